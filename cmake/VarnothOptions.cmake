@@ -1,0 +1,28 @@
+# Compiler settings shared by every target of the project.
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+add_library(varnoth_options INTERFACE)
+# Wrapping signed arithmetic is a safety net only: console arithmetic goes through core/base helpers.
+# No fast-math anywhere, so floating-point results are the same from build to build.
+target_compile_options(varnoth_options INTERFACE -Wall -Wextra -fwrapv -fno-fast-math)
+if(VARNOTH_WERROR)
+    target_compile_options(varnoth_options INTERFACE -Werror)
+endif()
+if(VARNOTH_SANITIZE)
+    target_compile_options(varnoth_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                                                     -fno-omit-frame-pointer)
+    target_link_options(varnoth_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(varnoth_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_features(varnoth_options INTERFACE cxx_std_20)
+
+# varnoth_core_library(NAME sources... LINKS libs...)
+# One static library per core directory; LINKS names exactly the libraries it may use.
+function(varnoth_core_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC varnoth_options ${ARG_LINKS})
+endfunction()

@@ -1,0 +1,27 @@
+#include "core/base/Path.h"
+
+namespace Varnoth
+{
+
+std::string PathToText(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path TextToPath(const std::string& text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string SystemErrorText(const std::error_code& code)
+{
+    return code.message();
+}
+
+std::string ErrnoText(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
+} // namespace Varnoth

@@ -1,0 +1,96 @@
+#pragma once
+
+// Everything the system reads out of a disc image, a patch file or an asset file is read through
+// IByteSource: a random-access source of bytes with a fixed size.
+
+#include "core/base/Bytes.h"
+#include "core/base/Result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace Varnoth
+{
+
+class IByteSource
+{
+public:
+    virtual ~IByteSource() = default;
+
+    // The total number of bytes; it does not change during the source's life.
+    virtual std::uint64_t Size() const = 0;
+
+    // Fills the whole span from the byte offset. True only when offset + length does not pass Size() and
+    // every byte was delivered; a range that reaches past the end fails without reading anything. A
+    // zero-length span inside the bounds succeeds. Safe to call from several threads at once.
+    virtual bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const = 0;
+};
+
+// A plain file. Its size is fixed when it is opened: a file that grows or shrinks later is still read
+// within the first size. Reads are positioned (pread), so concurrent reads never disturb each other.
+class FFileByteSource final : public IByteSource
+{
+public:
+    FFileByteSource(int fileDescriptor, std::uint64_t size) noexcept : Descriptor(fileDescriptor), FileSize(size) {}
+    ~FFileByteSource() override;
+    FFileByteSource(const FFileByteSource&) = delete;
+    FFileByteSource& operator=(const FFileByteSource&) = delete;
+
+    std::uint64_t Size() const override { return FileSize; }
+    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
+
+private:
+    int Descriptor;
+    std::uint64_t FileSize;
+};
+
+// Shares another source.
+class FSharedByteSource final : public IByteSource
+{
+public:
+    explicit FSharedByteSource(std::shared_ptr<const IByteSource> inner) : Inner(std::move(inner)) {}
+
+    std::uint64_t Size() const override { return Inner->Size(); }
+    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override { return Inner->ReadAt(offset, span); }
+
+private:
+    std::shared_ptr<const IByteSource> Inner;
+};
+
+// A continuous run of 2,352-byte sectors over an inner run of 2,448-byte frames (sector then 96 bytes of
+// subcode) that begins at `start`. The subcode is never seen, and an incomplete last frame is not part of
+// the window.
+class FRawFrameWindowSource final : public IByteSource
+{
+public:
+    static constexpr std::uint64_t FrameBytes = 2448;
+    static constexpr std::uint64_t SectorBytes = 2352;
+
+    FRawFrameWindowSource(std::shared_ptr<const IByteSource> inner, std::uint64_t start);
+
+    std::uint64_t Size() const override { return WindowSize; }
+    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
+
+private:
+    std::shared_ptr<const IByteSource> Inner;
+    std::uint64_t Start;
+    std::uint64_t WindowSize;
+};
+
+// A source over bytes held in memory (patch bodies, fixtures, fuzzing).
+class FMemoryByteSource final : public IByteSource
+{
+public:
+    explicit FMemoryByteSource(FBytes bytes) : Bytes(std::move(bytes)) {}
+
+    std::uint64_t Size() const override { return Bytes.size(); }
+    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
+
+private:
+    FBytes Bytes;
+};
+
+TResult<std::unique_ptr<FFileByteSource>> OpenFileByteSource(const std::filesystem::path& path);
+
+} // namespace Varnoth

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every test under AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# them (the cross-checks against real tools among them), builds the benchmarks, and gives each fuzz
+# target a short run.
+#   scripts/test.sh                 everything
+#   VARNOTH_FUZZ_SECONDS=600 scripts/fuzz.sh   a longer fuzzing run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+scripts/install-deps.sh --tests
+
+echo "== unit tests and cross-checks (ASan + UBSan)"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SANITIZE=ON -DVARNOTH_WERROR=ON \
+      -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
+cmake --build build/test -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
+
+echo "== benchmarks build (Release)"
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOTH_TESTS=OFF -DVARNOTH_BENCH=ON \
+      -DVARNOTH_WERROR=ON >/dev/null
+cmake --build build/bench -j "$jobs"
+
+echo "== fuzzing"
+VARNOTH_FUZZ_SECONDS="${VARNOTH_FUZZ_SECONDS:-15}" scripts/fuzz.sh

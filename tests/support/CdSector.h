@@ -1,0 +1,53 @@
+#pragma once
+
+// Raw CD-ROM sectors as ECMA-130 and the CD-ROM XA standard lay them out: the 12-byte sync pattern, the
+// BCD address (minutes, seconds, frame of lba + 150), the mode byte, the mode 2 subheader written twice,
+// the user data, the EDC and, for mode 1 and mode 2 Form 1, the P and Q parity (ECC).
+
+#include "core/base/Bytes.h"
+
+#include <cstdint>
+
+namespace Varnoth::Test
+{
+
+inline constexpr std::size_t RawSectorSize = 2352;
+inline constexpr std::size_t RawFrameSize = 2448; // sector plus 96 bytes of subcode
+inline constexpr std::size_t UserDataSize = 2048;
+inline constexpr std::size_t Form2UserDataSize = 2324;
+
+// Submode bits of the mode 2 subheader.
+inline constexpr std::uint8_t SubmodeEndOfRecord = 0x01;
+inline constexpr std::uint8_t SubmodeVideo = 0x02;
+inline constexpr std::uint8_t SubmodeAudio = 0x04;
+inline constexpr std::uint8_t SubmodeData = 0x08;
+inline constexpr std::uint8_t SubmodeForm2 = 0x20;
+inline constexpr std::uint8_t SubmodeEndOfFile = 0x80;
+
+struct FSubheader
+{
+    std::uint8_t FileNumber = 0;
+    std::uint8_t Channel = 0;
+    std::uint8_t Submode = SubmodeData;
+    std::uint8_t CodingInfo = 0;
+};
+
+// The CD-ROM EDC (CRC-32 with polynomial 0xD8018001, reflected, no inversion) over the bytes.
+std::uint32_t CdEdc(FByteSpan bytes);
+
+// Writes the sync pattern and the BCD address of the logical block (lba + 150 frames) with the mode byte.
+void WriteSectorHeader(FMutableByteSpan sector, std::uint32_t lba, std::uint8_t mode);
+
+// Computes the P and Q parity bytes (2076-2247 and 2248-2351) of a mode 1 or mode 2 Form 1 sector in place.
+// For mode 2 the address bytes count as zero, as the standard asks.
+void WriteSectorEcc(FMutableByteSpan sector);
+
+// Full sectors (2,352 bytes). The user data is padded with zeros or cut to its size.
+FBytes MakeMode1Sector(std::uint32_t lba, FByteSpan userData);
+FBytes MakeMode2Form1Sector(std::uint32_t lba, FByteSpan userData, FSubheader subheader = {});
+FBytes MakeMode2Form2Sector(std::uint32_t lba, FByteSpan userData, FSubheader subheader);
+
+// Whether a sector's EDC and ECC agree with its content (mode 1 and mode 2 Form 1), for self-checks.
+bool SectorChecksMatch(FByteSpan sector);
+
+} // namespace Varnoth::Test

@@ -1,0 +1,27 @@
+#pragma once
+
+// Real, independent programs that tests compare against (iso-info, chdman, ffmpeg, ...). A test skips
+// with a message only where the program is missing; the test script installs them.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Varnoth::Test
+{
+
+// The program's path on PATH, or none.
+std::optional<std::filesystem::path> FindTool(const std::string& name);
+
+struct FToolRun
+{
+    int ExitCode = -1;
+    std::string Output; // standard output
+    std::string Errors; // standard error
+};
+
+// Runs a program with arguments (no shell), capturing its output.
+FToolRun RunTool(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+
+} // namespace Varnoth::Test
