@@ -19,10 +19,13 @@ endif()
 target_include_directories(varnoth_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_features(varnoth_options INTERFACE cxx_std_20)
 
-# varnoth_core_library(NAME sources... LINKS libs...)
-# One static library per core directory; LINKS names exactly the libraries it may use.
+# varnoth_core_library(NAME LINKS libs...)
+# One static library per core directory, built from every .cpp file in it; LINKS names exactly the
+# libraries it may use.
 function(varnoth_core_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC varnoth_options ${ARG_LINKS})
+    set_property(GLOBAL APPEND PROPERTY VARNOTH_CORE_LIBRARIES ${name})
 endfunction()

@@ -1,0 +1,1 @@
+// The graphics library's first sources arrive with its first feature.

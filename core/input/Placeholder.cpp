@@ -1,0 +1,1 @@
+// The input library's first sources arrive with its first feature.

@@ -1,0 +1,1 @@
+// The kernel library's first sources arrive with its first feature.
