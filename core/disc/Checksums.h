@@ -1,0 +1,63 @@
+#pragma once
+
+// CRC-32, SHA-1 and the hex forms of digests and 64-bit keys. The system recognises releases, files and
+// layouts by SHA-1 digests kept as 40-character hex texts, names captured assets by 64-bit keys written
+// as 16 hex digits, and guards save states and video-memory contents with CRC-32.
+
+#include "core/base/Bytes.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Varnoth
+{
+
+// The CRC-32 of zlib, PNG and Ethernet, continuing from `start` (0 for a fresh CRC), so that
+// Crc32(b, Crc32(a, 0)) == Crc32(a followed by b, 0).
+std::uint32_t Crc32(FByteSpan bytes, std::uint32_t start = 0) noexcept;
+
+// The same CRC over 16-bit units, each taken as two bytes, low byte first.
+std::uint32_t Crc32Words(std::span<const std::uint16_t> units, std::uint32_t start = 0) noexcept;
+
+using FSha1Digest = std::array<std::uint8_t, 20>;
+
+// An incremental SHA-1, owned by the caller and used by one thread at a time.
+class FSha1
+{
+public:
+    FSha1() noexcept { Reset(); }
+
+    void Reset() noexcept;
+    void Update(FByteSpan bytes) noexcept;
+    FSha1Digest Finish() noexcept;
+
+    // The compression function applied to the chaining words.
+    void HashBlock(const std::uint8_t* block) noexcept;
+
+private:
+    std::uint32_t State[5] = {};
+    std::uint8_t Buffer[64] = {};
+    std::uint64_t Buffered = 0;
+    std::uint64_t Length = 0;
+};
+
+FSha1Digest ComputeSha1(FByteSpan bytes) noexcept;
+std::string Sha1ToHex(const FSha1Digest& digest);
+std::optional<FSha1Digest> ParseSha1Hex(std::string_view text) noexcept;
+
+// The first 8 bytes of the bytes' SHA-1 digest, most significant first.
+std::uint64_t HashKey64(FByteSpan bytes) noexcept;
+std::uint64_t ReadU64Be(const std::uint8_t* bytes) noexcept;
+
+// 16 lowercase hex digits with leading zeros.
+std::string FormatHex64(std::uint64_t key);
+
+// The key named by the text's last 16 characters (hex digits of either case), unless a 17th hex digit
+// precedes them.
+std::optional<std::uint64_t> ParseHexSuffix64(std::string_view text) noexcept;
+
+} // namespace Varnoth
