@@ -8,7 +8,7 @@ namespace Varnoth::Platform
 // Writes log lines to standard error as "LogVarnoth: <level>: <line>".
 class FStderrLogSink final : public ILogSink
 {
-public:
+  public:
     void Write(ELogLevel level, std::string_view line) override;
 };
 

@@ -33,8 +33,14 @@ inline std::uint64_t LoadU64Le(const std::uint8_t* p) noexcept
 {
     return static_cast<std::uint64_t>(LoadU32Le(p)) | (static_cast<std::uint64_t>(LoadU32Le(p + 4)) << 32);
 }
-inline std::int16_t LoadI16Le(const std::uint8_t* p) noexcept { return static_cast<std::int16_t>(LoadU16Le(p)); }
-inline std::int32_t LoadI32Le(const std::uint8_t* p) noexcept { return static_cast<std::int32_t>(LoadU32Le(p)); }
+inline std::int16_t LoadI16Le(const std::uint8_t* p) noexcept
+{
+    return static_cast<std::int16_t>(LoadU16Le(p));
+}
+inline std::int32_t LoadI32Le(const std::uint8_t* p) noexcept
+{
+    return static_cast<std::int32_t>(LoadU32Le(p));
+}
 inline std::uint16_t LoadU16Be(const std::uint8_t* p) noexcept
 {
     return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
@@ -140,7 +146,10 @@ inline bool WriteU32Le(FMutableByteSpan bytes, std::uint64_t offset, std::uint32
 }
 
 // Appends little-endian values to a growing byte vector (file writers, fixture builders).
-inline void AppendU8(FBytes& out, std::uint8_t v) { out.push_back(v); }
+inline void AppendU8(FBytes& out, std::uint8_t v)
+{
+    out.push_back(v);
+}
 inline void AppendU16Le(FBytes& out, std::uint16_t v)
 {
     out.push_back(static_cast<std::uint8_t>(v));

@@ -58,9 +58,18 @@ constexpr std::int32_t Neg32(std::int32_t a) noexcept
 }
 
 // 16-bit wrapping arithmetic.
-constexpr std::int16_t Add16(std::int32_t a, std::int32_t b) noexcept { return Wrap16(std::int64_t{a} + b); }
-constexpr std::int16_t Sub16(std::int32_t a, std::int32_t b) noexcept { return Wrap16(std::int64_t{a} - b); }
-constexpr std::int16_t Mul16(std::int32_t a, std::int32_t b) noexcept { return Wrap16(std::int64_t{a} * b); }
+constexpr std::int16_t Add16(std::int32_t a, std::int32_t b) noexcept
+{
+    return Wrap16(std::int64_t{a} + b);
+}
+constexpr std::int16_t Sub16(std::int32_t a, std::int32_t b) noexcept
+{
+    return Wrap16(std::int64_t{a} - b);
+}
+constexpr std::int16_t Mul16(std::int32_t a, std::int32_t b) noexcept
+{
+    return Wrap16(std::int64_t{a} * b);
+}
 
 // Arithmetic right shift; a count of 32 or more leaves only the sign.
 constexpr std::int32_t ShiftRightArithmetic(std::int32_t v, unsigned count) noexcept
@@ -115,16 +124,14 @@ constexpr std::uint32_t ConsoleRemainderUnsigned(std::uint32_t dividend, std::ui
     return divisor == 0 ? dividend : dividend % divisor;
 }
 
-template <class T>
-constexpr T Clamp(T v, T lo, T hi) noexcept
+template <class T> constexpr T Clamp(T v, T lo, T hi) noexcept
 {
     return v < lo ? lo : (hi < v ? hi : v);
 }
 
 // Float-to-integer conversion with a defined result everywhere: truncation toward zero, NaN gives 0 and
 // values outside the target's range saturate at its ends.
-template <class TInt>
-constexpr TInt FloatToInt(double v) noexcept
+template <class TInt> constexpr TInt FloatToInt(double v) noexcept
 {
     static_assert(std::numeric_limits<TInt>::is_integer);
     if (v != v)
@@ -138,18 +145,29 @@ constexpr TInt FloatToInt(double v) noexcept
         return std::numeric_limits<TInt>::max();
     return static_cast<TInt>(v);
 }
-constexpr std::int32_t FloatToInt32(double v) noexcept { return FloatToInt<std::int32_t>(v); }
-constexpr std::int16_t FloatToInt16(double v) noexcept { return FloatToInt<std::int16_t>(v); }
-constexpr std::uint8_t FloatToUInt8(double v) noexcept { return FloatToInt<std::uint8_t>(v); }
+constexpr std::int32_t FloatToInt32(double v) noexcept
+{
+    return FloatToInt<std::int32_t>(v);
+}
+constexpr std::int16_t FloatToInt16(double v) noexcept
+{
+    return FloatToInt<std::int16_t>(v);
+}
+constexpr std::uint8_t FloatToUInt8(double v) noexcept
+{
+    return FloatToInt<std::uint8_t>(v);
+}
 
 // Rounds half away from zero, then converts as FloatToInt does.
-template <class TInt>
-inline TInt RoundToInt(double v) noexcept
+template <class TInt> inline TInt RoundToInt(double v) noexcept
 {
     if (v != v)
         return 0;
     return FloatToInt<TInt>(std::round(v));
 }
-inline std::int32_t RoundToInt32(double v) noexcept { return RoundToInt<std::int32_t>(v); }
+inline std::int32_t RoundToInt32(double v) noexcept
+{
+    return RoundToInt<std::int32_t>(v);
+}
 
 } // namespace Varnoth

@@ -20,7 +20,7 @@ enum class ELogLevel
 
 class ILogSink
 {
-public:
+  public:
     virtual ~ILogSink() = default;
     virtual void Write(ELogLevel level, std::string_view line) = 0;
 };
@@ -30,9 +30,18 @@ void SetLogSink(std::shared_ptr<ILogSink> sink);
 std::shared_ptr<ILogSink> GetLogSink();
 
 void Log(ELogLevel level, std::string_view line);
-inline void LogInfo(std::string_view line) { Log(ELogLevel::Info, line); }
-inline void LogWarning(std::string_view line) { Log(ELogLevel::Warning, line); }
-inline void LogError(std::string_view line) { Log(ELogLevel::Error, line); }
+inline void LogInfo(std::string_view line)
+{
+    Log(ELogLevel::Info, line);
+}
+inline void LogWarning(std::string_view line)
+{
+    Log(ELogLevel::Warning, line);
+}
+inline void LogError(std::string_view line)
+{
+    Log(ELogLevel::Error, line);
+}
 
 std::string_view LogLevelName(ELogLevel level) noexcept;
 

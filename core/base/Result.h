@@ -20,7 +20,7 @@ namespace Varnoth
 // The message text of a fault.
 class FError
 {
-public:
+  public:
     FError() = default;
     explicit FError(std::string message) : Message(std::move(message)) {}
 
@@ -28,7 +28,7 @@ public:
 
     friend bool operator==(const FError&, const FError&) = default;
 
-private:
+  private:
     std::string Message;
 };
 
@@ -36,14 +36,28 @@ using FOptionalError = std::optional<FError>;
 
 namespace Detail
 {
-inline void AppendPiece(std::string& out, std::string_view text) { out.append(text); }
-inline void AppendPiece(std::string& out, const char* text) { out.append(text); }
-inline void AppendPiece(std::string& out, const std::string& text) { out.append(text); }
-inline void AppendPiece(std::string& out, char c) { out.push_back(c); }
-inline void AppendPiece(std::string& out, const FError& error) { out.append(error.What()); }
+inline void AppendPiece(std::string& out, std::string_view text)
+{
+    out.append(text);
+}
+inline void AppendPiece(std::string& out, const char* text)
+{
+    out.append(text);
+}
+inline void AppendPiece(std::string& out, const std::string& text)
+{
+    out.append(text);
+}
+inline void AppendPiece(std::string& out, char c)
+{
+    out.push_back(c);
+}
+inline void AppendPiece(std::string& out, const FError& error)
+{
+    out.append(error.What());
+}
 template <std::integral T>
-    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-void AppendPiece(std::string& out, T value)
+requires(!std::same_as<T, char> && !std::same_as<T, bool>) void AppendPiece(std::string& out, T value)
 {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -53,8 +67,7 @@ void AppendPiece(std::string& out, T value)
 } // namespace Detail
 
 // Joins the pieces of a message: strings as they are, integers in decimal.
-template <class... TPieces>
-std::string JoinText(const TPieces&... pieces)
+template <class... TPieces> std::string JoinText(const TPieces&... pieces)
 {
     std::string out;
     (Detail::AppendPiece(out, pieces), ...);
@@ -62,27 +75,25 @@ std::string JoinText(const TPieces&... pieces)
 }
 
 // Builds an FError from pieces joined as by JoinText.
-template <class... TPieces>
-FError MakeError(const TPieces&... pieces)
+template <class... TPieces> FError MakeError(const TPieces&... pieces)
 {
     return FError(JoinText(pieces...));
 }
 
 // A value or an error. Index() is 0 for a value, 1 for an error and 255 for an empty result.
-template <class T>
-class TResult
+template <class T> class TResult
 {
     static_assert(!std::is_same_v<std::remove_cv_t<T>, FError>, "a result of an error is an FOptionalError");
 
-public:
+  public:
     TResult(const T& value) : Storage(std::in_place_index<0>, value) {}
     TResult(T&& value) : Storage(std::in_place_index<0>, std::move(value)) {}
     TResult(FError error) : Storage(std::in_place_index<1>, std::move(error)) {}
     template <class U>
-        requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, FError> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, TResult>)
-    TResult(U&& value) : Storage(std::in_place_index<0>, T(std::forward<U>(value)))
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+             !std::is_same_v<std::remove_cvref_t<U>, FError> &&
+             !std::is_same_v<std::remove_cvref_t<U>, TResult>) TResult(U&& value)
+        : Storage(std::in_place_index<0>, T(std::forward<U>(value)))
     {
     }
 
@@ -92,7 +103,8 @@ public:
 
     std::uint8_t Index() const noexcept
     {
-        return Storage.valueless_by_exception() ? std::uint8_t{255} : static_cast<std::uint8_t>(Storage.index());
+        return Storage.valueless_by_exception() ? std::uint8_t{255}
+                                                : static_cast<std::uint8_t>(Storage.index());
     }
 
     T& Value() & { return std::get<0>(Storage); }
@@ -114,7 +126,7 @@ public:
         return HasError() ? std::string_view(std::get<1>(Storage).What()) : std::string_view();
     }
 
-private:
+  private:
     std::variant<T, FError> Storage;
 };
 

@@ -53,9 +53,8 @@ TEST(ConsoleMathTest, DivisionFollowsTheConsolesRules)
         std::int32_t Dividend, Divisor, Quotient, Remainder;
     };
     const FCase cases[] = {
-        {7, 2, 3, 1},   {-7, 2, -3, -1},  {7, -2, -3, 1},        {0, 0, -1, 0},
-        {5, 0, -1, 5},  {-5, 0, 1, -5},   {Min32, -1, Min32, 0}, {Min32, 1, Min32, 0},
-        {Max32, -1, -Max32, 0},
+        {7, 2, 3, 1},   {-7, 2, -3, -1},       {7, -2, -3, 1},       {0, 0, -1, 0},          {5, 0, -1, 5},
+        {-5, 0, 1, -5}, {Min32, -1, Min32, 0}, {Min32, 1, Min32, 0}, {Max32, -1, -Max32, 0},
     };
     for (const FCase& c : cases)
     {

@@ -15,7 +15,7 @@ namespace
 
 class FCapture final : public ILogSink
 {
-public:
+  public:
     void Write(ELogLevel level, std::string_view line) override
     {
         std::lock_guard lock(Mutex);
@@ -50,13 +50,15 @@ TEST(LogTest, SinkCanBeSwappedWhileOtherThreadsLog)
     std::atomic<int> written = 0;
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
-        writers.emplace_back([&stop, &written] {
-            while (!stop)
+        writers.emplace_back(
+            [&stop, &written]
             {
-                LogInfo("line");
-                ++written;
-            }
-        });
+                while (!stop)
+                {
+                    LogInfo("line");
+                    ++written;
+                }
+            });
     for (int i = 0; i < 200 || written < 400; ++i)
         SetLogSink(i % 2 ? first : second);
     stop = true;

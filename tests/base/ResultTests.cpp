@@ -59,7 +59,8 @@ TEST(ResultTest, MoveOnlyValuesAndErrorsMoveOut)
 TEST(ResultTest, JoinTextFormatsEveryPieceKind)
 {
     const std::string path = "/games/disc.cue";
-    EXPECT_EQ(JoinText(path, ": unsupported sector size ", 2336), "/games/disc.cue: unsupported sector size 2336");
+    EXPECT_EQ(JoinText(path, ": unsupported sector size ", 2336),
+              "/games/disc.cue: unsupported sector size 2336");
     EXPECT_EQ(JoinText("sectors ", std::uint32_t{4294967295u}, " to ", std::int64_t{-5}, '.'),
               "sectors 4294967295 to -5.");
     EXPECT_EQ(JoinText("cannot open: ", FError("inner")), "cannot open: inner");

@@ -13,7 +13,7 @@ namespace Varnoth::Test
 
 class FTempFolder
 {
-public:
+  public:
     FTempFolder();
     ~FTempFolder();
     FTempFolder(const FTempFolder&) = delete;
@@ -26,7 +26,7 @@ public:
     std::filesystem::path Write(std::string_view relative, FByteSpan bytes) const;
     std::filesystem::path WriteText(std::string_view relative, std::string_view text) const;
 
-private:
+  private:
     std::filesystem::path Root;
 };
 
