@@ -28,7 +28,7 @@ using FSha1Digest = std::array<std::uint8_t, 20>;
 // An incremental SHA-1, owned by the caller and used by one thread at a time.
 class FSha1
 {
-public:
+  public:
     FSha1() noexcept { Reset(); }
 
     void Reset() noexcept;
@@ -38,7 +38,7 @@ public:
     // The compression function applied to the chaining words.
     void HashBlock(const std::uint8_t* block) noexcept;
 
-private:
+  private:
     std::uint32_t State[5] = {};
     std::uint8_t Buffer[64] = {};
     std::uint64_t Buffered = 0;
