@@ -42,12 +42,15 @@ void WriteSectorHeader(FMutableByteSpan sector, std::uint32_t lba, std::uint8_t 
 // For mode 2 the address bytes count as zero, as the standard asks.
 void WriteSectorEcc(FMutableByteSpan sector);
 
-// Full sectors (2,352 bytes). The user data is padded with zeros or cut to its size.
+// Full sectors (2,352 bytes). The user data is padded with zeros or cut to its size. Mode 1: EDC over bytes
+// 0-2063 at 2064, zeros at 2068-2075, ECC. Mode 2 Form 1: EDC over 16-2071 at 2072, ECC with the address
+// counted as zero. Mode 2 Form 2 (the submode's Form 2 bit is set for it): EDC over 16-2347 at 2348, no ECC.
 FBytes MakeMode1Sector(std::uint32_t lba, FByteSpan userData);
 FBytes MakeMode2Form1Sector(std::uint32_t lba, FByteSpan userData, FSubheader subheader = {});
 FBytes MakeMode2Form2Sector(std::uint32_t lba, FByteSpan userData, FSubheader subheader);
 
-// Whether a sector's EDC and ECC agree with its content (mode 1 and mode 2 Form 1), for self-checks.
+// Whether a sector's EDC and ECC agree with its content (mode 1 and mode 2 Form 1; the EDC alone for mode 2
+// Form 2), for self-checks. False for any other mode and for fewer than 2,352 bytes.
 bool SectorChecksMatch(FByteSpan sector);
 
 } // namespace Varnoth::Test
