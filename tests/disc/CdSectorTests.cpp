@@ -1,14 +1,19 @@
 // The raw-sector writer of the test support: the EDC is checked against a bitwise long division by the
 // EDC's polynomial built here from its two factors, and the ECC against the Reed-Solomon parity checks of
-// every P and Q codeword, computed here with a GF(2^8) multiplication of its own.
+// every P and Q codeword, computed here with a GF(2^8) multiplication of its own, and against chdman,
+// which recognises sectors whose ECC it can regenerate.
 
 #include "tests/support/CdSector.h"
 #include "tests/support/DiscImageBuilder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -102,6 +107,11 @@ struct FEdcCase
     std::size_t Begin;  // first byte covered
     std::size_t Stored; // where the EDC lies (covered bytes end here)
 };
+
+void PrintTo(const FEdcCase& edcCase, std::ostream* out)
+{
+    *out << edcCase.Name;
+}
 
 class SectorEdc : public ::testing::TestWithParam<FEdcCase>
 {
@@ -253,6 +263,50 @@ TEST(CdEcc, FixedParityDoesNotDependOnTheAddressOfAForm1Sector)
     EXPECT_FALSE(std::equal(c.begin() + 2076, c.end(), d.begin() + 2076));
 }
 
+// chdman stores a CD sector whose ECC it can verify without the parity (it regenerates it on extraction).
+// Random user data makes the 276 parity bytes incompressible, so a CHD of our sectors is smaller by about
+// that much a sector than one of the same sectors with a parity byte damaged in each.
+TEST(CdEccPeer, ChdmanRecognisesTheParity)
+{
+    const auto chdman = FindTool("chdman");
+    if (!chdman)
+        GTEST_SKIP() << "chdman is not installed";
+    constexpr std::size_t Sectors = 300;
+    std::mt19937 random(77);
+    const FBytes userData = RandomBytes(random, Sectors * 2048);
+    for (const bool mode1 : {true, false})
+    {
+        SCOPED_TRACE(mode1 ? "mode 1" : "mode 2 form 1");
+        FTempFolder folder;
+        const FBytes good = mode1 ? WrapUserDataAsMode1Sectors(userData) : WrapUserDataAsRawSectors(userData);
+        FBytes bad = good;
+        for (std::size_t i = 0; i < Sectors; ++i)
+            bad[i * RawSectorSize + 2100] ^= 0x40;
+        std::uintmax_t sizes[2] = {};
+        for (int which = 0; which < 2; ++which)
+        {
+            const std::string name = which == 0 ? "good" : "bad";
+            folder.Write(name + ".bin", which == 0 ? good : bad);
+            const auto cue = folder.WriteText(
+                name + ".cue",
+                MakeCueSheet({{name + ".bin", {{1, mode1 ? "MODE1/2352" : "MODE2/2352", {{1, 0}}}}}}));
+            const auto chd = folder / (name + ".chd");
+            const FToolRun made = RunTool(*chdman, {"createcd", "-i", cue.string(), "-o", chd.string()});
+            ASSERT_EQ(made.ExitCode, 0) << made.Output << made.Errors;
+            sizes[which] = std::filesystem::file_size(chd);
+            // The sectors come back as they went in, with chdman's own parity where it dropped ours.
+            const auto outCue = folder / (name + "-out.cue");
+            const auto outBin = folder / (name + "-out.bin");
+            const FToolRun extracted = RunTool(
+                *chdman, {"extractcd", "-i", chd.string(), "-o", outCue.string(), "-ob", outBin.string()});
+            ASSERT_EQ(extracted.ExitCode, 0) << extracted.Output << extracted.Errors;
+            EXPECT_EQ(ReadFileBytes(outBin), which == 0 ? good : bad);
+        }
+        EXPECT_LT(sizes[0] + 200 * Sectors, sizes[1])
+            << "good " << sizes[0] << " bytes, damaged " << sizes[1];
+    }
+}
+
 // --- SectorChecksMatch ----------------------------------------------------------------------------------
 
 struct FDamageCase
@@ -262,6 +316,11 @@ struct FDamageCase
     std::size_t Offset;
     bool StillMatches;
 };
+
+void PrintTo(const FDamageCase& damage, std::ostream* out)
+{
+    *out << damage.Name << " at " << damage.Offset;
+}
 
 class SectorDamage : public ::testing::TestWithParam<FDamageCase>
 {
@@ -313,6 +372,11 @@ struct FAddressCase
     std::uint32_t Lba;
     std::uint8_t Minutes, Seconds, Frame; // BCD
 };
+
+void PrintTo(const FAddressCase& address, std::ostream* out)
+{
+    *out << "lba " << address.Lba;
+}
 
 class SectorAddress : public ::testing::TestWithParam<FAddressCase>
 {

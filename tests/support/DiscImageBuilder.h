@@ -32,11 +32,11 @@ struct FIsoFileOptions
 {
     // Place the file's first sector here (it must not overlap the descriptors, path tables, directories or
     // another placed file); otherwise the next free sector.
-    std::optional<std::uint32_t> StartSector;
+    std::optional<std::uint32_t> StartSector = std::nullopt;
     // Write the CD-ROM XA system-use field with this attribute word (0x0D55 is a plain Form 1 file,
     // 0x2000 interleaved, 0x1000 Form 2). Without it the record has no XA field unless the volume asks
     // for XA fields on every record.
-    std::optional<std::uint16_t> XaAttributes;
+    std::optional<std::uint16_t> XaAttributes = std::nullopt;
     // The XA field's file number (the one the subheaders of an interleaved file carry).
     std::uint8_t XaFileNumber = 0;
     // The version written after ";" (0 writes no version).
@@ -44,10 +44,10 @@ struct FIsoFileOptions
     // A data length to write in the record instead of the content's size (malformed fixtures, or a Form 2
     // file whose sectors come from raw overrides). The sectors reserved follow the content's size unless
     // ReservedSectors says otherwise.
-    std::optional<std::uint32_t> RecordedSize;
+    std::optional<std::uint32_t> RecordedSize = std::nullopt;
     // Sectors to reserve for the file instead of the content's size rounded up (for files whose raw
     // sectors are supplied with AddRawSector / AddForm2Sector).
-    std::optional<std::uint32_t> ReservedSectors;
+    std::optional<std::uint32_t> ReservedSectors = std::nullopt;
 };
 
 // One sector that the raw writer stores as it is given (2,352 bytes: an XA audio or movie sector, say).
@@ -64,7 +64,7 @@ struct FDirectoryRecordFields
     std::uint32_t StartSector = 0;
     std::uint32_t Size = 0;
     bool IsDirectory = false;
-    std::optional<std::uint16_t> XaAttributes; // a 14-byte XA system-use field when set
+    std::optional<std::uint16_t> XaAttributes = std::nullopt; // a 14-byte XA system-use field when set
     std::uint8_t XaFileNumber = 0;
 };
 
@@ -168,7 +168,8 @@ struct FPsxExeOptions
 {
     std::uint32_t EntryPoint = 0x80010000;
     std::uint32_t GlobalPointer = 0;
-    std::optional<std::uint32_t> RecordedTextSize; // header text size other than the text's length
+    std::optional<std::uint32_t> RecordedTextSize =
+        std::nullopt; // header text size other than the text's length
     std::string RegionMarker = "Sony Computer Entertainment Inc. for North America area";
 };
 
