@@ -1,7 +1,11 @@
 #include "core/disc/ChdDisc.h"
 
+#include "core/disc/ChdImage.h"
+#include "core/disc/ChdTracks.h"
+
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace Varnoth
 {
@@ -16,8 +20,39 @@ bool LooksLikeChd(const IByteSource& source)
 
 TResult<FIso9660> OpenChdDisc(std::shared_ptr<const IByteSource> source)
 {
-    (void)source;
-    return MakeError("CHD images are not read yet");
+    TChdResult<std::unique_ptr<Chd::FImage>> opened =
+        Chd::FImage::Open(std::make_shared<FSharedByteSource>(std::move(source)));
+    if (!opened)
+        return MakeError(ChdErrorText(opened.Error()));
+    std::unique_ptr<Chd::FImage> image = std::move(opened).Value();
+
+    if (image->UnitSize() == FIso9660::UserDataBytes)
+        return FIso9660(std::make_shared<FChdHunkSource>(std::move(image)), FIso9660::UserDataBytes, 0);
+    if (image->UnitSize() != ChdCdFrameBytes)
+        return MakeError("a CHD of something other than a CD");
+
+    const TChdResult<std::vector<FChdTrack>> tracks = ReadChdTracks(*image);
+    if (!tracks)
+        return MakeError(ChdErrorText(tracks.Error()));
+    const FChdTrack* dataTrack = nullptr;
+    for (const FChdTrack& track : tracks.Value())
+    {
+        if (track.Type != EChdTrackType::Audio)
+        {
+            dataTrack = &track;
+            break;
+        }
+    }
+    if (!dataTrack)
+        return MakeError("a CHD of a CD with no data track");
+    if (dataTrack->BytesPerSector != FIso9660::RawSectorBytes &&
+        dataTrack->BytesPerSector != FIso9660::UserDataBytes)
+        return MakeError("a CHD whose data track keeps ", dataTrack->BytesPerSector,
+                         " bytes of each sector, where the game reads 2352 or 2048");
+    const std::uint32_t sectorSize = dataTrack->BytesPerSector;
+    auto trackSource =
+        std::make_shared<FChdTrackSource>(std::shared_ptr<Chd::FImage>(std::move(image)), *dataTrack);
+    return FIso9660(std::move(trackSource), sectorSize, 0);
 }
 
 } // namespace Varnoth
