@@ -1,1 +1,0 @@
-// The input library's first sources arrive with its first feature.
