@@ -1,1 +1,0 @@
-// The kernel library's first sources arrive with its first feature.
