@@ -1,0 +1,164 @@
+// Perspective projection, depth cueing and depth averaging of the console's geometry coprocessor.
+
+#include "core/base/ConsoleMath64.h"
+#include "core/graphics/GeometryFlags.h"
+#include "core/graphics/GeometryState.h"
+#include "core/graphics/GeometryTables.h"
+#include "core/graphics/RotateTranslateKernel.h"
+
+#include <algorithm>
+
+namespace Varnoth
+{
+namespace
+{
+
+// A screen or depth-cue sum that leaves the signed 32-bit range sets bit 16 (above) or 15 (below).
+constexpr void TestSum32(std::int64_t sum, std::uint32_t& flags) noexcept
+{
+    if (sum > INT32_MAX)
+        flags |= GeometryFlag::SumPositive;
+    else if (sum < INT32_MIN)
+        flags |= GeometryFlag::SumNegative;
+}
+
+// A 16.16 screen sum to a pixel coordinate in -1,024..1,023, setting bit when it had to be clamped.
+constexpr std::int16_t ScreenCoordinate(std::int64_t sum, std::uint32_t& flags, std::uint32_t bit) noexcept
+{
+    const std::int64_t pixel = ShiftRightArithmetic64(sum, 16);
+    if (pixel < -1024 || pixel > 1023)
+        flags |= bit;
+    return static_cast<std::int16_t>(Clamp<std::int64_t>(pixel, -1024, 1023));
+}
+
+} // namespace
+
+std::uint32_t PerspectiveQuotient(std::uint16_t projectionDistance, std::uint16_t depth,
+                                  std::uint32_t& flags) noexcept
+{
+    const std::uint32_t h = projectionDistance;
+    const std::uint32_t d0 = depth;
+    if (h >= 2 * d0)
+    {
+        flags |= GeometryFlag::DivideOverflow;
+        return 0x1FFFF;
+    }
+    // The coprocessor's division: normalise the divisor to 0x8000..0xFFFF, take a first reciprocal from
+    // the table and refine it by one Newton step; its low bits differ from an exact division.
+    const unsigned z = LeadingZeros16(depth);
+    const std::uint32_t n = h << z;
+    const std::uint32_t d = d0 << z;
+    const std::uint32_t u = ReciprocalTable()[(d - 0x7FC0) >> 7] + 0x101u;
+    const std::uint32_t e = (0x2000080u - d * u) >> 8;
+    const std::uint32_t g = (u * e + 0x80u) >> 8;
+    const std::uint64_t q = (static_cast<std::uint64_t>(n) * g + 0x8000u) >> 16;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(q, 0x1FFFF));
+}
+
+FProjectedVertex ProjectToScreen(const FGeometryState& state, const FShortVector& vertex) noexcept
+{
+    FProjectedVertex out;
+    std::uint32_t flags = 0;
+    // The view-space point with the accumulator bits and the 16-bit range bits of x, y and z.
+    out.View = Detail::RotateTranslateRaw(state.Transform, vertex, flags);
+    const std::int64_t ix = Saturate16(out.View.X);
+    const std::int64_t iy = Saturate16(out.View.Y);
+
+    if (out.View.Z < 0 || out.View.Z > 65535)
+        flags |= GeometryFlag::DepthRange;
+    out.Depth = SaturateU16(out.View.Z);
+
+    const std::int64_t q = PerspectiveQuotient(state.ProjectionDistance, out.Depth, flags);
+
+    const std::int64_t sx = q * ix + state.ScreenOffsetX;
+    TestSum32(sx, flags);
+    const std::int64_t sy = q * iy + state.ScreenOffsetY;
+    TestSum32(sy, flags);
+    out.ScreenX = ScreenCoordinate(sx, flags, GeometryFlag::ScreenX);
+    out.ScreenY = ScreenCoordinate(sy, flags, GeometryFlag::ScreenY);
+
+    const std::int64_t p = std::int64_t{state.DepthCueA} * q + state.DepthCueB;
+    TestSum32(p, flags);
+    const std::int64_t factor = ShiftRightArithmetic64(p, 12);
+    if (factor < 0 || factor > 4096)
+        flags |= GeometryFlag::DepthCue;
+    out.DepthCueFactor = static_cast<std::int16_t>(Clamp<std::int64_t>(factor, 0, 4096));
+
+    out.Flags = WithErrorSummary(flags);
+    return out;
+}
+
+FProjectedQuad BuildQuadPrimitive(const FGeometryState& state,
+                                  const std::array<FShortVector, 4>& vertices) noexcept
+{
+    FProjectedQuad quad;
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        quad.Vertices[i] = ProjectToScreen(state, vertices[i]);
+        quad.Flags |= quad.Vertices[i].Flags;
+    }
+    quad.OrderDepth = quad.Vertices[3].Depth >> 2;
+    return quad;
+}
+
+bool SetDepthCueRange(FGeometryState& state, std::int32_t nearDepth, std::int32_t farDepth,
+                      std::int32_t projectionDistance) noexcept
+{
+    const std::int32_t range = Sub32(farDepth, nearDepth);
+    if (range <= 99)
+        return true;
+    if (projectionDistance == 0)
+        return false;
+    const std::int32_t meanDepth = ConsoleDivide(Mul32(nearDepth, farDepth), range);
+    state.DepthCueA = Saturate16(ConsoleDivide(ShiftLeft32(Neg32(meanDepth), 8), projectionDistance));
+    state.DepthCueB = ShiftLeft32(ConsoleDivide(ShiftLeft32(farDepth, 12), range), 12);
+    return true;
+}
+
+FRgbCode DepthCueColour(const FGeometryState& state, const FRgbCode& colour, std::int32_t factor) noexcept
+{
+    const std::int32_t f = Wrap16(factor);
+    const auto channel = [f](std::uint8_t c, std::int32_t farChannel)
+    {
+        const std::int32_t towards = Saturate16(std::int64_t{farChannel} - 16 * c);
+        const std::int32_t moved = c + ShiftRightArithmetic(f * towards, 16);
+        return static_cast<std::uint8_t>(Clamp(moved, 0, 255));
+    };
+    return {channel(colour.R, state.FarColour[0]), channel(colour.G, state.FarColour[1]),
+            channel(colour.B, state.FarColour[2]), colour.Code};
+}
+
+std::uint16_t AverageZ3(const FGeometryState& state, std::uint16_t z0, std::uint16_t z1,
+                        std::uint16_t z2) noexcept
+{
+    const std::int64_t sum = std::int64_t{z0} + z1 + z2;
+    return SaturateU16(ShiftRightArithmetic64(sum * state.AverageZFactor3, 12));
+}
+
+std::uint16_t AverageZ4(const FGeometryState& state, std::uint16_t z0, std::uint16_t z1, std::uint16_t z2,
+                        std::uint16_t z3) noexcept
+{
+    const std::int64_t sum = std::int64_t{z0} + z1 + z2 + z3;
+    return SaturateU16(ShiftRightArithmetic64(sum * state.AverageZFactor4, 12));
+}
+
+std::int32_t ScreenWinding(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                           std::int32_t x2, std::int32_t y2) noexcept
+{
+    const std::int32_t ax = Wrap16(x0), ay = Wrap16(y0);
+    const std::int32_t bx = Sub32(Wrap16(x1), ax), by = Sub32(Wrap16(y1), ay);
+    const std::int32_t cx = Sub32(Wrap16(x2), ax), cy = Sub32(Wrap16(y2), ay);
+    return Sub32(Mul32(bx, cy), Mul32(cx, by));
+}
+
+bool IsFrontFacing3d(const FProjectedVertex& a, const FProjectedVertex& b, const FProjectedVertex& c) noexcept
+{
+    const double bx = b.View.X, by = b.View.Y, bz = b.View.Z;
+    const double cx = c.View.X, cy = c.View.Y, cz = c.View.Z;
+    const double nx = by * cz - bz * cy;
+    const double ny = bz * cx - bx * cz;
+    const double nz = bx * cy - by * cx;
+    return a.View.X * nx + a.View.Y * ny + a.View.Z * nz > 0.0;
+}
+
+} // namespace Varnoth

@@ -1,1 +1,0 @@
-// The graphics library's first sources arrive with its first feature.
