@@ -16,7 +16,6 @@ namespace
 
 constexpr std::size_t CdFrame = 2448;
 constexpr std::size_t CdSector = 2352;
-constexpr std::size_t CdSubcode = 96;
 
 void AppendBe(FBytes& out, std::uint64_t value, int bytes)
 {
