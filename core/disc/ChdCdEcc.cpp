@@ -94,7 +94,7 @@ void RegenerateCdSectorEcc(std::uint8_t* sector) noexcept
                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::memcpy(sector, Sync, sizeof Sync);
 
-    std::uint8_t header[4];
+    std::uint8_t header[4] = {};
     const bool mode2 = sector[15] == 2;
     if (mode2)
     {
