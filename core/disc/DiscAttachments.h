@@ -28,7 +28,7 @@ struct FFileOverride
 
 class IExternalAssets
 {
-public:
+  public:
     virtual ~IExternalAssets() = default;
 
     // True when the sector lies inside a movie that a replacement file replaces: the span (one stored
@@ -47,7 +47,7 @@ public:
 
 class IModFiles
 {
-public:
+  public:
     virtual ~IModFiles() = default;
 
     // The mod replacement of the disc file that begins at the sector, or none.

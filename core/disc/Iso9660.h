@@ -5,15 +5,15 @@
 // external assets, the mods' file replacements, the movie patch), and the ISO 9660 directory tree.
 //
 // Copies of a disc share its source and its attachments. The attachment setters may run while other
-// threads read: each slot is swapped atomically, so a read sees the old attachment or the new one.
+// threads read: each slot is swapped as a whole, so a read sees the old attachment or the new one.
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
+#include "core/base/SharedSlot.h"
 #include "core/disc/ByteSource.h"
 #include "core/disc/DiscAttachments.h"
 #include "core/disc/DiscFileRecord.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,12 +52,13 @@ struct FIsoEntry
 
 class FIso9660
 {
-public:
+  public:
     static constexpr std::uint32_t UserDataBytes = 2048;
     static constexpr std::uint32_t RawSectorBytes = 2352;
     static constexpr std::uint32_t Form2UserDataBytes = 2324;
 
-    FIso9660(std::shared_ptr<const IByteSource> source, std::uint32_t sectorSize, std::uint64_t firstSectorOffset);
+    FIso9660(std::shared_ptr<const IByteSource> source, std::uint32_t sectorSize,
+             std::uint64_t firstSectorOffset);
     FIso9660(const FIso9660& other);
     FIso9660& operator=(const FIso9660& other);
     FIso9660(FIso9660&& other) noexcept;
@@ -99,19 +100,30 @@ public:
     void SetExternalAssets(std::shared_ptr<const IExternalAssets> assets);
     void SetModFiles(std::shared_ptr<const IModFiles> modFiles);
     // Applies the patch to stored 2,352-byte sectors in [firstSector, endSector).
-    void SetMoviePatch(std::shared_ptr<const FPpfPatch> patch, std::uint32_t firstSector, std::uint32_t endSector);
+    void SetMoviePatch(std::shared_ptr<const FPpfPatch> patch, std::uint32_t firstSector,
+                       std::uint32_t endSector);
 
     std::shared_ptr<const IExternalAssets> GetExternalAssets() const;
     std::shared_ptr<const IModFiles> GetModFiles() const;
 
     // --- ISO 9660 file system -------------------------------------------------------------------------
 
-    // A new disc over the same sector layer (sharing source and attachments) with the tree's entries.
+    // A new disc over the same sector layer (sharing source and attachments) with the tree's entries. The
+    // walk is bounded: at most 4,096 directories, at most the image's own size in directory bytes, and a
+    // bounded amount of path text, so a cyclic or hostile tree ends with an error.
     TResult<FIso9660> ReadDirectoryTree() const;
+
+    // The whole file of that name (compared as by NormaliseIsoPath), or its mod replacement.
     TResult<FBytes> ReadFile(std::string_view name) const;
+
+    // Bytes [position, position + length) of the entry's file, or of its mod replacement.
     TResult<FBytes> ReadFileRange(const FIsoEntry& entry, std::uint64_t position, std::uint64_t length) const;
 
-private:
+  private:
+    // Reads a range of an entry's file, from the replacement when there is one.
+    TResult<FBytes> ReadEntryRange(const FIsoEntry& entry, std::uint64_t position, std::uint64_t length,
+                                   const std::optional<FFileOverride>& replacement) const;
+
     struct FMoviePatchSlot
     {
         std::shared_ptr<const FPpfPatch> Patch;
@@ -123,9 +135,9 @@ private:
     std::uint32_t SectorSize = 0;
     std::uint64_t FirstSectorOffset = 0;
     std::uint32_t SectorCount = 0;
-    std::atomic<std::shared_ptr<const IExternalAssets>> ExternalAssets;
-    std::atomic<std::shared_ptr<const IModFiles>> ModFiles;
-    std::atomic<std::shared_ptr<const FMoviePatchSlot>> MoviePatch;
+    TSharedSlot<const IExternalAssets> ExternalAssets;
+    TSharedSlot<const IModFiles> ModFiles;
+    TSharedSlot<const FMoviePatchSlot> MoviePatch; // the patch and its range swap together
     std::vector<FIsoEntry> Entries;
 };
 
