@@ -388,6 +388,23 @@ TEST(OpenChdDisc, DataTrackOf2048Bytes)
     EXPECT_EQ(disc->GetSource()->Size(), 16u * 2048);
 }
 
+TEST(OpenChdDisc, OldTrackEntriesWithSlashTypeNames)
+{
+    // CHTR entries as older chdman versions wrote them, with the cue sheet's type names, stored out of
+    // order: an audio track, then a data track of 2,048 bytes a sector.
+    FChdWriter writer = CdWriter(24, {});
+    writer.AddMetadataText(ChdTag("CHTR"), "TRACK:2 TYPE:MODE1/2048 SUBTYPE:NONE FRAMES:12");
+    writer.AddMetadataText(ChdTag("CHTR"), "TRACK:1 TYPE:AUDIO SUBTYPE:NONE FRAMES:9");
+    const auto disc = OpenDisc(writer);
+    ASSERT_TRUE(disc) << disc.ErrorText();
+    EXPECT_EQ(disc->GetSectorSize(), 2048u);
+    EXPECT_EQ(disc->GetSource()->Size(), 12u * 2048);
+    FBytes sector(2048);
+    ASSERT_TRUE(disc->GetSource()->ReadAt(2048, sector));
+    for (std::size_t k = 0; k < 2048; ++k)
+        ASSERT_EQ(sector[k], FrameByte(12 + 1, k)) << k;
+}
+
 TEST(OpenChdDisc, ImageOf2048ByteUnitsIsTheWholeData)
 {
     FChdWriter writer(4096, 2048);
