@@ -2,13 +2,19 @@
 // the track list, reads of the logical data and of each track, and the disc made of it. Nothing may
 // crash, read out of bounds, loop or allocate without a bound.
 //
-// With its first byte odd, the input goes behind a valid header of the harness's own making (codecs, hunk
-// and unit size and a small logical size picked by the next bytes, the map right behind the header), so
-// the fuzzer reaches the map and the metadata quickly.
+// The first byte picks how the input becomes a file (its value modulo 3):
+//   0: the input is the file;
+//   1: the input goes behind a valid header of the harness's own making (codecs, hunk and unit size and a
+//      small logical size picked by the next bytes, the map right behind the header), so the fuzzer
+//      reaches the map and the metadata quickly;
+//   2: the input describes hunks and CD tracks that the test CHD writer turns into a well-formed file
+//      (valid map and CRCs, hunks packed by the real codecs, damaged or not), so the reads, the cache,
+//      the parallel decoding and the track views are reached without a corpus.
 
 #include "core/disc/ChdDisc.h"
 #include "core/disc/ChdImage.h"
 #include "core/disc/ChdTracks.h"
+#include "tests/support/ChdWriter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -62,11 +68,110 @@ FBytes WithHeader(const std::uint8_t* data, std::size_t size)
     return file;
 }
 
+// Takes bytes from the front of the input; zeros once it is used up.
+struct FInput
+{
+    const std::uint8_t* Data;
+    std::size_t Size;
+    std::uint8_t Byte()
+    {
+        if (Size == 0)
+            return 0;
+        --Size;
+        return *Data++;
+    }
+    FBytes Bytes(std::size_t count)
+    {
+        FBytes out(count, 0);
+        const std::size_t take = std::min(count, Size);
+        std::copy_n(Data, take, out.begin());
+        Data += take;
+        Size -= take;
+        return out;
+    }
+};
+
+FBytes WithWriter(const std::uint8_t* data, std::size_t size)
+{
+    namespace Support = ::Varnoth::Test;
+    FInput input{data, size};
+    const std::uint8_t choice = input.Byte();
+    const bool cd = (choice & 1) != 0;
+    const std::uint32_t hunkSize = cd ? 2448 * (1 + (choice >> 1) % 4) : 512 * (1 + (choice >> 1) % 8);
+    Support::FChdWriter writer(hunkSize, cd ? 2448 : 512);
+    writer.Codecs = cd ? std::array<std::uint32_t, 4>{Support::ChdTag("cdlz"), Support::ChdTag("cdzl"),
+                                                      Support::ChdTag("cdfl"), Support::ChdTag("cdzs")}
+                       : std::array<std::uint32_t, 4>{Support::ChdTag("zlib"), Support::ChdTag("lzma"),
+                                                      Support::ChdTag("flac"), Support::ChdTag("zstd")};
+    const std::size_t hunks = 1 + input.Byte() % 16;
+    for (std::size_t hunk = 0; hunk < hunks; ++hunk)
+    {
+        const std::uint8_t operation = input.Byte();
+        const FBytes content = input.Bytes(operation & 0x0F);
+        // The hunk repeats the few content bytes, so that it packs well.
+        FBytes decoded(hunkSize, 0);
+        for (std::size_t i = 0; !content.empty() && i < decoded.size(); ++i)
+            decoded[i] = static_cast<std::uint8_t>(content[i % content.size()] + i / 997);
+        switch ((operation >> 4) % 8)
+        {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        {
+            writer.AddPacked((operation >> 4) % 4, decoded);
+            break;
+        }
+        case 4:
+            writer.AddStored(decoded);
+            break;
+        case 5:
+            writer.AddCopy(input.Byte() % (hunk + 1));
+            break;
+        case 6:
+            writer.AddNextCopy();
+            break;
+        default:
+            writer.AddSameCopy();
+            break;
+        }
+    }
+    writer.LogicalSize = std::uint64_t{hunkSize} * hunks - input.Byte() % 2 * (hunkSize / 2);
+    if (cd)
+    {
+        static constexpr const char* Types[] = {"AUDIO",     "MODE1",      "MODE1_RAW",
+                                                "MODE2_RAW", "MODE2/2336", "MODE2_FORM1"};
+        const std::size_t tracks = input.Byte() % 4;
+        for (std::size_t track = 0; track < tracks; ++track)
+        {
+            const std::uint8_t type = input.Byte();
+            const std::uint32_t frames = input.Byte() % 16;
+            const std::uint32_t pregap = input.Byte() % 4;
+            writer.AddMetadataText(Support::ChdTag((type & 0x80) != 0 ? "CHTR" : "CHT2"),
+                                   Support::MakeChdTrackText(static_cast<std::uint32_t>(tracks - track),
+                                                             Types[type % 6], frames, pregap,
+                                                             (type & 0x40) != 0 ? "VAUDIO" : "MODE1"));
+        }
+    }
+    FBytes file = writer.Build();
+    // Then damage a few bytes of it where the input says.
+    while (input.Size >= 3)
+    {
+        const std::size_t high = input.Byte();
+        const std::size_t low = input.Byte();
+        file[(high << 8 | low) % file.size()] ^= input.Byte();
+    }
+    return file;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const FBytes file = size > 0 && (data[0] & 1) != 0 ? WithHeader(data, size) : FBytes(data, data + size);
+    const int mode = size > 0 ? data[0] % 3 : 0;
+    const FBytes file = mode == 1   ? WithHeader(data, size)
+                        : mode == 2 ? WithWriter(data + 1, size - 1)
+                                    : FBytes(data, data + size);
     auto source = std::make_shared<FMemoryByteSource>(file);
 
     const TChdResult<FChdHeader> header = Chd::FImage::ReadHeader(*source);

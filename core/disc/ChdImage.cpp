@@ -53,11 +53,6 @@ std::uint64_t HunkCountOf(const FChdHeader& header) noexcept
     return header.LogicalSize / header.HunkSize + (header.LogicalSize % header.HunkSize != 0 ? 1 : 0);
 }
 
-bool ReadExactly(const IByteSource& source, std::uint64_t offset, FMutableByteSpan span)
-{
-    return source.ReadAt(offset, span);
-}
-
 TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& source, const FChdHeader& header)
 {
     const std::uint64_t fileSize = source.Size();
@@ -65,7 +60,7 @@ TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& sourc
     if (!RangeInside(fileSize, header.MapOffset, 16))
         return EChdError::Truncated;
     std::array<std::uint8_t, 16> mapHeader{};
-    if (!ReadExactly(source, header.MapOffset, mapHeader))
+    if (!source.ReadAt(header.MapOffset, mapHeader))
         return EChdError::ReadFailed;
     const std::uint32_t streamLength = LoadU32Be(mapHeader.data());
     const std::uint64_t firstOffset =
@@ -78,7 +73,7 @@ TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& sourc
     if (!RangeInside(fileSize, header.MapOffset + 16, streamLength))
         return EChdError::Truncated;
     FBytes stream(streamLength);
-    if (!ReadExactly(source, header.MapOffset + 16, stream))
+    if (!source.ReadAt(header.MapOffset + 16, stream))
         return EChdError::ReadFailed;
 
     FChdBitReader reader(stream);
@@ -196,7 +191,7 @@ TChdResult<std::vector<FChdMapEntry>> ReadUncompressedMap(const IByteSource& sou
     if (!RangeInside(fileSize, header.MapOffset, hunkCount * 4))
         return EChdError::Truncated;
     FBytes raw(static_cast<std::size_t>(hunkCount * 4));
-    if (!ReadExactly(source, header.MapOffset, raw))
+    if (!source.ReadAt(header.MapOffset, raw))
         return EChdError::ReadFailed;
     std::vector<FChdMapEntry> map;
     map.reserve(static_cast<std::size_t>(hunkCount));
@@ -232,7 +227,7 @@ TChdResult<std::vector<FChdMetadataEntry>> ReadMetadataChain(const IByteSource& 
         if (!RangeInside(fileSize, offset, 16))
             return EChdError::Truncated;
         std::array<std::uint8_t, 16> fields{};
-        if (!ReadExactly(source, offset, fields))
+        if (!source.ReadAt(offset, fields))
             return EChdError::ReadFailed;
         const std::uint32_t length = (std::uint32_t{fields[5]} << 16) | LoadU16Be(fields.data() + 6);
         if (!RangeInside(fileSize, offset + 16, length))
@@ -244,7 +239,7 @@ TChdResult<std::vector<FChdMetadataEntry>> ReadMetadataChain(const IByteSource& 
         entry.Tag = LoadU32Be(fields.data());
         entry.Flags = fields[4];
         entry.Data.resize(length);
-        if (!ReadExactly(source, offset + 16, entry.Data))
+        if (!source.ReadAt(offset + 16, entry.Data))
             return EChdError::ReadFailed;
         entries.push_back(std::move(entry));
         offset = LoadU64Be(fields.data() + 8);
@@ -266,7 +261,7 @@ TChdResult<FChdHeader> FImage::ReadHeader(const IByteSource& source)
     if (fileSize < 16)
         return EChdError::NotChd;
     std::array<std::uint8_t, FChdHeader::Length> raw{};
-    if (!ReadExactly(source, 0, FMutableByteSpan(raw.data(), 16)))
+    if (!source.ReadAt(0, FMutableByteSpan(raw.data(), 16)))
         return EChdError::ReadFailed;
     if (std::memcmp(raw.data(), "MComprHD", 8) != 0)
         return EChdError::NotChd;
@@ -276,7 +271,7 @@ TChdResult<FChdHeader> FImage::ReadHeader(const IByteSource& source)
         return EChdError::Contradictory;
     if (fileSize < FChdHeader::Length)
         return EChdError::Truncated;
-    if (!ReadExactly(source, 0, raw))
+    if (!source.ReadAt(0, raw))
         return EChdError::ReadFailed;
 
     FChdHeader header;
@@ -351,8 +346,13 @@ bool FImage::ReadHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder
     switch (kind)
     {
     case FChdMapEntry::Copy:
-        // The target is an earlier hunk that is not itself a copy.
-        return ReadHunk(static_cast<std::uint32_t>(entry.Offset()), span, decoder);
+    {
+        // The map resolved every copy to an earlier hunk that is not itself a copy.
+        const std::uint64_t target = entry.Offset();
+        if (target >= hunk || Map[target].Kind() == FChdMapEntry::Copy)
+            return false;
+        return ReadHunk(static_cast<std::uint32_t>(target), span, decoder);
+    }
     case FChdMapEntry::StoredRaw:
         return Source->ReadAt(entry.Offset(), span);
     case FChdMapEntry::Zeros:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace Varnoth::Test
@@ -74,13 +75,22 @@ std::uint32_t ChdTag(std::string_view text)
 
 std::uint16_t ReferenceCrc16(FByteSpan bytes, std::uint16_t start)
 {
+    // One bitwise step per byte value, tabled once.
+    static const std::array<std::uint16_t, 256> table = []
+    {
+        std::array<std::uint16_t, 256> entries{};
+        for (std::uint32_t value = 0; value < 256; ++value)
+        {
+            std::uint32_t crc = value << 8;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x8000) != 0 ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
+            entries[value] = static_cast<std::uint16_t>(crc);
+        }
+        return entries;
+    }();
     std::uint32_t crc = start;
     for (const std::uint8_t byte : bytes)
-    {
-        crc ^= std::uint32_t{byte} << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) != 0 ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
-    }
+        crc = ((crc << 8) & 0xFFFF) ^ table[((crc >> 8) ^ byte) & 0xFF];
     return static_cast<std::uint16_t>(crc);
 }
 
@@ -134,8 +144,12 @@ FBytes LzmaRaw(FByteSpan bytes, bool endMarker)
 
 FBytes ZstdFrame(FByteSpan bytes, int level)
 {
+    // One context per thread, kept: making one costs more than packing a hunk.
+    thread_local const std::unique_ptr<ZSTD_CCtx, std::size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(),
+                                                                                       &ZSTD_freeCCtx);
     FBytes out(ZSTD_compressBound(bytes.size()));
-    const std::size_t size = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), level);
+    const std::size_t size =
+        ZSTD_compressCCtx(context.get(), out.data(), out.size(), bytes.data(), bytes.size(), level);
     if (ZSTD_isError(size))
         throw std::runtime_error("ZSTD_compress failed");
     out.resize(size);

@@ -6,7 +6,7 @@
 // any mix of the map's kinds. It writes version 5 files with a compressed map (every kind coded in 4 bits,
 // runs of one kind folded) or an uncompressed map, everything big-endian as the format asks.
 //
-// The writer computes its map CRC and hunk CRCs itself, bit by bit, independently of the reader.
+// The writer computes its map CRC and hunk CRCs itself, independently of the reader.
 
 #include "core/base/Bytes.h"
 
@@ -23,7 +23,7 @@ namespace Varnoth::Test
 // A four-character code, big-endian, as the CHD header stores it.
 std::uint32_t ChdTag(std::string_view fourCharacters);
 
-// CRC-16 (CCITT, 0x1021, start 0xFFFF), computed bit by bit.
+// CRC-16 (CCITT, 0x1021, start 0xFFFF), from a table that is computed bit by bit.
 std::uint16_t ReferenceCrc16(FByteSpan bytes, std::uint16_t start = 0xFFFF);
 
 // Bits most significant first, as the CHD map and the Huffman codec read them.
