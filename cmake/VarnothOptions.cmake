@@ -10,6 +10,14 @@ add_library(varnoth_options INTERFACE)
 target_compile_options(varnoth_options INTERFACE -Wall -Wextra -fwrapv -fno-fast-math)
 if(VARNOTH_WERROR)
     target_compile_options(varnoth_options INTERFACE -Werror)
+    # g++ 12 at -O3 reports out-of-bounds copies inside libstdc++'s inlined vector code that cannot
+    # happen (its flow analysis loses the size checks). They stay visible as warnings in Release builds;
+    # the sanitizer build, where every test runs, keeps them as errors.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(varnoth_options INTERFACE
+            $<$<CONFIG:Release>:-Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread
+                                -Wno-error=restrict -Wno-error=maybe-uninitialized>)
+    endif()
 endif()
 if(VARNOTH_SANITIZE)
     target_compile_options(varnoth_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
