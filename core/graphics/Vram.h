@@ -148,7 +148,9 @@ struct FVramSourceMap
     void Forget(const FVramRect& rect);
     void NoteRead(const FVramRect& rect, std::uint32_t crc);
 
-    // Removes every piece that meets the rectangle (no wrap), keeping the parts of each outside it.
+    // Removes every piece that meets the rectangle, keeping the parts of each outside it. Pieces are not
+    // wrapped, but one that runs past column 1,023 or row 511 stands for the cells across the wrap too, and
+    // is carved there as well.
     void Carve(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     void Place(FVramSourcePiece piece);
 };

@@ -76,6 +76,93 @@ FTail TailOf(std::int32_t start, std::int32_t length, std::int32_t period) noexc
     return {skip, (start + skip) & (period - 1), length - skip};
 }
 
+// Pieces and read records are not wrapped: one that runs past column 1,023 or row 511 stands for the
+// cells on the other side as well. So a rectangle meets them in each of its positions on the 1,024 x 512
+// torus that can reach one: as it is, 1,024 columns to the left when it runs past column 1,023, 1,024 to
+// the right when something else does, and likewise by 512 rows.
+struct FExtent
+{
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+};
+
+template <class TItem, class TRectOf>
+FExtent ExtentOf(const std::vector<TItem>& items, TRectOf rectOf) noexcept
+{
+    FExtent extent;
+    for (const TItem& item : items)
+    {
+        const FVramRect rect = rectOf(item);
+        extent.Right = std::max(extent.Right, rect.X + rect.Width);
+        extent.Bottom = std::max(extent.Bottom, rect.Y + rect.Height);
+    }
+    return extent;
+}
+
+struct FTorusImages
+{
+    FBox Items[9];
+    int Size = 0;
+
+    const FBox* begin() const noexcept { return Items; }
+    const FBox* end() const noexcept { return Items + Size; }
+};
+
+FTorusImages TorusImages(const FBox& box, const FExtent& reach) noexcept
+{
+    std::int32_t columnShifts[3] = {0}, rowShifts[3] = {0};
+    int columns = 1, rows = 1;
+    if (box.X + box.W > VramWidth || box.X < 0)
+        columnShifts[columns++] = box.X < 0 ? VramWidth : -VramWidth;
+    if (reach.Right > box.X + VramWidth)
+        columnShifts[columns++] = VramWidth;
+    if (box.Y + box.H > VramConsoleRows || box.Y < 0)
+        rowShifts[rows++] = box.Y < 0 ? VramConsoleRows : -VramConsoleRows;
+    if (reach.Bottom > box.Y + VramConsoleRows)
+        rowShifts[rows++] = VramConsoleRows;
+    FTorusImages images;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            images.Items[images.Size++] = {box.X + columnShifts[c], box.Y + rowShifts[r], box.W, box.H};
+    return images;
+}
+
+// Removes every piece that meets the box and appends the parts of each outside it: the band above, the
+// band below, then the parts to the left and to the right. Pieces that do not meet it keep their order;
+// the parts follow them in the order of the pieces they came from.
+void CarveBox(std::vector<FVramSourcePiece>& pieces, const FBox& cut)
+{
+    FBox meet;
+    const auto first =
+        std::find_if(pieces.begin(), pieces.end(),
+                     [&](const FVramSourcePiece& piece) { return Intersect(ToBox(piece.Rect), cut, meet); });
+    if (first == pieces.end())
+        return;
+    std::vector<FVramSourcePiece> kept(std::make_move_iterator(pieces.begin()),
+                                       std::make_move_iterator(first));
+    std::vector<FVramSourcePiece> parts;
+    for (auto it = first; it != pieces.end(); ++it)
+    {
+        const FBox p = ToBox(it->Rect);
+        FBox i;
+        if (!Intersect(p, cut, i))
+        {
+            kept.push_back(std::move(*it));
+            continue;
+        }
+        if (p.Y < i.Y)
+            parts.push_back(PartOf(*it, {p.X, p.Y, p.W, i.Y - p.Y}));
+        if (i.Y + i.H < p.Y + p.H)
+            parts.push_back(PartOf(*it, {p.X, i.Y + i.H, p.W, p.Y + p.H - i.Y - i.H}));
+        if (p.X < i.X)
+            parts.push_back(PartOf(*it, {p.X, i.Y, i.X - p.X, i.H}));
+        if (i.X + i.W < p.X + p.W)
+            parts.push_back(PartOf(*it, {i.X + i.W, i.Y, p.X + p.W - i.X - i.W, i.H}));
+    }
+    kept.insert(kept.end(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+    pieces = std::move(kept);
+}
+
 } // namespace
 
 FVramSourceInfo MakeVramSourceInfo(const FVramRect& rect, std::span<const std::uint16_t> texels) noexcept
@@ -104,35 +191,9 @@ FVramSourceInfo MakeVramSourceInfo(const FVramRect& rect, std::span<const std::u
 void FVramSourceMap::Carve(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
     const FBox cut{x, y, width, height};
-    FBox meet;
-    const auto first =
-        std::find_if(Pieces.begin(), Pieces.end(),
-                     [&](const FVramSourcePiece& piece) { return Intersect(ToBox(piece.Rect), cut, meet); });
-    if (first == Pieces.end())
-        return;
-    std::vector<FVramSourcePiece> kept(std::make_move_iterator(Pieces.begin()),
-                                       std::make_move_iterator(first));
-    std::vector<FVramSourcePiece> parts;
-    for (auto it = first; it != Pieces.end(); ++it)
-    {
-        const FBox p = ToBox(it->Rect);
-        FBox i;
-        if (!Intersect(p, cut, i))
-        {
-            kept.push_back(std::move(*it));
-            continue;
-        }
-        if (p.Y < i.Y)
-            parts.push_back(PartOf(*it, {p.X, p.Y, p.W, i.Y - p.Y}));
-        if (i.Y + i.H < p.Y + p.H)
-            parts.push_back(PartOf(*it, {p.X, i.Y + i.H, p.W, p.Y + p.H - i.Y - i.H}));
-        if (p.X < i.X)
-            parts.push_back(PartOf(*it, {p.X, i.Y, i.X - p.X, i.H}));
-        if (i.X + i.W < p.X + p.W)
-            parts.push_back(PartOf(*it, {i.X + i.W, i.Y, p.X + p.W - i.X - i.W, i.H}));
-    }
-    kept.insert(kept.end(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
-    Pieces = std::move(kept);
+    for (const FBox& image :
+         TorusImages(cut, ExtentOf(Pieces, [](const FVramSourcePiece& p) { return p.Rect; })))
+        CarveBox(Pieces, image);
 }
 
 void FVramSourceMap::Place(FVramSourcePiece piece)
@@ -157,10 +218,12 @@ void FVramSourceMap::AddUpload(const FVramImage& image, std::span<const std::uin
     auto info = std::make_shared<FVramSourceInfo>(MakeVramSourceInfo(reduced, texels));
     info->Tag = tag;
 
-    // Data that was read out and comes back unchanged gets its old sources back.
+    // Data that was read out and comes back unchanged gets its old sources back. What was written over
+    // the rectangle since is gone from all of it, also where the read found no source.
     for (const FVramReadRecord& record : Reads)
         if (record.Rect == reduced && record.Crc == info->Crc)
         {
+            Forget(rect);
             for (const FVramSourcePiece& piece : record.Pieces)
                 Place(piece);
             return;
@@ -187,15 +250,18 @@ void FVramSourceMap::CopyPieces(const FVramRect& from, std::int32_t dx, std::int
     const FBox d{(dx + sourceColumns.Skip) & (VramWidth - 1), (dy + sourceRows.Skip) & (VramConsoleRows - 1),
                  s.W, s.H};
     std::vector<FVramSourcePiece> moved;
+    const FTorusImages sources =
+        TorusImages(s, ExtentOf(Pieces, [](const FVramSourcePiece& p) { return p.Rect; }));
     for (const FVramSourcePiece& piece : Pieces)
-    {
-        FBox i;
-        if (!Intersect(ToBox(piece.Rect), s, i))
-            continue;
-        FVramSourcePiece part = PartOf(piece, i);
-        part.Rect = ToRect({d.X + i.X - s.X, d.Y + i.Y - s.Y, i.W, i.H});
-        moved.push_back(std::move(part));
-    }
+        for (const FBox& image : sources)
+        {
+            FBox i;
+            if (!Intersect(ToBox(piece.Rect), image, i))
+                continue;
+            FVramSourcePiece part = PartOf(piece, i);
+            part.Rect = ToRect({d.X + i.X - image.X, d.Y + i.Y - image.Y, i.W, i.H});
+            moved.push_back(std::move(part));
+        }
     Carve(d.X, d.Y, d.W, d.H);
     for (FVramSourcePiece& piece : moved)
         Place(std::move(piece));
@@ -216,13 +282,26 @@ void FVramSourceMap::NoteRead(const FVramRect& rect, std::uint32_t crc)
                    static_cast<std::int16_t>(WrapConsoleRow(rect.Y)), rect.Width, rect.Height};
     record.Crc = crc;
     const FBox r = ToBox(record.Rect);
-    FBox i;
+    const FTorusImages oldReads =
+        TorusImages(r, ExtentOf(Reads, [](const FVramReadRecord& old) { return old.Rect; }));
     Reads.erase(std::remove_if(Reads.begin(), Reads.end(),
-                               [&](const FVramReadRecord& old) { return Intersect(ToBox(old.Rect), r, i); }),
+                               [&](const FVramReadRecord& old)
+                               {
+                                   FBox i;
+                                   return std::any_of(oldReads.begin(), oldReads.end(),
+                                                      [&](const FBox& image)
+                                                      { return Intersect(ToBox(old.Rect), image, i); });
+                               }),
                 Reads.end());
+    const FTorusImages reads =
+        TorusImages(r, ExtentOf(Pieces, [](const FVramSourcePiece& p) { return p.Rect; }));
     for (const FVramSourcePiece& piece : Pieces)
-        if (Intersect(ToBox(piece.Rect), r, i))
-            record.Pieces.push_back(PartOf(piece, i));
+        for (const FBox& image : reads)
+        {
+            FBox i;
+            if (Intersect(ToBox(piece.Rect), image, i))
+                record.Pieces.push_back(PartOf(piece, i));
+        }
     if (Reads.size() >= VramReadRecordLimit)
         Reads.erase(Reads.begin());
     Reads.push_back(std::move(record));
