@@ -14,6 +14,7 @@ namespace
 
 using Test::ELzssPacking;
 using Test::FLzssItem;
+using Test::MakeGameLikeContent;
 using Test::PackLzss;
 using Test::WriteLzssItems;
 
@@ -83,56 +84,6 @@ void ExpectSame(const TResult<FBytes>& actual, const TResult<FBytes>& expected)
         EXPECT_EQ(*actual, *expected);
     else
         EXPECT_EQ(actual.ErrorText(), expected.ErrorText());
-}
-
-// Content like the game's files: runs of zeros, 16-bit texels with repeated rows, script-like records,
-// text, and some noise.
-FBytes GameLikeContent(std::size_t size, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    FBytes out;
-    out.reserve(size);
-    const std::string words[] = {"the ", "gear ",   "hangar ", "Calderune ",
-                                 "you ", "cannot ", "go ",     "north. "};
-    while (out.size() < size)
-    {
-        switch (random() % 5)
-        {
-        case 0:
-            out.insert(out.end(), random() % 200, 0);
-            break;
-        case 1:
-        {
-            const std::size_t width = 8 + random() % 32;
-            FBytes row;
-            for (std::size_t i = 0; i < width; ++i)
-                AppendU16Le(row, static_cast<std::uint16_t>(random() & 0x7FFF));
-            for (int r = 0; r < 4; ++r)
-                out.insert(out.end(), row.begin(), row.end());
-            break;
-        }
-        case 2:
-            for (int i = 0; i < 16; ++i)
-            {
-                AppendU16Le(out, static_cast<std::uint16_t>(random() % 64));
-                AppendU16Le(out, 0x0100);
-            }
-            break;
-        case 3:
-            for (int i = 0; i < 12; ++i)
-            {
-                const std::string& word = words[random() % 8];
-                out.insert(out.end(), word.begin(), word.end());
-            }
-            break;
-        default:
-            for (int i = 0; i < 40; ++i)
-                out.push_back(static_cast<std::uint8_t>(random()));
-            break;
-        }
-    }
-    out.resize(size);
-    return out;
 }
 
 // --- The Part's byte-exact streams -------------------------------------------------------------------
@@ -361,7 +312,7 @@ TEST(LzssRoundTrip, GreedyStreamsOfEveryLengthClass)
     for (std::size_t length :
          {0u, 1u, 7u, 8u, 9u, 17u, 18u, 19u, 144u, 145u, 4095u, 4096u, 4097u, 65536u, 300001u})
     {
-        contents.push_back({"game-like", GameLikeContent(length, static_cast<std::uint32_t>(length))});
+        contents.push_back({"game-like", MakeGameLikeContent(length, static_cast<std::uint32_t>(length))});
         contents.push_back({"zeros", FBytes(length, 0)});
         FBytes pattern(length);
         for (std::size_t i = 0; i < length; ++i)
@@ -396,7 +347,7 @@ TEST(LzssRoundTrip, GreedyStreamsOfEveryLengthClass)
 TEST(LzssRoundTrip, EveryReferenceLengthAndTheWholeWindow)
 {
     // The packer's references over game-like content cover lengths 3 to 18 and distances up to 4,095.
-    const FBytes data = GameLikeContent(1 << 20, 99);
+    const FBytes data = MakeGameLikeContent(1 << 20, 99);
     const auto packed = PackLzss(data);
     ASSERT_TRUE(packed.WholeGroups);
     std::vector<bool> lengths(19, false);
