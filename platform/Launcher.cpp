@@ -1,10 +1,14 @@
 // The program's start: where the engine's launcher would stand. It reads the command line, sets the log
-// sink and tells which games folder it uses.
+// sink and does what the shell does at start-up without the engine: it scans the games folder and, while
+// no playable disc is there, shows the disc report and rescans until one is found or the program is
+// interrupted.
 
 #include "core/base/Log.h"
 #include "core/base/Path.h"
+#include "platform/DiscStartup.h"
 #include "platform/StderrLogSink.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +18,23 @@
 
 namespace
 {
+
+volatile std::sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int)
+{
+    Interrupted = 1;
+}
+
+// SIGINT and SIGTERM end the wait for a disc; the program then exits as usual.
+void CatchInterrupts()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 // The folder that holds the program itself.
 std::filesystem::path ProgramFolder(const char* argv0)
@@ -54,18 +75,36 @@ std::filesystem::path GamesFolderFromCommandLine(int argc, char** argv)
     return folder;
 }
 
+// A text for the player on standard output, at once (it may be read through a pipe while the program
+// waits).
+void PrintLine(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Varnoth::SetLogSink(std::make_shared<Varnoth::Platform::FStderrLogSink>());
+    CatchInterrupts();
 
     std::filesystem::path games = GamesFolderFromCommandLine(argc, argv);
     if (games.empty())
         games = ProgramFolder(argc > 0 ? argv[0] : nullptr) / "Games";
 
-    std::printf("Varnoth %s\n", VARNOTH_VERSION);
-    std::printf("Games folder: %s\n", Varnoth::PathToText(games).c_str());
+    PrintLine(std::string("Varnoth ") + VARNOTH_VERSION);
+    PrintLine("Games folder: " + Varnoth::PathToText(games));
     Varnoth::LogInfo("Varnoth " VARNOTH_VERSION " starting");
+
+    Varnoth::Platform::FDiscStartupOptions options;
+    options.GamesFolder = games;
+    options.StopRequested = [] { return Interrupted != 0; };
+    options.Print = PrintLine;
+    Varnoth::FFoundDiscs found;
+    if (Varnoth::Platform::RunDiscStartup(options, found) == Varnoth::Platform::EDiscStartupResult::Stopped)
+        Varnoth::LogInfo("Stopped while waiting for a disc");
     return 0;
 }
