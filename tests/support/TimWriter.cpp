@@ -145,10 +145,10 @@ FBytes BuildTimArchive(std::span<const FBytes> tims)
 
 FBytes BuildImageList(std::span<const FImageListBlock> blocks, std::optional<std::uint32_t> count)
 {
-    FBytes out;
     const std::uint32_t n = count.value_or(static_cast<std::uint32_t>(blocks.size()));
-    AppendU32Le(out, n);
-    out.insert(out.end(), 4 * std::size_t{n}, 0);
+    // The count and the table of zeros the reader skips.
+    FBytes out(4 + 4 * std::size_t{n}, 0);
+    StoreU32Le(out.data(), n);
     for (const FImageListBlock& block : blocks)
     {
         AppendU32Le(out, block.Tag);
