@@ -35,10 +35,10 @@ std::uint32_t CrcRun(const std::uint8_t* p, std::size_t n, std::uint32_t crc) no
     const auto& t = CrcTables.T;
     while (n >= 8)
     {
-        const std::uint32_t lo = LoadU32Le(p) ^ crc;
-        const std::uint32_t hi = LoadU32Le(p + 4);
-        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        const std::uint64_t word = LoadU64Le(p) ^ crc;
+        crc = t[7][word & 0xFF] ^ t[6][(word >> 8) & 0xFF] ^ t[5][(word >> 16) & 0xFF] ^
+              t[4][(word >> 24) & 0xFF] ^ t[3][(word >> 32) & 0xFF] ^ t[2][(word >> 40) & 0xFF] ^
+              t[1][(word >> 48) & 0xFF] ^ t[0][word >> 56];
         p += 8;
         n -= 8;
     }
@@ -105,43 +105,40 @@ void FSha1::Reset() noexcept
 
 void FSha1::HashBlock(const std::uint8_t* block) noexcept
 {
-    std::uint32_t w[80];
+    // The message schedule is kept as a rolling window of 16 words, and the 80 rounds run as four
+    // straight loops of 20 so that no round branches on its number.
+    std::uint32_t w[16];
     for (int i = 0; i < 16; ++i)
         w[i] = LoadU32Be(block + 4 * i);
-    for (int i = 16; i < 80; ++i)
-        w[i] = RotateLeft(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-
     std::uint32_t a = State[0], b = State[1], c = State[2], d = State[3], e = State[4];
-    for (int i = 0; i < 80; ++i)
+
+    const auto schedule = [&w](int i) noexcept
     {
-        std::uint32_t f, k;
-        if (i < 20)
-        {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999u;
-        }
-        else if (i < 40)
-        {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1u;
-        }
-        else if (i < 60)
-        {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDCu;
-        }
-        else
-        {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6u;
-        }
-        const std::uint32_t next = RotateLeft(a, 5) + f + e + k + w[i];
+        if (i < 16)
+            return w[i];
+        const std::uint32_t next =
+            RotateLeft(w[(i + 13) & 15] ^ w[(i + 8) & 15] ^ w[(i + 2) & 15] ^ w[i & 15], 1);
+        w[i & 15] = next;
+        return next;
+    };
+    const auto round = [&](std::uint32_t f, std::uint32_t k, std::uint32_t word) noexcept
+    {
+        const std::uint32_t next = RotateLeft(a, 5) + f + e + k + word;
         e = d;
         d = c;
         c = RotateLeft(b, 30);
         b = a;
         a = next;
-    }
+    };
+    for (int i = 0; i < 20; ++i)
+        round(d ^ (b & (c ^ d)), 0x5A827999u, schedule(i));
+    for (int i = 20; i < 40; ++i)
+        round(b ^ c ^ d, 0x6ED9EBA1u, schedule(i));
+    for (int i = 40; i < 60; ++i)
+        round((b & c) | (d & (b | c)), 0x8F1BBCDCu, schedule(i));
+    for (int i = 60; i < 80; ++i)
+        round(b ^ c ^ d, 0xCA62C1D6u, schedule(i));
+
     State[0] += a;
     State[1] += b;
     State[2] += c;

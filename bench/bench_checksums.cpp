@@ -1,0 +1,107 @@
+// CRC-32 and SHA-1 throughput on one 64 MiB buffer, side by side with zlib's crc32 and with sha1sum.
+
+#include "core/disc/Checksums.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Tools.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace
+{
+
+using namespace Varnoth;
+
+const FBytes& Buffer()
+{
+    static const FBytes bytes = []
+    {
+        FBytes b(64u << 20);
+        std::mt19937_64 random(1);
+        for (std::size_t i = 0; i + 8 <= b.size(); i += 8)
+            StoreU64Le(b.data() + i, random());
+        return b;
+    }();
+    return bytes;
+}
+
+void BM_Crc32(benchmark::State& state)
+{
+    const FBytes& bytes = Buffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Crc32(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibCrc32(benchmark::State& state)
+{
+    const FBytes& bytes = Buffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond);
+
+void BM_Sha1(benchmark::State& state)
+{
+    const FBytes& bytes = Buffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComputeSha1(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Sha1)->Unit(benchmark::kMillisecond);
+
+template <class F> double BestSeconds(int runs, F&& f)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+// The ratios are printed after the table, each as the peer's time over ours (above 1: we are faster).
+void PrintRatios()
+{
+    const FBytes& bytes = Buffer();
+    const double ours = BestSeconds(5, [&] { benchmark::DoNotOptimize(Crc32(bytes)); });
+    const double zlib = BestSeconds(
+        5, [&] { benchmark::DoNotOptimize(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))); });
+    std::printf("crc32 64 MiB: varnoth %.1f ms, zlib %.1f ms, ratio zlib/varnoth %.2f\n", ours * 1e3,
+                zlib * 1e3, zlib / ours);
+
+    const double sha = BestSeconds(3, [&] { benchmark::DoNotOptimize(ComputeSha1(bytes)); });
+    const auto tool = Test::FindTool("sha1sum");
+    if (!tool)
+    {
+        std::printf("sha1 64 MiB: varnoth %.1f ms (sha1sum not installed)\n", sha * 1e3);
+        return;
+    }
+    Test::FTempFolder folder;
+    const auto path = folder.Write("buffer.bin", bytes);
+    Test::RunTool(*tool, {path.string()}); // warm the page cache
+    const double peer = BestSeconds(3, [&] { Test::RunTool(*tool, {path.string()}); });
+    std::printf("sha1 64 MiB: varnoth %.1f ms, sha1sum %.1f ms (whole process, file in page cache), ratio "
+                "sha1sum/varnoth %.2f\n",
+                sha * 1e3, peer * 1e3, peer / sha);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatios();
+    return 0;
+}
