@@ -12,6 +12,8 @@ namespace Varnoth
 namespace
 {
 
+namespace Support = Varnoth::Test;
+
 using Test::ELzssPacking;
 using Test::FLzssItem;
 using Test::MakeGameLikeContent;
@@ -29,52 +31,6 @@ FBytes Stream(std::uint32_t size, std::initializer_list<std::uint8_t> groups)
 std::string ErrorOf(const TResult<FBytes>& result)
 {
     return std::string(result.ErrorText());
-}
-
-// A plain reading of the group decoder, item by item, that the quick decoder must agree with exactly.
-TResult<FBytes> ReferenceDecode(FByteSpan bytes, std::uint32_t target, bool stop)
-{
-    FBytes out;
-    if (target == 0)
-        return out;
-    std::size_t pos = 4;
-    while (true)
-    {
-        if (pos >= bytes.size())
-            return FError("LZSS stream ends before its data does");
-        const std::uint8_t flags = bytes[pos++];
-        for (int bit = 0; bit < 8; ++bit)
-        {
-            if (stop && out.size() >= target)
-                break;
-            if (((flags >> bit) & 1) == 0)
-            {
-                if (pos >= bytes.size())
-                    return FError("LZSS stream ends before its data does");
-                out.push_back(bytes[pos++]);
-                continue;
-            }
-            if (bytes.size() - pos < 2)
-                return FError("LZSS stream ends before its data does");
-            const std::size_t distance = bytes[pos] + 256 * (bytes[pos + 1] & 0x0F);
-            const std::size_t length = (bytes[pos + 1] >> 4) + 3;
-            if (distance == 0 || distance > out.size())
-                return FError("LZSS reference outside the output written so far");
-            const std::size_t start = out.size();
-            for (std::size_t j = 0; j < length; ++j)
-            {
-                if (stop && out.size() >= target)
-                    break;
-                out.push_back(out[start - distance + j]);
-            }
-            pos += 2;
-        }
-        if (out.size() >= target)
-            break;
-    }
-    if (out.size() > target)
-        return FError("LZSS stream passes its size inside a group");
-    return out;
 }
 
 void ExpectSame(const TResult<FBytes>& actual, const TResult<FBytes>& expected)
@@ -194,7 +150,8 @@ TEST(LzssGroups, FaultsOfTheGroups)
     for (const FFaultCase& c : cases)
     {
         EXPECT_EQ(ErrorOf(DecompressLzss(c.Bytes)), c.Error) << c.Name;
-        ExpectSame(DecompressLzss(c.Bytes), ReferenceDecode(c.Bytes, LoadU32Le(c.Bytes.data()), false));
+        ExpectSame(DecompressLzss(c.Bytes),
+                   Support::DecodeLzssItemByItem(c.Bytes, LoadU32Le(c.Bytes.data()), false));
     }
 }
 
@@ -428,9 +385,10 @@ TEST(LzssDecoder, AgreesWithAPlainDecoderOnRandomStreams)
         FBytes stream = WriteLzssItems(items, size);
         if (random() % 4 == 0)
             stream.resize(4 + random() % (stream.size() - 3));
-        ExpectSame(DecompressLzss(stream), ReferenceDecode(stream, size, false));
+        ExpectSame(DecompressLzss(stream), Support::DecodeLzssItemByItem(stream, size, false));
         const std::uint32_t wanted = size == 0 ? 0 : static_cast<std::uint32_t>(random() % (size + 1));
-        ExpectSame(DecompressLzssAtLeast(stream, wanted), ReferenceDecode(stream, wanted, true));
+        ExpectSame(DecompressLzssAtLeast(stream, wanted),
+                   Support::DecodeLzssItemByItem(stream, wanted, true));
         if (HasFailure())
             FAIL() << "round " << round;
     }

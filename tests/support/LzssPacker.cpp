@@ -262,4 +262,49 @@ FBytes BuildSectionedFile(std::span<const FBytes> sections)
     return out;
 }
 
+TResult<FBytes> DecodeLzssItemByItem(FByteSpan bytes, std::uint32_t target, bool stop)
+{
+    FBytes out;
+    if (target == 0)
+        return out;
+    std::size_t pos = 4;
+    while (true)
+    {
+        if (pos >= bytes.size())
+            return FError("LZSS stream ends before its data does");
+        const std::uint8_t flags = bytes[pos++];
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            if (stop && out.size() >= target)
+                break;
+            if (((flags >> bit) & 1) == 0)
+            {
+                if (pos >= bytes.size())
+                    return FError("LZSS stream ends before its data does");
+                out.push_back(bytes[pos++]);
+                continue;
+            }
+            if (bytes.size() - pos < 2)
+                return FError("LZSS stream ends before its data does");
+            const std::size_t distance = bytes[pos] + 256 * (bytes[pos + 1] & 0x0F);
+            const std::size_t length = (bytes[pos + 1] >> 4) + 3;
+            if (distance == 0 || distance > out.size())
+                return FError("LZSS reference outside the output written so far");
+            const std::size_t start = out.size();
+            for (std::size_t j = 0; j < length; ++j)
+            {
+                if (stop && out.size() >= target)
+                    break;
+                out.push_back(out[start - distance + j]);
+            }
+            pos += 2;
+        }
+        if (out.size() >= target)
+            break;
+    }
+    if (out.size() > target)
+        return FError("LZSS stream passes its size inside a group");
+    return out;
+}
+
 } // namespace Varnoth::Test

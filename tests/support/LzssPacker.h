@@ -6,6 +6,7 @@
 // multiple of eight where the data allows it; `WholeGroups` tells whether it did.
 
 #include "core/base/Bytes.h"
+#include "core/base/Result.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,5 +51,9 @@ FBytes MakeGameLikeContent(std::size_t size, std::uint32_t seed);
 
 // A sectioned file: the count, the offsets and the given (already packed) sections back to back.
 FBytes BuildSectionedFile(std::span<const FBytes> sections);
+
+// A plain reading of an LZSS stream, item by item, that the quick decoder must agree with exactly (value
+// and error text): `target` bytes are wanted; with `stop` the reading ends as soon as they are there.
+TResult<FBytes> DecodeLzssItemByItem(FByteSpan bytes, std::uint32_t target, bool stop);
 
 } // namespace Varnoth::Test
