@@ -38,22 +38,18 @@ struct FRuns
     const FRun* end() const noexcept { return Items + Size; }
 };
 
-// The rule that bounds every write. A span of `length` values from `start` on a memory of `period`
-// values that wraps like the console's: the values are written one after another, so that a span longer
-// than the period lands on itself and only its last `period` values stay. What stays is at most two runs,
-// the second from 0 on where the first passes the end.
+// What stays of a span (WrapVramSpan) as at most two runs, the second from 0 on where the first passes
+// the end.
 FRuns WrapSpan(std::int32_t start, std::int32_t length, std::int32_t period) noexcept
 {
     FRuns runs;
-    if (length <= 0)
+    const FVramSpan span = WrapVramSpan(start, length, period);
+    if (span.Length <= 0)
         return runs;
-    const std::int32_t skip = length > period ? length - period : 0;
-    const std::int32_t first = (start + skip) & (period - 1);
-    const std::int32_t count = length - skip;
-    const std::int32_t head = std::min(count, period - first);
-    runs.Items[runs.Size++] = {skip, first, head};
-    if (head < count)
-        runs.Items[runs.Size++] = {skip + head, 0, count - head};
+    const std::int32_t head = std::min(span.Length, period - span.Start);
+    runs.Items[runs.Size++] = {span.Skip, span.Start, head};
+    if (head < span.Length)
+        runs.Items[runs.Size++] = {span.Skip + head, 0, span.Length - head};
     return runs;
 }
 
@@ -276,8 +272,8 @@ void FVram::NoteRead(const FVramRect& rect)
         for (std::int32_t remaining = rect.Width; remaining > 0;)
         {
             const std::int32_t count = std::min(remaining, VramWidth - column);
-            crc = Crc32Words(std::span<const std::uint16_t>(row + column, static_cast<std::size_t>(count)),
-                             crc);
+            crc = Crc32OfUnits(std::span<const std::uint16_t>(row + column, static_cast<std::size_t>(count)),
+                               crc);
             remaining -= count;
             column = 0;
         }

@@ -8,18 +8,21 @@
 // the uploads that carried their own palette, and a source map telling which upload's data lies where, so
 // that replacement pictures can be found for any texture the game draws.
 //
-// Coordinates are 16-bit units and rows. One rule bounds every write (see WrapColumns and WrapRows in
-// Vram.cpp): columns wrap at 1,024 and console rows at 512, as on the console, and a rectangle wider than
-// 1,024 units or higher than 512 rows lands on itself, so that only its last 1,024 columns and 512 rows
-// stay. The port's own area does not wrap: rows outside 512-1023 are skipped there.
+// Coordinates are 16-bit units and rows. One rule bounds every write (WrapVramSpan): columns wrap at 1,024
+// and console rows at 512, as on the console, and a rectangle wider than 1,024 units or higher than 512
+// rows lands on itself, so that only its last 1,024 columns and 512 rows stay. The port's own area does
+// not wrap: rows outside 512-1023 are skipped there.
 
+#include "core/disc/Checksums.h"
 #include "core/disc/TimImage.h"
 #include "core/graphics/TextureKey.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <span>
@@ -56,6 +59,27 @@ constexpr std::int32_t WrapConsoleRow(std::int32_t y) noexcept
     return y & (VramConsoleRows - 1);
 }
 
+// The rule that bounds every write. A span of `length` columns (or rows) from `start` on a memory of
+// `period` of them (1,024 columns, or the console's 512 rows) that wraps as the console's does is written
+// value after value, so that a span longer than the period lands on itself and only its last `period`
+// values stay: the first `Skip` are written over, and the other `Length` lie from `Start` (0 to
+// period - 1) on, running across the wrap where Start + Length passes the period. The texel writes, the
+// tiles and the source map all take rectangles by this rule.
+struct FVramSpan
+{
+    std::int32_t Skip = 0;
+    std::int32_t Start = 0;
+    std::int32_t Length = 0;
+};
+
+constexpr FVramSpan WrapVramSpan(std::int32_t start, std::int32_t length, std::int32_t period) noexcept
+{
+    if (length <= 0)
+        return {};
+    const std::int32_t skip = length > period ? length - period : 0;
+    return {skip, (start + skip) & (period - 1), length - skip};
+}
+
 // The write counter and the tiles' write numbers are unsigned and wrap after 2^32 writes (about 40 hours
 // of play at 500 writes a frame). Write numbers are compared by how long ago they were given out: `a` is
 // later than `b` when fewer writes have passed since `a` than since `b`, counted back from the current
@@ -70,6 +94,17 @@ constexpr bool IsWriteNumberAfter(std::uint32_t a, std::uint32_t b, std::uint32_
 constexpr bool WriteCountPrecedes(std::uint32_t a, std::uint32_t b) noexcept
 {
     return static_cast<std::int32_t>(a - b) < 0;
+}
+
+// The CRC-32 of units taken low byte first (Crc32Words), continued from `start`. On a little-endian host
+// the units' bytes already lie in that order and are summed as they are, at the speed of a byte CRC.
+inline std::uint32_t Crc32OfUnits(std::span<const std::uint16_t> units, std::uint32_t start = 0) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return Crc32(FByteSpan(reinterpret_cast<const std::uint8_t*>(units.data()), units.size_bytes()),
+                     start);
+    else
+        return Crc32Words(units, start);
 }
 
 // A rectangle of video memory in units and rows; x and y may lie outside the memory where a Part of the
@@ -135,9 +170,11 @@ struct FVramReadRecord
 inline constexpr std::size_t VramReadRecordLimit = 32;
 
 // Which tracked upload's data lies where in the console area. Pieces never overlap one another.
-struct FVramSourceMap
+class FVramSourceMap
 {
-    std::vector<FVramSourcePiece> Pieces;
+  public:
+    // Oldest first. A queue, for every upload takes out the piece it covers, as a rule one of the oldest.
+    std::deque<FVramSourcePiece> Pieces;
     std::vector<FVramReadRecord> Reads; // at most 32, oldest first
 
     // A new upload of the image's texels (the image's rectangle; texels as many as it covers).
@@ -153,6 +190,14 @@ struct FVramSourceMap
     // is carved there as well.
     void Carve(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     void Place(FVramSourcePiece piece);
+
+  private:
+    // How far the pieces reach (their largest right and bottom edges), kept up by every change, so that a
+    // carve knows whether anything lies across the wrap without looking through all pieces first.
+    std::int32_t ReachRight = 0;
+    std::int32_t ReachBottom = 0;
+    // The pieces' rectangles again, packed, for the carve to look through.
+    std::vector<FVramRect> PieceRects;
 };
 
 FVramSourceInfo MakeVramSourceInfo(const FVramRect& rect, std::span<const std::uint16_t> texels) noexcept;

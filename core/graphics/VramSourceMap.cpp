@@ -9,6 +9,7 @@
 #include "core/graphics/Vram.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace Varnoth
 {
@@ -60,22 +61,6 @@ FVramSourcePiece PartOf(const FVramSourcePiece& piece, const FBox& box) noexcept
     return part;
 }
 
-// The part of a span of `length` at `start` that stays in a memory of `period` values: a longer span
-// lands on itself, leaving its last `period` values (the rule by which the video memory writes). Gives
-// how many values are skipped and where the rest begins.
-struct FTail
-{
-    std::int32_t Skip = 0;
-    std::int32_t Start = 0;
-    std::int32_t Length = 0;
-};
-
-FTail TailOf(std::int32_t start, std::int32_t length, std::int32_t period) noexcept
-{
-    const std::int32_t skip = length > period ? length - period : 0;
-    return {skip, (start + skip) & (period - 1), length - skip};
-}
-
 // Pieces and read records are not wrapped: one that runs past column 1,023 or row 511 stands for the
 // cells on the other side as well. So a rectangle meets them in each of its positions on the 1,024 x 512
 // torus that can reach one: as it is, 1,024 columns to the left when it runs past column 1,023, 1,024 to
@@ -86,15 +71,13 @@ struct FExtent
     std::int32_t Bottom = 0;
 };
 
-template <class TItem, class TRectOf>
-FExtent ExtentOf(const std::vector<TItem>& items, TRectOf rectOf) noexcept
+FExtent ExtentOfReads(const std::vector<FVramReadRecord>& reads) noexcept
 {
     FExtent extent;
-    for (const TItem& item : items)
+    for (const FVramReadRecord& read : reads)
     {
-        const FVramRect rect = rectOf(item);
-        extent.Right = std::max(extent.Right, rect.X + rect.Width);
-        extent.Bottom = std::max(extent.Bottom, rect.Y + rect.Height);
+        extent.Right = std::max(extent.Right, read.Rect.X + read.Rect.Width);
+        extent.Bottom = std::max(extent.Bottom, read.Rect.Y + read.Rect.Height);
     }
     return extent;
 }
@@ -127,40 +110,117 @@ FTorusImages TorusImages(const FBox& box, const FExtent& reach) noexcept
     return images;
 }
 
+void Reach(FExtent& extent, const FVramRect& rect) noexcept
+{
+    extent.Right = std::max(extent.Right, rect.X + rect.Width);
+    extent.Bottom = std::max(extent.Bottom, rect.Y + rect.Height);
+}
+
 // Removes every piece that meets the box and appends the parts of each outside it: the band above, the
 // band below, then the parts to the left and to the right. Pieces that do not meet it keep their order;
-// the parts follow them in the order of the pieces they came from.
-void CarveBox(std::vector<FVramSourcePiece>& pieces, const FBox& cut)
+// the parts follow them in the order of the pieces they came from. Works in place, for the map is carved
+// on every upload, and gives how far the pieces reach afterwards.
+// Which of the packed rectangles meet the box: how many, the first of them, and how far the others
+// reach. One tight pass over values, as the map is looked through on every upload.
+struct FMeeting
 {
-    FBox meet;
-    const auto first =
-        std::find_if(pieces.begin(), pieces.end(),
-                     [&](const FVramSourcePiece& piece) { return Intersect(ToBox(piece.Rect), cut, meet); });
-    if (first == pieces.end())
-        return;
-    std::vector<FVramSourcePiece> kept(std::make_move_iterator(pieces.begin()),
-                                       std::make_move_iterator(first));
-    std::vector<FVramSourcePiece> parts;
-    for (auto it = first; it != pieces.end(); ++it)
+    std::size_t Count = 0;
+    std::size_t First = 0;
+    FExtent Others;
+};
+
+FMeeting FindMeeting(const FVramRect* rects, std::size_t size, const FBox& cut) noexcept
+{
+    const std::int32_t left = cut.X, right = cut.X + cut.W, top = cut.Y, bottom = cut.Y + cut.H;
+    FMeeting meeting;
+    meeting.First = size;
+    if (right <= left || bottom <= top)
     {
-        const FBox p = ToBox(it->Rect);
-        FBox i;
-        if (!Intersect(p, cut, i))
+        for (std::size_t k = 0; k < size; ++k)
+            Reach(meeting.Others, rects[k]);
+        return meeting;
+    }
+    std::int32_t reachRight = 0, reachBottom = 0;
+    for (std::size_t k = 0; k < size; ++k)
+    {
+        const std::int32_t x = rects[k].X, y = rects[k].Y;
+        const std::int32_t r = x + rects[k].Width, b = y + rects[k].Height;
+        if ((x < right) & (left < r) & (y < bottom) & (top < b))
         {
-            kept.push_back(std::move(*it));
+            meeting.First = std::min(meeting.First, k);
+            ++meeting.Count;
             continue;
         }
-        if (p.Y < i.Y)
-            parts.push_back(PartOf(*it, {p.X, p.Y, p.W, i.Y - p.Y}));
-        if (i.Y + i.H < p.Y + p.H)
-            parts.push_back(PartOf(*it, {p.X, i.Y + i.H, p.W, p.Y + p.H - i.Y - i.H}));
-        if (p.X < i.X)
-            parts.push_back(PartOf(*it, {p.X, i.Y, i.X - p.X, i.H}));
-        if (i.X + i.W < p.X + p.W)
-            parts.push_back(PartOf(*it, {i.X + i.W, i.Y, p.X + p.W - i.X - i.W, i.H}));
+        reachRight = std::max(reachRight, r);
+        reachBottom = std::max(reachBottom, b);
     }
-    kept.insert(kept.end(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
-    pieces = std::move(kept);
+    meeting.Others = {reachRight, reachBottom};
+    return meeting;
+}
+
+bool Meets(const FVramRect& rect, const FBox& cut) noexcept
+{
+    FBox meet;
+    return Intersect(ToBox(rect), cut, meet);
+}
+
+FExtent CarveBox(std::deque<FVramSourcePiece>& pieces, std::vector<FVramRect>& rects, const FBox& cut)
+{
+    const FMeeting meeting = FindMeeting(rects.data(), rects.size(), cut);
+    FExtent extent = meeting.Others;
+    if (meeting.Count == 0)
+        return extent;
+    const std::size_t first = meeting.First;
+    const std::size_t count = meeting.Count;
+    std::vector<FVramSourcePiece> parts;
+    const auto cutPiece = [&](const FVramSourcePiece& piece)
+    {
+        const FBox p = ToBox(piece.Rect);
+        FBox i;
+        Intersect(p, cut, i);
+        if (p.Y < i.Y)
+            parts.push_back(PartOf(piece, {p.X, p.Y, p.W, i.Y - p.Y}));
+        if (i.Y + i.H < p.Y + p.H)
+            parts.push_back(PartOf(piece, {p.X, i.Y + i.H, p.W, p.Y + p.H - i.Y - i.H}));
+        if (p.X < i.X)
+            parts.push_back(PartOf(piece, {p.X, i.Y, i.X - p.X, i.H}));
+        if (i.X + i.W < p.X + p.W)
+            parts.push_back(PartOf(piece, {i.X + i.W, i.Y, p.X + p.W - i.X - i.W, i.H}));
+    };
+    if (count == 1)
+    {
+        // The usual case, an upload over one earlier one: the queue closes the gap from its nearer end.
+        cutPiece(pieces[first]);
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(first));
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+    else
+    {
+        std::size_t write = first;
+        for (std::size_t read = first; read < rects.size(); ++read)
+        {
+            if (Meets(rects[read], cut))
+            {
+                cutPiece(pieces[read]);
+                continue;
+            }
+            if (write != read)
+            {
+                pieces[write] = std::move(pieces[read]);
+                rects[write] = rects[read];
+            }
+            ++write;
+        }
+        pieces.resize(write);
+        rects.resize(write);
+    }
+    for (FVramSourcePiece& part : parts)
+    {
+        Reach(extent, part.Rect);
+        rects.push_back(part.Rect);
+        pieces.push_back(std::move(part));
+    }
+    return extent;
 }
 
 } // namespace
@@ -168,37 +228,48 @@ void CarveBox(std::vector<FVramSourcePiece>& pieces, const FBox& cut)
 FVramSourceInfo MakeVramSourceInfo(const FVramRect& rect, std::span<const std::uint16_t> texels) noexcept
 {
     FVramSourceInfo info;
-    info.Crc = Crc32Words(texels, 0);
+    info.Crc = Crc32OfUnits(texels);
     info.Width = rect.Width;
     info.Height = rect.Height;
     if (texels.empty())
         return info;
-    std::uint32_t lowByte = 0xFF, highByte = 0, digits = 0;
-    for (const std::uint16_t v : texels)
+    // Smallest and largest digit and byte over the texels' bytes (in any order), in byte arithmetic so
+    // that the loop runs on vectors.
+    const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(texels.data());
+    std::uint8_t lowNibble = 15, highNibble = 0, lowByte = 0xFF, highByte = 0;
+    for (std::size_t k = 0; k < texels.size_bytes(); ++k)
     {
-        const std::uint32_t lo = v & 0xFFu, hi = v >> 8;
-        lowByte = std::min(lowByte, std::min(lo, hi));
-        highByte = std::max(highByte, std::max(lo, hi));
-        digits |= (1u << (v & 0xF)) | (1u << ((v >> 4) & 0xF)) | (1u << ((v >> 8) & 0xF)) | (1u << (v >> 12));
+        const std::uint8_t b = bytes[k];
+        const std::uint8_t lo = b & 0xF, hi = static_cast<std::uint8_t>(b >> 4);
+        lowByte = std::min(lowByte, b);
+        highByte = std::max(highByte, b);
+        lowNibble = std::min(lowNibble, std::min(lo, hi));
+        highNibble = std::max(highNibble, std::max(lo, hi));
     }
-    info.LowByte = static_cast<std::uint8_t>(lowByte);
-    info.HighByte = static_cast<std::uint8_t>(highByte);
-    info.LowNibble = static_cast<std::uint8_t>(__builtin_ctz(digits));
-    info.HighNibble = static_cast<std::uint8_t>(31 - __builtin_clz(digits));
+    info.LowNibble = lowNibble;
+    info.HighNibble = highNibble;
+    info.LowByte = lowByte;
+    info.HighByte = highByte;
     return info;
 }
 
 void FVramSourceMap::Carve(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
     const FBox cut{x, y, width, height};
-    for (const FBox& image :
-         TorusImages(cut, ExtentOf(Pieces, [](const FVramSourcePiece& p) { return p.Rect; })))
-        CarveBox(Pieces, image);
+    for (const FBox& image : TorusImages(cut, {ReachRight, ReachBottom}))
+    {
+        const FExtent extent = CarveBox(Pieces, PieceRects, image);
+        ReachRight = extent.Right;
+        ReachBottom = extent.Bottom;
+    }
 }
 
 void FVramSourceMap::Place(FVramSourcePiece piece)
 {
     Carve(piece.Rect.X, piece.Rect.Y, piece.Rect.Width, piece.Rect.Height);
+    ReachRight = std::max(ReachRight, piece.Rect.X + piece.Rect.Width);
+    ReachBottom = std::max(ReachBottom, piece.Rect.Y + piece.Rect.Height);
+    PieceRects.push_back(piece.Rect);
     Pieces.push_back(std::move(piece));
 }
 
@@ -211,6 +282,8 @@ void FVramSourceMap::AddUpload(const FVramImage& image, std::span<const std::uin
     if (rect.Width == VramWidth && rect.Height == VramConsoleRows)
     {
         Pieces.clear(); // the whole console area at once: nothing earlier is left to track
+        PieceRects.clear();
+        ReachRight = ReachBottom = 0;
         return;
     }
     const FVramRect reduced{static_cast<std::int16_t>(WrapVramColumn(rect.X)),
@@ -229,8 +302,8 @@ void FVramSourceMap::AddUpload(const FVramImage& image, std::span<const std::uin
             return;
         }
 
-    const FTail columns = TailOf(rect.X, rect.Width, VramWidth);
-    const FTail rows = TailOf(rect.Y, rect.Height, VramConsoleRows);
+    const FVramSpan columns = WrapVramSpan(rect.X, rect.Width, VramWidth);
+    const FVramSpan rows = WrapVramSpan(rect.Y, rect.Height, VramConsoleRows);
     FVramSourcePiece piece;
     piece.Source = std::move(info);
     piece.Rect = ToRect({columns.Start, rows.Start, columns.Length, rows.Length});
@@ -244,14 +317,13 @@ void FVramSourceMap::CopyPieces(const FVramRect& from, std::int32_t dx, std::int
     if (from.Width <= 0 || from.Height <= 0)
         return;
     // Destination column dx + j receives source column from.x + j for the columns of the copy that stay.
-    const FTail sourceColumns = TailOf(from.X, from.Width, VramWidth);
-    const FTail sourceRows = TailOf(from.Y, from.Height, VramConsoleRows);
+    const FVramSpan sourceColumns = WrapVramSpan(from.X, from.Width, VramWidth);
+    const FVramSpan sourceRows = WrapVramSpan(from.Y, from.Height, VramConsoleRows);
     const FBox s{sourceColumns.Start, sourceRows.Start, sourceColumns.Length, sourceRows.Length};
     const FBox d{(dx + sourceColumns.Skip) & (VramWidth - 1), (dy + sourceRows.Skip) & (VramConsoleRows - 1),
                  s.W, s.H};
     std::vector<FVramSourcePiece> moved;
-    const FTorusImages sources =
-        TorusImages(s, ExtentOf(Pieces, [](const FVramSourcePiece& p) { return p.Rect; }));
+    const FTorusImages sources = TorusImages(s, {ReachRight, ReachBottom});
     for (const FVramSourcePiece& piece : Pieces)
         for (const FBox& image : sources)
         {
@@ -282,8 +354,7 @@ void FVramSourceMap::NoteRead(const FVramRect& rect, std::uint32_t crc)
                    static_cast<std::int16_t>(WrapConsoleRow(rect.Y)), rect.Width, rect.Height};
     record.Crc = crc;
     const FBox r = ToBox(record.Rect);
-    const FTorusImages oldReads =
-        TorusImages(r, ExtentOf(Reads, [](const FVramReadRecord& old) { return old.Rect; }));
+    const FTorusImages oldReads = TorusImages(r, ExtentOfReads(Reads));
     Reads.erase(std::remove_if(Reads.begin(), Reads.end(),
                                [&](const FVramReadRecord& old)
                                {
@@ -293,8 +364,7 @@ void FVramSourceMap::NoteRead(const FVramRect& rect, std::uint32_t crc)
                                                       { return Intersect(ToBox(old.Rect), image, i); });
                                }),
                 Reads.end());
-    const FTorusImages reads =
-        TorusImages(r, ExtentOf(Pieces, [](const FVramSourcePiece& p) { return p.Rect; }));
+    const FTorusImages reads = TorusImages(r, {ReachRight, ReachBottom});
     for (const FVramSourcePiece& piece : Pieces)
         for (const FBox& image : reads)
         {
@@ -322,7 +392,7 @@ std::vector<FRegionSource> FVram::FindRegionSources(const FTextureRegion& region
 
     std::array<std::uint16_t, 256> buffer{};
     const std::span<const std::uint16_t> palette = ReadKeyClut(*this, region.Key, buffer);
-    const std::uint32_t wholePaletteCrc = palette.empty() ? 0 : Crc32Words(palette, 0);
+    const std::uint32_t wholePaletteCrc = palette.empty() ? 0 : Crc32OfUnits(palette);
 
     for (const FVramSourcePiece& piece : SourceMap.Pieces)
     {
@@ -334,7 +404,7 @@ std::vector<FRegionSource> FVram::FindRegionSources(const FTextureRegion& region
             const std::size_t low = nibbles ? info.LowNibble : info.LowByte;
             const std::size_t high =
                 std::min<std::size_t>(nibbles ? info.HighNibble : info.HighByte, palette.size() - 1);
-            usedPaletteCrc = low <= high ? Crc32Words(palette.subspan(low, high - low + 1), 0) : 0;
+            usedPaletteCrc = low <= high ? Crc32OfUnits(palette.subspan(low, high - low + 1)) : 0;
         }
         // The same piece seen on both sides of the 1,024-unit wrap.
         for (const std::int32_t shift : {0, VramWidth, -VramWidth})

@@ -151,6 +151,33 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, VramEdges, testing::ValuesIn(ConsoleEdgeCas
                          [](const testing::TestParamInfo<FEdgeCase>& info)
                          { return "Case" + std::to_string(info.index); });
 
+TEST(VramEdges, SpansKeepWhatTheLastOfTheirValuesLeave)
+{
+    struct FCase
+    {
+        std::int32_t Start, Length, Period;
+        FVramSpan Span;
+    };
+    const FCase cases[] = {
+        {10, 5, 1024, {0, 10, 5}},
+        {1020, 8, 1024, {0, 1020, 8}},
+        {-4, 8, 1024, {0, 1020, 8}},
+        {0, 1024, 1024, {0, 0, 1024}},
+        {1000, 1030, 1024, {6, 1006, 1024}},
+        {5, 0, 512, {0, 0, 0}},
+        {5, -3, 512, {0, 0, 0}},
+        {600, 3, 512, {0, 88, 3}},
+        {-32768, 32767, 512, {32255, 511, 512}},
+    };
+    for (const FCase& c : cases)
+    {
+        const FVramSpan span = WrapVramSpan(c.Start, c.Length, c.Period);
+        EXPECT_EQ(span.Skip, c.Span.Skip) << c.Start << " " << c.Length;
+        EXPECT_EQ(span.Start, c.Span.Start) << c.Start << " " << c.Length;
+        EXPECT_EQ(span.Length, c.Span.Length) << c.Start << " " << c.Length;
+    }
+}
+
 TEST(VramEdges, UploadAtTheLastCornerWrapsToTheFirst)
 {
     FVram vram;
