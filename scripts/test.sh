@@ -16,7 +16,10 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SA
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600 | tee build/test/ctest.log
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' build/test/ctest.log | tail -1)
+total=$(sed -E 's/.* out of ([0-9]+)/\1/' <<<"$summary")
+failed_tests=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
 
 echo "== benchmarks build (Release)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOTH_TESTS=OFF -DVARNOTH_BENCH=ON \
@@ -25,3 +28,5 @@ cmake --build build/bench -j "$jobs"
 
 echo "== fuzzing"
 VARNOTH_FUZZ_SECONDS="${VARNOTH_FUZZ_SECONDS:-15}" scripts/fuzz.sh
+
+echo "ctest: $((total - failed_tests)) passed, $failed_tests failed"
