@@ -255,6 +255,18 @@ FVramSourceInfo MakeVramSourceInfo(const FVramRect& rect, std::span<const std::u
 
 void FVramSourceMap::Carve(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
+    if (PieceRects.size() != Pieces.size())
+    {
+        // Someone changed the pieces directly: pack their rectangles again.
+        PieceRects.clear();
+        ReachRight = ReachBottom = 0;
+        for (const FVramSourcePiece& piece : Pieces)
+        {
+            PieceRects.push_back(piece.Rect);
+            ReachRight = std::max(ReachRight, piece.Rect.X + piece.Rect.Width);
+            ReachBottom = std::max(ReachBottom, piece.Rect.Y + piece.Rect.Height);
+        }
+    }
     const FBox cut{x, y, width, height};
     for (const FBox& image : TorusImages(cut, {ReachRight, ReachBottom}))
     {

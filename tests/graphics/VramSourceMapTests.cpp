@@ -192,6 +192,19 @@ TEST(VramSourceMap, CopiesMoveTheirPiecesAndUntrackedWritesForgetThem)
     EXPECT_EQ(vram.SourceMap.Pieces.size(), 6u);
 }
 
+TEST(VramSourceMap, PiecesChangedFromOutsideAreTakenAsTheyAre)
+{
+    FVram vram;
+    vram.Upload(MakePatternImage(0, 0, 16, 16, 1));
+    vram.Upload(MakePatternImage(32, 0, 16, 16, 2));
+    vram.SourceMap.Pieces.pop_front();
+    vram.Upload(MakePatternImage(40, 8, 16, 16, 3));
+    ASSERT_EQ(vram.SourceMap.Pieces.size(), 3u);
+    EXPECT_EQ(vram.SourceMap.Pieces[0].Rect, (FVramRect{32, 0, 16, 8}));
+    EXPECT_EQ(vram.SourceMap.Pieces[1].Rect, (FVramRect{32, 8, 8, 8}));
+    EXPECT_EQ(vram.SourceMap.Pieces[2].Rect, (FVramRect{40, 8, 16, 16}));
+}
+
 // ---- Reads written back ----
 
 TEST(VramSourceMap, DataReadOutAndWrittenBackGetsItsSourcesBack)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace Varnoth
 {
@@ -76,6 +77,24 @@ TEST(VramImage, CopyAnswersToTheSameIdentityAndCountButOwnsItsTexels)
     third = original;
     EXPECT_EQ(third.Identity, original.Identity);
     EXPECT_EQ(TexelAt(third, 20, 10), TexelAt(original, 20, 10));
+}
+
+TEST(VramImage, MemoriesMadeOnSeveralThreadsGetDistinctIdentities)
+{
+    std::vector<std::uint32_t> identities(12);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&identities, t]
+            {
+                for (std::size_t i = 0; i < 3; ++i)
+                    identities[t * 3 + i] = FVram().Identity;
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::sort(identities.begin(), identities.end());
+    EXPECT_EQ(std::adjacent_find(identities.begin(), identities.end()), identities.end());
+    EXPECT_NE(identities.front(), 0u);
 }
 
 // ---- The edges: every write checked against the texel-by-texel rule ----
