@@ -1,5 +1,6 @@
 #include "core/disc/Checksums.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Varnoth
@@ -74,7 +75,11 @@ std::uint32_t Crc32(FByteSpan bytes, std::uint32_t start) noexcept
 
 std::uint32_t Crc32Words(std::span<const std::uint16_t> units, std::uint32_t start) noexcept
 {
-    // Four units make one eight-byte step; the units are laid out low byte first whatever the host's order.
+    // The units are taken low byte first. On a little-endian host their bytes already lie in that order
+    // and are summed as they are; elsewhere four units at a time are laid out in that order first.
+    if constexpr (std::endian::native == std::endian::little)
+        return Crc32(FByteSpan(reinterpret_cast<const std::uint8_t*>(units.data()), units.size_bytes()),
+                     start);
     std::uint32_t crc = ~start;
     std::uint8_t block[8];
     std::size_t i = 0;

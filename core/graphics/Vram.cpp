@@ -272,8 +272,8 @@ void FVram::NoteRead(const FVramRect& rect)
         for (std::int32_t remaining = rect.Width; remaining > 0;)
         {
             const std::int32_t count = std::min(remaining, VramWidth - column);
-            crc = Crc32OfUnits(std::span<const std::uint16_t>(row + column, static_cast<std::size_t>(count)),
-                               crc);
+            crc = Crc32Words(std::span<const std::uint16_t>(row + column, static_cast<std::size_t>(count)),
+                             crc);
             remaining -= count;
             column = 0;
         }

@@ -96,17 +96,6 @@ constexpr bool WriteCountPrecedes(std::uint32_t a, std::uint32_t b) noexcept
     return static_cast<std::int32_t>(a - b) < 0;
 }
 
-// The CRC-32 of units taken low byte first (Crc32Words), continued from `start`. On a little-endian host
-// the units' bytes already lie in that order and are summed as they are, at the speed of a byte CRC.
-inline std::uint32_t Crc32OfUnits(std::span<const std::uint16_t> units, std::uint32_t start = 0) noexcept
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return Crc32(FByteSpan(reinterpret_cast<const std::uint8_t*>(units.data()), units.size_bytes()),
-                     start);
-    else
-        return Crc32Words(units, start);
-}
-
 // A rectangle of video memory in units and rows; x and y may lie outside the memory where a Part of the
 // game says so (uploads wrap).
 struct FVramRect

@@ -228,7 +228,7 @@ FExtent CarveBox(std::deque<FVramSourcePiece>& pieces, std::vector<FVramRect>& r
 FVramSourceInfo MakeVramSourceInfo(const FVramRect& rect, std::span<const std::uint16_t> texels) noexcept
 {
     FVramSourceInfo info;
-    info.Crc = Crc32OfUnits(texels);
+    info.Crc = Crc32Words(texels);
     info.Width = rect.Width;
     info.Height = rect.Height;
     if (texels.empty())
@@ -404,7 +404,7 @@ std::vector<FRegionSource> FVram::FindRegionSources(const FTextureRegion& region
 
     std::array<std::uint16_t, 256> buffer{};
     const std::span<const std::uint16_t> palette = ReadKeyClut(*this, region.Key, buffer);
-    const std::uint32_t wholePaletteCrc = palette.empty() ? 0 : Crc32OfUnits(palette);
+    const std::uint32_t wholePaletteCrc = palette.empty() ? 0 : Crc32Words(palette);
 
     for (const FVramSourcePiece& piece : SourceMap.Pieces)
     {
@@ -416,7 +416,7 @@ std::vector<FRegionSource> FVram::FindRegionSources(const FTextureRegion& region
             const std::size_t low = nibbles ? info.LowNibble : info.LowByte;
             const std::size_t high =
                 std::min<std::size_t>(nibbles ? info.HighNibble : info.HighByte, palette.size() - 1);
-            usedPaletteCrc = low <= high ? Crc32OfUnits(palette.subspan(low, high - low + 1)) : 0;
+            usedPaletteCrc = low <= high ? Crc32Words(palette.subspan(low, high - low + 1)) : 0;
         }
         // The same piece seen on both sides of the 1,024-unit wrap.
         for (const std::int32_t shift : {0, VramWidth, -VramWidth})
