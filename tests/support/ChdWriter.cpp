@@ -451,6 +451,28 @@ FBytes FChdWriter::LogicalData() const
     return out;
 }
 
+void FChdWriter::AppendMetadata(FBytes& body, std::uint64_t metadataOffset) const
+{
+    std::vector<std::uint64_t> offsets;
+    std::uint64_t at = metadataOffset;
+    for (const FMetadata& entry : Metadata)
+    {
+        offsets.push_back(at);
+        at += 16 + entry.Data.size();
+    }
+    for (std::size_t i = 0; i < Metadata.size(); ++i)
+    {
+        const FMetadata& entry = Metadata[i];
+        AppendBe(body, entry.Tag, 4);
+        body.push_back(entry.Flags);
+        AppendBe(body, entry.Data.size(), 3);
+        const std::uint64_t following =
+            entry.Next ? offsets.at(*entry.Next) : (i + 1 < Metadata.size() ? offsets[i + 1] : 0);
+        AppendBe(body, following, 8);
+        body.insert(body.end(), entry.Data.begin(), entry.Data.end());
+    }
+}
+
 FBytes FChdWriter::BuildHeader(std::uint64_t mapOffset, std::uint64_t metadataOffset) const
 {
     FBytes header;
@@ -614,24 +636,7 @@ FBytes FChdWriter::Build() const
         }
         body = map;
         const std::uint64_t metadataOffset = Metadata.empty() ? 0 : headerLength + body.size();
-        std::vector<std::uint64_t> offsets;
-        std::uint64_t at = metadataOffset;
-        for (const FMetadata& entry : Metadata)
-        {
-            offsets.push_back(at);
-            at += 16 + entry.Data.size();
-        }
-        for (std::size_t i = 0; i < Metadata.size(); ++i)
-        {
-            const FMetadata& entry = Metadata[i];
-            AppendBe(body, entry.Tag, 4);
-            body.push_back(entry.Flags);
-            AppendBe(body, entry.Data.size(), 3);
-            const std::uint64_t following =
-                entry.Next ? offsets.at(*entry.Next) : (i + 1 < Metadata.size() ? offsets[i + 1] : 0);
-            AppendBe(body, following, 8);
-            body.insert(body.end(), entry.Data.begin(), entry.Data.end());
-        }
+        AppendMetadata(body, metadataOffset);
         body.resize(dataStart - headerLength, 0);
         body.insert(body.end(), data.begin(), data.end());
         FBytes file = BuildHeader(mapOffset, metadataOffset);
@@ -650,24 +655,7 @@ FBytes FChdWriter::Build() const
     const FBytes map = BuildCompressedMap(headerLength);
     body.insert(body.end(), map.begin(), map.end());
     const std::uint64_t metadataOffset = Metadata.empty() ? 0 : headerLength + body.size();
-    std::vector<std::uint64_t> offsets;
-    std::uint64_t at = metadataOffset;
-    for (const FMetadata& entry : Metadata)
-    {
-        offsets.push_back(at);
-        at += 16 + entry.Data.size();
-    }
-    for (std::size_t i = 0; i < Metadata.size(); ++i)
-    {
-        const FMetadata& entry = Metadata[i];
-        AppendBe(body, entry.Tag, 4);
-        body.push_back(entry.Flags);
-        AppendBe(body, entry.Data.size(), 3);
-        const std::uint64_t following =
-            entry.Next ? offsets.at(*entry.Next) : (i + 1 < Metadata.size() ? offsets[i + 1] : 0);
-        AppendBe(body, following, 8);
-        body.insert(body.end(), entry.Data.begin(), entry.Data.end());
-    }
+    AppendMetadata(body, metadataOffset);
     FBytes file = BuildHeader(mapOffset, metadataOffset);
     file.insert(file.end(), body.begin(), body.end());
     file.resize(file.size() - std::min<std::uint64_t>(TruncateBy, file.size()));

@@ -137,6 +137,8 @@ class FChdWriter
 
     FBytes BuildCompressedMap(std::uint64_t firstOffset) const;
     FBytes BuildHeader(std::uint64_t mapOffset, std::uint64_t metadataOffset) const;
+    // Appends the metadata chain, which starts at the file offset `metadataOffset`, to the body.
+    void AppendMetadata(FBytes& body, std::uint64_t metadataOffset) const;
 
     std::uint32_t HunkBytes;
     std::uint32_t UnitBytes;
