@@ -309,5 +309,17 @@ TEST(ReadTextFile, KeepsTheBytesAsTheyAre)
     EXPECT_EQ(missing.ErrorText(), "cannot open " + (folder / "missing.cue").string());
 }
 
+TEST(ReadTextFile, RefusesAHugeFileThatCarriesTheName)
+{
+    const FTempFolder folder;
+    const auto path = folder.WriteText("huge.cue", "FILE \"a.bin\" BINARY\n");
+    fs::resize_file(path, MaxTextFileBytes + 1); // sparse: costs no disc space
+    auto read = ReadTextFile(path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.ErrorText(), path.string() + " is too large for a text file (16777217 bytes)");
+    fs::resize_file(path, MaxTextFileBytes);
+    EXPECT_TRUE(ReadTextFile(path));
+}
+
 } // namespace
 } // namespace Varnoth
