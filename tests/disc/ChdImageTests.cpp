@@ -5,6 +5,7 @@
 #include "core/disc/ChdImage.h"
 
 #include "tests/support/ChdWriter.h"
+#include "tests/support/FakeAttachments.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -43,28 +44,7 @@ FBytes MixedBytes(std::size_t count, std::uint32_t seed)
 }
 
 // A source over bytes that counts its reads, so tests can see which hunks were decoded.
-class FCountingSource final : public IByteSource
-{
-  public:
-    explicit FCountingSource(FBytes bytes) : Bytes(std::move(bytes)) {}
-
-    std::uint64_t Size() const override { return Bytes.size(); }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override
-    {
-        Reads.fetch_add(1);
-        if (!RangeInside(Bytes.size(), offset, span.size()))
-            return false;
-        std::memcpy(span.data(), Bytes.data() + offset, span.size());
-        return true;
-    }
-
-    std::uint64_t TakeReads() const { return Reads.exchange(0); }
-    FBytes& Mutable() { return Bytes; }
-
-  private:
-    FBytes Bytes;
-    mutable std::atomic<std::uint64_t> Reads{0};
-};
+using FCountingSource = Support::FFaultyByteSource;
 
 TChdResult<std::unique_ptr<Chd::FImage>> OpenBytes(FBytes bytes)
 {
@@ -230,31 +210,13 @@ TEST(ChdImageOpen, ParentDigestIsRefusedBeforeTheMap)
 TEST(ChdImageOpen, ReadFailuresOfTheSourceAreCode0)
 {
     // A source that claims more bytes than it can deliver.
-    class FFailingSource final : public IByteSource
-    {
-      public:
-        explicit FFailingSource(FBytes bytes, std::uint64_t goodUpTo)
-            : Bytes(std::move(bytes)), GoodUpTo(goodUpTo)
-        {
-        }
-        std::uint64_t Size() const override { return Bytes.size(); }
-        bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override
-        {
-            if (!RangeInside(GoodUpTo, offset, span.size()))
-                return false;
-            std::memcpy(span.data(), Bytes.data() + offset, span.size());
-            return true;
-        }
-
-      private:
-        FBytes Bytes;
-        std::uint64_t GoodUpTo;
-    };
     const FBytes file = ZlibWriter(2).Build();
     for (const std::uint64_t goodUpTo :
          {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{130}, file.size() - 20})
     {
-        const auto result = Chd::FImage::Open(std::make_shared<FFailingSource>(file, goodUpTo));
+        auto source = std::make_shared<Support::FFaultyByteSource>(file);
+        source->FailRange(goodUpTo, ~std::uint64_t{0});
+        const auto result = Chd::FImage::Open(source);
         ASSERT_FALSE(result) << goodUpTo;
         EXPECT_EQ(result.Error(), EChdError::ReadFailed) << goodUpTo;
     }
@@ -685,7 +647,7 @@ TEST(ChdImageRead, DamagedHunkFailsAndIsNotCached)
 
     // Damage hunk 1's packed bytes after opening: the CRC or the codec catches it.
     const std::uint64_t offset = image.MapEntries()[1].Offset();
-    FBytes& bytes = source->Mutable();
+    FBytes& bytes = source->MutableBytes();
     const FBytes saved(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                        bytes.begin() + static_cast<std::ptrdiff_t>(offset + 40));
     for (std::uint64_t i = 10; i < 40; ++i)
@@ -803,7 +765,7 @@ TEST(ChdImageRead, ParallelReadOfADamagedHunkFailsWithoutHanging)
     ASSERT_TRUE(opened);
     Chd::FImage& image = *opened.Value();
     const std::uint64_t offset = image.MapEntries()[40].Offset();
-    source->Mutable()[offset + 20] ^= 0xFF;
+    source->MutableBytes()[offset + 20] ^= 0xFF;
     FBytes all(64 * 4096);
     EXPECT_FALSE(image.Read(0, all));
 }

@@ -106,7 +106,7 @@ class FFakeModFiles final : public IModFiles
 };
 
 // Bytes in memory whose reads fail when they touch [FailFrom, FailTo): a disc whose medium goes bad in
-// places. Counts the reads it is asked for.
+// places. Counts the reads it is asked for, and lets a test change its bytes after a reader opened it.
 class FFaultyByteSource final : public IByteSource
 {
   public:
@@ -118,6 +118,9 @@ class FFaultyByteSource final : public IByteSource
         FailTo = to;
     }
     std::uint64_t Reads() const noexcept { return ReadCount.load(); }
+    // The reads since the last call.
+    std::uint64_t TakeReads() noexcept { return ReadCount.exchange(0); }
+    FBytes& MutableBytes() noexcept { return Bytes; }
 
     std::uint64_t Size() const override { return Bytes.size(); }
     bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
