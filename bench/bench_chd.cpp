@@ -7,10 +7,10 @@
 // VARNOTH_BENCH_CHD_MB sets the size of the image in MB (default 300).
 
 #include "core/disc/DiscImage.h"
-#include "tests/support/CdSector.h"
-#include "tests/support/DiscImageBuilder.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/Tools.h"
+#include "tests/support/base/CdSector.h"
+#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // CRC-32 and SHA-1 throughput on one 64 MiB buffer, side by side with zlib's crc32 and with sha1sum.
 
-#include "core/disc/Checksums.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/Tools.h"
+#include "core/base/Checksums.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

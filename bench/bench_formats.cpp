@@ -2,10 +2,10 @@
 // beside a memcpy of the same output (the counter memcpy_ratio says how many times longer decoding takes),
 // and movie frame bitstreams decoded per second.
 
-#include "core/disc/FrameBitstream.h"
-#include "core/disc/Lzss.h"
-#include "tests/support/BitstreamEncoder.h"
-#include "tests/support/LzssPacker.h"
+#include "core/formats/FrameBitstream.h"
+#include "core/formats/Lzss.h"
+#include "tests/support/formats/BitstreamEncoder.h"
+#include "tests/support/formats/LzssPacker.h"
 
 #include <benchmark/benchmark.h>
 

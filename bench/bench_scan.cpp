@@ -3,10 +3,10 @@
 // temporary folder: every image is opened, its tree read, its executable hashed and its file index built.
 
 #include "core/base/Path.h"
-#include "core/disc/Checksums.h"
+#include "core/base/Checksums.h"
 #include "core/disc/GamesFolderScan.h"
-#include "tests/support/GameDiscBuilder.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 

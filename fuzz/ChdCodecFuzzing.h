@@ -4,8 +4,8 @@
 // the hunk's packed bytes. One decoder serves every input, as one serves every hunk of an image, so a
 // failed hunk must leave it ready for the next. The codec must fill the hunk exactly or fail.
 
-#include "core/disc/ChdCodecs.h"
-#include "core/disc/ChdImage.h"
+#include "core/chd/ChdCodecs.h"
+#include "core/chd/ChdImage.h"
 
 #include <cstddef>
 #include <cstdint>

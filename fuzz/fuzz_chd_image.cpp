@@ -12,9 +12,9 @@
 //      the parallel decoding and the track views are reached without a corpus.
 
 #include "core/disc/ChdDisc.h"
-#include "core/disc/ChdImage.h"
-#include "core/disc/ChdTracks.h"
-#include "tests/support/ChdWriter.h"
+#include "core/chd/ChdImage.h"
+#include "core/chd/ChdTracks.h"
+#include "tests/support/chd/ChdWriter.h"
 
 #include <algorithm>
 #include <cstddef>

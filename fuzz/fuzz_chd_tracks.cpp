@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the CHD track metadata reader: it may not crash or read out of bounds, and a
 // track it accepts must have a type and a size from the type table.
 
-#include "core/disc/ChdTracks.h"
+#include "core/chd/ChdTracks.h"
 
 #include <cstddef>
 #include <cstdint>

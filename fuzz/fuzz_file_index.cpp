@@ -5,7 +5,7 @@
 // bounds or disagree with themselves.
 
 #include "core/disc/BootExecutable.h"
-#include "core/disc/Checksums.h"
+#include "core/base/Checksums.h"
 #include "core/disc/DiscFileIndex.h"
 #include "core/disc/DiscIdentity.h"
 #include "core/disc/MovieSubtitles.h"

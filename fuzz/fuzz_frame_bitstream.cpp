@@ -2,8 +2,8 @@
 // input's first bytes (up to the largest a sector header can claim), and as video sectors to the frame
 // assembler. A decoded frame holds at least a DC word and an end of block for each of its blocks.
 
-#include "core/disc/FrameBitstream.h"
-#include "core/disc/MovieSectors.h"
+#include "core/formats/FrameBitstream.h"
+#include "core/formats/MovieSectors.h"
 
 #include <cstdlib>
 

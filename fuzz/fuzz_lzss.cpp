@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the LZSS decoders and checks the quick decoder against a plain item-by-item
 // reading of the groups: the same bytes or the same error, for whole streams and for a wanted prefix.
 
-#include "core/disc/Lzss.h"
-#include "tests/support/LzssPacker.h"
+#include "core/formats/Lzss.h"
+#include "tests/support/formats/LzssPacker.h"
 
 #include <cstdio>
 #include <cstdlib>

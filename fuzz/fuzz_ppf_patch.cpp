@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the PPF reader as a patch file, then applies the patch to every sector its
 // index names (and a few it does not): nothing may crash, read out of bounds or loop forever.
 
-#include "core/disc/ByteSource.h"
+#include "core/base/ByteSource.h"
 #include "core/disc/PpfPatch.h"
 
 #include <cstddef>

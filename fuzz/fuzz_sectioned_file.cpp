@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the sectioned-file readers: the shape test and every section it admits, and
 // the first sections without the shape test.
 
-#include "core/disc/SectionedFile.h"
+#include "core/formats/SectionedFile.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // its width times height units, palettes hold at most 16 or 256 colours, and found TIMs lie inside the
 // bytes.
 
-#include "core/disc/TimImage.h"
+#include "core/formats/TimImage.h"
 
 #include <cstdlib>
 

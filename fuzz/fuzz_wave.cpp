@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the WAVE reader; what it accepts must write back and read back to the same
 // music.
 
-#include "core/disc/WaveMusic.h"
+#include "core/formats/WaveMusic.h"
 
 #include <cstdlib>
 

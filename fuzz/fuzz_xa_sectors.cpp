@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the XA decoder: the first byte is the coding information, the rest sound
 // groups sector by sector (the last sector may be short). Each sector adds exactly its samples.
 
-#include "core/disc/XaAudio.h"
+#include "core/formats/XaAudio.h"
 
 #include <cstdlib>
 

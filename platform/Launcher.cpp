@@ -5,6 +5,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/Path.h"
+#include "core/base/Text.h"
 #include "platform/DiscStartup.h"
 #include "platform/StderrLogSink.h"
 
@@ -55,17 +56,7 @@ std::filesystem::path GamesFolderFromCommandLine(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string_view argument = argv[i];
-        if (argument.size() < option.size())
-            continue;
-        bool matches = true;
-        for (std::size_t k = 0; k < option.size(); ++k)
-        {
-            const char c = argument[k];
-            const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-            if (lower != option[k])
-                matches = false;
-        }
-        if (!matches)
+        if (argument.size() < option.size() || Varnoth::ToLowerAscii(argument.substr(0, option.size())) != option)
             continue;
         std::string value(argument.substr(option.size()));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')

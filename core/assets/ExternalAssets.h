@@ -8,7 +8,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
-#include "core/disc/ByteSource.h"
+#include "core/base/ByteSource.h"
 #include "core/disc/DiscAttachments.h"
 #include "core/disc/DiscFileRecord.h"
 

@@ -1,7 +1,7 @@
 #include "core/assets/ModFileMap.h"
 
 #include "core/base/Path.h"
-#include "core/disc/ByteSource.h"
+#include "core/base/ByteSource.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "core/disc/ChdDisc.h"
 
-#include "core/disc/ChdImage.h"
-#include "core/disc/ChdTracks.h"
+#include "core/chd/ChdImage.h"
+#include "core/chd/ChdTracks.h"
 
 #include <array>
 #include <cstring>

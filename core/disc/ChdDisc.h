@@ -3,7 +3,7 @@
 // CHD disc images: the CHD's data, or its first data track, opened as a disc.
 
 #include "core/base/Result.h"
-#include "core/disc/ByteSource.h"
+#include "core/base/ByteSource.h"
 #include "core/disc/Iso9660.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/disc/BootExecutable.h"
-#include "core/disc/Checksums.h"
+#include "core/base/Checksums.h"
 #include "core/disc/Iso9660.h"
 
 #include <algorithm>

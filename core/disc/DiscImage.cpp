@@ -4,7 +4,7 @@
 #include "core/base/Text.h"
 #include "core/disc/ChdDisc.h"
 #include "core/disc/CueSheet.h"
-#include "core/disc/FileHelpers.h"
+#include "core/base/FileHelpers.h"
 
 #include <algorithm>
 #include <array>

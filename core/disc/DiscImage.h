@@ -5,7 +5,7 @@
 // judged by its content.
 
 #include "core/base/Result.h"
-#include "core/disc/ByteSource.h"
+#include "core/base/ByteSource.h"
 #include "core/disc/Iso9660.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
-#include "core/disc/ByteSource.h"
+#include "core/base/ByteSource.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -5,7 +5,7 @@
 // and the texture dump name textures by it. Replacement pictures of a texture pack are filed under a pair
 // of CRC-32 values (an upload's CRC and a palette's), written as "<hex>-<hex>".
 
-#include "core/disc/Checksums.h"
+#include "core/base/Checksums.h"
 #include "core/graphics/TextureKey.h"
 #include "core/graphics/TextureRegion.h"
 #include "core/graphics/Vram.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/Result.h"
-#include "core/disc/Checksums.h"
+#include "core/base/Checksums.h"
 
 #include <algorithm>
 #include <atomic>

@@ -13,8 +13,8 @@
 // rows lands on itself, so that only its last 1,024 columns and 512 rows stay. The port's own area does
 // not wrap: rows outside 512-1023 are skipped there.
 
-#include "core/disc/Checksums.h"
-#include "core/disc/TimImage.h"
+#include "core/base/Checksums.h"
+#include "core/formats/TimImage.h"
 #include "core/graphics/TextureKey.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // replacement pictures under an upload's CRC, so a picture keeps matching when the game moves the data,
 // reads it out and writes it back, or recolours palette entries that the data never uses.
 
-#include "core/disc/Checksums.h"
+#include "core/base/Checksums.h"
 #include "core/graphics/TextureRegion.h"
 #include "core/graphics/TextureWindow.h"
 #include "core/graphics/Vram.h"

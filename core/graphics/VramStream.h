@@ -7,7 +7,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
-#include "core/disc/TimImage.h"
+#include "core/formats/TimImage.h"
 
 #include <vector>
 

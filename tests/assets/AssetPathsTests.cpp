@@ -1,7 +1,7 @@
 #include "core/assets/AssetPaths.h"
 
 #include "core/base/Path.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "core/assets/ExternalAssets.h"
 #include "core/assets/ModFileMap.h"
 #include "core/base/Path.h"
-#include "core/disc/ByteSource.h"
+#include "core/base/ByteSource.h"
 #include "core/disc/Iso9660.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "core/assets/DiscReport.h"
 
 #include "core/base/Log.h"
-#include "core/disc/ByteSource.h"
-#include "core/disc/Checksums.h"
-#include "tests/support/GameDiscBuilder.h"
-#include "tests/support/TempFolder.h"
+#include "core/base/ByteSource.h"
+#include "core/base/Checksums.h"
+#include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "core/disc/BootExecutable.h"
 #include "core/disc/Iso9660.h"
-#include "tests/support/DiscImageBuilder.h"
+#include "tests/support/disc/DiscImageBuilder.h"
 
 #include <gtest/gtest.h>
 

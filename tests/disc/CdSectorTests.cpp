@@ -3,10 +3,10 @@
 // every P and Q codeword, computed here with a GF(2^8) multiplication of its own, and against chdman,
 // which recognises sectors whose ECC it can regenerate.
 
-#include "tests/support/CdSector.h"
-#include "tests/support/DiscImageBuilder.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/Tools.h"
+#include "tests/support/base/CdSector.h"
+#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 // sector and byte we read must equal the source image, `chdman extractcd` / `extractraw` must give what our
 // track and logical reads give, and what `chdman info -v` says of the file must match our parse.
 
-#include "core/disc/ChdImage.h"
-#include "core/disc/ChdTracks.h"
-#include "core/disc/Checksums.h"
+#include "core/chd/ChdImage.h"
+#include "core/chd/ChdTracks.h"
+#include "core/base/Checksums.h"
 #include "core/disc/CueSheet.h"
 #include "core/disc/DiscImage.h"
 
-#include "tests/support/CdSector.h"
-#include "tests/support/ChdWriter.h"
-#include "tests/support/DiscImageBuilder.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/Tools.h"
+#include "tests/support/base/CdSector.h"
+#include "tests/support/chd/ChdWriter.h"
+#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 
 #include <gtest/gtest.h>
 

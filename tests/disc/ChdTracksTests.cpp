@@ -2,14 +2,14 @@
 // disc that OpenChdDisc and OpenDiscImage make of a CHD.
 
 #include "core/disc/ChdDisc.h"
-#include "core/disc/ChdImage.h"
-#include "core/disc/ChdTracks.h"
+#include "core/chd/ChdImage.h"
+#include "core/chd/ChdTracks.h"
 #include "core/disc/DiscImage.h"
 
-#include "tests/support/CdSector.h"
-#include "tests/support/ChdWriter.h"
-#include "tests/support/DiscImageBuilder.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/base/CdSector.h"
+#include "tests/support/chd/ChdWriter.h"
+#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 

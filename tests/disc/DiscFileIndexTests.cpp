@@ -1,9 +1,9 @@
 #include "core/disc/DiscFileIndex.h"
 
 #include "core/disc/BootExecutable.h"
-#include "core/disc/Checksums.h"
+#include "core/base/Checksums.h"
 #include "core/disc/Iso9660.h"
-#include "tests/support/GameDiscBuilder.h"
+#include "tests/support/disc/GameDiscBuilder.h"
 
 #include <gtest/gtest.h>
 

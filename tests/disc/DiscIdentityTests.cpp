@@ -1,9 +1,9 @@
 #include "core/disc/DiscIdentity.h"
 
 #include "core/disc/BootExecutable.h"
-#include "core/disc/Checksums.h"
-#include "tests/support/GameDiscBuilder.h"
-#include "tests/support/TempFolder.h"
+#include "core/base/Checksums.h"
+#include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/disc/DiscImage.h"
 
 #include "core/disc/ChdDisc.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include "core/base/Path.h"
 #include "core/disc/BootExecutable.h"
-#include "core/disc/ByteSource.h"
-#include "core/disc/Checksums.h"
+#include "core/base/ByteSource.h"
+#include "core/base/Checksums.h"
 #include "core/disc/DiscImage.h"
-#include "tests/support/GameDiscBuilder.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/Tools.h"
+#include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 
 #include <gtest/gtest.h>
 

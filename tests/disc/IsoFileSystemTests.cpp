@@ -2,10 +2,11 @@
 // and by range, mod replacements, and a cross-check against an image made by genisoimage.
 
 #include "core/disc/Iso9660.h"
-#include "tests/support/DiscImageBuilder.h"
-#include "tests/support/FakeAttachments.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/Tools.h"
+#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/base/FaultyByteSource.h"
+#include "tests/support/disc/FakeAttachments.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 
 #include <gtest/gtest.h>
 

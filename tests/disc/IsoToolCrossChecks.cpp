@@ -6,9 +6,9 @@
 
 #include "core/disc/DiscImage.h"
 #include "core/disc/Iso9660.h"
-#include "tests/support/DiscImageBuilder.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/Tools.h"
+#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/disc/MovieSubtitles.h"
 
 #include "core/disc/BootExecutable.h"
-#include "tests/support/GameDiscBuilder.h"
+#include "tests/support/disc/GameDiscBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "core/disc/Iso9660.h"
 #include "core/disc/PpfPatch.h"
-#include "tests/support/CdSector.h"
-#include "tests/support/FakeAttachments.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/base/CdSector.h"
+#include "tests/support/disc/FakeAttachments.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "core/graphics/TextureIdentityCache.h"
 #include "core/graphics/TextureWindow.h"
 #include "tests/graphics/VramTestSupport.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/Tools.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // pixel for pixel against colours worked out here from the texels put into the memory.
 
 #include "tests/graphics/VramTestSupport.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/Tools.h"
-#include "tests/support/VramPng.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
+#include "tests/support/graphics/VramPng.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // port-area writes (one texel at a time, the way the console's memory takes them), and zlib's CRC over
 // bytes assembled here, independently of the code under test.
 
-#include "core/disc/TimImage.h"
+#include "core/formats/TimImage.h"
 #include "core/graphics/Vram.h"
 
 #include <zlib.h>

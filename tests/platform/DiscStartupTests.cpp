@@ -1,8 +1,8 @@
 #include "platform/DiscStartup.h"
 
-#include "core/disc/Checksums.h"
-#include "tests/support/GameDiscBuilder.h"
-#include "tests/support/TempFolder.h"
+#include "core/base/Checksums.h"
+#include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The program as a whole, run as a child process on fixture folders: what it prints, and that it exits
 // cleanly when interrupted while it waits for a disc.
 
-#include "tests/support/GameDiscBuilder.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,224 @@
+#include "core/base/FileHelpers.h"
+
+#include "core/base/Path.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace Varnoth
+{
+
+namespace
+{
+
+std::string SystemText(int errorNumber)
+{
+    return SystemErrorText(std::error_code(errorNumber, std::system_category()));
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0)
+{
+    int descriptor;
+    do
+        descriptor = ::open(path, flags, mode);
+    while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+// Closes the descriptor when the scope ends, unless Release() handed it on.
+class FDescriptorGuard
+{
+  public:
+    explicit FDescriptorGuard(int descriptor) noexcept : Descriptor(descriptor) {}
+    ~FDescriptorGuard()
+    {
+        if (Descriptor >= 0)
+            ::close(Descriptor);
+    }
+    FDescriptorGuard(const FDescriptorGuard&) = delete;
+    FDescriptorGuard& operator=(const FDescriptorGuard&) = delete;
+
+    int Get() const noexcept { return Descriptor; }
+    int Release() noexcept
+    {
+        const int descriptor = Descriptor;
+        Descriptor = -1;
+        return descriptor;
+    }
+
+  private:
+    int Descriptor;
+};
+
+bool WriteAll(int descriptor, FByteSpan bytes)
+{
+    const std::uint8_t* data = bytes.data();
+    std::size_t remaining = bytes.size();
+    while (remaining > 0)
+    {
+        const ssize_t written = ::write(descriptor, data, remaining);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0)
+            return false;
+        data += written;
+        remaining -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Makes a finished rename survive a power cut by syncing the folder that holds the name. Some file
+// systems cannot sync a folder; the file is in place by then, so this is done as well as it can be.
+void SyncFolder(const std::filesystem::path& folder)
+{
+    const std::filesystem::path target = folder.empty() ? std::filesystem::path(".") : folder;
+    const int descriptor = OpenRetrying(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+// Removes a file; one that is already gone is no error. The errno value on failure, else 0.
+int RemoveIfPresent(const std::filesystem::path& path)
+{
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return 0;
+    return errno;
+}
+
+} // namespace
+
+TResult<std::optional<FBytes>> ReadWholeFile(const std::filesystem::path& path)
+{
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+    if (statusError || !std::filesystem::exists(status))
+        return std::optional<FBytes>();
+
+    const FError unreadable = MakeError("the file ", PathToText(path), " cannot be read");
+    // Only regular files are read: a folder cannot be, and a device or FIFO under the name (/dev/zero,
+    // say) would never end or would stall the reader.
+    if (!std::filesystem::is_regular_file(status))
+        return unreadable;
+    const FDescriptorGuard file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0)
+        return unreadable;
+    struct stat opened
+    {
+    };
+    if (::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        return unreadable;
+
+    FBytes bytes;
+    bytes.reserve(static_cast<std::size_t>(opened.st_size > 0 ? opened.st_size : 0));
+    std::uint8_t buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return unreadable;
+        }
+        if (got == 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return std::optional<FBytes>(std::move(bytes));
+}
+
+FOptionalError WriteFileAtomically(const std::filesystem::path& path, FByteSpan bytes)
+{
+    const std::filesystem::path folder = path.parent_path();
+    if (!folder.empty())
+    {
+        std::error_code folderError;
+        std::filesystem::create_directories(folder, folderError);
+        if (folderError)
+            return MakeError("the folder ", PathToText(folder),
+                             " cannot be made: ", SystemErrorText(folderError));
+    }
+
+    std::filesystem::path temporary = path;
+    temporary += ".new";
+    const FError unwritable = MakeError("the file ", PathToText(temporary), " cannot be written");
+    {
+        FDescriptorGuard file(
+            OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (file.Get() < 0)
+            return unwritable;
+        // The content must be on the disk before the rename makes it the file: otherwise a power cut
+        // right after the rename could leave an empty or partial file where the old one stood.
+        if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0)
+            return unwritable;
+        if (::close(file.Release()) != 0)
+            return unwritable;
+    }
+
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        return MakeError("the file ", PathToText(path), " cannot be put in place: ", SystemText(errno));
+    SyncFolder(folder);
+    return std::nullopt;
+}
+
+TResult<bool> RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    // A plain rename(2) would replace `to`; RENAME_NOREPLACE fails with EEXIST instead, atomically.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
+    {
+        // A file system without the flag: a hard link never replaces either, and unlinking the old name
+        // completes the move.
+        if (::link(from.c_str(), to.c_str()) == 0)
+        {
+            if (::unlink(from.c_str()) == 0)
+                return true;
+            error = errno;
+            // Undo the link so that a failed move does not leave the content under both names.
+            ::unlink(to.c_str());
+            return MakeError("cannot publish ", PathToText(to), ": ", ErrnoText(error));
+        }
+        else
+            error = errno;
+    }
+
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(to, statusError);
+    if (!statusError && std::filesystem::exists(status))
+        return false;
+    return MakeError("cannot publish ", PathToText(to), ": ", ErrnoText(error));
+}
+
+TResult<bool> PublishFile(const std::filesystem::path& temporary, const std::filesystem::path& finalPath)
+{
+    bool published = false;
+    if (::link(temporary.c_str(), finalPath.c_str()) == 0)
+        published = true;
+    else if (errno != EEXIST)
+    {
+        // No hard links here (or another hindrance): move the file instead, still never replacing.
+        TResult<bool> renamed = RenameWithoutReplacing(temporary, finalPath);
+        if (!renamed)
+            return std::move(renamed).Error();
+        if (*renamed)
+            return true;
+    }
+
+    if (const int error = RemoveIfPresent(temporary); error != 0)
+        return MakeError("cannot remove ", PathToText(temporary), ": ", SystemText(error));
+    return published;
+}
+
+} // namespace Varnoth

@@ -1,0 +1,213 @@
+// CD track entries of CHD metadata, and the byte views of an image's data and of one track.
+
+#include "core/chd/ChdTracks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace Varnoth
+{
+namespace
+{
+
+struct FTrackTypeName
+{
+    std::string_view Name;
+    EChdTrackType Type;
+    std::uint32_t BytesPerSector;
+};
+
+constexpr std::array<FTrackTypeName, 15> TrackTypeNames = {{
+    {"MODE1", EChdTrackType::Mode1, 2048},
+    {"MODE1/2048", EChdTrackType::Mode1, 2048},
+    {"MODE1_RAW", EChdTrackType::Mode1Raw, 2352},
+    {"MODE1/2352", EChdTrackType::Mode1Raw, 2352},
+    {"MODE2", EChdTrackType::Mode2, 2336},
+    {"MODE2/2336", EChdTrackType::Mode2, 2336},
+    {"MODE2_FORM1", EChdTrackType::Mode2Form1, 2048},
+    {"MODE2/2048", EChdTrackType::Mode2Form1, 2048},
+    {"MODE2_FORM2", EChdTrackType::Mode2Form2, 2324},
+    {"MODE2/2324", EChdTrackType::Mode2Form2, 2324},
+    {"MODE2_FORM_MIX", EChdTrackType::Mode2FormMix, 2336},
+    {"MODE2_RAW", EChdTrackType::Mode2Raw, 2352},
+    {"MODE2/2352", EChdTrackType::Mode2Raw, 2352},
+    {"CDI/2352", EChdTrackType::Mode2Raw, 2352},
+    {"AUDIO", EChdTrackType::Audio, 2352},
+}};
+
+// The leading decimal digits of a value: how many there are, and their number unless it passes 32 bits.
+struct FLeadingNumber
+{
+    std::size_t Digits = 0;
+    bool Overflow = false;
+    std::uint32_t Value = 0;
+};
+
+FLeadingNumber ReadLeadingNumber(std::string_view text) noexcept
+{
+    FLeadingNumber number;
+    std::uint64_t value = 0;
+    while (number.Digits < text.size() && text[number.Digits] >= '0' && text[number.Digits] <= '9')
+    {
+        value = value * 10 + static_cast<std::uint64_t>(text[number.Digits] - '0');
+        if (value > 0xFFFFFFFFu)
+        {
+            number.Overflow = true;
+            value = 0xFFFFFFFFu + std::uint64_t{1}; // stays above: later digits cannot bring it back
+        }
+        ++number.Digits;
+    }
+    number.Value = static_cast<std::uint32_t>(value);
+    return number;
+}
+
+} // namespace
+
+std::optional<std::pair<EChdTrackType, std::uint32_t>> FindChdTrackType(std::string_view name) noexcept
+{
+    for (const FTrackTypeName& entry : TrackTypeNames)
+    {
+        if (entry.Name == name)
+            return std::pair{entry.Type, entry.BytesPerSector};
+    }
+    return std::nullopt;
+}
+
+bool ParseChdTrackMetadata(std::string_view text, FChdTrack& track)
+{
+    text = text.substr(0, text.find('\0'));
+    bool trackGood = false;
+    bool typeGood = false;
+    bool framesGood = false;
+    while (true)
+    {
+        const std::size_t blank = text.find(' ');
+        const std::string_view token = text.substr(0, blank);
+        const std::size_t colon = token.find(':');
+        if (colon != std::string_view::npos)
+        {
+            const std::string_view key = token.substr(0, colon);
+            const std::string_view value = token.substr(colon + 1);
+            if (key == "TRACK" || key == "FRAMES")
+            {
+                const FLeadingNumber number = ReadLeadingNumber(value);
+                const bool stored = number.Digits > 0 && !number.Overflow;
+                if (stored)
+                    (key == "TRACK" ? track.Number : track.Frames) = number.Value;
+                (key == "TRACK" ? trackGood : framesGood) = stored && number.Digits == value.size();
+            }
+            else if (key == "PREGAP")
+            {
+                const FLeadingNumber number = ReadLeadingNumber(value);
+                if (number.Digits == 0 || number.Overflow || number.Digits != value.size())
+                    return false;
+                track.PregapFrames = number.Value;
+            }
+            else if (key == "TYPE")
+            {
+                const auto type = FindChdTrackType(value);
+                typeGood = type.has_value();
+                if (type)
+                {
+                    track.Type = type->first;
+                    track.BytesPerSector = type->second;
+                }
+            }
+            else if (key == "PGTYPE")
+            {
+                track.PregapInData = !value.empty() && value[0] == 'V';
+            }
+        }
+        if (blank == std::string_view::npos)
+            break;
+        text.remove_prefix(blank + 1);
+    }
+    return trackGood && typeGood && framesGood;
+}
+
+TChdResult<std::vector<FChdTrack>> ReadChdTracks(const Chd::FImage& image)
+{
+    std::vector<FChdTrack> tracks;
+    for (const FChdMetadataEntry& entry : image.Metadata())
+    {
+        if (entry.Tag != ChdTrackTag && entry.Tag != ChdTrack2Tag)
+            continue;
+        const std::string_view text(reinterpret_cast<const char*>(entry.Data.data()), entry.Data.size());
+        FChdTrack track;
+        if (!ParseChdTrackMetadata(text, track))
+            return EChdError::Contradictory;
+        tracks.push_back(track);
+    }
+    if (tracks.empty())
+        return tracks;
+    std::stable_sort(tracks.begin(), tracks.end(),
+                     [](const FChdTrack& a, const FChdTrack& b) { return a.Number < b.Number; });
+    if (image.UnitSize() != ChdCdFrameBytes)
+        return EChdError::Contradictory;
+
+    const std::uint64_t imageFrames = image.LogicalSize() / ChdCdFrameBytes;
+    std::uint64_t frame = 0;
+    for (FChdTrack& track : tracks)
+    {
+        track.FirstFrame = frame;
+        if ((track.PregapInData && track.Frames < track.PregapFrames) || imageFrames < frame + track.Frames)
+            return EChdError::Contradictory;
+        frame += (std::uint64_t{track.Frames} + 3) / 4 * 4;
+    }
+    return tracks;
+}
+
+FChdTrackSource::FChdTrackSource(std::shared_ptr<Chd::FImage> image, FChdTrack track)
+    : Image(std::move(image)), TrackFields(track),
+      TrackSize(track.Frames >= track.SkippedFrames()
+                    ? std::uint64_t{track.Frames - track.SkippedFrames()} * track.BytesPerSector
+                    : 0)
+{
+}
+
+bool FChdTrackSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
+{
+    if (!RangeInside(TrackSize, offset, span.size()))
+        return false;
+    if (span.empty())
+        return true;
+    const std::uint64_t bytesPerSector = TrackFields.BytesPerSector;
+    const std::uint64_t firstSector = offset / bytesPerSector;
+    const std::uint64_t lastSector = (offset + span.size() - 1) / bytesPerSector;
+    const std::uint64_t imageFrame = TrackFields.FirstFrame + TrackFields.SkippedFrames();
+    const bool audio = TrackFields.Type == EChdTrackType::Audio;
+
+    FBytes frames(
+        static_cast<std::size_t>(std::min(ChunkFrames, lastSector - firstSector + 1) * ChdCdFrameBytes));
+    std::uint64_t done = 0;
+    for (std::uint64_t chunk = firstSector; chunk <= lastSector; chunk += ChunkFrames)
+    {
+        const std::uint64_t count = std::min(ChunkFrames, lastSector - chunk + 1);
+        const FMutableByteSpan chunkBytes(frames.data(), static_cast<std::size_t>(count * ChdCdFrameBytes));
+        if (!Image->Read((imageFrame + chunk) * ChdCdFrameBytes, chunkBytes))
+            return false;
+        for (std::uint64_t i = 0; i < count; ++i)
+        {
+            const std::uint64_t sector = chunk + i;
+            const std::uint64_t from = sector == firstSector ? offset - sector * bytesPerSector : 0;
+            const std::uint64_t take = std::min(bytesPerSector - from, span.size() - done);
+            const std::uint8_t* frame = frames.data() + i * ChdCdFrameBytes;
+            std::uint8_t* out = span.data() + done;
+            if (audio)
+            {
+                // The image keeps CD audio samples big-endian; a track read gives them little-endian.
+                for (std::uint64_t k = 0; k < take; ++k)
+                    out[k] = frame[(from + k) ^ 1];
+            }
+            else
+            {
+                std::memcpy(out, frame + from, static_cast<std::size_t>(take));
+            }
+            done += take;
+        }
+    }
+    return true;
+}
+
+} // namespace Varnoth

@@ -1,0 +1,163 @@
+#include "core/formats/FrameBitstream.h"
+
+#include "core/formats/DctCoefficientTable.h"
+
+#include <algorithm>
+
+namespace Varnoth
+{
+
+namespace
+{
+
+constexpr std::uint32_t Entry(std::uint8_t kind, unsigned length, std::uint16_t word)
+{
+    return kind | (std::uint32_t{length} << 8) | (std::uint32_t{word} << 16);
+}
+
+// Bits pulled 16 at a time into a 64-bit buffer, most significant first; past the end the buffer fills with
+// zero bits. It is topped up while it holds 48 bits or fewer, so a code's 13-bit peek, its 9-bit second
+// peek and a 16-bit escape word never need a refill in between.
+class FBitReader
+{
+  public:
+    explicit FBitReader(FByteSpan bytes) : Bytes(bytes) { Refill(); }
+
+    std::uint32_t Peek(unsigned count) const { return static_cast<std::uint32_t>(Buffer >> (64 - count)); }
+    void Drop(unsigned count)
+    {
+        Buffer <<= count;
+        Held -= count;
+        Consumed += count;
+    }
+    std::uint32_t Read(unsigned count)
+    {
+        const std::uint32_t value = Peek(count);
+        Drop(count);
+        return value;
+    }
+    void Refill()
+    {
+        while (Held <= 48)
+        {
+            std::uint64_t word = 0;
+            if (Position + 1 < Bytes.size())
+                word = LoadU16Le(Bytes.data() + Position);
+            else if (Position < Bytes.size())
+                word = Bytes[Position];
+            Position += 2;
+            Buffer |= word << (48 - Held);
+            Held += 16;
+        }
+    }
+    std::uint64_t BitsConsumed() const { return Consumed; }
+
+  private:
+    FByteSpan Bytes;
+    std::size_t Position = 0;
+    std::uint64_t Buffer = 0;
+    unsigned Held = 0;
+    std::uint64_t Consumed = 0;
+};
+
+} // namespace
+
+FMovieCodeTables BuildMovieCodeTables()
+{
+    FMovieCodeTables tables;
+    // End of block: every entry that begins with 10.
+    for (std::uint32_t i = 0; i < (1u << 11); ++i)
+        tables.Main[(0b10u << 11) | i] = Entry(MovieCodeEndOfBlock, 2, MovieEndOfBlockWord);
+    // Escape: every entry that begins with 000001.
+    for (std::uint32_t i = 0; i < (1u << 7); ++i)
+        tables.Main[(0b000001u << 7) | i] = Entry(MovieCodeEscape, 6, 0);
+    for (const FDctCoefficientCode& code : DctCoefficientCodes())
+    {
+        const unsigned length = code.Length + 1u; // with the sign bit
+        for (std::uint32_t sign = 0; sign < 2; ++sign)
+        {
+            const int level = sign ? -int{code.Level} : int{code.Level};
+            const std::uint16_t word =
+                static_cast<std::uint16_t>((code.Run << 10) | (static_cast<unsigned>(level) & 0x3FF));
+            const std::uint32_t bits = (std::uint32_t{code.Code} << 1) | sign;
+            if (length <= 13)
+            {
+                const std::uint32_t first = bits << (13 - length);
+                for (std::uint32_t i = 0; i < (1u << (13 - length)); ++i)
+                    tables.Main[first | i] = Entry(MovieCodeCoefficient, length, word);
+            }
+            else
+            {
+                // Codes of 14 to 17 bits begin with eight zero bits: the rest indexes the long table.
+                const std::uint32_t first = bits << (17 - length);
+                for (std::uint32_t i = 0; i < (1u << (17 - length)); ++i)
+                    tables.Long[first | i] = Entry(MovieCodeCoefficient, length - 8, word);
+            }
+        }
+    }
+    return tables;
+}
+
+const FMovieCodeTables& GetMovieCodeTables()
+{
+    static const FMovieCodeTables tables = BuildMovieCodeTables();
+    return tables;
+}
+
+TResult<std::vector<std::uint16_t>> DecodeMovieFrame(FByteSpan bitstream, std::int32_t width,
+                                                     std::int32_t height)
+{
+    if (bitstream.size() < 8 || LoadU16Le(bitstream.data() + 2) != 0x3800)
+        return FError("not a movie frame bitstream");
+    const std::uint16_t version = LoadU16Le(bitstream.data() + 6);
+    if (version != 2)
+        return MakeError("unsupported movie bitstream version ", version);
+    if (width <= 0 || height <= 0 || width % 16 != 0 || height % 16 != 0)
+        return FError("a movie picture is made of whole 16x16 macroblocks");
+
+    const FMovieCodeTables& tables = GetMovieCodeTables();
+    const std::uint16_t quantiser = static_cast<std::uint16_t>(bitstream[4] << 10);
+    const std::uint64_t blocks = std::uint64_t(width / 16) * std::uint64_t(height / 16) * 6;
+    const std::uint64_t dataBits = 8 * std::uint64_t{bitstream.size() - 8};
+
+    // A block takes at least 12 bits (its DC value and the end of block), so no more blocks than the data
+    // can hold are reserved for, whatever size the sector header claims.
+    std::vector<std::uint16_t> words;
+    words.reserve(static_cast<std::size_t>(8 * std::min(blocks, dataBits / 12 + 1)));
+
+    FBitReader reader(bitstream.subspan(8));
+    for (std::uint64_t block = 0; block < blocks; ++block)
+    {
+        reader.Refill();
+        const std::uint32_t dc = reader.Read(10);
+        if (dc == 0x1FF)
+            return MakeError("the frame's data ends after ", block, " blocks");
+        words.push_back(static_cast<std::uint16_t>(quantiser | dc));
+        while (true)
+        {
+            reader.Refill();
+            std::uint32_t entry = tables.Main[reader.Peek(13)];
+            if ((entry & 0xFF) == MovieCodeNone)
+            {
+                if (reader.Peek(8) != 0)
+                    return MakeError("invalid coefficient code in block ", block);
+                reader.Drop(8);
+                entry = tables.Long[reader.Peek(9)];
+                if ((entry & 0xFF) == MovieCodeNone)
+                    return MakeError("invalid coefficient code in block ", block);
+            }
+            reader.Drop((entry >> 8) & 0xFF);
+            const std::uint8_t kind = entry & 0xFF;
+            const std::uint16_t word = kind == MovieCodeEscape ? static_cast<std::uint16_t>(reader.Read(16))
+                                                               : static_cast<std::uint16_t>(entry >> 16);
+            words.push_back(word);
+            if (kind == MovieCodeEndOfBlock)
+                break;
+        }
+        if (reader.BitsConsumed() > dataBits)
+            return MakeError("the frame's data ends inside block ", block);
+    }
+    return words;
+}
+
+} // namespace Varnoth

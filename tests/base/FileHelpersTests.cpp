@@ -1,0 +1,254 @@
+#include "core/base/FileHelpers.h"
+
+#include "tests/support/base/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Varnoth
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using Test::FTempFolder;
+using Test::ReadFileBytes;
+using Test::ToBytes;
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+TEST(ReadWholeFile, GivesTheBytesOfAFile)
+{
+    const FTempFolder folder;
+    FBytes content(200000);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<std::uint8_t>(i * 7);
+    const auto path = folder.Write("save.bin", content);
+
+    auto result = ReadWholeFile(path);
+    ASSERT_TRUE(result) << result.ErrorText();
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ(**result, content);
+
+    // Through a link, the target's bytes.
+    fs::create_symlink(path, folder / "link.bin");
+    auto linked = ReadWholeFile(folder / "link.bin");
+    ASSERT_TRUE(linked && linked->has_value());
+    EXPECT_EQ(**linked, content);
+}
+
+TEST(ReadWholeFile, MissingEmptyAndUnreadableFiles)
+{
+    const FTempFolder folder;
+
+    auto missing = ReadWholeFile(folder / "missing.bin");
+    ASSERT_TRUE(missing) << missing.ErrorText();
+    EXPECT_FALSE(missing->has_value());
+
+    // A link whose target is gone is nothing there, too.
+    fs::create_symlink(folder / "gone.bin", folder / "dangling.bin");
+    auto dangling = ReadWholeFile(folder / "dangling.bin");
+    ASSERT_TRUE(dangling) << dangling.ErrorText();
+    EXPECT_FALSE(dangling->has_value());
+
+    auto empty = ReadWholeFile(folder.Write("empty.bin", {}));
+    ASSERT_TRUE(empty) << empty.ErrorText();
+    ASSERT_TRUE(empty->has_value());
+    EXPECT_TRUE((*empty)->empty());
+
+    fs::create_directory(folder / "sub");
+    auto directory = ReadWholeFile(folder / "sub");
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.ErrorText(), "the file " + (folder / "sub").string() + " cannot be read");
+}
+
+TEST(ReadWholeFile, RefusesADeviceThatNeverEnds)
+{
+    // /dev/zero would fill memory without end if it were read like a file.
+    auto result = ReadWholeFile("/dev/zero");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.ErrorText(), "the file /dev/zero cannot be read");
+}
+
+TEST(WriteFileAtomically, MakesMissingFoldersAndWritesTheFile)
+{
+    const FTempFolder folder;
+    const auto path = folder / "a" / "b" / "Settings.txt";
+    const FBytes content = ToBytes("key = value\n");
+
+    ASSERT_FALSE(WriteFileAtomically(path, content));
+    EXPECT_EQ(ReadFileBytes(path), content);
+    EXPECT_FALSE(fs::exists(folder / "a" / "b" / "Settings.txt.new"));
+}
+
+TEST(WriteFileAtomically, ReplacesAnExistingFileAndLeavesNoTemporary)
+{
+    const FTempFolder folder;
+    const auto path = folder.WriteText("Settings.txt", "old content that is longer than the new one");
+    // A leftover temporary from an earlier failed write is truncated, not appended to.
+    folder.WriteText("Settings.txt.new", "leftover leftover leftover leftover leftover");
+
+    ASSERT_FALSE(WriteFileAtomically(path, ToBytes("new")));
+    EXPECT_EQ(ReadFileBytes(path), ToBytes("new"));
+    EXPECT_FALSE(fs::exists(folder / "Settings.txt.new"));
+
+    ASSERT_FALSE(WriteFileAtomically(path, {}));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST(WriteFileAtomically, FailuresNameTheirStepAndKeepTheOldFile)
+{
+    const FTempFolder folder;
+
+    // The parent cannot be made: a file stands where a folder is needed.
+    const auto blocker = folder.WriteText("blocker", "a file");
+    const auto underFile = blocker / "sub" / "x.txt";
+    const FOptionalError folderError = WriteFileAtomically(underFile, ToBytes("x"));
+    ASSERT_TRUE(folderError);
+    EXPECT_TRUE(
+        StartsWith(folderError->What(), "the folder " + (blocker / "sub").string() + " cannot be made: "))
+        << folderError->What();
+
+    // The temporary cannot be written: a folder stands under its name.
+    const auto path = folder.WriteText("State.bin", "old");
+    fs::create_directory(folder / "State.bin.new");
+    const FOptionalError tempError = WriteFileAtomically(path, ToBytes("new"));
+    ASSERT_TRUE(tempError);
+    EXPECT_EQ(tempError->What(), "the file " + path.string() + ".new cannot be written");
+    EXPECT_EQ(ReadFileBytes(path), ToBytes("old"));
+
+    // The rename cannot replace a non-empty folder: the temporary is left, nothing else changes.
+    const auto folderPath = folder / "Taken";
+    fs::create_directories(folderPath / "inside");
+    const FOptionalError renameError = WriteFileAtomically(folderPath, ToBytes("new"));
+    ASSERT_TRUE(renameError);
+    EXPECT_TRUE(
+        StartsWith(renameError->What(), "the file " + folderPath.string() + " cannot be put in place: "))
+        << renameError->What();
+    EXPECT_TRUE(fs::is_directory(folderPath / "inside"));
+    EXPECT_EQ(ReadFileBytes(folder / "Taken.new"), ToBytes("new"));
+}
+
+TEST(RenameWithoutReplacing, MovesOntoAFreeName)
+{
+    const FTempFolder folder;
+    const auto from = folder.WriteText("from.tmp", "content");
+    const auto to = folder / "to.bin";
+    auto result = RenameWithoutReplacing(from, to);
+    ASSERT_TRUE(result) << result.ErrorText();
+    EXPECT_TRUE(*result);
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(ReadFileBytes(to), ToBytes("content"));
+}
+
+TEST(RenameWithoutReplacing, NeverReplacesWhatIsThere)
+{
+    const FTempFolder folder;
+    const auto from = folder.WriteText("from.tmp", "new");
+    const auto to = folder.WriteText("to.bin", "old");
+    auto result = RenameWithoutReplacing(from, to);
+    ASSERT_TRUE(result) << result.ErrorText();
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(ReadFileBytes(from), ToBytes("new"));
+    EXPECT_EQ(ReadFileBytes(to), ToBytes("old"));
+
+    // A dangling link under the name is something there as well: it is not followed or replaced.
+    const auto link = folder / "link.bin";
+    fs::create_symlink(folder / "nowhere", link);
+    auto onLink = RenameWithoutReplacing(from, link);
+    ASSERT_TRUE(onLink) << onLink.ErrorText();
+    EXPECT_FALSE(*onLink);
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST(RenameWithoutReplacing, MissingSourceIsAnError)
+{
+    const FTempFolder folder;
+    const auto to = folder / "to.bin";
+    auto result = RenameWithoutReplacing(folder / "missing.tmp", to);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.ErrorText(), "cannot publish " + to.string() + ": No such file or directory");
+}
+
+TEST(PublishFile, PutsTheContentUnderAFreeName)
+{
+    const FTempFolder folder;
+    const auto temporary = folder.WriteText("export.partial", "finished");
+    const auto finalPath = folder / "export.png";
+    auto result = PublishFile(temporary, finalPath);
+    ASSERT_TRUE(result) << result.ErrorText();
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(ReadFileBytes(finalPath), ToBytes("finished"));
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST(PublishFile, ATakenNameKeepsItsFileAndTheTemporaryGoes)
+{
+    const FTempFolder folder;
+    const auto temporary = folder.WriteText("export.partial", "second");
+    const auto finalPath = folder.WriteText("export.png", "first");
+    auto result = PublishFile(temporary, finalPath);
+    ASSERT_TRUE(result) << result.ErrorText();
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(ReadFileBytes(finalPath), ToBytes("first"));
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST(PublishFile, MissingTemporaryIsAnError)
+{
+    const FTempFolder folder;
+    const auto finalPath = folder / "export.png";
+    auto result = PublishFile(folder / "missing.partial", finalPath);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.ErrorText(), "cannot publish " + finalPath.string() + ": No such file or directory");
+    EXPECT_FALSE(fs::exists(finalPath));
+}
+
+TEST(PublishFile, RacingJobsPublishExactlyOnce)
+{
+    constexpr int Jobs = 16;
+    const FTempFolder folder;
+    const auto finalPath = folder / "song-01-title.wav";
+    std::vector<fs::path> temporaries;
+    for (int i = 0; i < Jobs; ++i)
+        temporaries.push_back(
+            folder.WriteText("job" + std::to_string(i) + ".partial", "job " + std::to_string(i)));
+
+    std::atomic<int> winners{0};
+    std::atomic<int> errors{0};
+    std::atomic<int> winner{-1};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Jobs; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                auto result = PublishFile(temporaries[i], finalPath);
+                if (!result)
+                    ++errors;
+                else if (*result)
+                {
+                    ++winners;
+                    winner = i;
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(errors.load(), 0);
+    ASSERT_EQ(winners.load(), 1);
+    EXPECT_EQ(ReadFileBytes(finalPath), ToBytes("job " + std::to_string(winner.load())));
+    for (const fs::path& temporary : temporaries)
+        EXPECT_FALSE(fs::exists(temporary)) << temporary;
+}
+
+} // namespace
+} // namespace Varnoth

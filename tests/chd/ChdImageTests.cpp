@@ -1,0 +1,806 @@
+// The CHD container: header checks, the compressed and uncompressed hunk maps, the metadata chain, and
+// reads through the hunk cache and the parallel decoding of whole hunks. Fixtures come from the test
+// writer, so every fault can be made on purpose.
+
+#include "core/chd/ChdImage.h"
+
+#include "tests/support/chd/ChdWriter.h"
+#include "tests/support/base/FaultyByteSource.h"
+#include "tests/support/base/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Varnoth
+{
+namespace
+{
+
+namespace Support = ::Varnoth::Test;
+using Test::ChdTag;
+using Test::FChdWriter;
+
+FBytes MixedBytes(std::size_t count, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    static constexpr std::string_view Words[] = {"menu ", "gear ", "field ", "\0\0\0\0", "Calderune "};
+    FBytes out;
+    while (out.size() < count)
+    {
+        const std::string_view word = Words[random() % 5];
+        out.insert(out.end(), word.begin(), word.end());
+        out.push_back(static_cast<std::uint8_t>(random()));
+    }
+    out.resize(count);
+    return out;
+}
+
+// A source over bytes that counts its reads, so tests can see which hunks were decoded.
+using FCountingSource = Support::FFaultyByteSource;
+
+TChdResult<std::unique_ptr<Chd::FImage>> OpenBytes(FBytes bytes)
+{
+    return Chd::FImage::Open(std::make_shared<FMemoryByteSource>(std::move(bytes)));
+}
+
+// A small valid image: `hunks` zlib hunks of 4,096 bytes of mixed data.
+FChdWriter ZlibWriter(std::size_t hunks, std::uint32_t seed = 1)
+{
+    FChdWriter writer(4096, 2048);
+    writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+    for (std::size_t i = 0; i < hunks; ++i)
+        writer.AddPacked(0, MixedBytes(4096, seed + static_cast<std::uint32_t>(i)));
+    return writer;
+}
+
+std::string ErrorName(const TChdResult<std::unique_ptr<Chd::FImage>>& result)
+{
+    return result ? "opened" : std::to_string(static_cast<int>(result.Error()));
+}
+
+// --- Errors
+// -------------------------------------------------------------------------------------------------
+
+TEST(ChdErrorText, EveryCodeHasItsText)
+{
+    const std::vector<std::pair<EChdError, std::string>> texts = {
+        {EChdError::ReadFailed, "the CHD cannot be read"},
+        {EChdError::NotChd, "a damaged CHD: what it says of itself does not hold"},
+        {EChdError::OldVersion, "a CHD of an old version (chdman's copy command makes a new one of it)"},
+        {EChdError::UnknownCodec, "a CHD packed in a way the game cannot unpack"},
+        {EChdError::NeedsParent,
+         "a CHD that holds only its differences from another CHD, where the game needs a whole one"},
+        {EChdError::Truncated, "the CHD ends too soon: still being copied, or a copy cut short"},
+        {EChdError::Contradictory, "a damaged CHD: what it says of itself does not hold"},
+    };
+    for (const auto& [code, text] : texts)
+        EXPECT_EQ(ChdErrorText(code), text) << static_cast<int>(code);
+}
+
+struct FOpenCase
+{
+    const char* Name;
+    std::function<FBytes()> Make;
+    EChdError Expected;
+};
+
+TEST(ChdImageOpen, RefusesEachFaultWithItsCode)
+{
+    const auto header = [](auto change)
+    {
+        return [change]
+        {
+            FChdWriter writer = ZlibWriter(2);
+            change(writer);
+            return writer.Build();
+        };
+    };
+    const std::vector<FOpenCase> cases = {
+        {"shorter than 16 bytes", [] { return Support::ToBytes("MComprHD"); }, EChdError::NotChd},
+        {"wrong magic",
+         []
+         {
+             FBytes bytes = ZlibWriter(1).Build();
+             bytes[0] = 'X';
+             return bytes;
+         },
+         EChdError::NotChd},
+        {"version 4", [] { return Support::MakeChdVersion4Header(4096, 8192); }, EChdError::OldVersion},
+        {"version 6", header([](FChdWriter& w) { w.Version = 6; }), EChdError::OldVersion},
+        {"header length 100", header([](FChdWriter& w) { w.HeaderLength = 100; }), EChdError::Contradictory},
+        {"header cut after 60 bytes",
+         []
+         {
+             FBytes bytes = ZlibWriter(1).Build();
+             bytes.resize(60);
+             return bytes;
+         },
+         EChdError::Truncated},
+        {"hunk size 0",
+         []
+         {
+             FChdWriter writer(0, 2048);
+             return writer.Build();
+         },
+         EChdError::Contradictory},
+        {"hunk size of 16 MiB",
+         []
+         {
+             FChdWriter writer(16777216, 2048);
+             writer.LogicalSize = 16777216;
+             return writer.Build();
+         },
+         EChdError::Contradictory},
+        {"unit size 0",
+         []
+         {
+             FChdWriter writer(4096, 0);
+             return writer.Build();
+         },
+         EChdError::Contradictory},
+        {"hunk size not a multiple of the unit",
+         []
+         {
+             FChdWriter writer(4096, 2448);
+             return writer.Build();
+         },
+         EChdError::Contradictory},
+        {"2^32 - 1 hunks", header([](FChdWriter& w) { w.LogicalSize = std::uint64_t{4096} * 0xFFFFFFFFu; }),
+         EChdError::Contradictory},
+        {"a logical size beyond any disc",
+         header([](FChdWriter& w) { w.LogicalSize = std::uint64_t{9} << 30; }), EChdError::Contradictory},
+        {"millions of hunks",
+         []
+         {
+             FChdWriter writer(1024, 1024); // 2^22 + 1 hunks, within 8 GiB
+             writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+             writer.LogicalSize = ((std::uint64_t{1} << 22) + 1) * 1024;
+             return writer.Build();
+         },
+         EChdError::Contradictory},
+        {"unknown codec tag", header([](FChdWriter& w) { w.Codecs[2] = ChdTag("avhu"); }),
+         EChdError::UnknownCodec},
+        {"parent digest", header([](FChdWriter& w) { w.ParentSha1[19] = 1; }), EChdError::NeedsParent},
+    };
+    for (const FOpenCase& c : cases)
+    {
+        const auto result = OpenBytes(c.Make());
+        ASSERT_FALSE(result) << c.Name;
+        EXPECT_EQ(result.Error(), c.Expected) << c.Name;
+    }
+}
+
+TEST(ChdImageOpen, MillionsOfHunksAreRefusedBeforeTheMapIsRead)
+{
+    // 2^22 + 1 hunks of 1,024 bytes would cost the map nothing but runs: refused from the header alone,
+    // even with no map behind it.
+    FChdWriter writer(1024, 1024);
+    writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+    writer.LogicalSize = ((std::uint64_t{1} << 22) + 1) * 1024;
+    const FBytes file = writer.Build();
+    const auto header = Chd::FImage::ReadHeader(FMemoryByteSource(file));
+    ASSERT_FALSE(header);
+    EXPECT_EQ(header.Error(), EChdError::Contradictory);
+
+    // Exactly 2^22 hunks pass the header, and the empty map then fails on its own.
+    writer.LogicalSize = (std::uint64_t{1} << 22) * 1024;
+    EXPECT_TRUE(Chd::FImage::ReadHeader(FMemoryByteSource(writer.Build())));
+}
+
+TEST(ChdImageOpen, ParentDigestIsRefusedBeforeTheMap)
+{
+    // A parent digest and a map that is cut short: the parent decides.
+    FChdWriter writer = ZlibWriter(3);
+    writer.ParentSha1[0] = 0xAB;
+    FBytes file = writer.Build();
+    file.resize(200);
+    const auto result = OpenBytes(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error(), EChdError::NeedsParent);
+}
+
+TEST(ChdImageOpen, ReadFailuresOfTheSourceAreCode0)
+{
+    // A source that claims more bytes than it can deliver.
+    const FBytes file = ZlibWriter(2).Build();
+    for (const std::uint64_t goodUpTo :
+         {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{130}, file.size() - 20})
+    {
+        auto source = std::make_shared<Support::FFaultyByteSource>(file);
+        source->FailRange(goodUpTo, ~std::uint64_t{0});
+        const auto result = Chd::FImage::Open(source);
+        ASSERT_FALSE(result) << goodUpTo;
+        EXPECT_EQ(result.Error(), EChdError::ReadFailed) << goodUpTo;
+    }
+}
+
+// --- Compressed map
+// ------------------------------------------------------------------------------------------
+
+TEST(ChdCompressedMap, ReadsEveryKindOfHunk)
+{
+    FChdWriter writer(4096, 2048);
+    writer.Codecs = {ChdTag("zlib"), ChdTag("lzma"), ChdTag("zstd"), ChdTag("flac")};
+    writer.AddPacked(0, MixedBytes(4096, 1)); // 0
+    writer.AddPacked(1, MixedBytes(4096, 2)); // 1
+    writer.AddStored(MixedBytes(4096, 3));    // 2
+    writer.AddPacked(2, MixedBytes(4096, 4)); // 3
+    writer.AddCopy(1);                        // 4: copy of 1
+    writer.AddNextCopy();                     // 5: copy of 2
+    writer.AddSameCopy();                     // 6: copy of 2 again
+    writer.AddCopy(4);                        // 7: a copy of a copy reads hunk 1
+    writer.AddPacked(3, MixedBytes(4096, 5)); // 8
+    writer.LogicalSize = 9 * 4096 - 100;      // the last hunk is partly beyond the logical size
+    const auto opened = OpenBytes(writer.Build());
+    ASSERT_TRUE(opened) << ErrorName(opened);
+    Chd::FImage& image = *opened.Value();
+    EXPECT_EQ(image.HunkCount(), 9u);
+    EXPECT_EQ(image.MapEntries()[7].Kind(), FChdMapEntry::Copy);
+    EXPECT_EQ(image.MapEntries()[7].Offset(), 1u);
+    EXPECT_EQ(image.MapEntries()[2].Kind(), FChdMapEntry::Stored);
+
+    const FBytes expected = writer.LogicalData();
+    FBytes all(expected.size());
+    ASSERT_TRUE(image.Read(0, all));
+    EXPECT_EQ(all, expected);
+}
+
+TEST(ChdCompressedMap, RunsOfOneKindAreUnfolded)
+{
+    // 300 hunks: a long run of stored hunks, short runs, and copies, each with and without run codes.
+    for (const bool runs : {true, false})
+    {
+        FChdWriter writer(512, 512);
+        writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+        writer.UseRuns = runs;
+        for (int i = 0; i < 280; ++i)
+            writer.AddStored(MixedBytes(512, static_cast<std::uint32_t>(i)));
+        for (int i = 0; i < 5; ++i)
+            writer.AddPacked(0, MixedBytes(512, static_cast<std::uint32_t>(1000 + i)));
+        writer.AddCopy(10);
+        for (int i = 0; i < 14; ++i)
+            writer.AddNextCopy();
+        const auto opened = OpenBytes(writer.Build());
+        ASSERT_TRUE(opened) << runs << " " << ErrorName(opened);
+        const FBytes expected = writer.LogicalData();
+        FBytes all(expected.size());
+        ASSERT_TRUE(opened.Value()->Read(0, all));
+        EXPECT_EQ(all, expected) << runs;
+    }
+}
+
+TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
+{
+    const auto make = [](auto build)
+    {
+        return [build]
+        {
+            FChdWriter writer(4096, 2048);
+            writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+            build(writer);
+            return writer.Build();
+        };
+    };
+    const std::vector<FOpenCase> cases = {
+        {"map CRC does not match",
+         make(
+             [](FChdWriter& w)
+             {
+                 w.AddPacked(0, MixedBytes(4096, 1));
+                 w.AddStored(MixedBytes(4096, 2));
+                 w.CorruptMapCrc = true;
+             }),
+         EChdError::Contradictory},
+        {"copy of the current hunk",
+         make(
+             [](FChdWriter& w)
+             {
+                 w.AddStored(MixedBytes(4096, 1));
+                 w.AddCopy(1);
+             }),
+         EChdError::Contradictory},
+        {"copy of a later hunk",
+         make(
+             [](FChdWriter& w)
+             {
+                 w.AddCopy(2);
+                 w.AddStored(MixedBytes(4096, 1));
+                 w.AddStored(MixedBytes(4096, 2));
+             }),
+         EChdError::Contradictory},
+        {"next copy as the first hunk", make([](FChdWriter& w) { w.AddNextCopy(); }),
+         EChdError::Contradictory},
+        {"same copy before any copy", make([](FChdWriter& w) { w.AddSameCopy(); }), EChdError::Contradictory},
+        {"codec kind 2 with an empty slot 2",
+         make(
+             [](FChdWriter& w)
+             {
+                 w.AddStored(MixedBytes(4096, 1));
+                 w.AddCompressed(2, Support::DeflateRaw(MixedBytes(4096, 2)), MixedBytes(4096, 2));
+             }),
+         EChdError::Contradictory},
+        {"parent copy",
+         make(
+             [](FChdWriter& w)
+             {
+                 w.AddStored(MixedBytes(4096, 1));
+                 w.AddMapKind(6, 5, 8);
+             }),
+         EChdError::NeedsParent},
+        {"parent self reference", make([](FChdWriter& w) { w.AddMapKind(11); }), EChdError::NeedsParent},
+        {"parent last reference", make([](FChdWriter& w) { w.AddMapKind(13); }), EChdError::NeedsParent},
+        {"parent reference after the hunk that is read",
+         make(
+             [](FChdWriter& w)
+             {
+                 w.AddStored(MixedBytes(4096, 1));
+                 w.AddStored(MixedBytes(4096, 2));
+                 w.AddMapKind(12);
+             }),
+         EChdError::NeedsParent},
+        {"undefined kind 14", make([](FChdWriter& w) { w.AddMapKind(14); }), EChdError::Contradictory},
+        {"undefined kind 15", make([](FChdWriter& w) { w.AddMapKind(15); }), EChdError::Contradictory},
+        {"length bits above 24",
+         make(
+             [](FChdWriter& w)
+             {
+                 w.AddPacked(0, MixedBytes(4096, 1));
+                 w.LengthBits = 25;
+             }),
+         EChdError::Contradictory},
+        {"self bits above 32",
+         make(
+             [](FChdWriter& w)
+             {
+                 w.AddStored(MixedBytes(4096, 1));
+                 w.SelfBits = 33;
+             }),
+         EChdError::Contradictory},
+    };
+    for (const FOpenCase& c : cases)
+    {
+        const auto result = OpenBytes(c.Make());
+        ASSERT_FALSE(result) << c.Name;
+        EXPECT_EQ(result.Error(), c.Expected) << c.Name;
+    }
+}
+
+TEST(ChdCompressedMap, TruncatedFilesAreCode5)
+{
+    const FBytes file = ZlibWriter(3).Build();
+    const std::uint64_t mapOffset = LoadU64Be(file.data() + 40);
+    // Inside the map header, and inside the map's bit stream.
+    for (const std::uint64_t cut : {mapOffset + 8, file.size() - 1})
+    {
+        const auto result = OpenBytes(FBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
+        ASSERT_FALSE(result) << cut;
+        EXPECT_EQ(result.Error(), EChdError::Truncated) << cut;
+    }
+}
+
+TEST(ChdCompressedMap, HunkDataMustLieInTheFile)
+{
+    // Move the first hunk's offset in the map header so far that the hunks' data would pass the end.
+    FBytes file = ZlibWriter(3).Build();
+    const std::uint64_t mapOffset = LoadU64Be(file.data() + 40);
+    StoreU16Be(file.data() + mapOffset + 4, 0);
+    StoreU32Be(file.data() + mapOffset + 6, static_cast<std::uint32_t>(file.size() - 10));
+    const auto result = OpenBytes(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error(), EChdError::Truncated);
+}
+
+TEST(ChdCompressedMap, ZeroBitsPastTheStreamDoNotMakeHunks)
+{
+    // A map stream of only the tree: every kind after it would come from zero bits (kind 0, length 0).
+    FChdWriter writer(2048, 2048);
+    writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+    writer.LogicalSize = std::uint64_t{2048} * 1000000;
+    FBytes file = writer.Build();
+    const auto result = OpenBytes(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error(), EChdError::Contradictory);
+}
+
+// --- Uncompressed map
+// ----------------------------------------------------------------------------------------
+
+TEST(ChdUncompressedMap, StoredHunksAndHunksNeverWritten)
+{
+    FChdWriter writer(4096, 2048);
+    writer.UncompressedMap = true;
+    writer.AddStored(MixedBytes(4096, 1));
+    writer.AddZeros();
+    writer.AddStored(MixedBytes(4096, 3));
+    const auto opened = OpenBytes(writer.Build());
+    ASSERT_TRUE(opened) << ErrorName(opened);
+    EXPECT_EQ(opened.Value()->MapEntries()[1].Kind(), FChdMapEntry::Zeros);
+    EXPECT_EQ(opened.Value()->MapEntries()[0].Kind(), FChdMapEntry::StoredRaw);
+    const FBytes expected = writer.LogicalData();
+    FBytes all(expected.size(), 0xCC);
+    ASSERT_TRUE(opened.Value()->Read(0, all));
+    EXPECT_EQ(all, expected);
+}
+
+TEST(ChdUncompressedMap, HunkPastTheEndOfTheFileIsCode5)
+{
+    FChdWriter writer(4096, 2048);
+    writer.UncompressedMap = true;
+    writer.AddStored(MixedBytes(4096, 1));
+    writer.AddStored(MixedBytes(4096, 2));
+    FBytes file = writer.Build();
+    file.resize(file.size() - 1);
+    auto result = OpenBytes(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error(), EChdError::Truncated);
+
+    // A hunk number whose hunk lies far beyond the file (a product that 32 bits could not hold).
+    file = writer.Build();
+    StoreU32Be(file.data() + 124, 0xFFFFFFFFu);
+    result = OpenBytes(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error(), EChdError::Truncated);
+
+    // A map that would reach past the file.
+    FChdWriter big(4096, 2048);
+    big.UncompressedMap = true;
+    big.LogicalSize = 4096 * 1000;
+    result = OpenBytes(big.Build());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error(), EChdError::Truncated);
+}
+
+// --- Metadata
+// ------------------------------------------------------------------------------------------------
+
+TEST(ChdMetadata, EntriesAreReadInChainOrder)
+{
+    FChdWriter writer = ZlibWriter(1);
+    writer.AddMetadataText(ChdTag("CHT2"), "TRACK:1 TYPE:MODE1 FRAMES:10");
+    writer.AddMetadata(ChdTag("GDDD"), Support::ToBytes("CYLS:10,HEADS:2"), 0x01);
+    writer.AddMetadata(ChdTag("EMPT"), FBytes{});
+    const auto opened = OpenBytes(writer.Build());
+    ASSERT_TRUE(opened) << ErrorName(opened);
+    const auto& metadata = opened.Value()->Metadata();
+    ASSERT_EQ(metadata.size(), 3u);
+    EXPECT_EQ(metadata[0].Tag, ChdTag("CHT2"));
+    EXPECT_EQ(metadata[0].Data.size(), 29u);
+    EXPECT_EQ(metadata[1].Tag, ChdTag("GDDD"));
+    EXPECT_EQ(metadata[1].Flags, 1);
+    EXPECT_EQ(metadata[1].Data, Support::ToBytes("CYLS:10,HEADS:2"));
+    EXPECT_TRUE(metadata[2].Data.empty());
+}
+
+TEST(ChdMetadata, ALoopStopsAtTheFirstOffsetSeenTwice)
+{
+    // The last entry points back at the first: the chain would run forever.
+    FChdWriter writer = ZlibWriter(1);
+    writer.AddMetadataText(ChdTag("CHT2"), "TRACK:1 TYPE:MODE1 FRAMES:10");
+    writer.AddMetadataText(ChdTag("CHT2"), "TRACK:2 TYPE:MODE1 FRAMES:10");
+    writer.LinkMetadata(1, 0);
+    auto source = std::make_shared<FCountingSource>(writer.Build());
+    const auto result = Chd::FImage::Open(source);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error(), EChdError::Contradictory);
+    // A handful of reads, not 4,096 entries' worth.
+    EXPECT_LT(source->TakeReads(), 20u);
+
+    // An entry that points at itself.
+    FChdWriter self = ZlibWriter(1);
+    self.AddMetadataText(ChdTag("CHT2"), "TRACK:1 TYPE:MODE1 FRAMES:10");
+    self.LinkMetadata(0, 0);
+    const auto selfResult = OpenBytes(self.Build());
+    ASSERT_FALSE(selfResult);
+    EXPECT_EQ(selfResult.Error(), EChdError::Contradictory);
+}
+
+TEST(ChdMetadata, ChainReadsNoMoreThanTheFileHolds)
+{
+    // Entries that overlap: each entry's next pointer is one byte further into a long entry, so every
+    // offset is new, but together they would read the big entry's bytes over and over.
+    FChdWriter writer = ZlibWriter(1);
+    writer.AddMetadata(ChdTag("BIGD"), FBytes(60000, 0));
+    FBytes file = writer.Build();
+    const std::uint64_t first = LoadU64Be(file.data() + 48);
+    // Inside the big entry's data, lay out a chain of 16-byte entry headers, each claiming 59,000 bytes
+    // of data and pointing 16 bytes further on.
+    for (std::uint64_t i = 0; i < 100; ++i)
+    {
+        std::uint8_t* entry = file.data() + first + 16 + i * 16;
+        StoreU32Be(entry, ChdTag("LOOP"));
+        entry[4] = 0;
+        entry[5] = static_cast<std::uint8_t>(59000 >> 16);
+        StoreU16Be(entry + 6, static_cast<std::uint16_t>(59000 & 0xFFFF));
+        StoreU64Be(entry + 8, first + 16 + (i + 1) * 16);
+    }
+    StoreU64Be(file.data() + first + 8, first + 16);
+    const auto result = OpenBytes(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error(), EChdError::Contradictory);
+}
+
+TEST(ChdMetadata, AtMost4096Entries)
+{
+    for (const std::size_t count : {std::size_t{4096}, std::size_t{4097}})
+    {
+        FChdWriter writer = ZlibWriter(1);
+        for (std::size_t i = 0; i < count; ++i)
+            writer.AddMetadata(ChdTag("TINY"), FBytes{});
+        const auto result = OpenBytes(writer.Build());
+        EXPECT_EQ(result.HasValue(), count == 4096) << count;
+        if (!result)
+        {
+            EXPECT_EQ(result.Error(), EChdError::Contradictory);
+        }
+    }
+}
+
+TEST(ChdMetadata, TruncatedEntriesAreCode5)
+{
+    FChdWriter writer = ZlibWriter(1);
+    writer.AddMetadataText(ChdTag("CHT2"), "TRACK:1 TYPE:MODE1 FRAMES:10");
+    const FBytes file = writer.Build();
+    for (const std::uint64_t cut : {std::uint64_t{1}, std::uint64_t{25}})
+    {
+        const auto result = OpenBytes(FBytes(file.begin(), file.end() - static_cast<std::ptrdiff_t>(cut)));
+        ASSERT_FALSE(result) << cut;
+        EXPECT_EQ(result.Error(), EChdError::Truncated) << cut;
+    }
+}
+
+// --- Reads and the hunk cache -----------------------------------------------------------------------------
+
+TEST(ChdImageRead, BoundsAndEmptyReads)
+{
+    FChdWriter writer = ZlibWriter(2);
+    writer.LogicalSize = 8000;
+    const auto opened = OpenBytes(writer.Build());
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    FBytes none;
+    EXPECT_TRUE(image.Read(8000, none));
+    EXPECT_FALSE(image.Read(8001, none));
+    FBytes one(1);
+    EXPECT_TRUE(image.Read(7999, one));
+    EXPECT_FALSE(image.Read(8000, one));
+    FBytes tooMany(8001);
+    EXPECT_FALSE(image.Read(0, tooMany));
+    EXPECT_FALSE(image.Read(~std::uint64_t{0}, one));
+}
+
+TEST(ChdImageRead, CacheKeepsTheFourLastHunks)
+{
+    FChdWriter writer = ZlibWriter(6);
+    auto source = std::make_shared<FCountingSource>(writer.Build());
+    const auto opened = Chd::FImage::Open(source);
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    const FBytes expected = writer.LogicalData();
+    source->TakeReads();
+
+    const auto readAt = [&](std::uint64_t offset, std::size_t length)
+    {
+        FBytes bytes(length);
+        EXPECT_TRUE(image.Read(offset, bytes));
+        EXPECT_TRUE(
+            std::equal(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset)))
+            << offset;
+    };
+    // 3 bytes across hunks 0 and 1: two decodings, two cache entries.
+    readAt(4095, 3);
+    EXPECT_EQ(source->TakeReads(), 2u);
+    readAt(10, 100);
+    readAt(4096 + 10, 100);
+    EXPECT_EQ(source->TakeReads(), 0u);
+    // Hunks 2 and 3 fill the cache; hunk 4 evicts the least recently used, hunk 0.
+    readAt(2 * 4096 + 1, 1);
+    readAt(3 * 4096 + 1, 1);
+    EXPECT_EQ(source->TakeReads(), 2u);
+    readAt(4 * 4096 + 1, 1);
+    EXPECT_EQ(source->TakeReads(), 1u);
+    readAt(4096 + 1, 1);
+    readAt(2 * 4096 + 1, 1);
+    readAt(3 * 4096 + 1, 1);
+    readAt(4 * 4096 + 1, 1);
+    EXPECT_EQ(source->TakeReads(), 0u);
+    readAt(1, 1);
+    EXPECT_EQ(source->TakeReads(), 1u);
+}
+
+TEST(ChdImageRead, WholeHunksBypassTheCacheButUseIt)
+{
+    FChdWriter writer = ZlibWriter(4);
+    auto source = std::make_shared<FCountingSource>(writer.Build());
+    const auto opened = Chd::FImage::Open(source);
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    const FBytes expected = writer.LogicalData();
+    source->TakeReads();
+
+    FBytes bytes(1);
+    ASSERT_TRUE(image.Read(4096 + 5, bytes)); // hunk 1 into the cache
+    EXPECT_EQ(source->TakeReads(), 1u);
+    FBytes all(4 * 4096);
+    ASSERT_TRUE(image.Read(0, all)); // hunk 1 from the cache, 0, 2 and 3 decoded
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(source->TakeReads(), 3u);
+    ASSERT_TRUE(image.Read(2 * 4096 + 5, bytes)); // whole-hunk reads left the cache alone
+    EXPECT_EQ(source->TakeReads(), 1u);
+}
+
+TEST(ChdImageRead, DamagedHunkFailsAndIsNotCached)
+{
+    FChdWriter writer = ZlibWriter(3);
+    auto source = std::make_shared<FCountingSource>(writer.Build());
+    const auto opened = Chd::FImage::Open(source);
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    const FBytes expected = writer.LogicalData();
+
+    // Damage hunk 1's packed bytes after opening: the CRC or the codec catches it.
+    const std::uint64_t offset = image.MapEntries()[1].Offset();
+    FBytes& bytes = source->MutableBytes();
+    const FBytes saved(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + 40));
+    for (std::uint64_t i = 10; i < 40; ++i)
+        bytes[offset + i] ^= 0x5A;
+    FBytes piece(10);
+    EXPECT_FALSE(image.Read(4096 + 100, piece));
+    FBytes all(3 * 4096);
+    EXPECT_FALSE(image.Read(0, all));
+    EXPECT_TRUE(image.Read(0, FMutableByteSpan(piece))) << "other hunks still read";
+
+    // Mended, the hunk reads: the failure was not kept in the cache.
+    std::copy(saved.begin(), saved.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    ASSERT_TRUE(image.Read(4096 + 100, piece));
+    EXPECT_TRUE(std::equal(piece.begin(), piece.end(), expected.begin() + 4096 + 100));
+}
+
+TEST(ChdImageRead, StoredHunkWithAWrongCrcFails)
+{
+    FChdWriter writer(4096, 2048);
+    writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+    writer.AddStored(MixedBytes(4096, 1));
+    FBytes file = writer.Build();
+    file[124 + 50] ^= 1;
+    const auto opened = OpenBytes(file);
+    ASSERT_TRUE(opened);
+    FBytes all(4096);
+    EXPECT_FALSE(opened.Value()->Read(0, all));
+}
+
+TEST(ChdImageRead, HunksOfTheWrongSizeFail)
+{
+    // A zlib hunk that holds 4,000 bytes in a 4,096-byte hunk, and one that holds 4,200.
+    for (const std::size_t packedSize : {std::size_t{4000}, std::size_t{4200}})
+    {
+        FChdWriter writer(4096, 2048);
+        writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+        const FBytes data = MixedBytes(packedSize, 9);
+        FBytes decoded = data;
+        decoded.resize(4096, 0);
+        writer.AddCompressed(0, Support::DeflateRaw(data), decoded);
+        const auto opened = OpenBytes(writer.Build());
+        ASSERT_TRUE(opened);
+        FBytes all(4096);
+        EXPECT_FALSE(opened.Value()->Read(0, all)) << packedSize;
+        FChdHunkDecoder decoder;
+        EXPECT_FALSE(opened.Value()->ReadHunk(0, all, decoder)) << packedSize;
+    }
+}
+
+TEST(ChdImageRead, ReadHunkWantsExactlyOneHunk)
+{
+    const auto opened = OpenBytes(ZlibWriter(2).Build());
+    ASSERT_TRUE(opened);
+    FChdHunkDecoder decoder;
+    FBytes small(4095);
+    FBytes hunk(4096);
+    EXPECT_FALSE(opened.Value()->ReadHunk(0, small, decoder));
+    EXPECT_FALSE(opened.Value()->ReadHunk(2, hunk, decoder));
+    EXPECT_TRUE(opened.Value()->ReadHunk(1, hunk, decoder));
+}
+
+TEST(ChdImageRead, WorkerCountFollowsTheBytesOfWholeHunks)
+{
+    FChdWriter small(19584, 2448);
+    small.Codecs = {ChdTag("cdzl"), 0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        small.AddStored(FBytes(19584, static_cast<std::uint8_t>(i)));
+    const auto opened = OpenBytes(small.Build());
+    ASSERT_TRUE(opened);
+    const std::uint32_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_EQ(opened.Value()->WorkerCount(1), 0u);
+    EXPECT_EQ(opened.Value()->WorkerCount(3), 0u);
+    EXPECT_EQ(opened.Value()->WorkerCount(4), std::min(hardware, 1u));
+    EXPECT_EQ(opened.Value()->WorkerCount(8), std::min(hardware, 2u)); // 19,584 x 8 / 65,536 = 2
+    EXPECT_EQ(opened.Value()->WorkerCount(100), std::min(hardware, 8u));
+}
+
+TEST(ChdImageRead, ParallelReadsOfManyHunksMatchTheData)
+{
+    FChdWriter writer(4096, 2048);
+    writer.Codecs = {ChdTag("zlib"), ChdTag("lzma"), ChdTag("zstd"), 0};
+    for (int i = 0; i < 120; ++i)
+    {
+        if (i % 7 == 3)
+            writer.AddCopy(static_cast<std::uint64_t>(i / 2));
+        else
+            writer.AddPacked(i % 3, MixedBytes(4096, static_cast<std::uint32_t>(i)));
+    }
+    const auto opened = OpenBytes(writer.Build());
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    const FBytes expected = writer.LogicalData();
+    // Reads of every shape: unaligned, whole hunks, pieces at both ends.
+    for (const auto& [offset, length] : std::vector<std::pair<std::uint64_t, std::size_t>>{
+             {0, 120 * 4096}, {1, 120 * 4096 - 2}, {4096 * 5 + 17, 4096 * 60}, {4096 * 100, 4096 * 20}})
+    {
+        FBytes bytes(length);
+        ASSERT_TRUE(image.Read(offset, bytes)) << offset;
+        EXPECT_TRUE(
+            std::equal(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset)))
+            << offset;
+    }
+    FBytes direct(20 * 4096);
+    ASSERT_TRUE(image.ReadHunks(30, 20, direct));
+    EXPECT_TRUE(std::equal(direct.begin(), direct.end(), expected.begin() + 30 * 4096));
+    EXPECT_FALSE(image.ReadHunks(110, 11, FMutableByteSpan(direct.data(), 11 * 4096)));
+}
+
+TEST(ChdImageRead, ParallelReadOfADamagedHunkFailsWithoutHanging)
+{
+    FChdWriter writer = ZlibWriter(64);
+    FBytes file = writer.Build();
+    auto source = std::make_shared<FCountingSource>(file);
+    const auto opened = Chd::FImage::Open(source);
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    const std::uint64_t offset = image.MapEntries()[40].Offset();
+    source->MutableBytes()[offset + 20] ^= 0xFF;
+    FBytes all(64 * 4096);
+    EXPECT_FALSE(image.Read(0, all));
+}
+
+TEST(ChdImageRead, ThreadsReadOneImageTogether)
+{
+    FChdWriter writer = ZlibWriter(40);
+    const auto opened = OpenBytes(writer.Build());
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    const FBytes expected = writer.LogicalData();
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                std::mt19937 random(static_cast<std::uint32_t>(t));
+                for (int i = 0; i < 60; ++i)
+                {
+                    const std::uint64_t length = 1 + random() % (i % 5 == 0 ? 40000 : 3000);
+                    const std::uint64_t offset = random() % (expected.size() - length);
+                    FBytes bytes(length);
+                    if (!image.Read(offset, bytes) ||
+                        !std::equal(bytes.begin(), bytes.end(),
+                                    expected.begin() + static_cast<std::ptrdiff_t>(offset)))
+                        mismatches.fetch_add(1);
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+} // namespace
+} // namespace Varnoth
