@@ -124,14 +124,17 @@ TResult<std::vector<FCueTrack>> ParseCueSheet(std::string_view text, const std::
         {
             const std::optional<std::uint32_t> index = ParseDecimalDigits(NextCueToken(rest));
             const std::optional<std::uint32_t> time = ParseCueTime(NextCueToken(rest));
-            // A track's start is a signed 32-bit frame number, so a later time cannot be one; it is
-            // refused here rather than left to turn negative.
-            if (!index || !time ||
-                *time > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) ||
-                tracks.empty())
+            if (!index || !time || tracks.empty())
                 return MakeError("malformed INDEX on line ", lineNumber);
+            // Only INDEX 01 sets the track's start, a signed 32-bit frame number: a later time cannot be
+            // one and is refused rather than left to turn negative. Other indexes are ignored, whatever
+            // time they give.
             if (*index == 1)
+            {
+                if (*time > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+                    return MakeError("malformed INDEX on line ", lineNumber);
                 tracks.back().Start = static_cast<std::int32_t>(*time);
+            }
         }
 
         if (lineEnd == std::string_view::npos)

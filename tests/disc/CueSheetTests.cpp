@@ -195,7 +195,8 @@ TEST(ParseCueSheet, MalformedLinesNameTheirLine)
         {"FILE a.bin BINARY\nINDEX 01 00:00:00\nTRACK 01 MODE2/2352\n", "malformed INDEX on line 2"},
         // A track's start is a signed 32-bit frame number: later times are refused, not wrapped.
         {"FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 477218:35:23\n", "malformed INDEX on line 3"},
-        {"FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 00 900000:00:00\n", "malformed INDEX on line 3"},
+        // A time that does not fit 32 bits is no time, whatever the index.
+        {"FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 00 954437:10:46\n", "malformed INDEX on line 3"},
         {"", "the sheet has no tracks"},
         {"\n\n\r\n", "the sheet has no tracks"},
         {"FILE a.bin BINARY\n", "the sheet has no tracks"},
@@ -216,6 +217,25 @@ TEST(ParseCueSheet, LatestFrameThatFitsAStart)
     auto tracks = ParseCueSheet("FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 477218:35:22\n", "/games");
     ASSERT_TRUE(tracks) << tracks.ErrorText();
     EXPECT_EQ(tracks->front().Start, 2147483647);
+}
+
+TEST(ParseCueSheet, OtherIndexesPastTheLatestStartAreIgnored)
+{
+    // Times past 2^31 - 1 frames (but within 32 bits) on indexes other than 01 set nothing, so they fail
+    // nothing either; the track's start comes from its INDEX 01 alone.
+    const std::pair<std::string, std::int32_t> cases[] = {
+        {"FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 00 900000:00:00\n", 0},
+        {"FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 00 477218:35:23\nINDEX 01 00:02:00\n", 150},
+        {"FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:10\nINDEX 02 954437:10:45\n", 10},
+        {"FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 99 0:0:4294967295\n", 0},
+    };
+    for (const auto& [sheet, start] : cases)
+    {
+        auto tracks = ParseCueSheet(sheet, "/games");
+        ASSERT_TRUE(tracks) << sheet << ": " << tracks.ErrorText();
+        ASSERT_EQ(tracks->size(), 1u) << sheet;
+        EXPECT_EQ(tracks->front().Start, start) << sheet;
+    }
 }
 
 TEST(ParseCueSheet, IndexOneSetsTheLastTrackOnly)
