@@ -83,7 +83,7 @@ TResult<std::string> ParseSystemCnf(std::string_view text)
 
 TResult<std::string> ReadBootExecutableName(const FIso9660& disc)
 {
-    TResult<FBytes> cnf = disc.ReadFile("SYSTEM.CNF");
+    TResult<FBytes> cnf = disc.ReadFile("SYSTEM.CNF", MaxSystemCnfBytes);
     if (cnf.HasError())
         return MakeError("not a PlayStation disc: ", cnf.Error());
     return ParseSystemCnf(std::string_view(reinterpret_cast<const char*>(cnf->data()), cnf->size()));
@@ -94,10 +94,15 @@ TResult<FBootExecutable> ReadBootExecutable(const FIso9660& disc)
     TResult<std::string> name = ReadBootExecutableName(disc);
     if (name.HasError())
         return std::move(name).Error();
-    TResult<FBytes> bytes = disc.ReadFile(*name);
+    TResult<FBytes> bytes = ReadBootExecutableFile(disc, *name);
     if (bytes.HasError())
         return std::move(bytes).Error();
     return ParsePsxExecutable(std::move(bytes).Value());
+}
+
+TResult<FBytes> ReadBootExecutableFile(const FIso9660& disc, std::string_view name)
+{
+    return disc.ReadFile(name, FBootExecutable::MaxFileBytes);
 }
 
 TResult<FBootExecutable> ParsePsxExecutable(FBytes bytes)

@@ -1,7 +1,7 @@
 #include "core/disc/DiscIdentity.h"
 
-#include "core/disc/BootExecutable.h"
 #include "core/base/Checksums.h"
+#include "core/disc/BootExecutable.h"
 #include "core/disc/Iso9660.h"
 
 #include <algorithm>
@@ -91,7 +91,7 @@ TResult<FDiscRelease> IdentifyDisc(const FIso9660& disc, const FDiscIdentityCata
     // An executable that no release has is not read at all.
     if (!AnyRowNamed(catalogue.KnownReleases, *name))
         return NotSupported(*name);
-    TResult<FBytes> bytes = disc.ReadFile(*name);
+    TResult<FBytes> bytes = ReadBootExecutableFile(disc, *name);
     if (bytes.HasError())
         return std::move(bytes).Error();
     return IdentifyRelease(*name, *bytes, catalogue);

@@ -7,14 +7,15 @@
 // Copies of a disc share its source and its attachments. The attachment setters may run while other
 // threads read: each slot is swapped as a whole, so a read sees the old attachment or the new one.
 
+#include "core/base/ByteSource.h"
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
 #include "core/base/SharedSlot.h"
-#include "core/base/ByteSource.h"
 #include "core/disc/DiscAttachments.h"
 #include "core/disc/DiscFileRecord.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,12 +110,14 @@ class FIso9660
     // --- ISO 9660 file system -------------------------------------------------------------------------
 
     // A new disc over the same sector layer (sharing source and attachments) with the tree's entries. The
-    // walk is bounded: at most 4,096 directories, at most the image's own size in directory bytes, and a
-    // bounded amount of path text, so a cyclic or hostile tree ends with an error.
+    // walk is bounded: at most 4,096 directories, at most the image's own size and at most 16 MiB in
+    // directory bytes, and a bounded amount of path text, so a cyclic or hostile tree ends with an error.
     TResult<FIso9660> ReadDirectoryTree() const;
 
-    // The whole file of that name (compared as by NormaliseIsoPath), or its mod replacement.
-    TResult<FBytes> ReadFile(std::string_view name) const;
+    // The whole file of that name (compared as by NormaliseIsoPath), or its mod replacement. A file
+    // larger than maxBytes fails before anything is read, for files that cannot be large on a sound disc.
+    TResult<FBytes> ReadFile(std::string_view name,
+                             std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max()) const;
 
     // Bytes [position, position + length) of the entry's file, or of its mod replacement.
     TResult<FBytes> ReadFileRange(const FIsoEntry& entry, std::uint64_t position, std::uint64_t length) const;

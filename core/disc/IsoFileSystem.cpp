@@ -33,6 +33,11 @@ constexpr std::uint16_t XaInterleaved = 0x2000;
 // The console reader's rule: a tree of more directories than this is taken for a cycle.
 constexpr std::uint32_t MaxDirectories = 4096;
 
+// What the directories of the tree may hold in all. A game disc's directories come to a few dozen
+// kilobytes; a hostile image (a large sparse file, say) may claim gigabytes for one directory inside its
+// own size, and nothing that large is read or allocated.
+constexpr std::uint64_t MaxDirectoryBytes = std::uint64_t{16} << 20;
+
 // What the paths of the entries may hold in all (with a fixed charge per entry for the record itself). A
 // game disc's tree holds a few thousand short paths; a hostile image of nested long names or millions of
 // records ends here instead of filling memory.
@@ -131,7 +136,8 @@ TResult<FIso9660> FIso9660::ReadDirectoryTree() const
 
     // Directories of a sound image never overlap, so all of them together hold no more bytes than the
     // image. A tree whose directories claim more (the same large extent named again and again, or a
-    // directory that names its own parent) is cut off here long before it reads gigabytes.
+    // directory that names its own parent) is cut off here long before it reads gigabytes. The tree's
+    // own bound then holds for every image, however large.
     const std::uint64_t directoryBudget = std::uint64_t{SectorCount} * UserDataBytes;
     std::uint64_t directoryBytesRead = 0;
     std::uint64_t treeBytes = 0;
@@ -146,8 +152,14 @@ TResult<FIso9660> FIso9660::ReadDirectoryTree() const
         work.pop_back();
 
         // A directory larger than the whole image fails in the read below, without allocating.
-        if (directory.Size <= directoryBudget && directory.Size > directoryBudget - directoryBytesRead)
-            return MakeError("directory tree is too deep or cyclic");
+        if (directory.Size <= directoryBudget)
+        {
+            if (directory.Size > directoryBudget - directoryBytesRead)
+                return MakeError("directory tree is too deep or cyclic");
+            if (directory.Size > MaxDirectoryBytes - directoryBytesRead)
+                return MakeError("directory tree is too large: its directories pass ", MaxDirectoryBytes,
+                                 " bytes");
+        }
         TResult<FBytes> data = ReadSectors(directory.StartSector, directory.Size);
         if (data.HasError())
             return MakeError("cannot read directory ", directory.Path, ": ", data.Error());
@@ -186,7 +198,7 @@ TResult<FIso9660> FIso9660::ReadDirectoryTree() const
     return disc;
 }
 
-TResult<FBytes> FIso9660::ReadFile(std::string_view name) const
+TResult<FBytes> FIso9660::ReadFile(std::string_view name, std::uint64_t maxBytes) const
 {
     const std::string key = NormaliseIsoPath(name);
     const auto found =
@@ -207,6 +219,9 @@ TResult<FBytes> FIso9660::ReadFile(std::string_view name) const
         replacement = std::move(modFile.Value());
         if (replacement)
             length = replacement->Size;
+        // The size is the image's claim (or the mod's): it is weighed before anything is allocated for it.
+        if (IsPlainForm1File(*found) && length > maxBytes)
+            return MakeError(name, " is too large: ", length, " bytes, more than ", maxBytes);
     }
     return ReadEntryRange(*found, 0, length, replacement);
 }

@@ -3,6 +3,7 @@
 
 #include "core/disc/BootExecutable.h"
 #include "core/disc/Iso9660.h"
+#include "tests/support/base/SparseByteSource.h"
 #include "tests/support/disc/DiscImageBuilder.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,57 @@ TEST(ReadBootExecutable, ReportsEachWayADiscFailsToBoot)
     const FIso9660 unread(std::make_shared<FMemoryByteSource>(FBytes(2048 * 20)), 2048, 0);
     EXPECT_EQ(ReadBootExecutable(unread).ErrorText(),
               "not a PlayStation disc: SYSTEM.CNF is not on the disc");
+}
+
+TEST(ReadBootExecutable, FilesLargerThanTheyCanBeAreRefusedBeforeTheyAreRead)
+{
+    // A large sparse image whose records claim almost 4 GiB inside it: the claim is weighed, not read.
+    struct FCase
+    {
+        const char* What;
+        std::uint32_t CnfSize; // 0 keeps the true size
+        std::uint32_t ExeSize;
+        std::string Error; // empty: the executable loads
+    };
+    const std::uint32_t largest = FBootExecutable::MaxFileBytes;
+    const FCase cases[] = {
+        {"SYSTEM.CNF of almost 4 GiB", 0xFFFFF800u, 0,
+         "not a PlayStation disc: SYSTEM.CNF is too large: 4294965248 bytes, more than 65536"},
+        {"SYSTEM.CNF a byte past its bound", 65537, 0,
+         "not a PlayStation disc: SYSTEM.CNF is too large: 65537 bytes, more than 65536"},
+        {"an executable of almost 4 GiB", 0, 0xFFFFF800u,
+         "GAME.EXE is too large: 4294965248 bytes, more than 2099200"},
+        {"an executable a byte past the console's memory", 0, largest + 1,
+         "GAME.EXE is too large: 2099201 bytes, more than 2099200"},
+        {"an executable that fills the console's memory", 0, largest, ""},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        Fixture::FIsoBuilder builder;
+        const std::string cnf = Fixture::MakeSystemCnf("GAME.EXE");
+        builder.AddFile("SYSTEM.CNF", Text(cnf), {.RecordedSize = c.CnfSize != 0 ? c.CnfSize : cnf.size()});
+        const FBytes exe = Fixture::MakePsxExe(0x80010000, FBytes(16, 0x42));
+        builder.AddFile(
+            "GAME.EXE", exe,
+            {.RecordedSize = c.ExeSize != 0 ? c.ExeSize : static_cast<std::uint32_t>(exe.size())});
+        auto source =
+            std::make_shared<Fixture::FSparseByteSource>(builder.BuildUserData(), std::uint64_t{6} << 30);
+        const TResult<FIso9660> disc = FIso9660(source, 2048, 0).ReadDirectoryTree();
+        ASSERT_TRUE(disc) << disc.ErrorText();
+
+        const TResult<FBootExecutable> read = ReadBootExecutable(*disc);
+        if (c.Error.empty())
+        {
+            ASSERT_TRUE(read) << read.ErrorText();
+            EXPECT_EQ(read->Bytes.size(), largest);
+        }
+        else
+        {
+            EXPECT_EQ(read.ErrorText(), c.Error);
+            EXPECT_LE(source->LargestRead(), 2048u);
+        }
+    }
 }
 
 } // namespace

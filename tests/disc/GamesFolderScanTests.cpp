@@ -1,13 +1,13 @@
 #include "core/disc/GamesFolderScan.h"
 
-#include "core/base/Path.h"
-#include "core/disc/BootExecutable.h"
 #include "core/base/ByteSource.h"
 #include "core/base/Checksums.h"
+#include "core/base/Path.h"
+#include "core/disc/BootExecutable.h"
 #include "core/disc/DiscImage.h"
-#include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
+#include "tests/support/disc/GameDiscBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +385,50 @@ TEST(GamesFolderScan, ImagesThatAreNotTheGameGetTheirNotes)
     EXPECT_EQ(notes[badSheet], "Cannot be read: " + opened.Error().What() + ".");
     // The sheet is noted first: sheets go before the other images.
     EXPECT_EQ(found.Notes.front().Path, badSheet);
+}
+
+TEST(GamesFolderScan, LargeSparseImagesWhoseRecordsClaimGigabytesAreNoted)
+{
+    // Images of 6 GiB that hold a few sectors on the disk: records inside them may claim almost 4 GiB
+    // and still lie inside the image. Each such claim is refused before it is read, the image gets its
+    // note, and the scan goes on to the sound disc beside them.
+    constexpr std::uintmax_t SparseBytes = std::uintmax_t{6} << 30;
+    constexpr std::uint32_t Claim = 0xFFFFF800u;
+    const FTempFolder folder;
+    const auto writeSparse = [&](const std::string& name, const FBytes& image)
+    {
+        const fs::path path = folder.Write(name, image);
+        fs::resize_file(path, SparseBytes); // truncate(2): the new length costs nothing on the disk
+        return path;
+    };
+
+    FBytes rootImage = MakeGameDisc(UsaDisc1Exe, UsaOne).BuildUserData();
+    StoreU32Le(rootImage.data() + 16 * 2048 + 156 + 10, Claim); // the root directory's data length
+    const fs::path root = writeSparse("root.iso", rootImage);
+
+    const FBytes exe = MakeGameDisc(UsaDisc1Exe, UsaOne).BuildExecutable();
+    const std::string cnfText = Support::MakeSystemCnf(UsaDisc1Exe);
+    Support::FIsoBuilder cnfClaim;
+    cnfClaim.AddFile("SYSTEM.CNF", Support::ToBytes(cnfText), {.RecordedSize = Claim});
+    cnfClaim.AddFile(UsaDisc1Exe, exe);
+    const fs::path cnf = writeSparse("cnf.iso", cnfClaim.BuildUserData());
+
+    Support::FIsoBuilder exeClaim;
+    exeClaim.AddFile("SYSTEM.CNF", Support::ToBytes(cnfText));
+    exeClaim.AddFile(UsaDisc1Exe, exe, {.RecordedSize = Claim});
+    const fs::path executable = writeSparse("exe.iso", exeClaim.BuildUserData());
+
+    const fs::path sound = folder.Write("sound.bin", MakeGameDisc(UsaDisc1Exe, UsaOne).BuildRawSectors());
+
+    const FFoundDiscs found = Scan(folder.Path());
+    EXPECT_EQ(found.GetPath(EDiscIdentity::UsaDisc1), sound);
+    std::map<fs::path, std::string> notes;
+    for (const FDiscNote& note : found.Notes)
+        notes[note.Path] = note.Text;
+    EXPECT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[root], "Not a CD's image the game can read.");
+    EXPECT_EQ(notes[cnf], "Not a PlayStation disc.");
+    EXPECT_EQ(notes[executable], "A USA disc of Calderune, but changed (patched, or damaged in the rip).");
 }
 
 TEST(GamesFolderScan, ForeignFormatsGetHints)

@@ -2,11 +2,12 @@
 // and by range, mod replacements, and a cross-check against an image made by genisoimage.
 
 #include "core/disc/Iso9660.h"
-#include "tests/support/disc/DiscImageBuilder.h"
 #include "tests/support/base/FaultyByteSource.h"
-#include "tests/support/disc/FakeAttachments.h"
+#include "tests/support/base/SparseByteSource.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
+#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/disc/FakeAttachments.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,83 @@ TEST(ReadDirectoryTree, AHostileTreeOfLongNestedNamesEndsBeforeFillingMemory)
     const TResult<FIso9660> tree = ReadTree(builder);
     ASSERT_TRUE(tree.HasError());
     EXPECT_EQ(tree.ErrorText().substr(0, 27), "directory tree is too large");
+}
+
+// 6 GiB: an image far larger than any claim below, so that only the tree's own bounds can stop them.
+constexpr std::uint64_t SparseImageBytes = std::uint64_t{6} << 30;
+constexpr std::uint64_t MaxDirectoryBytes = std::uint64_t{16} << 20;
+
+TEST(ReadDirectoryTree, DirectoriesThatALargeImageClaimsAreRefusedBeforeTheyAreRead)
+{
+    struct FCase
+    {
+        const char* What;
+        std::uint32_t RootSize; // 0 keeps the root's own
+        std::uint32_t DirectorySize;
+        int Directories;
+    };
+    const FCase cases[] = {
+        {"a root of almost 4 GiB", 0xFFFFF800u, 0, 0},
+        {"a subdirectory of 64 MiB", 0, 64u << 20, 1},
+        {"a subdirectory one byte past the bound", 0, (16u << 20) + 1, 1},
+        {"nine subdirectories of 2 MiB each", 0, 2u << 20, 9},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        Fixture::FIsoBuilder builder = NestedTree();
+        for (int i = 0; i < c.Directories; ++i)
+            builder.AddDirectoryRecord("", Record("BIG" + std::to_string(i), 4000, c.DirectorySize, true));
+        FBytes image = builder.BuildUserData();
+        if (c.RootSize != 0)
+            StoreU32Le(image.data() + 16 * 2048 + 156 + 10, c.RootSize);
+        auto source = std::make_shared<Fixture::FSparseByteSource>(std::move(image), SparseImageBytes);
+        const FIso9660 disc(source, 2048, 0);
+        EXPECT_EQ(disc.ReadDirectoryTree().ErrorText(),
+                  "directory tree is too large: its directories pass 16777216 bytes");
+        EXPECT_LE(source->LargestRead(), MaxDirectoryBytes);
+    }
+}
+
+TEST(ReadDirectoryTree, DirectoriesUpToTheBoundAreRead)
+{
+    // Eight directories of 2 MiB of zeros (no records) and the small ones of the tree: below 16 MiB in all.
+    Fixture::FIsoBuilder builder = NestedTree();
+    for (int i = 0; i < 7; ++i)
+        builder.AddDirectoryRecord("", Record("BIG" + std::to_string(i), 4000, 2u << 20, true));
+    const FIso9660 disc(
+        std::make_shared<Fixture::FSparseByteSource>(builder.BuildUserData(), SparseImageBytes), 2048, 0);
+    const TResult<FIso9660> tree = disc.ReadDirectoryTree();
+    ASSERT_TRUE(tree) << tree.ErrorText();
+    EXPECT_EQ(tree->GetEntries().size(), 7u + 7u);
+}
+
+TEST(ReadFile, AFileLargerThanTheCallersBoundIsNotRead)
+{
+    Fixture::FIsoBuilder builder = NestedTree();
+    builder.AddFile("HUGE.BIN", FBytes(10, 1), {.RecordedSize = 0xFFFFF800u});
+    auto source = std::make_shared<Fixture::FSparseByteSource>(builder.BuildUserData(), SparseImageBytes);
+    const TResult<FIso9660> tree = FIso9660(source, 2048, 0).ReadDirectoryTree();
+    ASSERT_TRUE(tree) << tree.ErrorText();
+
+    EXPECT_EQ(tree->ReadFile("huge.bin", 1 << 20).ErrorText(),
+              "huge.bin is too large: 4294965248 bytes, more than 1048576");
+    EXPECT_LE(source->LargestRead(), 2048u);
+    // At the bound exactly the file is read; directories keep their own error.
+    const TResult<FBytes> y = tree->ReadFile("DIRA/SUB/Y.BIN", 100);
+    ASSERT_TRUE(y) << y.ErrorText();
+    EXPECT_EQ(y->size(), 100u);
+    EXPECT_EQ(tree->ReadFile("DIRA/SUB/Y.BIN", 99).ErrorText(),
+              "DIRA/SUB/Y.BIN is too large: 100 bytes, more than 99");
+    EXPECT_EQ(tree->ReadFile("DIRA", 1).ErrorText(), "DIRA is not a Form 1 data file");
+
+    // A mod's replacement is weighed by the size it delivers.
+    FIso9660 modded = *tree;
+    auto mods = std::make_shared<Fixture::FFakeModFiles>();
+    mods->Replace(builder.StartSectorOf("SYSTEM.CNF"), Text("BOOT"), std::uint64_t{1} << 40);
+    modded.SetModFiles(mods);
+    EXPECT_EQ(modded.ReadFile("SYSTEM.CNF", 4096).ErrorText(),
+              "SYSTEM.CNF is too large: 1099511627776 bytes, more than 4096");
 }
 
 TEST(ReadFile, FindsAFileHoweverItsNameIsWritten)
