@@ -1,5 +1,6 @@
 #include "core/base/FileHelpers.h"
 
+#include "core/base/FileCalls.h"
 #include "core/base/Path.h"
 
 #include <cerrno>
@@ -20,16 +21,17 @@ std::string SystemText(int errorNumber)
     return SystemErrorText(std::error_code(errorNumber, std::system_category()));
 }
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0)
+int OpenRetrying(const FFileCalls& os, const char* path, int flags, mode_t mode = 0)
 {
     int descriptor;
     do
-        descriptor = ::open(path, flags, mode);
+        descriptor = os.Open(path, flags, mode);
     while (descriptor < 0 && errno == EINTR);
     return descriptor;
 }
 
-// Closes the descriptor when the scope ends, unless Release() handed it on.
+// Closes the descriptor when the scope ends, unless Release() handed it on. This is the clean-up of a
+// path that has failed already, so it closes directly.
 class FDescriptorGuard
 {
   public:
@@ -54,13 +56,13 @@ class FDescriptorGuard
     int Descriptor;
 };
 
-bool WriteAll(int descriptor, FByteSpan bytes)
+bool WriteAll(const FFileCalls& os, int descriptor, FByteSpan bytes)
 {
     const std::uint8_t* data = bytes.data();
     std::size_t remaining = bytes.size();
     while (remaining > 0)
     {
-        const ssize_t written = ::write(descriptor, data, remaining);
+        const ssize_t written = os.Write(descriptor, data, remaining);
         if (written < 0)
         {
             if (errno == EINTR)
@@ -77,20 +79,20 @@ bool WriteAll(int descriptor, FByteSpan bytes)
 
 // Makes a finished rename survive a power cut by syncing the folder that holds the name. Some file
 // systems cannot sync a folder; the file is in place by then, so this is done as well as it can be.
-void SyncFolder(const std::filesystem::path& folder)
+void SyncFolder(const FFileCalls& os, const std::filesystem::path& folder)
 {
     const std::filesystem::path target = folder.empty() ? std::filesystem::path(".") : folder;
-    const int descriptor = OpenRetrying(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = OpenRetrying(os, target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return;
-    ::fsync(descriptor);
-    ::close(descriptor);
+    os.Sync(descriptor);
+    os.Close(descriptor);
 }
 
 // Removes a file; one that is already gone is no error. The errno value on failure, else 0.
-int RemoveIfPresent(const std::filesystem::path& path)
+int RemoveIfPresent(const FFileCalls& os, const std::filesystem::path& path)
 {
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+    if (os.Unlink(path.c_str()) == 0 || errno == ENOENT)
         return 0;
     return errno;
 }
@@ -104,12 +106,13 @@ TResult<std::optional<FBytes>> ReadWholeFile(const std::filesystem::path& path)
     if (statusError || !std::filesystem::exists(status))
         return std::optional<FBytes>();
 
+    const FFileCalls& os = CurrentFileCalls();
     const FError unreadable = MakeError("the file ", PathToText(path), " cannot be read");
     // Only regular files are read: a folder cannot be, and a device or FIFO under the name (/dev/zero,
     // say) would never end or would stall the reader.
     if (!std::filesystem::is_regular_file(status))
         return unreadable;
-    const FDescriptorGuard file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FDescriptorGuard file(OpenRetrying(os, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
         return unreadable;
     struct stat opened
@@ -123,7 +126,7 @@ TResult<std::optional<FBytes>> ReadWholeFile(const std::filesystem::path& path)
     std::uint8_t buffer[65536];
     for (;;)
     {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        const ssize_t got = os.Read(file.Get(), buffer, sizeof buffer);
         if (got < 0)
         {
             if (errno == EINTR)
@@ -139,6 +142,7 @@ TResult<std::optional<FBytes>> ReadWholeFile(const std::filesystem::path& path)
 
 FOptionalError WriteFileAtomically(const std::filesystem::path& path, FByteSpan bytes)
 {
+    const FFileCalls& os = CurrentFileCalls();
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty())
     {
@@ -154,40 +158,41 @@ FOptionalError WriteFileAtomically(const std::filesystem::path& path, FByteSpan 
     const FError unwritable = MakeError("the file ", PathToText(temporary), " cannot be written");
     {
         FDescriptorGuard file(
-            OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+            OpenRetrying(os, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (file.Get() < 0)
             return unwritable;
         // The content must be on the disk before the rename makes it the file: otherwise a power cut
         // right after the rename could leave an empty or partial file where the old one stood.
-        if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0)
+        if (!WriteAll(os, file.Get(), bytes) || os.Sync(file.Get()) != 0)
             return unwritable;
-        if (::close(file.Release()) != 0)
+        if (os.Close(file.Release()) != 0)
             return unwritable;
     }
 
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+    if (os.Rename(temporary.c_str(), path.c_str()) != 0)
         return MakeError("the file ", PathToText(path), " cannot be put in place: ", SystemText(errno));
-    SyncFolder(folder);
+    SyncFolder(os, folder);
     return std::nullopt;
 }
 
 TResult<bool> RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    const FFileCalls& os = CurrentFileCalls();
     // A plain rename(2) would replace `to`; RENAME_NOREPLACE fails with EEXIST instead, atomically.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (os.RenameNoReplace(from.c_str(), to.c_str()) == 0)
         return true;
     int error = errno;
     if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
     {
         // A file system without the flag: a hard link never replaces either, and unlinking the old name
         // completes the move.
-        if (::link(from.c_str(), to.c_str()) == 0)
+        if (os.Link(from.c_str(), to.c_str()) == 0)
         {
-            if (::unlink(from.c_str()) == 0)
+            if (os.Unlink(from.c_str()) == 0)
                 return true;
             error = errno;
             // Undo the link so that a failed move does not leave the content under both names.
-            ::unlink(to.c_str());
+            os.Unlink(to.c_str());
             return MakeError("cannot publish ", PathToText(to), ": ", ErrnoText(error));
         }
         else
@@ -203,8 +208,9 @@ TResult<bool> RenameWithoutReplacing(const std::filesystem::path& from, const st
 
 TResult<bool> PublishFile(const std::filesystem::path& temporary, const std::filesystem::path& finalPath)
 {
+    const FFileCalls& os = CurrentFileCalls();
     bool published = false;
-    if (::link(temporary.c_str(), finalPath.c_str()) == 0)
+    if (os.Link(temporary.c_str(), finalPath.c_str()) == 0)
         published = true;
     else if (errno != EEXIST)
     {
@@ -216,7 +222,7 @@ TResult<bool> PublishFile(const std::filesystem::path& temporary, const std::fil
             return true;
     }
 
-    if (const int error = RemoveIfPresent(temporary); error != 0)
+    if (const int error = RemoveIfPresent(os, temporary); error != 0)
         return MakeError("cannot remove ", PathToText(temporary), ": ", SystemText(error));
     return published;
 }

@@ -1,11 +1,16 @@
 #include "core/base/FileHelpers.h"
 
+#include "core/base/FileCalls.h"
+
 #include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,6 +253,271 @@ TEST(PublishFile, RacingJobsPublishExactlyOnce)
     EXPECT_EQ(ReadFileBytes(finalPath), ToBytes("job " + std::to_string(winner.load())));
     for (const fs::path& temporary : temporaries)
         EXPECT_FALSE(fs::exists(temporary)) << temporary;
+}
+
+// A replacement call that fails with the error number every time.
+auto FailWith(int error)
+{
+    return [error](auto...)
+    {
+        errno = error;
+        return -1;
+    };
+}
+
+// The same for calls that name a path first: fails for that path only, and does what the system does
+// for any other.
+auto FailFor(const fs::path& path, int error, const std::function<int(const char*)>& system)
+{
+    return [path = path.string(), error, system](const char* name)
+    {
+        if (path != name)
+            return system(name);
+        errno = error;
+        return -1;
+    };
+}
+
+TEST(FileCalls, AGuardInstallsItsTableAndPutsTheEarlierOneBack)
+{
+    EXPECT_EQ(&CurrentFileCalls(), &SystemFileCalls());
+    {
+        FFileCalls outer;
+        outer.Link = FailWith(EPERM);
+        const FScopedFileCalls outerGuard(outer);
+        const FFileCalls* installed = &CurrentFileCalls();
+        EXPECT_NE(installed, &SystemFileCalls());
+        EXPECT_TRUE(CurrentFileCalls().Unlink) << "calls left empty are the system's";
+        {
+            const FScopedFileCalls innerGuard(FFileCalls{});
+            EXPECT_NE(&CurrentFileCalls(), installed);
+        }
+        EXPECT_EQ(&CurrentFileCalls(), installed);
+        errno = 0;
+        EXPECT_EQ(CurrentFileCalls().Link("a", "b"), -1);
+        EXPECT_EQ(errno, EPERM);
+    }
+    EXPECT_EQ(&CurrentFileCalls(), &SystemFileCalls());
+}
+
+TEST(RenameWithoutReplacing, WithoutTheNoReplaceRenameAHardLinkMovesTheFile)
+{
+    // The errors of a file system (or kernel) that does not know the flag.
+    for (const int missing : {EINVAL, ENOSYS, EOPNOTSUPP})
+    {
+        SCOPED_TRACE(missing);
+        const FTempFolder folder;
+        const auto from = folder.WriteText("from.tmp", "content");
+        const auto to = folder / "to.bin";
+        FFileCalls calls;
+        calls.RenameNoReplace = FailWith(missing);
+        const FScopedFileCalls guard(calls);
+
+        auto moved = RenameWithoutReplacing(from, to);
+        ASSERT_TRUE(moved) << moved.ErrorText();
+        EXPECT_TRUE(*moved);
+        EXPECT_FALSE(fs::exists(from));
+        EXPECT_EQ(ReadFileBytes(to), ToBytes("content"));
+
+        // The link never replaces either: a taken name keeps its file, and the source stays.
+        const auto again = folder.WriteText("again.tmp", "newer");
+        auto taken = RenameWithoutReplacing(again, to);
+        ASSERT_TRUE(taken) << taken.ErrorText();
+        EXPECT_FALSE(*taken);
+        EXPECT_EQ(ReadFileBytes(to), ToBytes("content"));
+        EXPECT_EQ(ReadFileBytes(again), ToBytes("newer"));
+    }
+}
+
+TEST(RenameWithoutReplacing, AnUnlinkThatFailsUndoesTheLink)
+{
+    const FTempFolder folder;
+    const auto from = folder.WriteText("from.tmp", "content");
+    const auto to = folder / "to.bin";
+    FFileCalls calls;
+    calls.RenameNoReplace = FailWith(EINVAL);
+    calls.Unlink = FailFor(from, EACCES, SystemFileCalls().Unlink);
+    const FScopedFileCalls guard(calls);
+
+    auto moved = RenameWithoutReplacing(from, to);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.ErrorText(), "cannot publish " + to.string() + ": Permission denied");
+    EXPECT_FALSE(fs::exists(to)) << "the content is not left under both names";
+    EXPECT_EQ(ReadFileBytes(from), ToBytes("content"));
+}
+
+TEST(RenameWithoutReplacing, OtherRenameErrorsTakeNoFallback)
+{
+    const FTempFolder folder;
+    const auto from = folder.WriteText("from.tmp", "content");
+    const auto to = folder / "to.bin";
+    int links = 0;
+    FFileCalls calls;
+    calls.RenameNoReplace = FailWith(EXDEV);
+    calls.Link = [&links](const char* a, const char* b)
+    {
+        ++links;
+        return SystemFileCalls().Link(a, b);
+    };
+    const FScopedFileCalls guard(calls);
+
+    auto moved = RenameWithoutReplacing(from, to);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.ErrorText(), "cannot publish " + to.string() + ": Invalid cross-device link");
+    EXPECT_EQ(links, 0);
+    EXPECT_EQ(ReadFileBytes(from), ToBytes("content"));
+    EXPECT_FALSE(fs::exists(to));
+}
+
+TEST(PublishFile, WithoutHardLinksTheFileIsRenamedWithoutReplacing)
+{
+    struct FCase
+    {
+        const char* What;
+        bool FinalTaken;
+        bool NoReplaceRename;         // the file system has the no-replace rename
+        std::optional<bool> Expected; // none: an error
+        bool TemporaryStays;
+    };
+    const FCase cases[] = {
+        {"a free name", false, true, true, false},
+        {"a taken name", true, true, false, false},
+        {"a free name, and a rename without the flag", false, false, std::nullopt, true},
+        {"a taken name, and a rename without the flag", true, false, false, false},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const FTempFolder folder;
+        const auto temporary = folder.WriteText("export.partial", "finished");
+        const auto finalPath = folder / "export.png";
+        if (c.FinalTaken)
+            folder.WriteText("export.png", "first");
+        FFileCalls calls;
+        calls.Link = FailWith(EPERM); // what Linux answers on a file system without hard links
+        if (!c.NoReplaceRename)
+            calls.RenameNoReplace = FailWith(EINVAL);
+        const FScopedFileCalls guard(calls);
+
+        auto result = PublishFile(temporary, finalPath);
+        if (!c.Expected)
+        {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.ErrorText(),
+                      "cannot publish " + finalPath.string() + ": Operation not permitted");
+        }
+        else
+        {
+            ASSERT_TRUE(result) << result.ErrorText();
+            EXPECT_EQ(*result, *c.Expected);
+        }
+        EXPECT_EQ(fs::exists(temporary), c.TemporaryStays);
+        if (c.FinalTaken)
+            EXPECT_EQ(ReadFileBytes(finalPath), ToBytes("first"));
+        else if (result && *result)
+            EXPECT_EQ(ReadFileBytes(finalPath), ToBytes("finished"));
+        else
+            EXPECT_FALSE(fs::exists(finalPath));
+    }
+}
+
+TEST(PublishFile, ATemporaryThatCannotBeRemovedIsAnError)
+{
+    const FTempFolder folder;
+    const auto temporary = folder.WriteText("export.partial", "second");
+    const auto finalPath = folder.WriteText("export.png", "first");
+    FFileCalls calls;
+    calls.Unlink = FailFor(temporary, EACCES, SystemFileCalls().Unlink);
+    const FScopedFileCalls guard(calls);
+
+    auto result = PublishFile(temporary, finalPath);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.ErrorText(), "cannot remove " + temporary.string() + ": Permission denied");
+    EXPECT_EQ(ReadFileBytes(finalPath), ToBytes("first"));
+}
+
+TEST(ReadWholeFile, AReadThatBreaksOffIsAnErrorAndAnInterruptedOneIsRepeated)
+{
+    const FTempFolder folder;
+    const FBytes content(200000, 7);
+    const auto path = folder.Write("save.bin", content);
+    for (const int error : {EIO, EINTR})
+    {
+        SCOPED_TRACE(error);
+        // The first piece arrives, the second read fails once, the rest arrive.
+        int reads = 0;
+        FFileCalls calls;
+        calls.Read = [&reads, error](int descriptor, void* buffer, std::size_t length) -> ssize_t
+        {
+            if (++reads != 2)
+                return SystemFileCalls().Read(descriptor, buffer, length);
+            errno = error;
+            return -1;
+        };
+        const FScopedFileCalls guard(calls);
+        auto read = ReadWholeFile(path);
+        if (error == EINTR)
+        {
+            ASSERT_TRUE(read) << read.ErrorText();
+            ASSERT_TRUE(read->has_value());
+            EXPECT_EQ(**read, content);
+        }
+        else
+        {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.ErrorText(), "the file " + path.string() + " cannot be read");
+        }
+    }
+}
+
+TEST(WriteFileAtomically, EachFailingCallKeepsTheOldFile)
+{
+    struct FCase
+    {
+        const char* What;
+        void (*Break)(FFileCalls&);
+        std::string Error; // after the folder's path
+        bool TemporaryStays;
+    };
+    const FCase cases[] = {
+        {"the temporary cannot be opened", [](FFileCalls& c) { c.Open = FailWith(EACCES); },
+         "/State.bin.new cannot be written", false},
+        {"a write fails", [](FFileCalls& c) { c.Write = FailWith(ENOSPC); },
+         "/State.bin.new cannot be written", true},
+        {"a write delivers nothing",
+         [](FFileCalls& c) { c.Write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
+         "/State.bin.new cannot be written", true},
+        {"the sync fails", [](FFileCalls& c) { c.Sync = FailWith(EIO); }, "/State.bin.new cannot be written",
+         true},
+        {"the close fails",
+         [](FFileCalls& c)
+         {
+             c.Close = [](int descriptor)
+             {
+                 SystemFileCalls().Close(descriptor);
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "/State.bin.new cannot be written", true},
+        {"the rename fails", [](FFileCalls& c) { c.Rename = FailWith(EXDEV); },
+         "/State.bin cannot be put in place: Invalid cross-device link", true},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const FTempFolder folder;
+        const auto path = folder.WriteText("State.bin", "old");
+        FFileCalls calls;
+        c.Break(calls);
+        const FScopedFileCalls guard(calls);
+
+        const FOptionalError error = WriteFileAtomically(path, ToBytes("new"));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->What(), "the file " + folder.Path().string() + c.Error);
+        EXPECT_EQ(ReadFileBytes(path), ToBytes("old"));
+        EXPECT_EQ(fs::exists(folder / "State.bin.new"), c.TemporaryStays);
+    }
 }
 
 } // namespace
