@@ -29,7 +29,7 @@ namespace
 using namespace Varnoth;
 namespace Support = ::Varnoth::Test;
 
-constexpr std::size_t SectorBytes = 2352;
+constexpr std::size_t SectorBytes = CdRawSectorBytes;
 
 std::uint32_t ImageSectors()
 {
@@ -94,7 +94,7 @@ FFixture& Fixture()
         {
             std::ofstream bin(made->Folder / "image.bin", std::ios::binary);
             std::mt19937 random(1);
-            FBytes user(2048);
+            FBytes user(CdUserDataBytes);
             for (std::uint32_t sector = 0; sector < made->Sectors; ++sector)
             {
                 FillUserData(sector, random, user);

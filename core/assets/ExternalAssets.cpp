@@ -1,6 +1,7 @@
 #include "core/assets/ExternalAssets.h"
 
 #include "core/assets/AssetPaths.h"
+#include "core/base/CdSectorGeometry.h"
 #include "core/base/Path.h"
 
 #include <limits>
@@ -15,8 +16,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint64_t RecordSectorBytes = 2048;
 
 // A relative path as messages show it: "/" separators on every system.
 std::string GenericText(const fs::path& path)
@@ -134,7 +133,7 @@ TResult<std::optional<FBytes>> FExternalAssets::ReadFile(const FDiscFileRecord& 
         return std::move(opened).Error();
     const std::unique_ptr<FFileByteSource>& source = opened.Value();
     const std::uint64_t size = source->Size();
-    if (size == 0 || size % RecordSectorBytes != 0 || size > MaxFileBytes)
+    if (size == 0 || size % CdUserDataBytes != 0 || size > MaxFileBytes)
         return MakeError("external asset has an invalid size: ", PathToText(fullPath));
 
     FBytes bytes(static_cast<std::size_t>(size));

@@ -1,7 +1,8 @@
 #include "core/assets/ModFileMap.h"
 
-#include "core/base/Path.h"
 #include "core/base/ByteSource.h"
+#include "core/base/CdSectorGeometry.h"
+#include "core/base/Path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +14,6 @@ namespace Varnoth
 namespace
 {
 
-constexpr std::uint64_t SectorBytes = 2048;
 constexpr std::uint64_t MaxModFileBytes = std::uint64_t{512} << 20;
 
 // The field map header's words that bound its scripts place, and the size a map needs to hold them.
@@ -95,7 +95,7 @@ TResult<FFileOverride> ReadModFile(const FModFile& file)
 
     FFileOverride replacement;
     replacement.Size = bytes.size();
-    const std::uint64_t padded = (replacement.Size + SectorBytes - 1) / SectorBytes * SectorBytes;
+    const std::uint64_t padded = (replacement.Size + CdUserDataBytes - 1) / CdUserDataBytes * CdUserDataBytes;
     bytes.resize(static_cast<std::size_t>(padded), 0);
     replacement.Bytes = std::move(bytes);
     return replacement;

@@ -4,6 +4,7 @@
 // IByteSource: a random-access source of bytes with a fixed size.
 
 #include "core/base/Bytes.h"
+#include "core/base/CdSectorGeometry.h"
 #include "core/base/Result.h"
 
 #include <cstdint>
@@ -64,8 +65,8 @@ private:
 class FRawFrameWindowSource final : public IByteSource
 {
 public:
-    static constexpr std::uint64_t FrameBytes = 2448;
-    static constexpr std::uint64_t SectorBytes = 2352;
+    static constexpr std::uint64_t FrameBytes = CdRawFrameBytes;
+    static constexpr std::uint64_t SectorBytes = CdRawSectorBytes;
 
     FRawFrameWindowSource(std::shared_ptr<const IByteSource> inner, std::uint64_t start);
 

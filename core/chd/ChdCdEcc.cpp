@@ -90,23 +90,22 @@ std::uint16_t ChdCrc16(FByteSpan bytes, std::uint16_t start) noexcept
 
 void RegenerateCdSectorEcc(std::uint8_t* sector) noexcept
 {
-    static constexpr std::uint8_t Sync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    std::memcpy(sector, Sync, sizeof Sync);
+    std::memcpy(sector, CdSyncPattern.data(), CdSyncPattern.size());
 
+    // For mode 2 the parity counts the address and mode bytes as zeros.
     std::uint8_t header[4] = {};
-    const bool mode2 = sector[15] == 2;
+    const bool mode2 = sector[CdModeOffset] == 2;
     if (mode2)
     {
-        std::memcpy(header, sector + 12, 4);
-        std::memset(sector + 12, 0, 4);
+        std::memcpy(header, sector + CdHeaderOffset, 4);
+        std::memset(sector + CdHeaderOffset, 0, 4);
     }
     // P parity: 86 columns of 24 bytes over bytes 12 to 2,075, written at 2,076. Q parity: 52 diagonals
     // of 43 bytes over bytes 12 to 2,247 (the P parity included), written at 2,248.
-    ComputeParity(sector + 12, 86, 24, 2, 86, sector + 2076);
-    ComputeParity(sector + 12, 52, 43, 86, 88, sector + 2248);
+    ComputeParity(sector + CdHeaderOffset, 86, 24, 2, 86, sector + CdPParityOffset);
+    ComputeParity(sector + CdHeaderOffset, 52, 43, 86, 88, sector + CdQParityOffset);
     if (mode2)
-        std::memcpy(sector + 12, header, 4);
+        std::memcpy(sector + CdHeaderOffset, header, 4);
 }
 
 } // namespace Varnoth

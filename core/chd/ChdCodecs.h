@@ -8,6 +8,7 @@
 // and the CRC-16 that guards the map and every hunk.
 
 #include "core/base/Bytes.h"
+#include "core/base/CdSectorGeometry.h"
 
 #include <array>
 #include <cstddef>
@@ -44,9 +45,10 @@ bool IsKnownChdCodec(std::uint32_t tag) noexcept;
 // The four characters of a tag, for messages and tests.
 std::string ChdTagText(std::uint32_t tag);
 
-inline constexpr std::size_t ChdCdFrameBytes = 2448;
-inline constexpr std::size_t ChdCdSectorBytes = 2352;
-inline constexpr std::size_t ChdCdSubcodeBytes = 96;
+// The CD codecs' units: 2,448-byte frames of a 2,352-byte sector and 96 bytes of subcode.
+inline constexpr std::size_t ChdCdFrameBytes = CdRawFrameBytes;
+inline constexpr std::size_t ChdCdSectorBytes = CdRawSectorBytes;
+inline constexpr std::size_t ChdCdSubcodeBytes = CdSubcodeBytes;
 
 // CRC-16 of the CCITT polynomial 0x1021, most significant bit first, starting at 0xFFFF (or `start`), no
 // final inversion.

@@ -2,6 +2,8 @@
 
 #include "core/chd/ChdTracks.h"
 
+#include "core/base/CdSectorGeometry.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -19,21 +21,21 @@ struct FTrackTypeName
 };
 
 constexpr std::array<FTrackTypeName, 15> TrackTypeNames = {{
-    {"MODE1", EChdTrackType::Mode1, 2048},
-    {"MODE1/2048", EChdTrackType::Mode1, 2048},
-    {"MODE1_RAW", EChdTrackType::Mode1Raw, 2352},
-    {"MODE1/2352", EChdTrackType::Mode1Raw, 2352},
-    {"MODE2", EChdTrackType::Mode2, 2336},
-    {"MODE2/2336", EChdTrackType::Mode2, 2336},
-    {"MODE2_FORM1", EChdTrackType::Mode2Form1, 2048},
-    {"MODE2/2048", EChdTrackType::Mode2Form1, 2048},
-    {"MODE2_FORM2", EChdTrackType::Mode2Form2, 2324},
-    {"MODE2/2324", EChdTrackType::Mode2Form2, 2324},
-    {"MODE2_FORM_MIX", EChdTrackType::Mode2FormMix, 2336},
-    {"MODE2_RAW", EChdTrackType::Mode2Raw, 2352},
-    {"MODE2/2352", EChdTrackType::Mode2Raw, 2352},
-    {"CDI/2352", EChdTrackType::Mode2Raw, 2352},
-    {"AUDIO", EChdTrackType::Audio, 2352},
+    {"MODE1", EChdTrackType::Mode1, CdUserDataBytes},
+    {"MODE1/2048", EChdTrackType::Mode1, CdUserDataBytes},
+    {"MODE1_RAW", EChdTrackType::Mode1Raw, CdRawSectorBytes},
+    {"MODE1/2352", EChdTrackType::Mode1Raw, CdRawSectorBytes},
+    {"MODE2", EChdTrackType::Mode2, CdMode2SectorBytes},
+    {"MODE2/2336", EChdTrackType::Mode2, CdMode2SectorBytes},
+    {"MODE2_FORM1", EChdTrackType::Mode2Form1, CdUserDataBytes},
+    {"MODE2/2048", EChdTrackType::Mode2Form1, CdUserDataBytes},
+    {"MODE2_FORM2", EChdTrackType::Mode2Form2, CdForm2UserDataBytes},
+    {"MODE2/2324", EChdTrackType::Mode2Form2, CdForm2UserDataBytes},
+    {"MODE2_FORM_MIX", EChdTrackType::Mode2FormMix, CdMode2SectorBytes},
+    {"MODE2_RAW", EChdTrackType::Mode2Raw, CdRawSectorBytes},
+    {"MODE2/2352", EChdTrackType::Mode2Raw, CdRawSectorBytes},
+    {"CDI/2352", EChdTrackType::Mode2Raw, CdRawSectorBytes},
+    {"AUDIO", EChdTrackType::Audio, CdRawSectorBytes},
 }};
 
 // The leading decimal digits of a value: how many there are, and their number unless it passes 32 bits.

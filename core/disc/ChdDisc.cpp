@@ -1,5 +1,6 @@
 #include "core/disc/ChdDisc.h"
 
+#include "core/base/CdSectorGeometry.h"
 #include "core/chd/ChdImage.h"
 #include "core/chd/ChdTracks.h"
 
@@ -48,7 +49,8 @@ TResult<FIso9660> OpenChdDisc(std::shared_ptr<const IByteSource> source)
     if (dataTrack->BytesPerSector != FIso9660::RawSectorBytes &&
         dataTrack->BytesPerSector != FIso9660::UserDataBytes)
         return MakeError("a CHD whose data track keeps ", dataTrack->BytesPerSector,
-                         " bytes of each sector, where the game reads 2352 or 2048");
+                         " bytes of each sector, where the game reads ", CdRawSectorBytes, " or ",
+                         CdUserDataBytes);
     const std::uint32_t sectorSize = dataTrack->BytesPerSector;
     auto trackSource =
         std::make_shared<FChdTrackSource>(std::shared_ptr<Chd::FImage>(std::move(image)), *dataTrack);

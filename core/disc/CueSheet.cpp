@@ -1,5 +1,6 @@
 #include "core/disc/CueSheet.h"
 
+#include "core/base/CdSectorGeometry.h"
 #include "core/base/Path.h"
 #include "core/base/Text.h"
 
@@ -31,7 +32,7 @@ std::int32_t SectorSizeOfMode(std::string_view mode)
 {
     const std::size_t slash = mode.find('/');
     if (slash == std::string_view::npos)
-        return mode == "AUDIO" ? 2352 : 0;
+        return mode == "AUDIO" ? static_cast<std::int32_t>(CdRawSectorBytes) : 0;
     return ParseDecimalDigits<std::int32_t>(mode.substr(slash + 1)).value_or(0);
 }
 

@@ -2,6 +2,7 @@
 
 // Cue sheets: the tracks a sheet names, in sheet order.
 
+#include "core/base/CdSectorGeometry.h"
 #include "core/base/Result.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct FCueTrack
 };
 
 // Frames (sectors) per second of CD time.
-inline constexpr std::uint32_t CueFramesPerSecond = 75;
+inline constexpr std::uint32_t CueFramesPerSecond = CdSectorsPerSecond;
 
 TResult<std::vector<FCueTrack>> ParseCueSheet(std::string_view text, const std::filesystem::path& folder);
 

@@ -15,6 +15,7 @@
 // catalogue keeps the six rows with empty digests, which match nothing.
 
 #include "core/base/Bytes.h"
+#include "core/base/CdSectorGeometry.h"
 #include "core/base/Result.h"
 #include "core/disc/DiscFileRecord.h"
 #include "core/disc/MovieSubtitles.h"
@@ -61,7 +62,8 @@ class FDiscFileIndex
     static constexpr std::uint32_t MovieFrameBaseAddress = 0x80010A74;
     // Directory 25 holds the movies: file 1 counts them, movie N is file N + 2.
     static constexpr std::int32_t MovieDirectory = 25;
-    static constexpr std::uint32_t MovieSectorBytes = 2336;
+    // A movie's record gives its size as sectors of 2,336 bytes: mode 2 sectors behind sync and header.
+    static constexpr std::uint32_t MovieSectorBytes = CdMode2SectorBytes;
 
     std::vector<FDiscFileRecord> Records; // in table order
     std::array<std::uint16_t, DirectoryCount> DirectoryStarts{};

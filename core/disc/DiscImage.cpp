@@ -1,10 +1,11 @@
 #include "core/disc/DiscImage.h"
 
+#include "core/base/CdSectorGeometry.h"
+#include "core/base/FileHelpers.h"
 #include "core/base/Path.h"
 #include "core/base/Text.h"
 #include "core/disc/ChdDisc.h"
 #include "core/disc/CueSheet.h"
-#include "core/base/FileHelpers.h"
 
 #include <algorithm>
 #include <array>
@@ -16,12 +17,10 @@ namespace Varnoth
 namespace
 {
 
-constexpr std::array<std::uint8_t, 12> CdSyncPattern = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
-constexpr std::int64_t UserDataSectorBytes = 2048;
-constexpr std::int64_t RawSectorBytes = 2352;
-constexpr std::int64_t RawFrameBytes = 2448;
+// Sector sizes as the sheet's signed numbers, so that they compare with any number a sheet gives.
+constexpr std::int64_t UserDataSectorBytes = CdUserDataBytes;
+constexpr std::int64_t RawSectorBytes = CdRawSectorBytes;
+constexpr std::int64_t RawFrameBytes = CdRawFrameBytes;
 
 // The sector size that an image's content shows: 2,048 without a sync pattern at its start; with one,
 // 2,352 when the next sector's pattern follows at 2,352, 2,448 (frames with subcode) when it follows at

@@ -1,5 +1,6 @@
 #include "core/disc/GamesFolderScan.h"
 
+#include "core/base/CdSectorGeometry.h"
 #include "core/base/Path.h"
 #include "core/base/Text.h"
 #include "core/disc/BootExecutable.h"
@@ -19,8 +20,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint32_t SectorUserBytes = 2048;
 
 struct FForeignKind
 {
@@ -53,7 +52,7 @@ std::string ExtensionOf(const fs::path& path)
 // 32-bit limit cannot wrap.
 std::uint64_t SectorEnd(std::uint32_t start, std::uint64_t size)
 {
-    return std::uint64_t{start} + (size + SectorUserBytes - 1) / SectorUserBytes;
+    return std::uint64_t{start} + (size + CdUserDataBytes - 1) / CdUserDataBytes;
 }
 
 constexpr std::string_view NotPlayedNote =

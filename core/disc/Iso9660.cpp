@@ -15,16 +15,6 @@ namespace Varnoth
 namespace
 {
 
-// Where the user data of a raw sector begins: byte 16 for mode 1, byte 24 (behind the subheader and its
-// copy) for mode 2.
-constexpr std::size_t Mode1UserDataOffset = 16;
-constexpr std::size_t Mode2UserDataOffset = 24;
-constexpr std::size_t ModeByte = 15;
-constexpr std::size_t SubheaderOffset = 16;
-constexpr std::size_t SubmodeByte = 18;
-constexpr std::uint8_t SubmodeForm2 = 0x20;
-constexpr std::uint8_t SubmodeData = 0x08;
-
 bool IsKnownSectorSize(std::uint32_t sectorSize) noexcept
 {
     return sectorSize == FIso9660::UserDataBytes || sectorSize == FIso9660::RawSectorBytes;
@@ -137,7 +127,8 @@ TResult<FBytes> FIso9660::ReadSectors(std::uint32_t start, std::uint64_t byteCou
     for (std::uint64_t i = 0; i < count; ++i)
     {
         const std::uint8_t* sector = stored.data() + i * SectorSize;
-        const std::size_t userData = sector[ModeByte] == 1 ? Mode1UserDataOffset : Mode2UserDataOffset;
+        const std::size_t userData =
+            sector[CdModeOffset] == 1 ? CdMode1UserDataOffset : CdMode2UserDataOffset;
         const std::uint64_t wanted = std::min<std::uint64_t>(UserDataBytes, byteCount - out.size());
         out.insert(out.end(), sector + userData, sector + userData + wanted);
     }
@@ -195,11 +186,12 @@ TResult<FBytes> FIso9660::ReadSectorUserData(std::uint32_t sector) const
         return bytes;
     if (SectorSize != RawSectorBytes)
         return MakeError("cannot read sector ", sector);
-    if (bytes[ModeByte] == 1)
-        return FBytes(bytes.begin() + Mode1UserDataOffset,
-                      bytes.begin() + Mode1UserDataOffset + UserDataBytes);
-    const std::size_t length = (bytes[SubmodeByte] & SubmodeForm2) != 0 ? Form2UserDataBytes : UserDataBytes;
-    return FBytes(bytes.begin() + Mode2UserDataOffset, bytes.begin() + Mode2UserDataOffset + length);
+    if (bytes[CdModeOffset] == 1)
+        return FBytes(bytes.begin() + CdMode1UserDataOffset,
+                      bytes.begin() + CdMode1UserDataOffset + UserDataBytes);
+    const std::size_t length =
+        (bytes[CdSubmodeOffset] & CdSubmodeForm2) != 0 ? Form2UserDataBytes : UserDataBytes;
+    return FBytes(bytes.begin() + CdMode2UserDataOffset, bytes.begin() + CdMode2UserDataOffset + length);
 }
 
 TResult<FSectorHeader> FIso9660::ReadSectorHeader(std::uint32_t sector) const
@@ -209,7 +201,7 @@ TResult<FSectorHeader> FIso9660::ReadSectorHeader(std::uint32_t sector) const
         // A 2,048-byte image keeps no headers: every sector reads as a mode 1 data sector.
         if (sector >= SectorCount)
             return MakeError("sector ", sector, " is outside the image");
-        return FSectorHeader{1, 0, 0, SubmodeData, 0};
+        return FSectorHeader{1, 0, 0, CdSubmodeData, 0};
     }
 
     FBytes bytes;
@@ -226,23 +218,23 @@ TResult<FSectorHeader> FIso9660::ReadSectorHeader(std::uint32_t sector) const
     if (!replaced)
     {
         // Only the sync, address, mode and subheader bytes are read from the image.
-        bytes.assign(Mode2UserDataOffset, 0);
+        bytes.assign(CdMode2UserDataOffset, 0);
         if (!ReadStoredBytes(sector, bytes))
             return MakeError("cannot read sector ", sector);
     }
 
     FSectorHeader header;
-    header.Mode = bytes[ModeByte];
+    header.Mode = bytes[CdModeOffset];
     if (header.Mode == 2)
     {
-        header.FileNumber = bytes[SubheaderOffset];
-        header.Channel = bytes[SubheaderOffset + 1];
-        header.Submode = bytes[SubheaderOffset + 2];
-        header.CodingInfo = bytes[SubheaderOffset + 3];
+        header.FileNumber = bytes[CdSubheaderOffset];
+        header.Channel = bytes[CdSubheaderOffset + 1];
+        header.Submode = bytes[CdSubheaderOffset + 2];
+        header.CodingInfo = bytes[CdSubheaderOffset + 3];
     }
     else
     {
-        header.Submode = SubmodeData;
+        header.Submode = CdSubmodeData;
     }
     return header;
 }

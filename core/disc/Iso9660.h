@@ -9,6 +9,7 @@
 
 #include "core/base/ByteSource.h"
 #include "core/base/Bytes.h"
+#include "core/base/CdSectorGeometry.h"
 #include "core/base/Result.h"
 #include "core/base/SharedSlot.h"
 #include "core/disc/DiscAttachments.h"
@@ -54,9 +55,9 @@ struct FIsoEntry
 class FIso9660
 {
   public:
-    static constexpr std::uint32_t UserDataBytes = 2048;
-    static constexpr std::uint32_t RawSectorBytes = 2352;
-    static constexpr std::uint32_t Form2UserDataBytes = 2324;
+    static constexpr std::uint32_t UserDataBytes = CdUserDataBytes;
+    static constexpr std::uint32_t RawSectorBytes = CdRawSectorBytes;
+    static constexpr std::uint32_t Form2UserDataBytes = CdForm2UserDataBytes;
 
     FIso9660(std::shared_ptr<const IByteSource> source, std::uint32_t sectorSize,
              std::uint64_t firstSectorOffset);

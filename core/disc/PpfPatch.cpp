@@ -4,6 +4,7 @@
 
 #include "core/disc/PpfPatch.h"
 
+#include "core/base/CdSectorGeometry.h"
 #include "core/base/Path.h"
 #include "core/disc/Iso9660.h"
 
@@ -34,7 +35,6 @@ constexpr std::uint64_t DizTrailerBytes = 18; // the end marker and the 16-bit t
 constexpr std::uint64_t DizFrameBytes = 36;   // both markers and the length
 
 constexpr std::uint64_t RecordHeadBytes = 9; // image offset (8 bytes) and data length (1 byte)
-constexpr std::uint64_t ImageSectorBytes = 2352;
 constexpr std::size_t IndexBufferBytes = 1 << 20;
 constexpr std::size_t ApplyBufferBytes = 16384;
 
@@ -118,8 +118,8 @@ FPpfSectorIndex IndexPpfPatch(const IByteSource& source, std::uint64_t bodyStart
         {
             previousEnd = RecordEnd(offset, length);
             // A record past the last 32-bit sector can touch no sector that is ever read.
-            const std::uint64_t first = offset / ImageSectorBytes;
-            const std::uint64_t last = std::min((*previousEnd - 1) / ImageSectorBytes, MaxSector);
+            const std::uint64_t first = offset / CdRawSectorBytes;
+            const std::uint64_t last = std::min((*previousEnd - 1) / CdRawSectorBytes, MaxSector);
             for (std::uint64_t sector = first; sector <= last; ++sector)
                 if (index.Entries.empty() || sector > index.Entries.back().Sector)
                     index.Entries.push_back({static_cast<std::uint32_t>(sector), position});
@@ -238,7 +238,7 @@ bool ApplyPpfPatches(const FPpfPatch& patch, std::uint32_t sector, FMutableByteS
     if (found == index.Entries.end() || found->Sector != sector)
         return true;
 
-    const std::uint64_t sectorStart = std::uint64_t{sector} * ImageSectorBytes;
+    const std::uint64_t sectorStart = std::uint64_t{sector} * CdRawSectorBytes;
     const std::uint64_t sectorEnd = sectorStart + sectorBytes.size();
     // The buffer lives on this call's stack, so reads of several threads never share it.
     std::array<std::uint8_t, ApplyBufferBytes> storage;

@@ -6,6 +6,7 @@
 // the frame over when its last chunk is in; sectors that do not fit the frame under way are dropped.
 
 #include "core/base/Bytes.h"
+#include "core/base/CdSectorGeometry.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@
 namespace Varnoth
 {
 
-inline constexpr std::size_t MovieSectorBytes = 2048;
+inline constexpr std::size_t MovieSectorBytes = CdUserDataBytes; // the part of a video sector read here
 inline constexpr std::size_t MovieSectorHeaderBytes = 32;
 inline constexpr std::size_t MovieChunkBytes = 2016;
 

@@ -6,6 +6,7 @@
 // data sector holding some rows of the block's picture, one under the other.
 
 #include "core/base/Bytes.h"
+#include "core/base/CdSectorGeometry.h"
 #include "core/base/Result.h"
 #include "core/formats/TimImage.h"
 
@@ -14,7 +15,7 @@
 namespace Varnoth
 {
 
-inline constexpr std::size_t VramStreamSectorSize = 2048;
+inline constexpr std::size_t VramStreamSectorSize = CdUserDataBytes;
 
 // The stream's pictures in stream order, for the caller to upload; places nothing itself. A stream that
 // ends early gives what was read so far; a malformed block fails the whole load.

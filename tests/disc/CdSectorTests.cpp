@@ -122,8 +122,8 @@ FBytes MakeSectorOfKind(const std::string& kind, std::uint32_t lba, FByteSpan da
     if (kind == "mode1")
         return MakeMode1Sector(lba, data);
     if (kind == "form1")
-        return MakeMode2Form1Sector(lba, data, {1, 2, SubmodeData, 0});
-    return MakeMode2Form2Sector(lba, data, {1, 1, SubmodeAudio, 0x01});
+        return MakeMode2Form1Sector(lba, data, {1, 2, CdSubmodeData, 0});
+    return MakeMode2Form2Sector(lba, data, {1, 1, CdSubmodeAudio, 0x01});
 }
 
 TEST_P(SectorEdc, CodewordIsDivisibleByThePolynomial)
@@ -133,9 +133,9 @@ TEST_P(SectorEdc, CodewordIsDivisibleByThePolynomial)
     std::uniform_int_distribution<std::uint32_t> lbas(0, 330000);
     for (int round = 0; round < 8; ++round)
     {
-        const FBytes data = RandomBytes(random, Form2UserDataSize);
+        const FBytes data = RandomBytes(random, CdForm2UserDataBytes);
         const FBytes sector = MakeSectorOfKind(edcCase.Name, lbas(random), data);
-        ASSERT_EQ(sector.size(), RawSectorSize);
+        ASSERT_EQ(sector.size(), CdRawSectorBytes);
         const FByteSpan covered(sector.data() + edcCase.Begin, edcCase.Stored - edcCase.Begin);
         const FByteSpan codeword(sector.data() + edcCase.Begin, edcCase.Stored + 4 - edcCase.Begin);
         EXPECT_EQ(BitStreamRemainder(codeword, EdcPolynomial()), 0u) << "round " << round;
@@ -243,7 +243,7 @@ TEST(CdEcc, Mode2Form1CodewordsHaveZeroSyndromesWithTheAddressCountedAsZero)
     for (int round = 0; round < 6; ++round)
     {
         const FBytes sector =
-            MakeMode2Form1Sector(lbas(random), RandomBytes(random, 2048), {0, 0, SubmodeData, 0});
+            MakeMode2Form1Sector(lbas(random), RandomBytes(random, 2048), {0, 0, CdSubmodeData, 0});
         FBytes headerless = sector;
         std::fill(headerless.begin() + 12, headerless.begin() + 16, 0);
         EXPECT_EQ(CountFailingCodewords(headerless), 0) << "round " << round;
@@ -281,7 +281,7 @@ TEST(CdEccPeer, ChdmanRecognisesTheParity)
         const FBytes good = mode1 ? WrapUserDataAsMode1Sectors(userData) : WrapUserDataAsRawSectors(userData);
         FBytes bad = good;
         for (std::size_t i = 0; i < Sectors; ++i)
-            bad[i * RawSectorSize + 2100] ^= 0x40;
+            bad[i * CdRawSectorBytes + 2100] ^= 0x40;
         std::uintmax_t sizes[2] = {};
         for (int which = 0; which < 2; ++which)
         {
@@ -333,7 +333,7 @@ TEST_P(SectorDamage, IsDetected)
     for (int round = 0; round < 4; ++round)
     {
         FBytes sector = MakeSectorOfKind(damage.Kind, 1000u + static_cast<std::uint32_t>(round),
-                                         RandomBytes(random, Form2UserDataSize));
+                                         RandomBytes(random, CdForm2UserDataBytes));
         ASSERT_TRUE(SectorChecksMatch(sector));
         sector[damage.Offset] ^= static_cast<std::uint8_t>(1u << round);
         EXPECT_EQ(SectorChecksMatch(sector), damage.StillMatches) << "round " << round;
@@ -403,22 +403,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SectorLayout, PutsSubheaderAndUserDataWhereTheStandardsDo)
 {
     std::mt19937 random(3);
-    const FBytes data = RandomBytes(random, Form2UserDataSize);
+    const FBytes data = RandomBytes(random, CdForm2UserDataBytes);
 
     const FBytes mode1 = MakeMode1Sector(5, data);
     EXPECT_EQ(mode1[15], 1);
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 2048, mode1.begin() + 16));
     EXPECT_TRUE(std::all_of(mode1.begin() + 2068, mode1.begin() + 2076, [](auto b) { return b == 0; }));
 
-    const FBytes form1 = MakeMode2Form1Sector(5, data, {3, 4, SubmodeData | SubmodeEndOfFile, 0x11});
-    const std::uint8_t subheader[4] = {3, 4, SubmodeData | SubmodeEndOfFile, 0x11};
+    const FBytes form1 = MakeMode2Form1Sector(5, data, {3, 4, CdSubmodeData | CdSubmodeEndOfFile, 0x11});
+    const std::uint8_t subheader[4] = {3, 4, CdSubmodeData | CdSubmodeEndOfFile, 0x11};
     EXPECT_EQ(std::memcmp(form1.data() + 16, subheader, 4), 0);
     EXPECT_EQ(std::memcmp(form1.data() + 20, subheader, 4), 0);
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 2048, form1.begin() + 24));
 
-    const FBytes form2 = MakeMode2Form2Sector(5, data, {1, 0, SubmodeAudio, 0});
-    EXPECT_EQ(form2[18], SubmodeAudio | SubmodeForm2);
-    EXPECT_EQ(form2[22], SubmodeAudio | SubmodeForm2);
+    const FBytes form2 = MakeMode2Form2Sector(5, data, {1, 0, CdSubmodeAudio, 0});
+    EXPECT_EQ(form2[18], CdSubmodeAudio | CdSubmodeForm2);
+    EXPECT_EQ(form2[22], CdSubmodeAudio | CdSubmodeForm2);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), form2.begin() + 24));
 
     // Short user data is padded with zeros, long user data cut.
@@ -440,25 +440,25 @@ TEST(RawSectorWriter, WrapsEveryUserDataSectorAtItsAddress)
     {
         const FBytes raw =
             mode1 ? WrapUserDataAsMode1Sectors(userData, 20) : WrapUserDataAsRawSectors(userData, 20);
-        ASSERT_EQ(raw.size(), 4 * RawSectorSize);
+        ASSERT_EQ(raw.size(), 4 * CdRawSectorBytes);
         const std::size_t dataOffset = mode1 ? 16 : 24;
         for (std::size_t i = 0; i < 4; ++i)
         {
-            const FByteSpan sector(raw.data() + i * RawSectorSize, RawSectorSize);
+            const FByteSpan sector(raw.data() + i * CdRawSectorBytes, CdRawSectorBytes);
             EXPECT_TRUE(SectorChecksMatch(sector)) << "sector " << i;
             EXPECT_EQ(sector[15], mode1 ? 1 : 2);
             const FBytes expected = MakeMode2Form1Sector(static_cast<std::uint32_t>(20 + i), {});
             EXPECT_EQ(std::memcmp(sector.data() + 12, expected.data() + 12, 3), 0) << "sector " << i;
             if (!mode1)
             {
-                EXPECT_EQ(sector[18], SubmodeData);
+                EXPECT_EQ(sector[18], CdSubmodeData);
             }
             const std::size_t count = std::min<std::size_t>(2048, userData.size() - i * 2048);
             EXPECT_TRUE(std::equal(userData.begin() + static_cast<std::ptrdiff_t>(i * 2048),
                                    userData.begin() + static_cast<std::ptrdiff_t>(i * 2048 + count),
                                    sector.begin() + static_cast<std::ptrdiff_t>(dataOffset)));
         }
-        EXPECT_EQ(raw[3 * RawSectorSize + dataOffset + 100], 0);
+        EXPECT_EQ(raw[3 * CdRawSectorBytes + dataOffset + 100], 0);
     }
     EXPECT_TRUE(WrapUserDataAsRawSectors({}).empty());
 }
@@ -467,15 +467,15 @@ TEST(RawSectorWriter, FramesCarryTheSectorThenZeroSubcode)
 {
     const FBytes raw = WrapUserDataAsRawSectors(FBytes(2 * 2048, 0x42));
     const FBytes frames = RawSectorsToFrames(raw);
-    ASSERT_EQ(frames.size(), 2 * RawFrameSize);
+    ASSERT_EQ(frames.size(), 2 * CdRawFrameBytes);
     for (std::size_t i = 0; i < 2; ++i)
     {
-        EXPECT_TRUE(std::equal(raw.begin() + static_cast<std::ptrdiff_t>(i * RawSectorSize),
-                               raw.begin() + static_cast<std::ptrdiff_t>((i + 1) * RawSectorSize),
-                               frames.begin() + static_cast<std::ptrdiff_t>(i * RawFrameSize)));
+        EXPECT_TRUE(std::equal(raw.begin() + static_cast<std::ptrdiff_t>(i * CdRawSectorBytes),
+                               raw.begin() + static_cast<std::ptrdiff_t>((i + 1) * CdRawSectorBytes),
+                               frames.begin() + static_cast<std::ptrdiff_t>(i * CdRawFrameBytes)));
         EXPECT_TRUE(
-            std::all_of(frames.begin() + static_cast<std::ptrdiff_t>(i * RawFrameSize + RawSectorSize),
-                        frames.begin() + static_cast<std::ptrdiff_t>((i + 1) * RawFrameSize),
+            std::all_of(frames.begin() + static_cast<std::ptrdiff_t>(i * CdRawFrameBytes + CdRawSectorBytes),
+                        frames.begin() + static_cast<std::ptrdiff_t>((i + 1) * CdRawFrameBytes),
                         [](auto b) { return b == 0; }));
     }
 }
@@ -488,15 +488,15 @@ TEST(RawSectorWriter, VolumeRawOutputKeepsOverridesAndMarksEndsOfFiles)
     builder.AddFile(
         "MOVIE.STR", {},
         {.StartSector = movie, .XaAttributes = 0x2D55, .RecordedSize = 2 * 2048, .ReservedSectors = 2});
-    builder.AddForm2Sector(movie, FBytes(2324, 0x77), {1, 1, SubmodeVideo, 0});
-    builder.AddForm2Sector(movie + 1, FBytes(2324, 0x78), {1, 1, SubmodeAudio, 0});
+    builder.AddForm2Sector(movie, FBytes(2324, 0x77), {1, 1, CdSubmodeVideo, 0});
+    builder.AddForm2Sector(movie + 1, FBytes(2324, 0x78), {1, 1, CdSubmodeAudio, 0});
     const FBytes raw = builder.BuildRawSectors();
     const FBytes user = builder.BuildUserData();
-    ASSERT_EQ(raw.size(), std::size_t{builder.SectorCount()} * RawSectorSize);
+    ASSERT_EQ(raw.size(), std::size_t{builder.SectorCount()} * CdRawSectorBytes);
     ASSERT_EQ(user.size(), std::size_t{builder.SectorCount()} * 2048);
     for (std::uint32_t s = 0; s < builder.SectorCount(); ++s)
     {
-        const FByteSpan sector(raw.data() + std::size_t{s} * RawSectorSize, RawSectorSize);
+        const FByteSpan sector(raw.data() + std::size_t{s} * CdRawSectorBytes, CdRawSectorBytes);
         EXPECT_TRUE(SectorChecksMatch(sector)) << "sector " << s;
         if (s == movie || s == movie + 1)
             continue;
@@ -504,21 +504,22 @@ TEST(RawSectorWriter, VolumeRawOutputKeepsOverridesAndMarksEndsOfFiles)
             std::equal(sector.begin() + 24, sector.begin() + 2072, user.begin() + std::size_t{s} * 2048))
             << "sector " << s;
     }
-    EXPECT_EQ(raw[std::size_t{movie} * RawSectorSize + 18], SubmodeVideo | SubmodeForm2);
-    EXPECT_EQ(raw[std::size_t{movie + 1} * RawSectorSize + 24], 0x78);
+    EXPECT_EQ(raw[std::size_t{movie} * CdRawSectorBytes + 18], CdSubmodeVideo | CdSubmodeForm2);
+    EXPECT_EQ(raw[std::size_t{movie + 1} * CdRawSectorBytes + 24], 0x78);
 
     const std::uint32_t data = builder.StartSectorOf("DATA.BIN");
-    EXPECT_EQ(raw[std::size_t{data} * RawSectorSize + 18], SubmodeData);
-    EXPECT_EQ(raw[std::size_t{data + 1} * RawSectorSize + 18],
-              SubmodeData | SubmodeEndOfRecord | SubmodeEndOfFile);
-    EXPECT_EQ(raw[std::size_t{16} * RawSectorSize + 18], SubmodeData | SubmodeEndOfRecord);
-    EXPECT_EQ(raw[std::size_t{17} * RawSectorSize + 18], SubmodeData | SubmodeEndOfRecord | SubmodeEndOfFile);
+    EXPECT_EQ(raw[std::size_t{data} * CdRawSectorBytes + 18], CdSubmodeData);
+    EXPECT_EQ(raw[std::size_t{data + 1} * CdRawSectorBytes + 18],
+              CdSubmodeData | CdSubmodeEndOfRecord | CdSubmodeEndOfFile);
+    EXPECT_EQ(raw[std::size_t{16} * CdRawSectorBytes + 18], CdSubmodeData | CdSubmodeEndOfRecord);
+    EXPECT_EQ(raw[std::size_t{17} * CdRawSectorBytes + 18],
+              CdSubmodeData | CdSubmodeEndOfRecord | CdSubmodeEndOfFile);
 
     const FBytes frames = builder.BuildFrames();
-    EXPECT_EQ(frames.size(), std::size_t{builder.SectorCount()} * RawFrameSize);
+    EXPECT_EQ(frames.size(), std::size_t{builder.SectorCount()} * CdRawFrameBytes);
     const FBytes mode1 = builder.BuildMode1Sectors();
-    EXPECT_EQ(mode1[std::size_t{data} * RawSectorSize + 15], 1);
-    EXPECT_EQ(mode1[std::size_t{movie} * RawSectorSize + 15], 2);
+    EXPECT_EQ(mode1[std::size_t{data} * CdRawSectorBytes + 15], 1);
+    EXPECT_EQ(mode1[std::size_t{movie} * CdRawSectorBytes + 15], 2);
 }
 
 } // namespace

@@ -790,8 +790,8 @@ TEST(BuilderImageByTools, RawFramesAndCueOutputsReadLikeTheUserDataImage)
                      .XaFileNumber = 1,
                      .RecordedSize = 2 * 2048,
                      .ReservedSectors = 2});
-    builder.AddForm2Sector(500, PatternBytes(2324, 9), {1, 1, SubmodeVideo, 0});
-    builder.AddForm2Sector(501, PatternBytes(2324, 10), {1, 1, SubmodeAudio | SubmodeEndOfFile, 0});
+    builder.AddForm2Sector(500, PatternBytes(2324, 9), {1, 1, CdSubmodeVideo, 0});
+    builder.AddForm2Sector(501, PatternBytes(2324, 10), {1, 1, CdSubmodeAudio | CdSubmodeEndOfFile, 0});
     FTempFolder folder;
     const auto plain = OpenTree(folder.Write("plain.iso", builder.BuildUserData()));
     ASSERT_TRUE(plain);
@@ -814,7 +814,7 @@ TEST(BuilderImageByTools, RawFramesAndCueOutputsReadLikeTheUserDataImage)
         // The movie's sectors come through as the Form 2 sectors they were given.
         auto header = disc->ReadSectorHeader(500);
         ASSERT_TRUE(header) << header.ErrorText();
-        EXPECT_EQ(header->Submode, SubmodeVideo | SubmodeForm2);
+        EXPECT_EQ(header->Submode, CdSubmodeVideo | CdSubmodeForm2);
         auto user = disc->ReadSectorUserData(501);
         ASSERT_TRUE(user) << user.ErrorText();
         EXPECT_EQ(*user, PatternBytes(2324, 10));

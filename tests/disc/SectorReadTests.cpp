@@ -187,10 +187,9 @@ TEST(ReadSectors, AFailedSourceReadNamesTheRun)
 TEST(ReadSectors, AForm2SectorInsideARunIsReadAsFormOneData)
 {
     const FBytes form2Data = Pattern(77, 2324);
-    const FBytes image =
-        Concat({Fixture::MakeMode2Form1Sector(0, Pattern(0, 2048)),
-                Fixture::MakeMode2Form2Sector(1, form2Data, {1, 1, Fixture::SubmodeForm2, 0}),
-                Fixture::MakeMode2Form1Sector(2, Pattern(2, 2048))});
+    const FBytes image = Concat({Fixture::MakeMode2Form1Sector(0, Pattern(0, 2048)),
+                                 Fixture::MakeMode2Form2Sector(1, form2Data, {1, 1, CdSubmodeForm2, 0}),
+                                 Fixture::MakeMode2Form1Sector(2, Pattern(2, 2048))});
     const FIso9660 disc = DiscOver(image, 2352);
     const TResult<FBytes> run = disc.ReadSectors(0, 3 * 2048);
     ASSERT_TRUE(run) << run.ErrorText();
@@ -203,8 +202,8 @@ TEST(ReadSectorUserData, GivesEachSectorKindItsOwnUserData)
     const FBytes form2 = Pattern(5, 2324);
     FBytes mode1 = Fixture::MakeMode1Sector(2, Pattern(9, 2048));
     const FBytes image =
-        Concat({Fixture::MakeMode2Form2Sector(0, form2, {0, 0, Fixture::SubmodeForm2, 0}),
-                Fixture::MakeMode2Form1Sector(1, Pattern(6, 2048), {0, 0, Fixture::SubmodeData, 0}), mode1});
+        Concat({Fixture::MakeMode2Form2Sector(0, form2, {0, 0, CdSubmodeForm2, 0}),
+                Fixture::MakeMode2Form1Sector(1, Pattern(6, 2048), {0, 0, CdSubmodeData, 0}), mode1});
     const FIso9660 disc = DiscOver(image, 2352);
 
     const TResult<FBytes> form2Read = disc.ReadSectorUserData(0);
@@ -228,10 +227,9 @@ TEST(ReadSectorUserData, GivesEachSectorKindItsOwnUserData)
 TEST(ReadSectorHeader, ReportsTheModeAndTheMode2Subheader)
 {
     FBytes mode1 = Fixture::MakeMode1Sector(1, Pattern(1, 2048)); // bytes 16 to 19 are user data here
-    const FBytes image =
-        Concat({Fixture::MakeMode2Form2Sector(0, Pattern(0, 2324),
-                                              {3, 4, Fixture::SubmodeForm2 | Fixture::SubmodeAudio, 5}),
-                mode1});
+    const FBytes image = Concat(
+        {Fixture::MakeMode2Form2Sector(0, Pattern(0, 2324), {3, 4, CdSubmodeForm2 | CdSubmodeAudio, 5}),
+         mode1});
     auto source = std::make_shared<FFaultyByteSource>(image);
     // Only the first 24 bytes of a sector are read for its header.
     source->FailRange(24, 2352);
@@ -239,7 +237,7 @@ TEST(ReadSectorHeader, ReportsTheModeAndTheMode2Subheader)
 
     const TResult<FSectorHeader> form2 = disc.ReadSectorHeader(0);
     ASSERT_TRUE(form2) << form2.ErrorText();
-    EXPECT_EQ(*form2, (FSectorHeader{2, 3, 4, Fixture::SubmodeForm2 | Fixture::SubmodeAudio, 5}));
+    EXPECT_EQ(*form2, (FSectorHeader{2, 3, 4, CdSubmodeForm2 | CdSubmodeAudio, 5}));
     const TResult<FSectorHeader> plain = disc.ReadSectorHeader(1);
     ASSERT_TRUE(plain) << plain.ErrorText();
     EXPECT_EQ(*plain, (FSectorHeader{1, 0, 0, 8, 0}));
@@ -258,8 +256,7 @@ TEST(ExternalSectors, AReplacedSectorIsNotReadFromTheImage)
     source->FailRange(2 * 2352, 3 * 2352); // sector 2 is unreadable on the image
     FIso9660 disc(source, 2352, 0);
     auto assets = std::make_shared<FFakeExternalAssets>();
-    const FBytes replacement =
-        Fixture::MakeMode2Form2Sector(2, Pattern(40, 2324), {1, 2, Fixture::SubmodeForm2, 0});
+    const FBytes replacement = Fixture::MakeMode2Form2Sector(2, Pattern(40, 2324), {1, 2, CdSubmodeForm2, 0});
     assets->ReplaceSector(2, replacement);
     assets->FailSector(3, "movie replacement has an invalid sector count: movies/m.str");
     disc.SetExternalAssets(assets);
@@ -269,7 +266,7 @@ TEST(ExternalSectors, AReplacedSectorIsNotReadFromTheImage)
     EXPECT_EQ(*userData, Pattern(40, 2324));
     const TResult<FSectorHeader> header = disc.ReadSectorHeader(2);
     ASSERT_TRUE(header) << header.ErrorText();
-    EXPECT_EQ(*header, (FSectorHeader{2, 1, 2, Fixture::SubmodeForm2, 0}));
+    EXPECT_EQ(*header, (FSectorHeader{2, 1, 2, CdSubmodeForm2, 0}));
 
     // Sectors the assets do not replace come from the image; their errors pass through unchanged.
     const TResult<FBytes> fromDisc = disc.ReadSectorUserData(1);

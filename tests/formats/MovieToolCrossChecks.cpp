@@ -79,8 +79,7 @@ TEST(MovieToolCrossCheck, FfprobeSeesOurFramesAndTheirSize)
         // Our own reading of the same sectors gives the same frames.
         FMovieFrameAssembler assembler;
         std::vector<FMovieFrameData> frames;
-        for (std::size_t s = 0; s + Support::RawSectorSize <= movie.Sectors.size();
-             s += Support::RawSectorSize)
+        for (std::size_t s = 0; s + CdRawSectorBytes <= movie.Sectors.size(); s += CdRawSectorBytes)
             if (auto frame = assembler.AddMovieSector(FByteSpan(movie.Sectors).subspan(s + 24, 2048)))
                 frames.push_back(std::move(*frame));
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.Frames));

@@ -10,17 +10,6 @@ namespace Varnoth::Test
 namespace
 {
 
-// Byte positions inside a raw sector.
-constexpr std::size_t HeaderOffset = 12; // address and mode
-constexpr std::size_t ModeOffset = 15;
-constexpr std::size_t SubheaderOffset = 16;
-constexpr std::size_t Mode1DataOffset = 16;
-constexpr std::size_t Mode2DataOffset = 24;
-constexpr std::size_t Mode1EdcOffset = 2064;
-constexpr std::size_t Form1EdcOffset = 2072;
-constexpr std::size_t Form2EdcOffset = 2348;
-constexpr std::size_t PParityOffset = 2076;
-
 // The reflected form of the EDC polynomial (x^16 + x^15 + x^2 + 1)(x^16 + x^2 + x + 1).
 constexpr std::uint32_t EdcPolynomial = 0xD8018001u;
 
@@ -87,7 +76,7 @@ const FGaloisField& Field()
 // planes of 1,170 bytes each that are encoded alike. Byte n of a plane lies at sector byte 12 + 2n + plane.
 std::size_t PlaneByte(std::size_t index, std::size_t plane)
 {
-    return HeaderOffset + 2 * index + plane;
+    return CdHeaderOffset + 2 * index + plane;
 }
 
 // Fills the two parity bytes of one codeword of n bytes whose last two bytes are the parity, so that
@@ -142,7 +131,7 @@ void WriteSubheaderTwice(std::uint8_t* sector, const FSubheader& subheader)
 {
     for (std::size_t copy = 0; copy < 2; ++copy)
     {
-        std::uint8_t* p = sector + SubheaderOffset + 4 * copy;
+        std::uint8_t* p = sector + CdSubheaderOffset + 4 * copy;
         p[0] = subheader.FileNumber;
         p[1] = subheader.Channel;
         p[2] = subheader.Submode;
@@ -171,20 +160,18 @@ std::uint32_t CdEdc(FByteSpan bytes)
 void WriteSectorHeader(FMutableByteSpan sector, std::uint32_t lba, std::uint8_t mode)
 {
     std::uint8_t* p = sector.data();
-    p[0] = 0x00;
-    std::memset(p + 1, 0xFF, 10);
-    p[11] = 0x00;
-    const std::uint32_t frames = lba + 150;
-    p[12] = ToBcd(frames / 4500);
-    p[13] = ToBcd((frames / 75) % 60);
-    p[14] = ToBcd(frames % 75);
-    p[15] = mode;
+    std::copy(CdSyncPattern.begin(), CdSyncPattern.end(), p);
+    const std::uint32_t frames = lba + CdAddressLeadInSectors;
+    p[CdHeaderOffset] = ToBcd(frames / (60 * CdSectorsPerSecond));
+    p[CdHeaderOffset + 1] = ToBcd((frames / CdSectorsPerSecond) % 60);
+    p[CdHeaderOffset + 2] = ToBcd(frames % CdSectorsPerSecond);
+    p[CdModeOffset] = mode;
 }
 
 void WriteSectorEcc(FMutableByteSpan sector)
 {
     std::uint8_t* p = sector.data();
-    if (p[ModeOffset] != 2)
+    if (p[CdModeOffset] != 2)
     {
         EncodeParity(p);
         return;
@@ -192,18 +179,18 @@ void WriteSectorEcc(FMutableByteSpan sector)
     // Mode 2 Form 1: the address and mode take no part in the parity, so that a sector keeps its ECC
     // wherever it is written; they are cleared while the parity is computed and put back afterwards.
     std::uint8_t header[4];
-    std::memcpy(header, p + HeaderOffset, 4);
-    std::memset(p + HeaderOffset, 0, 4);
+    std::memcpy(header, p + CdHeaderOffset, 4);
+    std::memset(p + CdHeaderOffset, 0, 4);
     EncodeParity(p);
-    std::memcpy(p + HeaderOffset, header, 4);
+    std::memcpy(p + CdHeaderOffset, header, 4);
 }
 
 FBytes MakeMode1Sector(std::uint32_t lba, FByteSpan userData)
 {
-    FBytes sector(RawSectorSize, 0);
+    FBytes sector(CdRawSectorBytes, 0);
     WriteSectorHeader(sector, lba, 1);
-    CopyUserData(sector.data() + Mode1DataOffset, UserDataSize, userData);
-    StoreU32Le(sector.data() + Mode1EdcOffset, CdEdc(FByteSpan(sector.data(), Mode1EdcOffset)));
+    CopyUserData(sector.data() + CdMode1UserDataOffset, CdUserDataBytes, userData);
+    StoreU32Le(sector.data() + CdMode1EdcOffset, CdEdc(FByteSpan(sector.data(), CdMode1EdcOffset)));
     // Bytes 2068 to 2075 stay zero.
     WriteSectorEcc(sector);
     return sector;
@@ -211,53 +198,53 @@ FBytes MakeMode1Sector(std::uint32_t lba, FByteSpan userData)
 
 FBytes MakeMode2Form1Sector(std::uint32_t lba, FByteSpan userData, FSubheader subheader)
 {
-    FBytes sector(RawSectorSize, 0);
+    FBytes sector(CdRawSectorBytes, 0);
     WriteSectorHeader(sector, lba, 2);
-    subheader.Submode = static_cast<std::uint8_t>(subheader.Submode & ~SubmodeForm2);
+    subheader.Submode = static_cast<std::uint8_t>(subheader.Submode & ~CdSubmodeForm2);
     WriteSubheaderTwice(sector.data(), subheader);
-    CopyUserData(sector.data() + Mode2DataOffset, UserDataSize, userData);
-    StoreU32Le(sector.data() + Form1EdcOffset,
-               CdEdc(FByteSpan(sector.data() + SubheaderOffset, Form1EdcOffset - SubheaderOffset)));
+    CopyUserData(sector.data() + CdMode2UserDataOffset, CdUserDataBytes, userData);
+    StoreU32Le(sector.data() + CdForm1EdcOffset,
+               CdEdc(FByteSpan(sector.data() + CdSubheaderOffset, CdForm1EdcOffset - CdSubheaderOffset)));
     WriteSectorEcc(sector);
     return sector;
 }
 
 FBytes MakeMode2Form2Sector(std::uint32_t lba, FByteSpan userData, FSubheader subheader)
 {
-    FBytes sector(RawSectorSize, 0);
+    FBytes sector(CdRawSectorBytes, 0);
     WriteSectorHeader(sector, lba, 2);
-    subheader.Submode = static_cast<std::uint8_t>(subheader.Submode | SubmodeForm2);
+    subheader.Submode = static_cast<std::uint8_t>(subheader.Submode | CdSubmodeForm2);
     WriteSubheaderTwice(sector.data(), subheader);
-    CopyUserData(sector.data() + Mode2DataOffset, Form2UserDataSize, userData);
-    StoreU32Le(sector.data() + Form2EdcOffset,
-               CdEdc(FByteSpan(sector.data() + SubheaderOffset, Form2EdcOffset - SubheaderOffset)));
+    CopyUserData(sector.data() + CdMode2UserDataOffset, CdForm2UserDataBytes, userData);
+    StoreU32Le(sector.data() + CdForm2EdcOffset,
+               CdEdc(FByteSpan(sector.data() + CdSubheaderOffset, CdForm2EdcOffset - CdSubheaderOffset)));
     return sector;
 }
 
 bool SectorChecksMatch(FByteSpan sector)
 {
-    if (sector.size() < RawSectorSize)
+    if (sector.size() < CdRawSectorBytes)
         return false;
-    const std::uint8_t mode = sector[ModeOffset];
+    const std::uint8_t mode = sector[CdModeOffset];
     std::size_t edcBegin = 0;
     std::size_t edcOffset = 0;
     bool hasEcc = true;
     if (mode == 1)
     {
         edcBegin = 0;
-        edcOffset = Mode1EdcOffset;
+        edcOffset = CdMode1EdcOffset;
     }
     else if (mode == 2)
     {
-        edcBegin = SubheaderOffset;
-        if (sector[SubheaderOffset + 2] & SubmodeForm2)
+        edcBegin = CdSubheaderOffset;
+        if (sector[CdSubmodeOffset] & CdSubmodeForm2)
         {
-            edcOffset = Form2EdcOffset;
+            edcOffset = CdForm2EdcOffset;
             hasEcc = false;
         }
         else
         {
-            edcOffset = Form1EdcOffset;
+            edcOffset = CdForm1EdcOffset;
         }
     }
     else
@@ -269,9 +256,9 @@ bool SectorChecksMatch(FByteSpan sector)
         return false;
     if (!hasEcc)
         return true;
-    FBytes copy(sector.begin(), sector.begin() + RawSectorSize);
+    FBytes copy(sector.begin(), sector.begin() + CdRawSectorBytes);
     WriteSectorEcc(copy);
-    return std::equal(copy.begin() + PParityOffset, copy.end(), sector.begin() + PParityOffset);
+    return std::equal(copy.begin() + CdPParityOffset, copy.end(), sector.begin() + CdPParityOffset);
 }
 
 } // namespace Varnoth::Test

@@ -5,30 +5,18 @@
 // the user data, the EDC and, for mode 1 and mode 2 Form 1, the P and Q parity (ECC).
 
 #include "core/base/Bytes.h"
+#include "core/base/CdSectorGeometry.h"
 
 #include <cstdint>
 
 namespace Varnoth::Test
 {
 
-inline constexpr std::size_t RawSectorSize = 2352;
-inline constexpr std::size_t RawFrameSize = 2448; // sector plus 96 bytes of subcode
-inline constexpr std::size_t UserDataSize = 2048;
-inline constexpr std::size_t Form2UserDataSize = 2324;
-
-// Submode bits of the mode 2 subheader.
-inline constexpr std::uint8_t SubmodeEndOfRecord = 0x01;
-inline constexpr std::uint8_t SubmodeVideo = 0x02;
-inline constexpr std::uint8_t SubmodeAudio = 0x04;
-inline constexpr std::uint8_t SubmodeData = 0x08;
-inline constexpr std::uint8_t SubmodeForm2 = 0x20;
-inline constexpr std::uint8_t SubmodeEndOfFile = 0x80;
-
 struct FSubheader
 {
     std::uint8_t FileNumber = 0;
     std::uint8_t Channel = 0;
-    std::uint8_t Submode = SubmodeData;
+    std::uint8_t Submode = CdSubmodeData;
     std::uint8_t CodingInfo = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/chd/ChdWriter.h"
 
+#include "core/base/CdSectorGeometry.h"
+
 #include <FLAC/stream_encoder.h>
 #include <lzma.h>
 #include <zlib.h>
@@ -14,9 +16,6 @@ namespace Varnoth::Test
 {
 namespace
 {
-
-constexpr std::size_t CdFrame = 2448;
-constexpr std::size_t CdSector = 2352;
 
 void AppendBe(FBytes& out, std::uint64_t value, int bytes)
 {
@@ -228,17 +227,17 @@ FBytes PackFlacHunk(FByteSpan bytes, bool bigEndian, std::uint32_t blockSize)
 
 FBytes PackCdFlacHunk(FByteSpan frames, std::uint32_t blockSize)
 {
-    if (frames.size() % CdFrame != 0)
+    if (frames.size() % CdRawFrameBytes != 0)
         throw std::invalid_argument("a CD hunk holds whole frames");
-    const std::size_t count = frames.size() / CdFrame;
+    const std::size_t count = frames.size() / CdRawFrameBytes;
     std::vector<std::int16_t> samples;
     FBytes subcode;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const std::uint8_t* frame = frames.data() + i * CdFrame;
-        for (std::size_t k = 0; k < CdSector; k += 2)
+        const std::uint8_t* frame = frames.data() + i * CdRawFrameBytes;
+        for (std::size_t k = 0; k < CdRawSectorBytes; k += 2)
             samples.push_back(static_cast<std::int16_t>(LoadU16Be(frame + k)));
-        subcode.insert(subcode.end(), frame + CdSector, frame + CdFrame);
+        subcode.insert(subcode.end(), frame + CdRawSectorBytes, frame + CdRawFrameBytes);
     }
     FBytes out = FlacFrames(samples, blockSize);
     const FBytes packedSubcode = DeflateRaw(subcode);
@@ -248,16 +247,16 @@ FBytes PackCdFlacHunk(FByteSpan frames, std::uint32_t blockSize)
 
 FBytes PackCdHunk(std::uint32_t codec, FByteSpan frames, const std::vector<bool>& eccFlags, bool keepEccBytes)
 {
-    if (frames.size() % CdFrame != 0)
+    if (frames.size() % CdRawFrameBytes != 0)
         throw std::invalid_argument("a CD hunk holds whole frames");
-    const std::size_t count = frames.size() / CdFrame;
+    const std::size_t count = frames.size() / CdRawFrameBytes;
     FBytes sectors;
     FBytes subcode;
     FBytes flags((count + 7) / 8, 0);
     for (std::size_t i = 0; i < count; ++i)
     {
-        FBytes sector(frames.begin() + static_cast<std::ptrdiff_t>(i * CdFrame),
-                      frames.begin() + static_cast<std::ptrdiff_t>(i * CdFrame + CdSector));
+        FBytes sector(frames.begin() + static_cast<std::ptrdiff_t>(i * CdRawFrameBytes),
+                      frames.begin() + static_cast<std::ptrdiff_t>(i * CdRawFrameBytes + CdRawSectorBytes));
         if (i < eccFlags.size() && eccFlags[i])
         {
             flags[i / 8] = static_cast<std::uint8_t>(flags[i / 8] | (1u << (i % 8)));
@@ -268,8 +267,9 @@ FBytes PackCdHunk(std::uint32_t codec, FByteSpan frames, const std::vector<bool>
             }
         }
         sectors.insert(sectors.end(), sector.begin(), sector.end());
-        subcode.insert(subcode.end(), frames.begin() + static_cast<std::ptrdiff_t>(i * CdFrame + CdSector),
-                       frames.begin() + static_cast<std::ptrdiff_t>((i + 1) * CdFrame));
+        subcode.insert(subcode.end(),
+                       frames.begin() + static_cast<std::ptrdiff_t>(i * CdRawFrameBytes + CdRawSectorBytes),
+                       frames.begin() + static_cast<std::ptrdiff_t>((i + 1) * CdRawFrameBytes));
     }
     FBytes sectorStream;
     FBytes subcodeStream;

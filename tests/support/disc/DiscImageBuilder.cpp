@@ -13,7 +13,7 @@ namespace Varnoth::Test
 namespace
 {
 
-constexpr std::uint32_t SectorBytes = 2048;
+constexpr std::uint32_t SectorBytes = CdUserDataBytes;
 constexpr std::uint32_t DescriptorSector = 16;
 constexpr std::uint32_t TerminatorSector = 17;
 constexpr std::uint32_t FirstPathTableSector = 18;
@@ -529,7 +529,7 @@ FBytes WrapSectors(FByteSpan userData, std::uint32_t firstLba, TMakeSector makeS
 {
     const std::uint32_t sectors = SectorsFor(userData.size());
     FBytes out;
-    out.reserve(std::size_t{sectors} * RawSectorSize);
+    out.reserve(std::size_t{sectors} * CdRawSectorBytes);
     for (std::uint32_t i = 0; i < sectors; ++i)
     {
         const std::size_t offset = std::size_t{i} * SectorBytes;
@@ -545,10 +545,11 @@ void ApplyOverrides(FBytes& raw, const std::vector<FRawSectorOverride>& override
 {
     for (const FRawSectorOverride& sector : overrides)
     {
-        const std::size_t offset = std::size_t{sector.Sector} * RawSectorSize;
-        if (offset + RawSectorSize > raw.size())
-            raw.resize(offset + RawSectorSize, 0);
-        std::copy_n(sector.Bytes.begin(), std::min(sector.Bytes.size(), RawSectorSize), raw.begin() + offset);
+        const std::size_t offset = std::size_t{sector.Sector} * CdRawSectorBytes;
+        if (offset + CdRawSectorBytes > raw.size())
+            raw.resize(offset + CdRawSectorBytes, 0);
+        std::copy_n(sector.Bytes.begin(), std::min(sector.Bytes.size(), CdRawSectorBytes),
+                    raw.begin() + offset);
     }
 }
 
@@ -563,9 +564,10 @@ FBytes FIsoBuilder::BuildRawSectors() const
                              {
                                  FSubheader subheader;
                                  if (lba == DescriptorSector)
-                                     subheader.Submode = SubmodeData | SubmodeEndOfRecord;
+                                     subheader.Submode = CdSubmodeData | CdSubmodeEndOfRecord;
                                  else if (layout.LastSectors.count(lba))
-                                     subheader.Submode = SubmodeData | SubmodeEndOfRecord | SubmodeEndOfFile;
+                                     subheader.Submode =
+                                         CdSubmodeData | CdSubmodeEndOfRecord | CdSubmodeEndOfFile;
                                  return MakeMode2Form1Sector(lba, data, subheader);
                              });
     ApplyOverrides(raw, RawSectors);
@@ -649,13 +651,13 @@ FBytes WrapUserDataAsMode1Sectors(FByteSpan userData, std::uint32_t firstLba)
 FBytes RawSectorsToFrames(FByteSpan rawSectors)
 {
     FBytes out;
-    const std::size_t sectors = rawSectors.size() / RawSectorSize;
-    out.reserve(sectors * RawFrameSize);
+    const std::size_t sectors = rawSectors.size() / CdRawSectorBytes;
+    out.reserve(sectors * CdRawFrameBytes);
     for (std::size_t i = 0; i < sectors; ++i)
     {
-        const auto sector = rawSectors.subspan(i * RawSectorSize, RawSectorSize);
+        const auto sector = rawSectors.subspan(i * CdRawSectorBytes, CdRawSectorBytes);
         out.insert(out.end(), sector.begin(), sector.end());
-        out.insert(out.end(), RawFrameSize - RawSectorSize, 0);
+        out.insert(out.end(), CdRawFrameBytes - CdRawSectorBytes, 0);
     }
     return out;
 }

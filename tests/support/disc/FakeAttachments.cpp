@@ -1,5 +1,7 @@
 #include "tests/support/disc/FakeAttachments.h"
 
+#include "core/base/CdSectorGeometry.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -60,7 +62,7 @@ void FFakeModFiles::Replace(std::uint32_t startSector, FBytes bytes, std::uint64
 void FFakeModFiles::ReplacePadded(std::uint32_t startSector, FByteSpan bytes)
 {
     FBytes padded(bytes.begin(), bytes.end());
-    padded.resize((padded.size() + 2047) / 2048 * 2048, 0);
+    padded.resize((padded.size() + CdUserDataBytes - 1) / CdUserDataBytes * CdUserDataBytes, 0);
     Replace(startSector, std::move(padded), bytes.size());
 }
 

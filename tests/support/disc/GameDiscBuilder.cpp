@@ -1,6 +1,7 @@
 #include "tests/support/disc/GameDiscBuilder.h"
 
 #include "core/base/ByteSource.h"
+#include "core/base/CdSectorGeometry.h"
 #include "tests/support/base/TempFolder.h"
 
 #include <algorithm>
@@ -15,8 +16,8 @@ namespace
 {
 
 constexpr std::int32_t MovieDirectory = 25;
-constexpr std::uint32_t MovieSectorBytes = 2336;
-constexpr std::uint32_t UserBytes = 2048;
+constexpr std::uint32_t MovieSectorBytes = CdMode2SectorBytes;
+constexpr std::uint32_t UserBytes = CdUserDataBytes;
 constexpr std::uint32_t EndMarkValue = 0xFFFFFF;
 
 void Put(FBytes& text, std::uint32_t load, std::uint32_t address, FByteSpan bytes)

@@ -175,7 +175,7 @@ class FGameDiscBuilder
 };
 
 // A disc over image bytes in memory (2,048-byte sectors, or raw 2,352-byte ones), its tree read.
-TResult<FIso9660> OpenMemoryDisc(FBytes image, std::uint32_t sectorSize = 2048);
+TResult<FIso9660> OpenMemoryDisc(FBytes image, std::uint32_t sectorSize = CdUserDataBytes);
 
 // "DATA/Ddd/Fnnnn.BIN", the tree path of an indexed file.
 std::string IndexedFilePath(std::int32_t directory, std::int32_t file);

@@ -8,13 +8,12 @@ namespace Varnoth::Test
 namespace
 {
 constexpr std::size_t ChunkBytes = 2016;
-constexpr std::uint8_t SubmodeRealTime = 0x40;
 } // namespace
 
 FBytes MakeVideoSectorData(const FVideoSectorHeader& header, FByteSpan chunk, FByteSpan bitstreamHeader)
 {
     FBytes out;
-    out.reserve(UserDataSize);
+    out.reserve(CdUserDataBytes);
     AppendU16Le(out, header.Magic);
     AppendU16Le(out, header.Type);
     AppendU16Le(out, header.Chunk);
@@ -27,7 +26,7 @@ FBytes MakeVideoSectorData(const FVideoSectorHeader& header, FByteSpan chunk, FB
     std::copy_n(bitstreamHeader.begin(), std::min<std::size_t>(bitstreamHeader.size(), 8), out.begin() + 20);
     out.insert(out.end(), chunk.begin(),
                chunk.begin() + static_cast<std::ptrdiff_t>(std::min(chunk.size(), ChunkBytes)));
-    out.resize(UserDataSize, 0);
+    out.resize(CdUserDataBytes, 0);
     return out;
 }
 
@@ -58,22 +57,23 @@ void FMovieStreamWriter::AddVideoFrame(std::uint32_t frameNumber, std::uint16_t 
 {
     for (const FBytes& data : SplitMovieFrame(frameNumber, width, height, bitstream))
     {
-        const FSubheader subheader{1, 1, static_cast<std::uint8_t>(SubmodeData | SubmodeRealTime), 0};
+        const FSubheader subheader{1, 1, static_cast<std::uint8_t>(CdSubmodeData | CdSubmodeRealTime), 0};
         AddRawSector(MakeMode2Form1Sector(Lba, data, subheader));
     }
 }
 
 void FMovieStreamWriter::AddSoundSector(FByteSpan soundGroups, std::uint8_t codingInfo, std::uint8_t channel)
 {
-    const FSubheader subheader{
-        1, channel, static_cast<std::uint8_t>(SubmodeAudio | SubmodeRealTime | SubmodeForm2), codingInfo};
+    const FSubheader subheader{1, channel,
+                               static_cast<std::uint8_t>(CdSubmodeAudio | CdSubmodeRealTime | CdSubmodeForm2),
+                               codingInfo};
     AddRawSector(MakeMode2Form2Sector(Lba, soundGroups, subheader));
 }
 
 void FMovieStreamWriter::AddRawSector(FByteSpan sector)
 {
     Stream.insert(Stream.end(), sector.begin(), sector.end());
-    Stream.resize((Stream.size() + RawSectorSize - 1) / RawSectorSize * RawSectorSize, 0);
+    Stream.resize((Stream.size() + CdRawSectorBytes - 1) / CdRawSectorBytes * CdRawSectorBytes, 0);
     ++Lba;
 }
 

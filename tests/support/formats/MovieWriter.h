@@ -47,7 +47,7 @@ class FMovieStreamWriter
     void AddRawSector(FByteSpan sector);
 
     const FBytes& Bytes() const { return Stream; }
-    std::uint32_t SectorCount() const { return static_cast<std::uint32_t>(Stream.size() / RawSectorSize); }
+    std::uint32_t SectorCount() const { return static_cast<std::uint32_t>(Stream.size() / CdRawSectorBytes); }
 
   private:
     std::uint32_t Lba;
