@@ -1,10 +1,10 @@
 #include "core/base/FileCalls.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Varnoth
 {
