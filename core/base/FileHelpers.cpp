@@ -140,6 +140,21 @@ TResult<std::optional<FBytes>> ReadWholeFile(const std::filesystem::path& path)
     return std::optional<FBytes>(std::move(bytes));
 }
 
+TResult<std::string> ReadTextFile(const std::filesystem::path& path)
+{
+    // Text files here are cue sheets, a few hundred bytes each. The games folder is the player's, so a
+    // large file that merely carries the name is refused instead of being read whole into memory.
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > MaxTextFileBytes)
+        return MakeError(PathToText(path), " is too large for a text file (", size, " bytes)");
+    TResult<std::optional<FBytes>> bytes = ReadWholeFile(path);
+    if (!bytes || !bytes->has_value())
+        return MakeError("cannot open ", PathToText(path));
+    const FBytes& content = **bytes;
+    return std::string(content.begin(), content.end());
+}
+
 FOptionalError WriteFileAtomically(const std::filesystem::path& path, FByteSpan bytes)
 {
     const FFileCalls& os = CurrentFileCalls();

@@ -7,14 +7,22 @@
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace Varnoth
 {
 
 // The file's bytes; an empty optional when nothing is there.
 TResult<std::optional<FBytes>> ReadWholeFile(const std::filesystem::path& path);
+
+// The largest text file (cue sheet) that is read.
+inline constexpr std::uint64_t MaxTextFileBytes = 16u << 20;
+
+// The file's bytes unchanged (no line-end translation); a file above MaxTextFileBytes is refused.
+TResult<std::string> ReadTextFile(const std::filesystem::path& path);
 
 // Writes path.new, syncs it to the disk, renames it over the path and syncs the folder, so that a power
 // cut leaves either the old file or the new one, never an empty or partial file.

@@ -18,12 +18,6 @@ namespace Varnoth
 // The opened disc, with no attachments and no directory entries.
 TResult<FIso9660> OpenDiscImage(const std::filesystem::path& path);
 
-// The largest text file (cue sheet) that is read.
-inline constexpr std::uint64_t MaxTextFileBytes = 16u << 20;
-
-// The file's bytes unchanged (no line-end translation); a file above MaxTextFileBytes is refused.
-TResult<std::string> ReadTextFile(const std::filesystem::path& path);
-
 // Whether the 12 bytes at the offset are the CD sync pattern; a failed read counts as no pattern.
 bool HasSyncPattern(const IByteSource& source, std::uint64_t offset);
 

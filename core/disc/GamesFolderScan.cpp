@@ -1,6 +1,7 @@
 #include "core/disc/GamesFolderScan.h"
 
 #include "core/base/CdSectorGeometry.h"
+#include "core/base/FileHelpers.h"
 #include "core/base/Path.h"
 #include "core/base/Text.h"
 #include "core/disc/BootExecutable.h"

@@ -6,6 +6,7 @@
 #include "core/chd/ChdTracks.h"
 #include "core/base/Checksums.h"
 #include "core/disc/CueSheet.h"
+#include "core/base/FileHelpers.h"
 #include "core/disc/DiscImage.h"
 
 #include "tests/support/base/CdSector.h"

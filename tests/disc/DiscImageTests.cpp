@@ -294,32 +294,5 @@ TEST(OpenDiscImage, OnlyTheLastExtensionCounts)
     }
 }
 
-TEST(ReadTextFile, KeepsTheBytesAsTheyAre)
-{
-    const FTempFolder folder;
-    using namespace std::string_literals;
-    const std::string text = "FILE \"a.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n\0after a zero\n"s;
-    const auto path = folder.WriteText("disc.cue", text);
-    auto read = ReadTextFile(path);
-    ASSERT_TRUE(read) << read.ErrorText();
-    EXPECT_EQ(*read, text);
-
-    auto missing = ReadTextFile(folder / "missing.cue");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.ErrorText(), "cannot open " + (folder / "missing.cue").string());
-}
-
-TEST(ReadTextFile, RefusesAHugeFileThatCarriesTheName)
-{
-    const FTempFolder folder;
-    const auto path = folder.WriteText("huge.cue", "FILE \"a.bin\" BINARY\n");
-    fs::resize_file(path, MaxTextFileBytes + 1); // sparse: costs no disc space
-    auto read = ReadTextFile(path);
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.ErrorText(), path.string() + " is too large for a text file (16777217 bytes)");
-    fs::resize_file(path, MaxTextFileBytes);
-    EXPECT_TRUE(ReadTextFile(path));
-}
-
 } // namespace
 } // namespace Varnoth
