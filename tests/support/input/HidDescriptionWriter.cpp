@@ -180,3 +180,55 @@ FBytes WriteGamepadReport(const FGamepadDescriptionOptions& o, std::uint32_t but
 }
 
 } // namespace Varnoth::Test
+
+namespace Varnoth::Test
+{
+namespace
+{
+
+void VendorReport(FHidDescriptionWriter& w, std::uint32_t id, std::uint32_t bytes, bool output)
+{
+    w.ReportId(id).UsagePage(0xFF00).Usage(0x20).LogicalMinimum(0).LogicalMaximum(255, 2).ReportSize(8);
+    w.ReportCount(bytes);
+    if (output)
+        w.Output(HidData | HidVariable);
+    else
+        w.Input(HidData | HidVariable);
+}
+
+} // namespace
+
+FBytes WriteDualShock4Description(bool bluetooth)
+{
+    FHidDescriptionWriter w;
+    w.UsagePage(0x01).Usage(0x05).Collection(1);
+    if (bluetooth)
+    {
+        VendorReport(w, 0x11, 77, false);
+        VendorReport(w, 0x11, 77, true);
+    }
+    else
+    {
+        VendorReport(w, 0x01, 63, false);
+        VendorReport(w, 0x05, 31, true);
+    }
+    w.EndCollection();
+    return w.Bytes();
+}
+
+FBytes WriteSwitchProDescription()
+{
+    FHidDescriptionWriter w;
+    w.UsagePage(0x01).Usage(0x04).Collection(1);
+    VendorReport(w, 0x30, 63, false);
+    VendorReport(w, 0x21, 63, false);
+    VendorReport(w, 0x81, 63, false);
+    VendorReport(w, 0x3F, 11, false);
+    VendorReport(w, 0x01, 48, true);
+    VendorReport(w, 0x10, 48, true);
+    VendorReport(w, 0x80, 63, true);
+    w.EndCollection();
+    return w.Bytes();
+}
+
+} // namespace Varnoth::Test

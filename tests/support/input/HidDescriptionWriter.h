@@ -75,3 +75,16 @@ FBytes WriteGamepadReport(const FGamepadDescriptionOptions& options, std::uint32
                           std::initializer_list<std::int64_t> axes);
 
 } // namespace Varnoth::Test
+
+namespace Varnoth::Test
+{
+
+// Descriptions of the pads whose reports the device reads by their kind: a game pad collection with a
+// vendor-defined input report (63 bytes of data over USB: 64 with its id; 77 over Bluetooth) and the
+// rumble output report.
+FBytes WriteDualShock4Description(bool bluetooth);
+// The Switch Pro Controller's numbered reports: inputs 0x30, 0x21, 0x81 (63 bytes), 0x3F (11 bytes);
+// outputs 0x01, 0x10 (48 bytes) and 0x80 (63 bytes).
+FBytes WriteSwitchProDescription();
+
+} // namespace Varnoth::Test

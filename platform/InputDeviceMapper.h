@@ -1,0 +1,43 @@
+#pragma once
+
+// The engine's input-device mapper, as this build has it: input device ids handed out once, each mapped
+// to a platform user (user N is local player N and has controller id N), with connection changes
+// announced to whoever listens.
+
+#include "core/input/InputDevices.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace Varnoth
+{
+
+class FInputDeviceMapper final : public IInputDeviceMapper
+{
+  public:
+    using FConnectionListener = std::function<void(std::int32_t device, bool connected)>;
+
+    std::int32_t AllocateDeviceId() override;
+    std::int32_t PlatformUserOf(std::int32_t device) const override;
+    std::int32_t PrimaryPlatformUser() const override { return 0; }
+    std::int32_t PlatformUserForLocalIndex(int index) const override;
+    void MapDevice(std::int32_t device, std::int32_t user, bool connected) override;
+    bool RemapDevice(std::int32_t device, std::int32_t user) override;
+    std::int32_t ControllerIdOf(std::int32_t user) const override;
+
+    bool IsConnected(std::int32_t device) const;
+    void OnConnectionChange(FConnectionListener listener);
+
+  private:
+    struct FDevice
+    {
+        std::int32_t User = NoPlatformUser;
+        bool Connected = false;
+    };
+    std::int32_t NextId = 0;
+    std::map<std::int32_t, FDevice> Devices;
+    std::vector<FConnectionListener> Listeners;
+};
+
+} // namespace Varnoth
