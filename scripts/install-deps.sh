@@ -6,6 +6,8 @@ set -euo pipefail
 build_packages=(
     cmake ninja-build g++ ccache pkg-config
     zlib1g-dev liblzma-dev libflac-dev libzstd-dev libpng-dev
+    # HID gamepads are found through libudev and read through hidraw.
+    libudev-dev
 )
 test_packages=(
     clang libclang-rt-14-dev

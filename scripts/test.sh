@@ -21,6 +21,12 @@ summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' bui
 total=$(sed -E 's/.* out of ([0-9]+)/\1/' <<<"$summary")
 failed_tests=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
 
+echo "== code that shares state between threads (ThreadSanitizer)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SANITIZE_THREAD=ON -DVARNOTH_WERROR=ON \
+      -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
+cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
+
 echo "== benchmarks build (Release)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOTH_TESTS=OFF -DVARNOTH_BENCH=ON \
       -DVARNOTH_WERROR=ON >/dev/null
