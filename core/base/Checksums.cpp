@@ -1,5 +1,7 @@
 #include "core/base/Checksums.h"
 
+#include "core/base/Text.h"
+
 #include <bit>
 #include <cstring>
 
@@ -54,17 +56,6 @@ constexpr std::uint32_t RotateLeft(std::uint32_t v, int n) noexcept
 }
 
 constexpr char HexDigits[] = "0123456789abcdef";
-
-int HexValue(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -219,8 +210,8 @@ std::optional<FSha1Digest> ParseSha1Hex(std::string_view text) noexcept
     FSha1Digest digest{};
     for (std::size_t i = 0; i < digest.size(); ++i)
     {
-        const int high = HexValue(text[2 * i]);
-        const int low = HexValue(text[2 * i + 1]);
+        const int high = HexDigitValue(text[2 * i]);
+        const int low = HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         digest[i] = static_cast<std::uint8_t>(high * 16 + low);
@@ -250,12 +241,12 @@ std::optional<std::uint64_t> ParseHexSuffix64(std::string_view text) noexcept
 {
     if (text.size() < 16)
         return std::nullopt;
-    if (text.size() > 16 && HexValue(text[text.size() - 17]) >= 0)
+    if (text.size() > 16 && HexDigitValue(text[text.size() - 17]) >= 0)
         return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text.substr(text.size() - 16))
     {
-        const int digit = HexValue(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         value = (value << 4) | static_cast<std::uint64_t>(digit);

@@ -20,6 +20,17 @@ constexpr bool IsDigitC(char c) noexcept
 {
     return c >= '0' && c <= '9';
 }
+// The value of a hexadecimal digit of either case, or -1.
+constexpr int HexDigitValue(char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 constexpr char ToLowerAscii(char c) noexcept
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
