@@ -19,6 +19,29 @@ constexpr std::uint64_t SizePairsAt(std::uint64_t count) noexcept
     return HeaderBytes + 2 * count;
 }
 
+// Whether the message's end byte lies inside it whatever bytes follow it in a table: a control or a
+// two-byte glyph that starts inside may take bytes behind it, and with them the end byte.
+bool EndsWhateverFollows(FByteSpan message) noexcept
+{
+    std::size_t at = 0;
+    while (at < message.size())
+    {
+        const std::uint8_t b = message[at];
+        if (b == MessageEndByte)
+            return true;
+        if (b == MessageControlByte)
+        {
+            if (at + 1 >= message.size())
+                return false;
+            const std::uint8_t index = message[at + 1];
+            at += index >= FirstBareControl ? 2 : std::size_t{2} + MessageControls()[index].ArgumentCount;
+        }
+        else
+            at += (b == 0xFE || b == 0xFF) ? 2 : 1;
+    }
+    return false;
+}
+
 } // namespace
 
 TResult<FMessageTable> FMessageTable::Parse(FByteSpan bytes)
@@ -165,12 +188,14 @@ std::optional<FBytes> FMessageTable::ReplaceMessages(FByteSpan table,
         else
         {
             const FByteSpan old = parsed->GetMessage(index);
-            const FEncodedTextExtent extent = MeasureEncodedTextExtent(old);
             FEncodedMessage kept;
-            kept.Bytes.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(extent.Length));
-            // A message that runs to the end of its span has no end byte of its own; without one it would
-            // run on into the message laid out behind it.
-            if (!old.empty() && !extent.HasEndByte)
+            kept.Bytes.assign(old.begin(),
+                              old.begin() + static_cast<std::ptrdiff_t>(MeasureEncodedText(old)));
+            // A message that runs to the end of its span has no end byte of its own, and one whose last
+            // control or two-byte glyph was cut short by the span's end takes its end byte along once
+            // other bytes follow it; either would run on into the message laid out behind it. End bytes
+            // go on until it ends by itself (at most three).
+            while (!old.empty() && !EndsWhateverFollows(kept.Bytes))
                 kept.Bytes.push_back(MessageEndByte);
             kept.WindowWidth = static_cast<std::uint8_t>(parsed->WindowWidth(index));
             kept.WindowLines = static_cast<std::uint8_t>(parsed->WindowLines(index));

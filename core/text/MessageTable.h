@@ -75,9 +75,10 @@ class FMessageTable
     static std::optional<std::uint32_t> AppendMessages(FBytes& table,
                                                        std::span<const FEncodedMessage> messages);
 
-    // A new table with the given messages replaced; every other message is cut after its end byte (a
-    // message that runs to the end of the span without one gets one). None when the table does not
-    // parse, an index is out of range or the new table would break the format's limits.
+    // A new table with the given messages replaced; every other message is cut after its end byte, and a
+    // message that runs to the end of the span gets end bytes until it ends whatever follows it. None when
+    // the table does not parse, an index is out of range or the new table would break the format's
+    // limits.
     static std::optional<FBytes> ReplaceMessages(FByteSpan table,
                                                  std::span<const FMessageReplacement> replacements);
 

@@ -285,9 +285,15 @@ TEST(MessageTableReplace, AMessageWithoutAnEndByteGetsOne)
         FBytes Tail;
         FBytes Kept;
     };
+    // A control or a lead byte cut short by the span's end would take the end byte behind it once other
+    // bytes follow: more end bytes go on until the message ends by itself.
     for (const FCase& c : {FCase{"plain glyphs", {0x30, 0x31}, {0x30, 0x31, 0x00}},
                            FCase{"a two-byte glyph", {0x30, 0xFE, 0x00}, {0x30, 0xFE, 0x00, 0x00}},
-                           FCase{"a control's argument", {0x0F, 0x00, 0x00}, {0x0F, 0x00, 0x00, 0x00}}})
+                           FCase{"a control's argument", {0x0F, 0x00, 0x00}, {0x0F, 0x00, 0x00, 0x00}},
+                           FCase{"a lone lead byte", {0x30, 0xFE}, {0x30, 0xFE, 0x00, 0x00}},
+                           FCase{"a control cut short", {0x0F, 0x03, 0x00}, {0x0F, 0x03, 0x00, 0x00, 0x00}},
+                           FCase{"a lone control byte", {0x30, 0x0F}, {0x30, 0x0F, 0x00, 0x00, 0x00}},
+                           FCase{"an end byte of its own", {0x30, 0x00}, {0x30, 0x00}}})
     {
         SCOPED_TRACE(c.Name);
         FBytes body = {0x20, 0x00};
