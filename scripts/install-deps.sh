@@ -14,6 +14,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # Independent programs that read or write the same formats, for cross-checks.
     xorriso genisoimage libcdio-utils mame-tools ffmpeg sox sndfile-programs imagemagick
+    libc-bin # iconv, whose CP932 table checks the full-width text and kana tables
 )
 
 wanted=("${build_packages[@]}")

@@ -66,20 +66,63 @@ constexpr std::size_t ControlLength(std::uint8_t index) noexcept
     return index >= FirstBareControl ? 2 : std::size_t{2} + Controls[index].ArgumentCount;
 }
 
-// One unit of a message as its length and its decoding read it: a whole control where its bytes are
-// there (a lone 0F otherwise), a two-byte glyph where its second byte is there, else one byte.
-std::size_t CodeUnitLength(FByteSpan bytes, std::size_t at) noexcept
+// One unit of a message: what it is and how many bytes it takes.
+enum class EUnitKind
+{
+    End,
+    NewLine,
+    NewPage,
+    Control,
+    Glyph,
+    Other, // 03 to 0E, and a 0F without its index or arguments
+};
+
+struct FCodeUnit
+{
+    EUnitKind Kind = EUnitKind::Other;
+    std::size_t Length = 1;
+    std::uint16_t Glyph = 0; // lead byte high
+};
+
+// How a walk reads the bytes. The length and the decoding read a control that the span cuts short as a
+// lone 0F and a page break as the one byte 02; the window and page walks let such a control take the
+// rest of the span and take an 01 right after a 02 into the page break.
+enum class EUnitReading
+{
+    Bytes,
+    Layout,
+};
+
+FCodeUnit ReadCodeUnit(FByteSpan bytes, std::size_t at, EUnitReading reading) noexcept
 {
     const std::size_t left = bytes.size() - at;
     const std::uint8_t b = bytes[at];
-    if (b == MessageControlByte && left >= 2)
+    switch (b)
     {
-        const std::size_t whole = ControlLength(bytes[at + 1]);
-        return whole <= left ? whole : 1;
+    case MessageEndByte:
+        return {EUnitKind::End, 1};
+    case MessageNewLine:
+        return {EUnitKind::NewLine, 1};
+    case MessageNewPage:
+        return {EUnitKind::NewPage,
+                reading == EUnitReading::Layout && left >= 2 && bytes[at + 1] == MessageNewLine ? 2u : 1u};
+    case MessageControlByte:
+        if (left >= 2)
+        {
+            const std::size_t whole = ControlLength(bytes[at + 1]);
+            if (whole <= left)
+                return {EUnitKind::Control, whole};
+            if (reading == EUnitReading::Layout)
+                return {EUnitKind::Control, left};
+        }
+        return {EUnitKind::Other, 1};
+    default:
+        if (IsTwoByteLead(b) && left >= 2)
+            return {EUnitKind::Glyph, 2, static_cast<std::uint16_t>((b << 8) | bytes[at + 1])};
+        if (b >= FirstOneByteGlyph)
+            return {EUnitKind::Glyph, 1, b};
+        return {EUnitKind::Other, 1};
     }
-    if (IsTwoByteLead(b) && left >= 2)
-        return 2;
-    return 1;
 }
 
 void AppendHexByte(std::string& out, std::uint8_t b)
@@ -279,16 +322,6 @@ std::string DecodeMessageTextWith(FByteSpan message, const FGlyphCharacterMap& m
     std::size_t at = 0;
     while (at < message.size())
     {
-        const std::uint8_t b = message[at];
-        const std::size_t left = message.size() - at;
-        if (b == MessageEndByte)
-            break;
-        if (b == MessageNewLine)
-        {
-            out.push_back('\n');
-            ++at;
-            continue;
-        }
         if (const FNamedCode* named = MatchNamedCode(message, at))
         {
             out.push_back('{');
@@ -297,33 +330,32 @@ std::string DecodeMessageTextWith(FByteSpan message, const FGlyphCharacterMap& m
             at += named->Length;
             continue;
         }
-        if (b == MessageControlByte && left >= 2)
+        const FCodeUnit unit = ReadCodeUnit(message, at, EUnitReading::Bytes);
+        const FByteSpan bytes = message.subspan(at, unit.Length);
+        at += unit.Length;
+        if (unit.Kind == EUnitKind::End)
+            break;
+        if (unit.Kind == EUnitKind::NewLine)
+            out.push_back('\n');
+        else if (unit.Kind == EUnitKind::Control && bytes[1] >= FirstBareControl)
         {
-            const std::uint8_t index = message[at + 1];
-            if (index >= FirstBareControl)
-            {
-                out.append("{x");
-                AppendHexByte(out, index);
-                out.push_back('}');
-                at += 2;
-                continue;
-            }
-            const FMessageControl& control = Controls[index];
-            if (left > std::size_t{control.ArgumentCount} + 1)
-            {
-                AppendControlCodeText(out, control.Name, message.subspan(at + 2, control.ArgumentCount));
-                at += 2 + std::size_t{control.ArgumentCount};
-                continue;
-            }
+            out.append("{x");
+            AppendHexByte(out, bytes[1]);
+            out.push_back('}');
         }
-        const std::size_t length = IsTwoByteLead(b) && left >= 2 ? 2 : 1;
-        const FGlyphCode code = length == 2 ? FGlyphCode{b, message[at + 1]} : FGlyphCode::OneByte(b);
-        const std::string_view text = map.TextOfCode(code);
-        if (!text.empty())
-            out.append(text);
+        else if (unit.Kind == EUnitKind::Control)
+            AppendControlCodeText(out, Controls[bytes[1]].Name, bytes.subspan(2));
         else
-            AppendHexCodeText(out, message.subspan(at, length));
-        at += length;
+        {
+            // A glyph, or a byte without meaning to the codec, as the map writes it or in hexadecimal.
+            const FGlyphCode code =
+                unit.Length == 2 ? FGlyphCode{bytes[0], bytes[1]} : FGlyphCode::OneByte(bytes[0]);
+            const std::string_view text = map.TextOfCode(code);
+            if (!text.empty())
+                out.append(text);
+            else
+                AppendHexCodeText(out, bytes);
+        }
     }
     return out;
 }
@@ -333,9 +365,10 @@ FEncodedTextExtent MeasureEncodedTextExtent(FByteSpan message) noexcept
     std::size_t at = 0;
     while (at < message.size())
     {
-        if (message[at] == MessageEndByte)
-            return {at + 1, true};
-        at += CodeUnitLength(message, at);
+        const FCodeUnit unit = ReadCodeUnit(message, at, EUnitReading::Bytes);
+        at += unit.Length;
+        if (unit.Kind == EUnitKind::End)
+            return {at, true};
     }
     return {message.size(), false};
 }
@@ -359,40 +392,22 @@ FMessageWindowNeed MeasureMessageWindowWith(FByteSpan message, const FGlyphWidth
     std::size_t at = 0;
     while (at < message.size())
     {
-        const std::uint8_t b = message[at];
-        const std::size_t left = message.size() - at;
-        if (b == MessageEndByte)
+        const FCodeUnit unit = ReadCodeUnit(message, at, EUnitReading::Layout);
+        at += unit.Length;
+        if (unit.Kind == EUnitKind::End)
             break;
-        if (b == MessageControlByte && left >= 2)
-            at += std::min(ControlLength(message[at + 1]), left);
-        else if (b == MessageNewLine)
+        if (unit.Kind == EUnitKind::NewLine)
         {
             ++lines;
             lineWidth = 0;
-            ++at;
         }
-        else if (b == MessageNewPage)
+        else if (unit.Kind == EUnitKind::NewPage)
         {
             lines = 1;
             lineWidth = 0;
-            ++at;
-            if (at < message.size() && message[at] == MessageNewLine)
-                ++at;
         }
-        else if (b >= FirstOneByteGlyph)
-        {
-            std::uint16_t code = b;
-            if (IsTwoByteLead(b) && left >= 2)
-            {
-                code = static_cast<std::uint16_t>((b << 8) | message[at + 1]);
-                at += 2;
-            }
-            else
-                ++at;
-            lineWidth += WidthOf(widths, code);
-        }
-        else
-            ++at;
+        else if (unit.Kind == EUnitKind::Glyph)
+            lineWidth += WidthOf(widths, unit.Glyph);
         mostLines = std::max(mostLines, lines);
         widest = std::max(widest, lineWidth);
     }
@@ -420,28 +435,18 @@ std::optional<FBytes> ExtractMessagePages(FByteSpan message, std::int32_t first,
     std::size_t at = 0;
     while (at < message.size())
     {
-        const std::uint8_t b = message[at];
-        const std::size_t left = message.size() - at;
-        if (b == MessageEndByte)
+        const FCodeUnit unit = ReadCodeUnit(message, at, EUnitReading::Layout);
+        if (unit.Kind == EUnitKind::End)
             break;
-        std::size_t unit = 1;
-        bool pageBreak = false;
-        if (b == MessageControlByte && left >= 2)
-            unit = std::min(ControlLength(message[at + 1]), left);
-        else if (IsTwoByteLead(b) && left >= 2)
-            unit = 2;
-        else if (b == MessageNewPage)
-        {
-            unit = left >= 2 && message[at + 1] == MessageNewLine ? 2 : 1;
-            pageBreak = true;
-        }
+        const bool pageBreak = unit.Kind == EUnitKind::NewPage;
         // The break that ends the last wanted page is left out.
         const bool wanted = first <= page && (pageBreak ? page < last : page <= last);
         if (wanted)
-            out.insert(out.end(), message.begin() + at, message.begin() + at + unit);
+            out.insert(out.end(), message.begin() + static_cast<std::ptrdiff_t>(at),
+                       message.begin() + static_cast<std::ptrdiff_t>(at + unit.Length));
         if (pageBreak)
             ++page;
-        at += unit;
+        at += unit.Length;
     }
     if (page < first)
         return std::nullopt;
@@ -467,23 +472,12 @@ std::vector<std::uint16_t> ListMessageGlyphCodes(FByteSpan message)
     std::size_t at = 0;
     while (at < message.size())
     {
-        const std::uint8_t b = message[at];
-        const std::size_t left = message.size() - at;
-        if (b == MessageEndByte)
+        const FCodeUnit unit = ReadCodeUnit(message, at, EUnitReading::Bytes);
+        if (unit.Kind == EUnitKind::End)
             break;
-        if (b == MessageControlByte && left >= 2)
-            at += CodeUnitLength(message, at);
-        else if (IsTwoByteLead(b) && left >= 2)
-        {
-            codes.push_back(static_cast<std::uint16_t>((b << 8) | message[at + 1]));
-            at += 2;
-        }
-        else
-        {
-            if (b >= FirstOneByteGlyph)
-                codes.push_back(b);
-            ++at;
-        }
+        if (unit.Kind == EUnitKind::Glyph)
+            codes.push_back(unit.Glyph);
+        at += unit.Length;
     }
     return codes;
 }

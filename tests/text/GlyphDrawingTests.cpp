@@ -13,10 +13,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-constexpr std::uint16_t One(std::uint8_t code)
-{
-    return FGlyphCode::OneByte(code).FontValue();
-}
+constexpr auto One = Support::OneByteFontCode;
 
 // A picture of 4-bit pixels, 2-bit layers.
 struct FPicture

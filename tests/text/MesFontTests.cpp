@@ -14,10 +14,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-constexpr std::uint16_t One(std::uint8_t code)
-{
-    return FGlyphCode::OneByte(code).FontValue();
-}
+constexpr auto One = Support::OneByteFontCode;
 constexpr std::uint16_t Two(std::uint8_t lead, std::uint8_t code)
 {
     return FGlyphCode{lead, code}.FontValue();

@@ -14,10 +14,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-constexpr std::uint16_t One(std::uint8_t code)
-{
-    return FGlyphCode::OneByte(code).FontValue();
-}
+constexpr auto One = Support::OneByteFontCode;
 
 struct FLoaded
 {

@@ -24,6 +24,12 @@
 namespace Varnoth::Test
 {
 
+// The font's 16-bit code of a one-byte glyph (lead byte low).
+constexpr std::uint16_t OneByteFontCode(std::uint8_t code)
+{
+    return FGlyphCode::OneByte(code).FontValue();
+}
+
 // A glyph that differs for each seed: some pixels in each of its 11 rows, the low four bits clear.
 FGlyphRows MakeTestGlyph(std::uint32_t seed);
 FGlyphBitmap ToGlyphBitmap(const FGlyphRows& rows);
