@@ -96,9 +96,9 @@ const FMesFont& Font(bool proportional)
 {
     static const auto make = [](bool withTables)
     {
-        const Test::FMesFontFileSpec spec;
-        const Test::FProportionalTables tables = Test::MakeTestProportionalTables(spec.FirstCode, 5);
-        TResult<FMesFont> font = Test::MakeTestFont(spec, withTables ? &tables : nullptr);
+        const Test::FFontFileLayout layout;
+        const Test::FProportionalTables tables = Test::MakeTestProportionalTables(layout.FirstCode, 5);
+        TResult<FMesFont> font = Test::MakeTestFont(layout, withTables ? &tables : nullptr);
         return std::make_unique<FMesFont>(std::move(*font));
     };
     static const std::unique_ptr<FMesFont> fixed = make(false);

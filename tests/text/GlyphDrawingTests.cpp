@@ -35,9 +35,9 @@ struct FPicture
     std::size_t Pixels() const { return RowUnits * std::size_t{4}; }
 };
 
-FMesFont FixedFont(const Support::FMesFontFileSpec& spec)
+FMesFont FixedFont(const Support::FFontFileLayout& layout)
 {
-    TResult<FMesFont> font = Support::MakeTestFont(spec);
+    TResult<FMesFont> font = Support::MakeTestFont(layout);
     EXPECT_TRUE(font) << font.ErrorText();
     return std::move(*font);
 }
@@ -57,9 +57,9 @@ void ExpectFixedCell(const FPicture& picture, const FGlyphOutline& outline, std:
 
 TEST(FixedGlyphDrawing, OutlineCellsGoIntoOneLayer)
 {
-    Support::FMesFontFileSpec spec;
-    spec.Glyphs[One(40)] = Support::GlyphWithPixels({{0, 0}, {4, 4}, {10, 11}});
-    const FMesFont font = FixedFont(spec);
+    Support::FFontFileLayout layout;
+    layout.Glyphs[One(40)] = Support::GlyphWithPixels({{0, 0}, {4, 4}, {10, 11}});
+    const FMesFont font = FixedFont(layout);
     for (const int layer : {0, 1})
     {
         SCOPED_TRACE(layer);
@@ -72,8 +72,8 @@ TEST(FixedGlyphDrawing, OutlineCellsGoIntoOneLayer)
 
 TEST(FixedGlyphDrawing, TwoLayersShareAPicture)
 {
-    const Support::FMesFontFileSpec spec;
-    const FMesFont font = FixedFont(spec);
+    const Support::FFontFileLayout layout;
+    const FMesFont font = FixedFont(layout);
     FPicture picture(3, 13);
     DrawGlyphToVram(&font, One(40), picture.Units, picture.RowUnits, 0, 0, 0);
     DrawGlyphToVram(&font, One(41), picture.Units, picture.RowUnits, 0, 1, 0);
@@ -94,12 +94,12 @@ TEST(FixedGlyphDrawing, TheNextGlyphClearsTheUnitTheyShare)
 {
     // A narrow glyph advances two units but writes three; the glyph to its right clears its layer in the
     // unit they share.
-    Support::FMesFontFileSpec spec;
+    Support::FFontFileLayout layout;
     FGlyphRows full{};
     full.fill(0xFFF0);
-    spec.Glyphs[One(40)] = full;
-    spec.Glyphs[One(41)] = Support::GlyphWithPixels({{5, 0}});
-    const FMesFont font = FixedFont(spec);
+    layout.Glyphs[One(40)] = full;
+    layout.Glyphs[One(41)] = Support::GlyphWithPixels({{5, 0}});
+    const FMesFont font = FixedFont(layout);
     FPicture picture(5, 13);
     DrawGlyphToVram(&font, One(40), picture.Units, picture.RowUnits, 0, 0, 0);
     EXPECT_NE(picture.Layer(9, 6, 0), 0);
@@ -162,22 +162,22 @@ class ProportionalGlyphDrawing : public testing::Test
   protected:
     void SetUp() override
     {
-        Spec.Glyphs[One(40)] = Support::MakeTestGlyph(1);
+        Layout.Glyphs[One(40)] = Support::MakeTestGlyph(1);
         FGlyphRows full{};
         full.fill(0xFFFF);
-        Spec.Glyphs[One(41)] = full;
-        Spec.Glyphs[One(42)] = Support::GlyphWithPixels({{0, 7}, {3, 15}, {10, 8}});
-        Tables = Support::MakeTestProportionalTables(Spec.FirstCode);
+        Layout.Glyphs[One(41)] = full;
+        Layout.Glyphs[One(42)] = Support::GlyphWithPixels({{0, 7}, {3, 15}, {10, 8}});
+        Tables = Support::MakeTestProportionalTables(Layout.FirstCode);
         // Draw widths by code: 40 is 10 pixels wide, 41 16, 42 8, 43 3, 44 0.
         for (const auto& [code, width] : std::map<int, int>{{40, 10}, {41, 16}, {42, 8}, {43, 3}, {44, 0}})
             Tables.Widths[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(width);
-        TResult<FMesFont> font = Support::MakeTestFont(Spec, &Tables);
+        TResult<FMesFont> font = Support::MakeTestFont(Layout, &Tables);
         ASSERT_TRUE(font) << font.ErrorText();
         ASSERT_TRUE(font->IsProportional());
         Font = std::make_unique<FMesFont>(std::move(*font));
     }
 
-    Support::FMesFontFileSpec Spec;
+    Support::FFontFileLayout Layout;
     Support::FProportionalTables Tables;
     std::unique_ptr<FMesFont> Font;
 };

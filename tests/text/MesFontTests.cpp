@@ -26,9 +26,9 @@ const FGlyphBitmap& ExtraBitmap()
     return extra;
 }
 
-FMesFont ParseSpec(const Support::FMesFontFileSpec& spec, const FMesFontCatalogue& catalogue = {})
+FMesFont ParseSpec(const Support::FFontFileLayout& layout, const FMesFontCatalogue& catalogue = {})
 {
-    TResult<FMesFont> font = FMesFont::Parse(Support::BuildMesFontFile(spec), ExtraBitmap(), catalogue);
+    TResult<FMesFont> font = FMesFont::Parse(Support::BuildMesFontFile(layout), ExtraBitmap(), catalogue);
     EXPECT_TRUE(font) << font.ErrorText();
     return std::move(*font);
 }
@@ -64,15 +64,15 @@ TEST(MesFontParse, RefusesShortFontsAndHeadersPastTheFile)
 
 TEST(MesFontParse, ReadsTheHeaderFields)
 {
-    Support::FMesFontFileSpec spec;
-    spec.HeaderSize = 20;
-    spec.NarrowCount = 70;
-    spec.NarrowLimit = 40;
-    spec.FirstCode = 12;
-    const FBytes file = Support::BuildMesFontFile(spec);
-    const FMesFont font = ParseSpec(spec);
+    Support::FFontFileLayout layout;
+    layout.HeaderSize = 20;
+    layout.NarrowCount = 70;
+    layout.NarrowLimit = 40;
+    layout.FirstCode = 12;
+    const FBytes file = Support::BuildMesFontFile(layout);
+    const FMesFont font = ParseSpec(layout);
     EXPECT_EQ(font.FirstLead(), 0xFE);
-    EXPECT_EQ(font.TwoByteOffset(), Support::TwoByteOffsetOf(spec));
+    EXPECT_EQ(font.TwoByteOffset(), Support::TwoByteOffsetOf(layout));
     EXPECT_EQ(font.NarrowCount(), 70u);
     EXPECT_EQ(font.NarrowLimit(), 40u);
     EXPECT_EQ(font.FirstCode(), 12u);
@@ -87,9 +87,9 @@ TEST(MesFontParse, ReadsTheHeaderFields)
 
 TEST(MesFontGlyphs, LooksCodesUpByLeadAndCodeByte)
 {
-    Support::FMesFontFileSpec spec;
-    spec.TwoByteGlyphs = 258; // FE 00 to FF 01
-    const FMesFont font = ParseSpec(spec);
+    Support::FFontFileLayout layout;
+    layout.TwoByteGlyphs = 258; // FE 00 to FF 01
+    const FMesFont font = ParseSpec(layout);
     struct FCase
     {
         const char* Name;
@@ -116,14 +116,14 @@ TEST(MesFontGlyphs, LooksCodesUpByLeadAndCodeByte)
         ASSERT_EQ(font.GlyphBitmap(c.Code).has_value(), c.Present);
         if (c.Present)
         {
-            EXPECT_EQ(*rows,
-                      c.Code == 0xFFFF ? Support::MakeTestGlyph(0xFFFF) : Support::GlyphOfSpec(spec, c.Code));
+            EXPECT_EQ(*rows, c.Code == 0xFFFF ? Support::MakeTestGlyph(0xFFFF)
+                                              : Support::GlyphOfLayout(layout, c.Code));
             EXPECT_EQ(*font.GlyphBitmap(c.Code), Support::ToGlyphBitmap(*rows));
         }
     }
 
     // With one-byte glyphs only up to 99, code 100 lies past the data.
-    Support::FMesFontFileSpec small;
+    Support::FFontFileLayout small;
     small.OneByteGlyphs = 84;
     small.TwoByteGlyphs = 0;
     const FMesFont few = ParseSpec(small);
@@ -134,15 +134,15 @@ TEST(MesFontGlyphs, LooksCodesUpByLeadAndCodeByte)
 
 TEST(MesFontGlyphs, RowsOfAByteReadTheHeaderBelowTheFirstCode)
 {
-    Support::FMesFontFileSpec spec;
-    spec.HeaderSize = 30; // bytes 14 to 29 are A0 to AF
-    spec.OneByteGlyphs = 10;
-    spec.TwoByteGlyphs = 0;
-    const FMesFont font = ParseSpec(spec);
-    EXPECT_EQ(font.GlyphRowsOfByte(20), Support::GlyphOfSpec(spec, One(20)));
+    Support::FFontFileLayout layout;
+    layout.HeaderSize = 30; // bytes 14 to 29 are A0 to AF
+    layout.OneByteGlyphs = 10;
+    layout.TwoByteGlyphs = 0;
+    const FMesFont font = ParseSpec(layout);
+    EXPECT_EQ(font.GlyphRowsOfByte(20), Support::GlyphOfLayout(layout, One(20)));
     EXPECT_EQ(font.GlyphRowsOfByte(26), FGlyphRows{}) << "past the glyph data";
     // Code 15 reads the file's bytes 8 to 29: header fields, then A0 to AF.
-    const FBytes file = Support::BuildMesFontFile(spec);
+    const FBytes file = Support::BuildMesFontFile(layout);
     FGlyphRows expected{};
     for (std::size_t r = 0; r < 11; ++r)
         expected[r] = LoadU16Be(file.data() + 8 + 2 * r);
@@ -173,9 +173,9 @@ TEST(MesFontGlyphs, SettingRowsClearsTheUnusedColumns)
 
 TEST(MesFontWidths, NarrowAndWideInFixedMode)
 {
-    Support::FMesFontFileSpec spec;
-    spec.NarrowLimit = 40;
-    FMesFont font = ParseSpec(spec);
+    Support::FFontFileLayout layout;
+    layout.NarrowLimit = 40;
+    FMesFont font = ParseSpec(layout);
     struct FCase
     {
         std::uint16_t Code;
@@ -197,9 +197,9 @@ TEST(MesFontWidths, NarrowAndWideInFixedMode)
 
 TEST(MesFontButtons, EachButtonRowByItsPictureCrc)
 {
-    const Support::FMesFontFileSpec spec;
-    const FMesFontCatalogue all = Support::MakeTestCatalogue(spec, std::nullopt);
-    const FMesFont font = ParseSpec(spec, all);
+    const Support::FFontFileLayout layout;
+    const FMesFontCatalogue all = Support::MakeTestCatalogue(layout, std::nullopt);
+    const FMesFont font = ParseSpec(layout, all);
     EXPECT_EQ(font.ButtonGlyphFlags(), 0x0F);
     EXPECT_EQ(font.ButtonOfGlyph(One(110)), EPadButton::Circle);
     EXPECT_EQ(font.ButtonOfGlyph(One(111)), EPadButton::Square);
@@ -213,20 +213,20 @@ TEST(MesFontButtons, EachButtonRowByItsPictureCrc)
         SCOPED_TRACE(row);
         FMesFontCatalogue one;
         one.ButtonGlyphCrcs[row] = all.ButtonGlyphCrcs[row];
-        const FMesFont single = ParseSpec(spec, one);
+        const FMesFont single = ParseSpec(layout, one);
         EXPECT_EQ(single.ButtonGlyphFlags(), 1u << row);
         for (std::size_t other = 0; other < ButtonGlyphs.size(); ++other)
             EXPECT_EQ(single.ButtonOfGlyph(One(ButtonGlyphs[other].Code)).has_value(), other == row);
         // A disc whose picture differs from the standard one has no button glyph there.
         FMesFontCatalogue wrong;
         wrong.ButtonGlyphCrcs[row] = *all.ButtonGlyphCrcs[row] ^ 1;
-        EXPECT_EQ(ParseSpec(spec, wrong).ButtonGlyphFlags(), 0);
+        EXPECT_EQ(ParseSpec(layout, wrong).ButtonGlyphFlags(), 0);
     }
 
-    EXPECT_EQ(ParseSpec(spec).ButtonGlyphFlags(), 0) << "the built-in catalogue knows no picture";
+    EXPECT_EQ(ParseSpec(layout).ButtonGlyphFlags(), 0) << "the built-in catalogue knows no picture";
 
     // A button code below the first code, or past the glyph data, is not compared.
-    Support::FMesFontFileSpec late = spec;
+    Support::FFontFileLayout late = layout;
     late.FirstCode = 111;
     late.OneByteGlyphs = 15; // 111 to 125
     late.TwoByteGlyphs = 0;
@@ -235,24 +235,24 @@ TEST(MesFontButtons, EachButtonRowByItsPictureCrc)
 
 TEST(MesFontMarkedSymbol, TheFirstCodeWithThePicture)
 {
-    Support::FMesFontFileSpec spec;
+    Support::FFontFileLayout layout;
     const FGlyphRows symbol = Support::MakeTestGlyph(777);
-    spec.Glyphs[One(180)] = symbol;
-    spec.Glyphs[One(200)] = symbol;
+    layout.Glyphs[One(180)] = symbol;
+    layout.Glyphs[One(200)] = symbol;
     FMesFontCatalogue catalogue;
     catalogue.MarkedSymbolCrc = Crc32(Support::ToGlyphBitmap(symbol));
-    EXPECT_EQ(ParseSpec(spec, catalogue).MarkedCode(), 180);
+    EXPECT_EQ(ParseSpec(layout, catalogue).MarkedCode(), 180);
 
-    Support::FMesFontFileSpec lowLead = spec;
+    Support::FFontFileLayout lowLead = layout;
     lowLead.FirstLead = 150;
     EXPECT_EQ(ParseSpec(lowLead, catalogue).MarkedCode(), std::nullopt) << "only codes below the first lead";
 
-    Support::FMesFontFileSpec noLead = spec;
+    Support::FFontFileLayout noLead = layout;
     noLead.FirstLead = 0;
     noLead.Glyphs.erase(One(180));
     EXPECT_EQ(ParseSpec(noLead, catalogue).MarkedCode(), 200);
 
-    EXPECT_EQ(ParseSpec(spec).MarkedCode(), std::nullopt);
+    EXPECT_EQ(ParseSpec(layout).MarkedCode(), std::nullopt);
 }
 
 // The outline as the cell's definition reads: bit 0 the glyph pixel up and left of the cell, bit 1 any
@@ -279,14 +279,14 @@ FGlyphOutline ReferenceOutline(const FGlyphRows& rows)
 
 TEST(MesFontOutline, OnePixelAroundTheGlyph)
 {
-    Support::FMesFontFileSpec spec;
-    spec.Glyphs[One(40)] = Support::GlyphWithPixels({{0, 0}});
-    spec.Glyphs[One(41)] = Support::GlyphWithPixels({{0, 11}});
-    spec.Glyphs[One(42)] = Support::GlyphWithPixels({{10, 0}, {5, 5}, {5, 6}});
+    Support::FFontFileLayout layout;
+    layout.Glyphs[One(40)] = Support::GlyphWithPixels({{0, 0}});
+    layout.Glyphs[One(41)] = Support::GlyphWithPixels({{0, 11}});
+    layout.Glyphs[One(42)] = Support::GlyphWithPixels({{10, 0}, {5, 5}, {5, 6}});
     FGlyphRows low{};
     low.fill(0x000F); // columns 12 to 15 are not the glyph's
-    spec.Glyphs[One(43)] = low;
-    const FMesFont font = ParseSpec(spec);
+    layout.Glyphs[One(43)] = low;
+    const FMesFont font = ParseSpec(layout);
 
     const FGlyphOutline corner = font.GlyphOutline(One(40));
     for (int r = 0; r < 13; ++r)

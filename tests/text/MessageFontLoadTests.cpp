@@ -35,13 +35,13 @@ FLoaded LoadFromDisc(const Support::FGameDiscBuilder& builder, const FMesFontCat
 
 TEST(LoadMessageFont, ReadsTheFontTheNameTablesAndThePalettesFromTheDisc)
 {
-    const Support::FMesFontFileSpec spec;
-    const Support::FFontExecutableSpec exe;
+    const Support::FFontFileLayout layout;
+    const Support::FFontExecutableTables exe;
     const FLoaded loaded = LoadFromDisc(
-        Support::MakeFontDisc(Support::BuildMesFontFile(spec), Support::MakeTestNameTables(), exe));
+        Support::MakeFontDisc(Support::BuildMesFontFile(layout), Support::MakeTestNameTables(), exe));
     ASSERT_TRUE(loaded.Font) << loaded.Font.ErrorText();
     const FMesFont& font = *loaded.Font;
-    EXPECT_EQ(font.GlyphRows(One(60)), Support::GlyphOfSpec(spec, One(60)));
+    EXPECT_EQ(font.GlyphRows(One(60)), Support::GlyphOfLayout(layout, One(60)));
     EXPECT_EQ(font.ExtraGlyph(), *exe.ExtraGlyph);
     EXPECT_EQ(font.TextCluts(), *exe.Cluts);
     EXPECT_EQ(font.NameTables().TableCount(), 28u);
@@ -55,10 +55,10 @@ TEST(LoadMessageFont, ReadsTheFontTheNameTablesAndThePalettesFromTheDisc)
 
 TEST(LoadMessageFont, TheCatalogueFindsButtonsAndTheMarkedSymbol)
 {
-    const Support::FMesFontFileSpec spec;
+    const Support::FFontFileLayout layout;
     const FLoaded loaded =
-        LoadFromDisc(Support::MakeFontDisc(Support::BuildMesFontFile(spec), Support::MakeTestNameTables()),
-                     Support::MakeTestCatalogue(spec, 150));
+        LoadFromDisc(Support::MakeFontDisc(Support::BuildMesFontFile(layout), Support::MakeTestNameTables()),
+                     Support::MakeTestCatalogue(layout, 150));
     ASSERT_TRUE(loaded.Font) << loaded.Font.ErrorText();
     EXPECT_EQ(loaded.Font->ButtonGlyphFlags(), 0x0F);
     EXPECT_EQ(loaded.Font->ButtonOfGlyph(One(127)), EPadButton::Cross);
@@ -77,18 +77,18 @@ TEST(LoadMessageFont, ProportionalWidthsWhenTheExecutablesTableAreaIsKnown)
          {FCase{"first code 16", 16}, FCase{"first code 0", 0}, FCase{"first code 300", 300}})
     {
         SCOPED_TRACE(c.Name);
-        Support::FMesFontFileSpec spec;
-        spec.FirstCode = c.FirstCode;
-        spec.OneByteGlyphs = c.FirstCode < 254 ? 254 - c.FirstCode : 0;
-        Support::FFontExecutableSpec exe;
+        Support::FFontFileLayout layout;
+        layout.FirstCode = c.FirstCode;
+        layout.OneByteGlyphs = c.FirstCode < 254 ? 254 - c.FirstCode : 0;
+        Support::FFontExecutableTables exe;
         exe.FirstCode = c.FirstCode;
         exe.Proportional = Support::MakeTestProportionalTables(c.FirstCode, 3);
         const Support::FGameDiscBuilder disc =
-            Support::MakeFontDisc(Support::BuildMesFontFile(spec), Support::MakeTestNameTables(), exe);
+            Support::MakeFontDisc(Support::BuildMesFontFile(layout), Support::MakeTestNameTables(), exe);
         const TResult<Support::FOpenedGameDisc> opened = Support::OpenGameDisc(disc);
         ASSERT_TRUE(opened) << opened.ErrorText();
         const FMesFontCatalogue catalogue =
-            Support::MakeTestCatalogue(spec, std::nullopt, &opened->Executable);
+            Support::MakeTestCatalogue(layout, std::nullopt, &opened->Executable);
         const TResult<FMesFont> font =
             LoadMessageFont(opened->Disc, opened->Index, opened->Executable, catalogue);
         ASSERT_TRUE(font) << font.ErrorText();
@@ -108,7 +108,7 @@ TEST(LoadMessageFont, ProportionalWidthsWhenTheExecutablesTableAreaIsKnown)
     }
 
     // An executable loaded above the width tables cannot be proportional, whatever the catalogue says.
-    Support::FFontExecutableSpec exe;
+    Support::FFontExecutableTables exe;
     const FBootExecutable high = Support::MakeFontExecutable(exe, 0x80040000, 0x10400);
     FMesFontCatalogue catalogue;
     catalogue.ProportionalWidthDigest = std::string(40, 'a');
@@ -160,10 +160,10 @@ TEST(LoadMessageFont, EachFailureOnce)
     {
         // The text ends at 0x800501D0: the palettes are there, the extra glyph is not.
         Support::FGameDiscBuilder disc = Support::MakeFontDisc(font, names);
-        Support::FFontExecutableSpec spec;
-        spec.ExtraGlyph.reset();
+        Support::FFontExecutableTables layout;
+        layout.ExtraGlyph.reset();
         disc.Executable() = Support::FGameExecutableBuilder(Support::GameLoadAddress, 0x401D0);
-        Support::WriteFontTables(disc.Executable(), spec);
+        Support::WriteFontTables(disc.Executable(), layout);
         cases.push_back({"no extra glyph in the executable", disc, "the message font is too short"});
     }
     {
@@ -199,7 +199,7 @@ TEST(LoadMessageFont, EachFailureOnce)
               direct.ErrorText());
 
     // An executable loaded above the palettes holds the extra glyph but not them.
-    Support::FFontExecutableSpec noPalettes;
+    Support::FFontExecutableTables noPalettes;
     noPalettes.Cluts.reset();
     const FBootExecutable high = Support::MakeFontExecutable(noPalettes, 0x800501A0, 0x100);
     EXPECT_EQ(MakeMessageFont(font, names, high).ErrorText(), "the executable lacks the text's CLUTs");
@@ -207,7 +207,7 @@ TEST(LoadMessageFont, EachFailureOnce)
 
 TEST(LoadMessageFont, TheFontSheetChangesGlyphsAndWidthsLast)
 {
-    const Support::FMesFontFileSpec spec;
+    const Support::FFontFileLayout layout;
     Support::FFakeFontSheet sheet;
     FGlyphRows rows{};
     rows.fill(0x0FF0);
@@ -216,7 +216,7 @@ TEST(LoadMessageFont, TheFontSheetChangesGlyphsAndWidthsLast)
     FMesFontInputs inputs;
     inputs.FontSheet = &sheet;
     const FLoaded loaded = LoadFromDisc(
-        Support::MakeFontDisc(Support::BuildMesFontFile(spec), Support::MakeTestNameTables()), {}, inputs);
+        Support::MakeFontDisc(Support::BuildMesFontFile(layout), Support::MakeTestNameTables()), {}, inputs);
     ASSERT_TRUE(loaded.Font) << loaded.Font.ErrorText();
     EXPECT_EQ(loaded.Font->GlyphRows(One(70)), rows);
     EXPECT_EQ(loaded.Font->GlyphWidthClass(One(70)), 9);

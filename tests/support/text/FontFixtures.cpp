@@ -53,51 +53,51 @@ FGlyphRows GlyphWithPixels(std::initializer_list<std::pair<int, int>> pixels)
     return rows;
 }
 
-std::uint16_t TwoByteOffsetOf(const FMesFontFileSpec& spec)
+std::uint16_t TwoByteOffsetOf(const FFontFileLayout& layout)
 {
-    return spec.TwoByteOffset.value_or(static_cast<std::uint16_t>(spec.OneByteGlyphs * GlyphBytes));
+    return layout.TwoByteOffset.value_or(static_cast<std::uint16_t>(layout.OneByteGlyphs * GlyphBytes));
 }
 
-FGlyphRows GlyphOfSpec(const FMesFontFileSpec& spec, std::uint16_t fontCode)
+FGlyphRows GlyphOfLayout(const FFontFileLayout& layout, std::uint16_t fontCode)
 {
-    const auto found = spec.Glyphs.find(fontCode);
-    return found != spec.Glyphs.end() ? found->second : MakeTestGlyph(fontCode);
+    const auto found = layout.Glyphs.find(fontCode);
+    return found != layout.Glyphs.end() ? found->second : MakeTestGlyph(fontCode);
 }
 
-FBytes BuildMesFontFile(const FMesFontFileSpec& spec)
+FBytes BuildMesFontFile(const FFontFileLayout& layout)
 {
-    if (spec.HeaderSize < 14)
+    if (layout.HeaderSize < 14)
         throw std::invalid_argument("a font header holds at least 14 bytes");
-    FBytes file(spec.HeaderSize, 0);
+    FBytes file(layout.HeaderSize, 0);
     for (std::size_t i = 14; i < file.size(); ++i)
         file[i] = static_cast<std::uint8_t>(0xA0 + (i - 14));
     StoreU16Le(file.data() + 0, 0x4653);
-    StoreU16Le(file.data() + 2, spec.HeaderSize);
-    file[4] = spec.FirstLead;
-    const std::uint16_t twoByteOffset = TwoByteOffsetOf(spec);
+    StoreU16Le(file.data() + 2, layout.HeaderSize);
+    file[4] = layout.FirstLead;
+    const std::uint16_t twoByteOffset = TwoByteOffsetOf(layout);
     StoreU16Le(file.data() + 6, twoByteOffset);
-    StoreU16Le(file.data() + 8, spec.NarrowCount);
-    StoreU16Le(file.data() + 10, spec.NarrowLimit);
-    StoreU16Le(file.data() + 12, spec.FirstCode);
+    StoreU16Le(file.data() + 8, layout.NarrowCount);
+    StoreU16Le(file.data() + 10, layout.NarrowLimit);
+    StoreU16Le(file.data() + 12, layout.FirstCode);
 
-    const std::size_t oneByteEnd = spec.OneByteGlyphs * GlyphBytes;
-    const std::size_t twoByteEnd = twoByteOffset + spec.TwoByteGlyphs * GlyphBytes;
-    FBytes glyphs(std::max(oneByteEnd, spec.TwoByteGlyphs > 0 ? twoByteEnd : std::size_t{0}), 0);
+    const std::size_t oneByteEnd = layout.OneByteGlyphs * GlyphBytes;
+    const std::size_t twoByteEnd = twoByteOffset + layout.TwoByteGlyphs * GlyphBytes;
+    FBytes glyphs(std::max(oneByteEnd, layout.TwoByteGlyphs > 0 ? twoByteEnd : std::size_t{0}), 0);
     const auto place = [&glyphs](std::size_t offset, const FGlyphRows& rows)
     {
         const FGlyphBitmap bitmap = ToGlyphBitmap(rows);
         std::copy(bitmap.begin(), bitmap.end(), glyphs.begin() + static_cast<std::ptrdiff_t>(offset));
     };
-    for (std::uint32_t i = 0; i < spec.OneByteGlyphs; ++i)
+    for (std::uint32_t i = 0; i < layout.OneByteGlyphs; ++i)
     {
-        const FGlyphCode code = FGlyphCode::OneByte(static_cast<std::uint8_t>(spec.FirstCode + i));
-        place(i * GlyphBytes, GlyphOfSpec(spec, code.FontValue()));
+        const FGlyphCode code = FGlyphCode::OneByte(static_cast<std::uint8_t>(layout.FirstCode + i));
+        place(i * GlyphBytes, GlyphOfLayout(layout, code.FontValue()));
     }
-    for (std::uint32_t i = 0; i < spec.TwoByteGlyphs; ++i)
+    for (std::uint32_t i = 0; i < layout.TwoByteGlyphs; ++i)
     {
-        const FGlyphCode code{static_cast<std::uint8_t>(spec.FirstLead + i / 256),
+        const FGlyphCode code{static_cast<std::uint8_t>(layout.FirstLead + i / 256),
                               static_cast<std::uint8_t>(i % 256)};
-        place(twoByteOffset + i * GlyphBytes, GlyphOfSpec(spec, code.FontValue()));
+        place(twoByteOffset + i * GlyphBytes, GlyphOfLayout(layout, code.FontValue()));
     }
     file.insert(file.end(), glyphs.begin(), glyphs.end());
     return file;
@@ -164,7 +164,7 @@ std::string WidthAreaDigest(const FBootExecutable& executable)
     return area.empty() ? std::string() : Sha1ToHex(ComputeSha1(area));
 }
 
-std::array<std::uint16_t, 32> FFontExecutableSpec::MakeTestCluts()
+std::array<std::uint16_t, 32> FFontExecutableTables::MakeTestCluts()
 {
     std::array<std::uint16_t, 32> cluts{};
     for (std::size_t i = 0; i < cluts.size(); ++i)
@@ -172,25 +172,25 @@ std::array<std::uint16_t, 32> FFontExecutableSpec::MakeTestCluts()
     return cluts;
 }
 
-void WriteFontTables(FGameExecutableBuilder& executable, const FFontExecutableSpec& spec)
+void WriteFontTables(FGameExecutableBuilder& executable, const FFontExecutableTables& tables)
 {
-    if (spec.ExtraGlyph)
+    if (tables.ExtraGlyph)
         executable.Write(FMesFont::ExtraGlyphAddress,
-                         FBytes(spec.ExtraGlyph->begin(), spec.ExtraGlyph->end()));
-    if (spec.Cluts)
+                         FBytes(tables.ExtraGlyph->begin(), tables.ExtraGlyph->end()));
+    if (tables.Cluts)
     {
         FBytes cluts;
-        for (std::uint16_t colour : *spec.Cluts)
+        for (std::uint16_t colour : *tables.Cluts)
             AppendU16Le(cluts, colour);
         executable.Write(FMesFont::TextClutsAddress, std::move(cluts));
     }
-    if (spec.Proportional)
+    if (tables.Proportional)
     {
-        executable.Write(FMesFont::WidthTableAreaAddress, spec.Proportional->Area);
-        executable.Write(FMesFont::WidthTableEnd - spec.FirstCode,
-                         FBytes(spec.Proportional->Widths.begin(), spec.Proportional->Widths.end()));
-        if (!spec.Proportional->LowWidths.empty())
-            executable.Write(FMesFont::DrawWidthTableEnd - spec.FirstCode, spec.Proportional->LowWidths);
+        executable.Write(FMesFont::WidthTableAreaAddress, tables.Proportional->Area);
+        executable.Write(FMesFont::WidthTableEnd - tables.FirstCode,
+                         FBytes(tables.Proportional->Widths.begin(), tables.Proportional->Widths.end()));
+        if (!tables.Proportional->LowWidths.empty())
+            executable.Write(FMesFont::DrawWidthTableEnd - tables.FirstCode, tables.Proportional->LowWidths);
     }
 }
 
@@ -205,11 +205,11 @@ FBytes PackForDisc(const FBytes& content)
     throw std::invalid_argument("the content cannot be packed in whole groups");
 }
 
-FGameDiscBuilder MakeFontDisc(const FBytes& font, const FBytes& names, const FFontExecutableSpec& spec)
+FGameDiscBuilder MakeFontDisc(const FBytes& font, const FBytes& names, const FFontExecutableTables& tables)
 {
     FGameDiscBuilder disc;
     disc.Executable() = FGameExecutableBuilder(GameLoadAddress, FontTextBytes);
-    WriteFontTables(disc.Executable(), spec);
+    WriteFontTables(disc.Executable(), tables);
     disc.AddIndexedFile(1, 6, PackForDisc(font));
     disc.AddIndexedFile(1, 7, PackForDisc(names));
     return disc;
@@ -229,41 +229,41 @@ TResult<FOpenedGameDisc> OpenGameDisc(const FGameDiscBuilder& builder)
     return FOpenedGameDisc{std::move(*disc), std::move(*executable), std::move(*index)};
 }
 
-FBootExecutable MakeFontExecutable(const FFontExecutableSpec& spec, std::uint32_t loadAddress,
+FBootExecutable MakeFontExecutable(const FFontExecutableTables& tables, std::uint32_t loadAddress,
                                    std::uint32_t textBytes)
 {
     FGameExecutableBuilder builder(loadAddress, textBytes);
-    WriteFontTables(builder, spec);
+    WriteFontTables(builder, tables);
     TResult<FBootExecutable> executable = ParsePsxExecutable(builder.Build());
     if (!executable)
         throw std::runtime_error(std::string(executable.ErrorText()));
     return std::move(*executable);
 }
 
-FMesFontCatalogue MakeTestCatalogue(const FMesFontFileSpec& spec, std::optional<std::uint8_t> markedCode,
+FMesFontCatalogue MakeTestCatalogue(const FFontFileLayout& layout, std::optional<std::uint8_t> markedCode,
                                     const FBootExecutable* proportional)
 {
     FMesFontCatalogue catalogue;
     for (std::size_t i = 0; i < ButtonGlyphs.size(); ++i)
-        catalogue.ButtonGlyphCrcs[i] =
-            Crc32(ToGlyphBitmap(GlyphOfSpec(spec, FGlyphCode::OneByte(ButtonGlyphs[i].Code).FontValue())));
+        catalogue.ButtonGlyphCrcs[i] = Crc32(
+            ToGlyphBitmap(GlyphOfLayout(layout, FGlyphCode::OneByte(ButtonGlyphs[i].Code).FontValue())));
     if (markedCode)
         catalogue.MarkedSymbolCrc =
-            Crc32(ToGlyphBitmap(GlyphOfSpec(spec, FGlyphCode::OneByte(*markedCode).FontValue())));
+            Crc32(ToGlyphBitmap(GlyphOfLayout(layout, FGlyphCode::OneByte(*markedCode).FontValue())));
     if (proportional)
         catalogue.ProportionalWidthDigest = WidthAreaDigest(*proportional);
     return catalogue;
 }
 
-TResult<FMesFont> MakeTestFont(const FMesFontFileSpec& spec, const FProportionalTables* tables)
+TResult<FMesFont> MakeTestFont(const FFontFileLayout& layout, const FProportionalTables* tables)
 {
-    FFontExecutableSpec executable;
-    executable.FirstCode = spec.FirstCode;
+    FFontExecutableTables executable;
+    executable.FirstCode = layout.FirstCode;
     if (tables)
         executable.Proportional = *tables;
     const FBootExecutable built = MakeFontExecutable(executable);
-    return MakeMessageFont(BuildMesFontFile(spec), MakeTestNameTables(), built,
-                           MakeTestCatalogue(spec, std::nullopt, tables ? &built : nullptr));
+    return MakeMessageFont(BuildMesFontFile(layout), MakeTestNameTables(), built,
+                           MakeTestCatalogue(layout, std::nullopt, tables ? &built : nullptr));
 }
 
 } // namespace Varnoth::Test

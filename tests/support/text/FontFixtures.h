@@ -41,7 +41,7 @@ FGlyphRows GlyphWithPixels(std::initializer_list<std::pair<int, int>> pixels);
 // them the next lead's). Every
 // glyph is MakeTestGlyph of its font code unless `Glyphs` names it. Header bytes past the 14 fields are
 // 0xA0, 0xA1, ...
-struct FMesFontFileSpec
+struct FFontFileLayout
 {
     std::uint16_t HeaderSize = 16;
     std::uint8_t FirstLead = 0xFE;
@@ -53,9 +53,9 @@ struct FMesFontFileSpec
     std::optional<std::uint16_t> TwoByteOffset;
     std::map<std::uint16_t, FGlyphRows> Glyphs; // by font code (lead byte low)
 };
-FBytes BuildMesFontFile(const FMesFontFileSpec& spec = {});
-// Where the two-byte block of the spec's file begins in its glyph data.
-std::uint16_t TwoByteOffsetOf(const FMesFontFileSpec& spec);
+FBytes BuildMesFontFile(const FFontFileLayout& layout = {});
+// Where the two-byte block of the layout's file begins in its glyph data.
+std::uint16_t TwoByteOffsetOf(const FFontFileLayout& layout);
 
 // A table set: count, offsets, the tables back to back.
 FBytes BuildNameTableSet(std::span<const FBytes> tables);
@@ -79,7 +79,7 @@ std::string WidthAreaDigest(const FBootExecutable& executable);
 
 inline constexpr std::uint32_t FontTextBytes = 0x40400; // the text reaches 0x800503FF
 
-struct FFontExecutableSpec
+struct FFontExecutableTables
 {
     std::optional<FGlyphBitmap> ExtraGlyph = ToGlyphBitmap(MakeTestGlyph(0xFFFF));
     std::optional<std::array<std::uint16_t, 32>> Cluts = MakeTestCluts();
@@ -88,7 +88,7 @@ struct FFontExecutableSpec
 
     static std::array<std::uint16_t, 32> MakeTestCluts();
 };
-void WriteFontTables(FGameExecutableBuilder& executable, const FFontExecutableSpec& spec);
+void WriteFontTables(FGameExecutableBuilder& executable, const FFontExecutableTables& tables);
 
 // Content packed so that the game's decoder reads it whole (greedy, else literals where the length
 // allows).
@@ -96,7 +96,8 @@ FBytes PackForDisc(const FBytes& content);
 
 // A disc whose directory 1 holds the font and the name tables packed with the LZSS packer; the
 // executable's text passes the font tables' addresses.
-FGameDiscBuilder MakeFontDisc(const FBytes& font, const FBytes& names, const FFontExecutableSpec& spec = {});
+FGameDiscBuilder MakeFontDisc(const FBytes& font, const FBytes& names,
+                              const FFontExecutableTables& tables = {});
 
 struct FOpenedGameDisc
 {
@@ -108,19 +109,19 @@ TResult<FOpenedGameDisc> OpenGameDisc(const FGameDiscBuilder& builder);
 
 // An executable of its own, loaded at an address of choice, with the font tables written where its text
 // holds them.
-FBootExecutable MakeFontExecutable(const FFontExecutableSpec& spec,
+FBootExecutable MakeFontExecutable(const FFontExecutableTables& tables,
                                    std::uint32_t loadAddress = GameLoadAddress,
                                    std::uint32_t textBytes = FontTextBytes);
 
-// The catalogue that knows the spec's button pictures and marked symbol and, when given, the width
+// The catalogue that knows the layout's button pictures and marked symbol and, when given, the width
 // tables' digest of that executable.
-FMesFontCatalogue MakeTestCatalogue(const FMesFontFileSpec& spec, std::optional<std::uint8_t> markedCode,
+FMesFontCatalogue MakeTestCatalogue(const FFontFileLayout& layout, std::optional<std::uint8_t> markedCode,
                                     const FBootExecutable* proportional = nullptr);
-// A font from the spec's file and the test name tables, through an executable with the font tables;
+// A font from the layout's file and the test name tables, through an executable with the font tables;
 // proportional when tables are given (the catalogue then knows their digest and the button pictures).
-TResult<FMesFont> MakeTestFont(const FMesFontFileSpec& spec, const FProportionalTables* tables = nullptr);
+TResult<FMesFont> MakeTestFont(const FFontFileLayout& layout, const FProportionalTables* tables = nullptr);
 
-// The rows that the spec's file holds at a font code.
-FGlyphRows GlyphOfSpec(const FMesFontFileSpec& spec, std::uint16_t fontCode);
+// The rows that the layout's file holds at a font code.
+FGlyphRows GlyphOfLayout(const FFontFileLayout& layout, std::uint16_t fontCode);
 
 } // namespace Varnoth::Test
