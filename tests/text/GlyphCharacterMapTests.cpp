@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Varnoth
 {
@@ -227,6 +229,32 @@ TEST(ShiftJisText, PairsOfDigitsLettersAndSigns)
     }
     EXPECT_EQ(CharacterToShiftJis('*'), std::nullopt);
     EXPECT_EQ(CharacterToShiftJis('\0'), std::nullopt);
+}
+
+TEST(GlyphCharacterMapThreads, ThreadsShareTheProcessWideMaps)
+{
+    // The export reads the maps on a worker while the game thread encodes and decodes with them; whichever
+    // thread comes first builds them, once.
+    const std::string kana = EncodeUtf8(0x30A2) + "A" + EncodeUtf8(0x3093);
+    std::vector<std::string> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back(
+            [&seen, &kana, t]
+            {
+                const FGlyphCharacterMap& map = t % 2 == 0 ? GetGlyphCharacterMap() : GetAsciiCharacterMap();
+                std::string out;
+                for (int round = 0; round < 200; ++round)
+                {
+                    const std::optional<FCharacterGlyph> glyph = map.CodeOfText(t % 2 == 0 ? kana : "A");
+                    out = glyph ? std::string(map.TextOfCode(glyph->Code)) : std::string();
+                }
+                seen[t] = out;
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        EXPECT_EQ(seen[t], t % 2 == 0 ? EncodeUtf8(0x30A2) : "A");
 }
 
 } // namespace
