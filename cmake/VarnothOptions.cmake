@@ -10,13 +10,17 @@ add_library(varnoth_options INTERFACE)
 target_compile_options(varnoth_options INTERFACE -Wall -Wextra -fwrapv -fno-fast-math)
 if(VARNOTH_WERROR)
     target_compile_options(varnoth_options INTERFACE -Werror)
-    # g++ 12 at -O3 reports out-of-bounds copies inside libstdc++'s inlined vector code that cannot
-    # happen (its flow analysis loses the size checks). They stay visible as warnings in Release builds;
-    # the sanitizer build, where every test runs, keeps them as errors.
+    # g++ 12 at -O3 (and under ThreadSanitizer's instrumentation) reports out-of-bounds copies inside
+    # libstdc++'s inlined vector code that cannot happen (its flow analysis loses the size checks). They
+    # stay visible as warnings in Release and ThreadSanitizer builds; the ASan and UBSan build, where
+    # every test runs, keeps them as errors.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(varnoth_options INTERFACE
-            $<$<CONFIG:Release>:-Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread
-                                -Wno-error=restrict -Wno-error=maybe-uninitialized>)
+        set(varnoth_false_bounds -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread
+                                 -Wno-error=restrict -Wno-error=maybe-uninitialized)
+        target_compile_options(varnoth_options INTERFACE "$<$<CONFIG:Release>:${varnoth_false_bounds}>")
+        if(VARNOTH_SANITIZE_THREAD)
+            target_compile_options(varnoth_options INTERFACE ${varnoth_false_bounds})
+        endif()
     endif()
 endif()
 if(VARNOTH_SANITIZE)

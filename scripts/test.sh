@@ -24,8 +24,11 @@ failed_tests=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
 echo "== code that shares state between threads (ThreadSanitizer)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SANITIZE_THREAD=ON -DVARNOTH_WERROR=ON \
       -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
-cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests
+cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
+# The character maps alone, so that their first use is the threads' own.
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_brief=1 \
+    --gtest_filter='GlyphCharacterMapThreads.*'
 
 echo "== benchmarks build (Release)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOTH_TESTS=OFF -DVARNOTH_BENCH=ON \
