@@ -47,16 +47,25 @@ void Exercise(const FMesFont& font)
     }
     for (const std::uint16_t code : codes)
     {
-        const std::optional<FGlyphBitmap> bitmap = font.GlyphBitmap(code);
-        Check(bitmap.has_value() == font.GlyphRows(code).has_value());
-        const FGlyphOutline outline = font.GlyphOutline(code);
-        Check(std::all_of(outline.begin(), outline.end(), [](std::uint8_t v) { return v <= 3; }));
-        if (!bitmap)
-            Check(std::all_of(outline.begin(), outline.end(), [](std::uint8_t v) { return v == 0; }));
         (void)font.GlyphWidthClass(code);
         (void)font.ButtonOfGlyph(code);
         (void)font.GlyphRowsOfByte(static_cast<std::uint8_t>(code >> 8));
+        const std::optional<FGlyphRows> rows = font.GlyphRows(code);
+        Check(rows.has_value() == font.GlyphBitmap(code).has_value());
+        if (!rows)
+            continue;
+        const FGlyphOutline outline = font.GlyphOutline(code);
+        for (std::size_t r = 0; r < OutlineRowCount; ++r)
+            for (std::size_t c = 0; c < GlyphColumnCount; ++c)
+            {
+                // A cell shows the glyph pixel up and left of it.
+                const bool pixel = r >= 1 && c >= 1 && ((*rows)[r - 1] & (0x8000u >> (c - 1))) != 0;
+                const std::uint8_t value = outline[r * GlyphColumnCount + c];
+                Check(value <= 3 && ((value & 1) != 0) == pixel);
+            }
     }
+    Check(font.GlyphOutline(FGlyphCode::OneByte(0).FontValue()) == FGlyphOutline{} ||
+          font.GlyphBitmap(FGlyphCode::OneByte(0).FontValue()).has_value());
     for (const std::uint16_t code : {std::uint16_t{0x1000}, std::uint16_t{0x6E00}, std::uint16_t{0xFD00},
                                      std::uint16_t{0x00FE}, std::uint16_t{0x2AFE}, std::uint16_t{0xFFFF}})
         DrawEverywhere(font, code);
