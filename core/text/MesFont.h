@@ -53,7 +53,8 @@ using FGlyphRows = std::array<std::uint16_t, GlyphRowCount>;
 // 13 rows of 12 cells, each 0 (empty), 1 (glyph), 2 (outline) or 3 (both).
 using FGlyphOutline = std::array<std::uint8_t, OutlineCellCount>;
 
-// The pad buttons by the console pad's numbering, as button glyphs name them.
+// The pad buttons by the console pad's numbering, as button glyphs name them: the number is the bit of
+// the button in the pad's own button word (SampleButtons in core/input).
 enum class EPadButton : std::uint8_t
 {
     Select = 0,
