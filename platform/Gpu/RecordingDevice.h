@@ -1,0 +1,77 @@
+#pragma once
+
+// A device that draws nothing: it keeps textures in memory (so uploads, copies and clears can be read
+// back), notes every operation and every render command it is given in order, and compiles nothing. It
+// stands in where no GPU is wanted or none exists, and lets the order of commands and releases be seen.
+// The notes may be read from any thread.
+
+#include "platform/Gpu/GpuDevice.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Varnoth::Gpu
+{
+
+struct FRecordedCall
+{
+    std::string Kind; // "command", "create texture", "update texture", "draw", "destroy texture", ...
+    std::string Name; // the command's, texture's, buffer's or pixel shader's name
+    std::string Detail;
+};
+
+class FRecordingDevice final : public IGpuDevice
+{
+  public:
+    explicit FRecordingDevice(std::int32_t maxTextureSize = 16384) : MaxSize(maxTextureSize) {}
+    ~FRecordingDevice() override;
+
+    std::int32_t MaxTextureSize() const noexcept override { return MaxSize; }
+    const char* BackendName() const noexcept override { return "recording"; }
+    void BeginCommand(const char* name) override;
+
+    void DestroyTexture(std::uint32_t handle) noexcept override;
+    void DestroyBuffer(std::uint32_t handle) noexcept override;
+    void DestroyShader(std::uint32_t handle) noexcept override;
+
+    std::vector<FRecordedCall> Calls() const;
+    std::size_t LiveTextures() const;
+    // Shared with the recording after the device is gone.
+    std::shared_ptr<std::vector<FRecordedCall>> SharedCalls() const { return Record; }
+
+  protected:
+    TResult<std::uint32_t> DoCreateTexture(const FGpuTextureDesc& desc, const FTextureData* data) override;
+    FOptionalError DoUpdateTexture2D(FGpuTexture& texture, const FUpdateTextureRegion2D& region,
+                                     std::uint64_t pitch, std::span<const std::uint8_t> source) override;
+    TResult<std::vector<std::uint8_t>> DoReadTexture(const FGpuTexture& texture,
+                                                     const FIntRect& rect) override;
+    TResult<std::uint32_t> DoCreateBuffer(const FGpuBufferDesc& desc,
+                                          std::span<const std::uint8_t> data) override;
+    FOptionalError DoClearTexture(FGpuTexture& texture, const FClearValue& value) override;
+    FOptionalError DoCopyTexture(const FGpuTexture& source, FGpuTexture& destination,
+                                 const FTextureCopy& copy) override;
+    TResult<std::uint32_t> DoCompileShader(EShaderStage stage, const std::string& label,
+                                           const std::string& source) override;
+    FOptionalError DoDraw(const FDrawCall& draw) override;
+
+  private:
+    struct FMemoryTexture
+    {
+        std::string Name;
+        std::uint64_t Pitch = 0;
+        std::uint32_t BytesPerTexel = 0;
+        std::vector<std::uint8_t> Bytes;
+    };
+    void Note(std::string kind, std::string name, std::string detail = {});
+
+    std::int32_t MaxSize;
+    mutable std::mutex Mutex;
+    std::shared_ptr<std::vector<FRecordedCall>> Record = std::make_shared<std::vector<FRecordedCall>>();
+    std::map<std::uint32_t, FMemoryTexture> Textures;
+    std::map<std::uint32_t, std::string> BufferNames;
+    std::uint32_t NextHandle = 1;
+};
+
+} // namespace Varnoth::Gpu
