@@ -1,0 +1,18 @@
+# Writes a C++ source holding the module's shader files as text, so that they are built into the program.
+# Called as: cmake -DOUTPUT=<file.cpp> -DSOURCE_DIR=<Shaders/Private> -DFILES=<a.usf,b.usf> -P EmbedShaders.cmake
+set(text "// Made by cmake/EmbedShaders.cmake from the files of Shaders/Private; do not edit.\n")
+string(APPEND text "#include \"Private/Rendering/ModuleShaders.h\"\n\nnamespace Varnoth\n{\n\n")
+string(APPEND text "std::span<const FModuleShaderFile> ModuleShaderFiles()\n{\n    static const FModuleShaderFile files[] = {\n")
+string(REPLACE "," ";" names "${FILES}")
+foreach(name ${names})
+    file(READ "${SOURCE_DIR}/${name}" content)
+    string(FIND "${content}" ")varnoth_shader\"" clash)
+    if(NOT clash EQUAL -1)
+        message(FATAL_ERROR "${name} holds the text that ends its embedding")
+    endif()
+    string(APPEND text "        {\"/Varnoth/Private/${name}\", R\"varnoth_shader(${content})varnoth_shader\"},\n")
+endforeach()
+string(APPEND text "    };\n    return files;\n}\n\n} // namespace Varnoth\n")
+file(WRITE "${OUTPUT}.new" "${text}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
