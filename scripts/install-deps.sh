@@ -8,6 +8,8 @@ build_packages=(
     zlib1g-dev liblzma-dev libflac-dev libzstd-dev libpng-dev
     # HID gamepads are found through libudev and read through hidraw.
     libudev-dev
+    # OpenGL 4.5 through libepoxy, for the renderer's GPU layer.
+    libepoxy-dev
 )
 test_packages=(
     clang libclang-rt-14-dev
@@ -15,6 +17,10 @@ test_packages=(
     # Independent programs that read or write the same formats, for cross-checks.
     xorriso genisoimage libcdio-utils mame-tools ffmpeg sox sndfile-programs imagemagick
     libc-bin # iconv, whose CP932 table checks the full-width text and kana tables
+    # A headless OpenGL context without a display: the EGL loader, Mesa's EGL with its surfaceless
+    # platform and Mesa's drivers (llvmpipe draws where there is no GPU); and glslangValidator, which
+    # checks every shader variant.
+    libegl1 libegl-mesa0 libgl1-mesa-dri glslang-tools
 )
 
 wanted=("${build_packages[@]}")

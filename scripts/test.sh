@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test under AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# them (the cross-checks against real tools among them), builds the benchmarks, and gives each fuzz
-# target a short run.
+# them (the cross-checks against real tools among them), runs the tests of what threads share again under
+# ThreadSanitizer, builds the benchmarks, and gives each fuzz target a short run.
 #   scripts/test.sh                 everything
 #   VARNOTH_FUZZ_SECONDS=600 scripts/fuzz.sh   a longer fuzzing run
 set -euo pipefail
@@ -24,11 +24,17 @@ failed_tests=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
 echo "== code that shares state between threads (ThreadSanitizer)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SANITIZE_THREAD=ON -DVARNOTH_WERROR=ON \
       -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
-cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests
+cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests varnoth_gpu_tests \
+      varnoth_rendering_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
 # The character maps alone, so that their first use is the threads' own.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_brief=1 \
     --gtest_filter='GlyphCharacterMapThreads.*'
+# The render queue, snapshots and releases, on the recording device.
+thread_tests='RenderCommands*:RenderGraph*:Threads*:SharedRenderResources*:SharedGpuHolders*:FollowVram*:VramUpscaling*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/gpu/varnoth_gpu_tests --gtest_brief=1 --gtest_filter="$thread_tests"
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/rendering/varnoth_rendering_tests --gtest_brief=1 \
+    --gtest_filter="$thread_tests"
 
 echo "== benchmarks build (Release)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOTH_TESTS=OFF -DVARNOTH_BENCH=ON \

@@ -108,13 +108,17 @@ TEST(RenderCommands, CapturesAreLetGoOnTheRenderThread)
     std::thread::id renderThread;
     struct FWitness
     {
+        FWitness(std::atomic<bool>* flag, std::thread::id* renderThread)
+            : Flag(flag), RenderThread(renderThread)
+        {
+        }
+        ~FWitness() { Flag->store(std::this_thread::get_id() == *RenderThread); }
         std::atomic<bool>* Flag;
         std::thread::id* RenderThread;
-        ~FWitness() { Flag->store(std::this_thread::get_id() == *RenderThread); }
     };
     test.Queue->Enqueue("Where",
                         [&renderThread](FRhiCommandList&) { renderThread = std::this_thread::get_id(); });
-    auto witness = std::make_shared<FWitness>(FWitness{&destroyedOnRenderThread, &renderThread});
+    auto witness = std::make_shared<FWitness>(&destroyedOnRenderThread, &renderThread);
     test.Queue->Enqueue("Holds", [witness](FRhiCommandList&) {});
     witness.reset();
     test.Queue->Flush();

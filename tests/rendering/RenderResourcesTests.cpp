@@ -188,14 +188,15 @@ TEST(SharedGpuHolders, EachReleasesUnderItsOwnCommandOnTheRenderThread)
     ASSERT_TRUE(test.Queue) << test.SkipReason;
     struct FHolder
     {
-        std::thread::id* DeletedOn;
+        explicit FHolder(std::thread::id* deletedOn) : DeletedOn(deletedOn) {}
         ~FHolder() { *DeletedOn = std::this_thread::get_id(); }
+        std::thread::id* DeletedOn;
     };
     for (const char* name : {ReleaseBattleScreenWaveBuffersCommand, ReleaseBattlingTrailsCommand,
                              ReleaseFieldCoverPictureCommand, ReleaseFieldStillFrameCommand})
     {
         std::thread::id deletedOn;
-        MakeSharedGpuHolder(*test.Queue, name, std::make_unique<FHolder>(FHolder{&deletedOn})).reset();
+        MakeSharedGpuHolder(*test.Queue, name, std::make_unique<FHolder>(&deletedOn)).reset();
         test.Queue->Flush();
         EXPECT_NE(deletedOn, std::thread::id());
         EXPECT_NE(deletedOn, std::this_thread::get_id()) << name;
