@@ -7,6 +7,7 @@
 #include "core/base/Path.h"
 #include "core/base/Text.h"
 #include "platform/DiscStartup.h"
+#include "platform/Gpu/CommandLine.h"
 #include "platform/StderrLogSink.h"
 
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -56,7 +58,8 @@ std::filesystem::path GamesFolderFromCommandLine(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string_view argument = argv[i];
-        if (argument.size() < option.size() || Varnoth::ToLowerAscii(argument.substr(0, option.size())) != option)
+        if (argument.size() < option.size() ||
+            Varnoth::ToLowerAscii(argument.substr(0, option.size())) != option)
             continue;
         std::string value(argument.substr(option.size()));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -79,6 +82,8 @@ void PrintLine(std::string_view text)
 
 int main(int argc, char** argv)
 {
+    // Kept for the engine's services that read switches ("-nullrhi" among them).
+    Varnoth::Gpu::SetCommandLine(std::vector<std::string>(argv, argv + argc));
     Varnoth::SetLogSink(std::make_shared<Varnoth::Platform::FStderrLogSink>());
     CatchInterrupts();
 
