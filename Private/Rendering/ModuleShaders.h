@@ -46,14 +46,17 @@ VARNOTH_SHADER_PARAMETER_STRUCT(FTextureReplacementParameters, VARNOTH_TEXTURE_R
     Member(GraphBuffer, Vertices, BufferScreenVertex) \
     Member(RenderTargets, RenderTargets, None)
 
-#define VARNOTH_FIELD_SCENE_VS_PARAMETERS(Member, Include) \
+// The field scene's structured buffers, read by its vertex shader and declared again by its pass.
+#define VARNOTH_FIELD_SCENE_BUFFERS(Member) \
     Member(GraphBuffer, Corners, BufferFieldCorner) \
     Member(GraphBuffer, DynamicCorners, BufferFieldCorner) \
     Member(GraphBuffer, Order, BufferUint) \
     Member(GraphBuffer, Objects, BufferFloat4) \
     Member(GraphBuffer, Colors, BufferUint4) \
     Member(GraphBuffer, Polygons, BufferFieldPolygon) \
-    Member(GraphBuffer, DynamicPolygons, BufferFieldPolygon) \
+    Member(GraphBuffer, DynamicPolygons, BufferFieldPolygon)
+#define VARNOTH_FIELD_SCENE_VS_PARAMETERS(Member, Include) \
+    VARNOTH_FIELD_SCENE_BUFFERS(Member) \
     Member(Value, StaticCorners, Uint) \
     Member(Value, StaticPolygons, Uint) \
     Member(Value, FirstVertex, Uint) \
@@ -82,13 +85,7 @@ VARNOTH_SHADER_PARAMETER_STRUCT(FTextureReplacementParameters, VARNOTH_TEXTURE_R
     Member(Value, Factor, Int) \
     Member(RenderTargets, RenderTargets, None)
 #define VARNOTH_FIELD_SCENE_PASS_PARAMETERS(Member, Include) \
-    Member(GraphBuffer, Corners, BufferFieldCorner) \
-    Member(GraphBuffer, DynamicCorners, BufferFieldCorner) \
-    Member(GraphBuffer, Order, BufferUint) \
-    Member(GraphBuffer, Objects, BufferFloat4) \
-    Member(GraphBuffer, Colors, BufferUint4) \
-    Member(GraphBuffer, Polygons, BufferFieldPolygon) \
-    Member(GraphBuffer, DynamicPolygons, BufferFieldPolygon) \
+    VARNOTH_FIELD_SCENE_BUFFERS(Member) \
     Member(GraphTexture, Upscaled4, Texture2DUint) \
     Member(GraphTexture, Upscaled8, Texture2DUint) \
     Member(RenderTargets, RenderTargets, None)

@@ -132,33 +132,29 @@ TEST(GpuChecks, DrawsNeedTargetsViewportsAndRangesInside)
     EXPECT_TRUE(draw([](FDrawCall& c) { c.Viewport = {{8, 8}, {8, 9}}; })) << "empty viewport";
     EXPECT_TRUE(draw([](FDrawCall& c) { c.VertexCount = 0; })) << "no vertices";
     EXPECT_TRUE(draw([](FDrawCall& c) { std::swap(c.VertexShader, c.PixelShader); })) << "stages swapped";
-    EXPECT_FALSE(draw(
-        [&](FDrawCall& c)
-        {
-            c.RangeSource = vertices->get();
-            c.RangeStride = 64;
-            c.FirstVertex = 3;
-            c.VertexCount = 3;
-        }))
-        << "the last vertices of the buffer";
-    EXPECT_TRUE(draw(
-        [&](FDrawCall& c)
-        {
-            c.RangeSource = vertices->get();
-            c.RangeStride = 64;
-            c.FirstVertex = 4;
-            c.VertexCount = 3;
-        }))
-        << "one vertex past the buffer";
-    EXPECT_TRUE(draw(
-        [&](FDrawCall& c)
-        {
-            c.RangeSource = vertices->get();
-            c.RangeStride = 64;
-            c.FirstVertex = 0xFFFFFFFFu;
-            c.VertexCount = 2;
-        }))
-        << "a range whose end overflows 32 bits";
+    struct FRange
+    {
+        const char* Name;
+        std::uint32_t First;
+        std::uint32_t Count;
+        bool Valid;
+    };
+    const FRange ranges[] = {
+        {"the last vertices of the buffer", 3, 3, true},
+        {"one vertex past the buffer", 4, 3, false},
+        {"a range whose end overflows 32 bits", 0xFFFFFFFFu, 2, false},
+    };
+    for (const FRange& range : ranges)
+        EXPECT_EQ(!draw(
+                      [&](FDrawCall& c)
+                      {
+                          c.RangeSource = vertices->get();
+                          c.RangeStride = 64;
+                          c.FirstVertex = range.First;
+                          c.VertexCount = range.Count;
+                      }),
+                  range.Valid)
+            << range.Name;
 }
 
 TEST(RecordingDevice, KeepsTexturesInMemory)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,11 +117,19 @@ TEST(RenderCommands, CapturesAreLetGoOnTheRenderThread)
         std::atomic<bool>* Flag;
         std::thread::id* RenderThread;
     };
+    std::promise<void> dropped;
+    std::shared_future<void> droppedSeen = dropped.get_future().share();
+    // The render thread waits until the game thread has let go of its reference.
     test.Queue->Enqueue("Where",
-                        [&renderThread](FRhiCommandList&) { renderThread = std::this_thread::get_id(); });
+                        [&renderThread, droppedSeen](FRhiCommandList&)
+                        {
+                            renderThread = std::this_thread::get_id();
+                            droppedSeen.wait();
+                        });
     auto witness = std::make_shared<FWitness>(&destroyedOnRenderThread, &renderThread);
     test.Queue->Enqueue("Holds", [witness](FRhiCommandList&) {});
     witness.reset();
+    dropped.set_value();
     test.Queue->Flush();
     EXPECT_TRUE(destroyedOnRenderThread.load());
 }

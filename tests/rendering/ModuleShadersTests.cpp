@@ -4,6 +4,7 @@
 
 #include "Private/Rendering/ModuleShaders.h"
 #include "platform/Gpu/ShaderMap.h"
+#include "tests/rendering/ModuleShaderQueue.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 #include "tests/support/gpu/GpuTestSupport.h"
@@ -108,16 +109,7 @@ TEST(ModuleShaders, ReplacementMembersAppearAtTheTopLevelOfBothStructs)
 class ModuleShadersOnGpu : public testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        Started = new Support::FTestQueue(
-            Support::StartGlQueue(false, ModuleShaderDeclarations(), ModuleShaderSources()));
-    }
-    static void TearDownTestSuite()
-    {
-        delete Started;
-        Started = nullptr;
-    }
+    static void SetUpTestSuite() { Started = &RenderingTest::ModuleShaderGlQueue(); }
     static Support::FTestQueue* Started;
 };
 Support::FTestQueue* ModuleShadersOnGpu::Started = nullptr;

@@ -5,6 +5,7 @@
 #include "Private/Rendering/ModuleShaders.h"
 #include "Private/Rendering/VramTexture.h"
 #include "core/graphics/VramChanges.h"
+#include "tests/rendering/ModuleShaderQueue.h"
 #include "tests/rendering/VramFixtures.h"
 #include "tests/support/gpu/GpuTestSupport.h"
 #include "tests/support/graphics/VramPng.h"
@@ -236,16 +237,7 @@ void ExpectSameIndices(const std::vector<std::uint8_t>& gpu, const Support::FInd
 class VramTextureOnGpu : public testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        Started = new Support::FTestQueue(
-            Support::StartGlQueue(false, ModuleShaderDeclarations(), ModuleShaderSources()));
-    }
-    static void TearDownTestSuite()
-    {
-        delete Started;
-        Started = nullptr;
-    }
+    static void SetUpTestSuite() { Started = &RenderingTest::ModuleShaderGlQueue(); }
     static std::vector<std::uint8_t> Read(const Gpu::FGpuTextureRef& texture)
     {
         std::vector<std::uint8_t> bytes;
