@@ -32,8 +32,8 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_br
     --gtest_filter='GlyphCharacterMapThreads.*'
 # The render queue, snapshots and releases, on the recording device.
 thread_tests='RenderCommands*:RenderGraph*:Threads*:SharedRenderResources*:SharedGpuHolders*:FollowVram*:VramUpscaling*'
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/gpu/varnoth_gpu_tests --gtest_brief=1 --gtest_filter="$thread_tests"
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/rendering/varnoth_rendering_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/platform/Gpu/varnoth_gpu_tests --gtest_brief=1 --gtest_filter="$thread_tests"
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Rendering/varnoth_rendering_tests --gtest_brief=1 \
     --gtest_filter="$thread_tests"
 
 echo "== benchmarks build (Release)"

@@ -4,10 +4,10 @@
 
 #include "Private/Rendering/ModuleShaders.h"
 #include "platform/Gpu/ShaderMap.h"
-#include "tests/rendering/ModuleShaderQueue.h"
+#include "tests/Private/Rendering/ModuleShaderQueue.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
-#include "tests/support/gpu/GpuTestSupport.h"
+#include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/gpu/ProbeShaders.h"
+#include "tests/platform/Gpu/ProbeShaders.h"
 
 namespace Varnoth::Gpu::Probe
 {

@@ -2,7 +2,7 @@
 // uniform block's bytes.
 
 #include "platform/Gpu/ShaderParameters.h"
-#include "tests/gpu/ProbeShaders.h"
+#include "tests/platform/Gpu/ProbeShaders.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "Private/Rendering/ModuleShaders.h"
 #include "Private/Rendering/VramTexture.h"
 #include "core/graphics/VramChanges.h"
-#include "tests/rendering/ModuleShaderQueue.h"
-#include "tests/rendering/VramFixtures.h"
-#include "tests/support/gpu/GpuTestSupport.h"
+#include "tests/Private/Rendering/ModuleShaderQueue.h"
+#include "tests/Private/Rendering/VramFixtures.h"
+#include "tests/support/platform/Gpu/GpuTestSupport.h"
 #include "tests/support/graphics/VramPng.h"
 #include "tests/support/graphics/VramUpscaleReference.h"
 

@@ -5,8 +5,8 @@
 
 #include "platform/Gpu/GlDevice.h"
 #include "platform/Gpu/RenderGraph.h"
-#include "tests/gpu/ProbeShaders.h"
-#include "tests/support/gpu/GpuTestSupport.h"
+#include "tests/platform/Gpu/ProbeShaders.h"
+#include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Private/Rendering/RenderResources.h"
 #include "Private/Rendering/VramTexture.h"
 #include "platform/Gpu/CommandLine.h"
-#include "tests/support/gpu/GpuTestSupport.h"
+#include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
 

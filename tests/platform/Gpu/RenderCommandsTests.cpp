@@ -3,7 +3,7 @@
 
 #include "platform/Gpu/RenderCommands.h"
 #include "platform/Gpu/RenderGraph.h"
-#include "tests/support/gpu/GpuTestSupport.h"
+#include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/gpu/GpuTestSupport.h"
+#include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 namespace Varnoth::Test
 {

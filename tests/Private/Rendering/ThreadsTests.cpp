@@ -4,8 +4,8 @@
 
 #include "Private/Rendering/ModuleShaders.h"
 #include "Private/Rendering/VramTexture.h"
-#include "tests/rendering/VramFixtures.h"
-#include "tests/support/gpu/GpuTestSupport.h"
+#include "tests/Private/Rendering/VramFixtures.h"
+#include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
 

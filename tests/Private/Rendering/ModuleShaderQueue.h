@@ -3,7 +3,7 @@
 // One headless OpenGL start with every module shader, shared by the test program's GPU tests (the 29
 // variants compile once); empty, with the reason, where no EGL display opens.
 
-#include "tests/support/gpu/GpuTestSupport.h"
+#include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 namespace Varnoth::RenderingTest
 {

@@ -1,4 +1,4 @@
-#include "tests/rendering/ModuleShaderQueue.h"
+#include "tests/Private/Rendering/ModuleShaderQueue.h"
 
 #include "Private/Rendering/ModuleShaders.h"
 
