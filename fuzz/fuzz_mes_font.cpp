@@ -58,8 +58,9 @@ void Exercise(const FMesFont& font)
         for (std::size_t r = 0; r < OutlineRowCount; ++r)
             for (std::size_t c = 0; c < GlyphColumnCount; ++c)
             {
-                // A cell shows the glyph pixel up and left of it.
-                const bool pixel = r >= 1 && c >= 1 && ((*rows)[r - 1] & (0x8000u >> (c - 1))) != 0;
+                // A cell shows the glyph pixel up and left of it; the last cell row lies below the glyph.
+                const bool pixel = r >= 1 && r - 1 < GlyphRowCount && c >= 1 &&
+                                   ((*rows)[r - 1] & (0x8000u >> (c - 1))) != 0;
                 const std::uint8_t value = outline[r * GlyphColumnCount + c];
                 Check(value <= 3 && ((value & 1) != 0) == pixel);
             }
