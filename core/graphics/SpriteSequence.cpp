@@ -389,7 +389,8 @@ void FSpriteEngine::SeekStep(FSprite& sprite, std::uint32_t targetPc, std::uint3
                 sprite.Frame = static_cast<std::uint16_t>(frame);
             }
             sprite.Wait = static_cast<std::uint16_t>(sprite.Wait + ((o1 >> 3) & 15) + 1);
-            break;
+            sprite.Pc += 3; // a frame word takes three bytes, one more than its range would give
+            continue;
         }
         case 0xE2:
             if (!PushThree(sprite, sprite.Pc + 3))

@@ -17,6 +17,15 @@ namespace Varnoth::SpriteTest
 
 namespace Support = Varnoth::Test;
 
+// The pieces of a program, one after the other.
+inline FBytes Program(std::initializer_list<FBytes> pieces)
+{
+    FBytes program;
+    for (const FBytes& piece : pieces)
+        program.insert(program.end(), piece.begin(), piece.end());
+    return program;
+}
+
 // Four frames of one part each, on one 4 x 1 cell of 4-bit texels; a palette set of one palette.
 inline Support::FSpriteFileSpec FourFrames()
 {
