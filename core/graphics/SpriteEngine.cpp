@@ -28,18 +28,18 @@ void FSpriteEngine::InsertEntryFront(FSpriteEntry entry)
 {
     if (entry.Active)
         ++ActiveEntries;
-    Entries.insert(Entries.begin(), std::move(entry));
+    Slots.push_back(std::move(entry));
     if (Ticking)
         ++TickIndex;
 }
 
 std::unique_ptr<FSprite> FSpriteEngine::TakeEntryAt(std::size_t index)
 {
-    FSpriteEntry& entry = Entries[index];
+    FSpriteEntry& entry = EntryAt(index);
     if (entry.Active)
         --ActiveEntries;
     std::unique_ptr<FSprite> object = std::move(entry.Sprite);
-    Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(index));
+    Slots.erase(Slots.begin() + static_cast<std::ptrdiff_t>(Slots.size() - 1 - index));
     if (Ticking && index < TickIndex)
         --TickIndex;
     return object;
@@ -53,8 +53,8 @@ void FSpriteEngine::RemoveEntryAt(std::size_t index)
 
 std::optional<std::size_t> FSpriteEngine::FindSpriteEntry(const FSprite& sprite) const
 {
-    for (std::size_t i = 0; i < Entries.size(); ++i)
-        if (Entries[i].Sprite.get() == &sprite)
+    for (std::size_t i = 0; i < Slots.size(); ++i)
+        if (EntryAt(i).Sprite.get() == &sprite)
             return i;
     return std::nullopt;
 }
@@ -124,13 +124,13 @@ void FSpriteEngine::AddTask(ISpriteTask& task, FSprite* owner)
 
 bool FSpriteEngine::HasTask(const ISpriteTask& task) const
 {
-    return std::any_of(Entries.begin(), Entries.end(),
+    return std::any_of(Slots.begin(), Slots.end(),
                        [&](const FSpriteEntry& entry) { return entry.Task == &task; });
 }
 
 void FSpriteEngine::DeactivateTask(const ISpriteTask& task)
 {
-    for (FSpriteEntry& entry : Entries)
+    for (FSpriteEntry& entry : Slots)
         if (entry.Task == &task && entry.Active)
         {
             entry.Active = 0;
@@ -140,13 +140,13 @@ void FSpriteEngine::DeactivateTask(const ISpriteTask& task)
 
 std::size_t FSpriteEngine::RemoveTask(const ISpriteTask& task)
 {
-    for (std::size_t i = 0; i < Entries.size(); ++i)
-        if (Entries[i].Task == &task)
+    for (std::size_t i = 0; i < Slots.size(); ++i)
+        if (EntryAt(i).Task == &task)
         {
             RemoveEntryAt(i);
             return i;
         }
-    return Entries.size();
+    return Slots.size();
 }
 
 bool FSpriteEngine::GuardTaskAccess(FSprite& sprite, std::uint32_t value)
@@ -160,9 +160,9 @@ bool FSpriteEngine::GuardTaskAccess(FSprite& sprite, std::uint32_t value)
 FSprite* FSpriteEngine::FindSpawnedChild(FSprite& spawner, const FSequenceBinding* binding, std::int32_t tag)
 {
     const std::uint32_t group = spawner.GroupId();
-    for (const FSpriteEntry& entry : Entries)
+    for (std::size_t i = 0; i < Slots.size(); ++i)
     {
-        FSprite* child = entry.Sprite.get();
+        FSprite* child = EntryAt(i).Sprite.get();
         if (child != nullptr && child->Spawner == &spawner &&
             (child->OwnerGroup & SpriteOwnerGroup::Spawned) &&
             (child->OwnerGroup & SpriteOwnerGroup::GroupMask) == group && child->Binding.Get() == binding &&
@@ -187,7 +187,7 @@ void FSpriteEngine::DefaultRelease(FSprite& sprite)
     if (sprite.ReleaseFlags & SpriteReleaseFlags::HasSpawned)
     {
         const std::uint32_t group = sprite.GroupId();
-        for (FSpriteEntry& entry : Entries)
+        for (FSpriteEntry& entry : Slots)
         {
             FSprite* child = entry.Sprite.get();
             if (child != nullptr && child->Spawner == &sprite &&
@@ -226,21 +226,21 @@ void FSpriteEngine::Detach(FSprite& sprite)
 template <class TMember> void FSpriteEngine::WalkAndRelease(const TMember& isMember, bool endWhenNextGone)
 {
     std::size_t index = 0;
-    while (index < Entries.size())
+    while (index < Slots.size())
     {
-        FSpriteEntry& entry = Entries[index];
+        FSpriteEntry& entry = EntryAt(index);
         if (!isMember(entry))
         {
             ++index;
             continue;
         }
         // The entry after the member, found again after the release (which may remove others too).
-        const bool hasNext = index + 1 < Entries.size();
+        const bool hasNext = index + 1 < Slots.size();
         FSpriteHandle nextSprite;
         ISpriteTask* nextTask = nullptr;
         if (hasNext)
         {
-            const FSpriteEntry& next = Entries[index + 1];
+            const FSpriteEntry& next = EntryAt(index + 1);
             if (next.Sprite)
                 nextSprite = next.Sprite.get();
             else
@@ -263,9 +263,9 @@ template <class TMember> void FSpriteEngine::WalkAndRelease(const TMember& isMem
         if (!hasNext)
             return;
         std::optional<std::size_t> found;
-        for (std::size_t i = 0; i < Entries.size() && !found; ++i)
+        for (std::size_t i = 0; i < Slots.size() && !found; ++i)
         {
-            const FSpriteEntry& candidate = Entries[i];
+            const FSpriteEntry& candidate = EntryAt(i);
             if (nextSprite.Get() != nullptr ? candidate.Sprite.get() == nextSprite.Get()
                                             : (!candidate.Sprite && candidate.Task == nextTask))
                 found = i;
@@ -278,9 +278,9 @@ template <class TMember> void FSpriteEngine::WalkAndRelease(const TMember& isMem
         if (endWhenNextGone)
             return;
         // Back at the member's old index; past it when a release hook kept the member in its entry.
-        if (index < Entries.size())
+        if (index < Slots.size())
         {
-            const FSpriteEntry& at = Entries[index];
+            const FSpriteEntry& at = EntryAt(index);
             const bool stillThere = memberSprite.Get() != nullptr ? at.Sprite.get() == memberSprite.Get()
                                                                   : (!at.Sprite && at.Task == memberTask);
             if (stillThere)
@@ -326,9 +326,9 @@ void FSpriteEngine::ReleaseSourceChildren(FSprite& spawner, const FSequenceBindi
 
 void FSpriteEngine::ReleaseAll()
 {
-    while (!Entries.empty())
+    while (!Slots.empty())
     {
-        FSprite* sprite = Entries.front().Sprite.get();
+        FSprite* sprite = EntryAt(0).Sprite.get();
         if (sprite == nullptr)
         {
             RemoveEntryAt(0);
@@ -336,7 +336,7 @@ void FSpriteEngine::ReleaseAll()
         }
         DefaultRelease(*sprite);
         // Whatever the release did, the first entry goes: the loop always ends.
-        if (!Entries.empty() && Entries.front().Sprite.get() == sprite)
+        if (!Slots.empty() && EntryAt(0).Sprite.get() == sprite)
             RemoveEntryAt(0);
     }
     for (std::unique_ptr<FSprite>& object : DeferredSprites)
@@ -353,11 +353,11 @@ void FSpriteEngine::Tick()
     }
     Ticking = 1;
     TickIndex = 0;
-    while (TickIndex < Entries.size())
+    while (TickIndex < Slots.size())
     {
         const std::size_t index = static_cast<std::size_t>(TickIndex);
         TickIndex = index + 1;
-        FSpriteEntry& entry = Entries[index];
+        FSpriteEntry& entry = EntryAt(index);
         if (FSprite* sprite = entry.Sprite.get())
         {
             if (sprite->Counted)

@@ -155,7 +155,6 @@ class FSpriteEngine
     std::int32_t ActiveEntries = 0;
     std::vector<FCellUpload> CellQueue;
     FVramImage UploadScratch;
-    std::vector<FSpriteEntry> Entries; // in tick order
     std::vector<std::unique_ptr<FSprite>> FreeSprites;
     std::vector<std::unique_ptr<FSprite>> DeferredSprites; // detached, freed by ReleaseAll
     std::int32_t PlacementColumn = 0;
@@ -177,7 +176,11 @@ class FSpriteEngine
     FSprite* CreateChild(FSprite* spawner);
     std::int32_t LiveSprites() const noexcept { return Live; }
 
-    // Entries, groups and tasks.
+    // Entries, groups and tasks. Entries are in tick order: entry 0 is stepped first, and new entries go
+    // to the front.
+    std::size_t EntryCount() const noexcept { return Slots.size(); }
+    FSpriteEntry& EntryAt(std::size_t index) { return Slots[Slots.size() - 1 - index]; }
+    const FSpriteEntry& EntryAt(std::size_t index) const { return Slots[Slots.size() - 1 - index]; }
     void AddTask(ISpriteTask& task, FSprite* owner);
     bool HasTask(const ISpriteTask& task) const;
     void DeactivateTask(const ISpriteTask& task);
@@ -289,6 +292,9 @@ class FSpriteEngine
     void QueueForRebuild(FSprite& sprite);
     bool HasMadeTooMany();
 
+    // The entries, newest last: a spawn, which goes to the front of the tick order, and the release of a
+    // short-lived spawn move nothing else.
+    std::vector<FSpriteEntry> Slots;
     std::vector<FSpriteHandle> Queue;
     std::int32_t Live = 0;
     std::uint64_t CommandsRun = 0; // every program byte run, for the replay bounds

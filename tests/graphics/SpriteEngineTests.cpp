@@ -76,7 +76,7 @@ TEST(SpriteEngineTest, RemovalsDuringATickNeitherRepeatNorSkip)
         engine.Tick();
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(tasks[i].Ticks, c.ExpectedTicks[i]) << c.Name << ", task " << i;
-        EXPECT_EQ(engine.Entries.size(), 2u) << c.Name;
+        EXPECT_EQ(engine.EntryCount(), 2u) << c.Name;
     }
 }
 
@@ -115,8 +115,8 @@ TEST(SpriteEngineTest, CreatedSpritesStandFirstAndRecycle)
     FSpriteEngine engine;
     FSprite* first = engine.CreateSprite();
     FSprite* second = engine.CreateChild(first);
-    ASSERT_EQ(engine.Entries.size(), 2u);
-    EXPECT_EQ(engine.Entries[0].Sprite.get(), second);
+    ASSERT_EQ(engine.EntryCount(), 2u);
+    EXPECT_EQ(engine.EntryAt(0).Sprite.get(), second);
     EXPECT_EQ(second->Spawner.Get(), first);
     EXPECT_EQ(second->OwnerGroup, first->GroupId());
     EXPECT_EQ(second->Leader.Get(), second);
@@ -148,7 +148,7 @@ TEST(SpriteEngineTest, ASpriteSteppingTwiceIsReleasedBeforeItsSecondStep)
     world.Engine.Tick();
     EXPECT_EQ(hook.Releases, 1);
     EXPECT_FALSE(handle);
-    EXPECT_TRUE(world.Engine.Entries.empty());
+    EXPECT_EQ(world.Engine.EntryCount(), 0u);
     EXPECT_EQ(world.Engine.FaultCode, 0);
 }
 
@@ -186,7 +186,7 @@ TEST(SpriteEngineTest, ReleaseEndsEveryLinkToTheSprite)
     EXPECT_EQ(world.Owner.Link.Get(), nullptr);
     EXPECT_TRUE(engine.RebuildQueue().empty());
     ASSERT_TRUE(engine.HasTask(task));
-    EXPECT_EQ(engine.Entries[0].Owner.Get(), nullptr);
+    EXPECT_EQ(engine.EntryAt(0).Owner.Get(), nullptr);
 }
 
 TEST(SpriteEngineTest, ALinkToADetachedSpriteHoldsUntilReleaseAllThenNeverReachesItsReuse)
@@ -205,7 +205,7 @@ TEST(SpriteEngineTest, ALinkToADetachedSpriteHoldsUntilReleaseAllThenNeverReache
     EXPECT_EQ(child->Parent.Get(), detached);
 
     engine.ReleaseAll();
-    EXPECT_TRUE(engine.Entries.empty());
+    EXPECT_EQ(engine.EntryCount(), 0u);
     EXPECT_TRUE(engine.DeferredSprites.empty());
     EXPECT_EQ(engine.LiveSprites(), 0);
     EXPECT_EQ(world.Owner.Link.Get(), nullptr);
@@ -283,7 +283,7 @@ TEST(SpriteEngineTest, ReleasingASpriteWithTheGroupFlagReleasesItsGroupToo)
     leader->AnimFlags |= SpriteAnimFlags::ReleaseGroup;
     world.Engine.Release(*leader);
     EXPECT_FALSE(memberHandle);
-    EXPECT_TRUE(world.Engine.Entries.empty());
+    EXPECT_EQ(world.Engine.EntryCount(), 0u);
 }
 
 TEST(SpriteEngineTest, ReleaseWithSpawnedChildrenUnlinksTheirParent)

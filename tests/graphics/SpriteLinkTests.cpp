@@ -64,8 +64,8 @@ TEST(SpriteLinkTest, ASpawnTakesItsParentsState)
     world.Engine.StepSequence(owner);
 
     ASSERT_EQ(world.Engine.FaultCode, 0);
-    ASSERT_EQ(world.Engine.Entries.size(), 1u);
-    FSprite& child = *world.Engine.Entries[0].Sprite;
+    ASSERT_EQ(world.Engine.EntryCount(), 1u);
+    FSprite& child = *world.Engine.EntryAt(0).Sprite;
     EXPECT_EQ(child.Parent.Get(), &owner);
     EXPECT_EQ(child.Spawner.Get(), &owner);
     EXPECT_EQ(child.OwnerGroup, SpriteOwnerGroup::Spawned); // the owner's group is 0
@@ -144,7 +144,7 @@ TEST(SpriteLinkTest, SpawnedKindsAndTheirHost)
         {
             EXPECT_EQ(world.Engine.FaultCode, SpriteFault::Unsupported) << c.Name;
             EXPECT_EQ(world.Engine.FaultValue, SpriteFaultValue::Spawn) << c.Name;
-            EXPECT_TRUE(world.Engine.Entries.empty()) << c.Name;
+            EXPECT_EQ(world.Engine.EntryCount(), 0u) << c.Name;
             continue;
         }
         EXPECT_EQ(child->Kind(), c.Kind) << c.Name;
@@ -250,7 +250,7 @@ TEST(SpriteLinkTest, AnimationSpritesAtAPoint)
                   nullptr)
             << r.Name;
         EXPECT_EQ(other.Engine.FaultCode, r.Fault) << r.Name;
-        EXPECT_TRUE(other.Engine.Entries.empty()) << r.Name;
+        EXPECT_EQ(other.Engine.EntryCount(), 0u) << r.Name;
     }
     FSpriteWorld hostless(SpawnRecord(0x05));
     EXPECT_EQ(hostless.Engine.SpawnAnimationSprite(&hostless.Owner.OwnBinding, 1, FLongVector{}), nullptr);
@@ -266,8 +266,8 @@ TEST(SpriteLinkTest, SpawnFromTheHostsKindFiveFile)
     world.Engine.BindSequence(binding, effects.File.get(), 0, 0, 0, 0);
     host.KindFiveBinding = &binding;
     world.Engine.RunCommandOn(world.Owner, 0xBD, FSpriteOperands{2, 0, 0, 1, 0});
-    ASSERT_EQ(world.Engine.Entries.size(), 1u);
-    const FSprite& child = *world.Engine.Entries[0].Sprite;
+    ASSERT_EQ(world.Engine.EntryCount(), 1u);
+    const FSprite& child = *world.Engine.EntryAt(0).Sprite;
     EXPECT_EQ(child.ProgramFile, effects.File.get());
     EXPECT_EQ(child.Pc, effects.ProgramAt(2));
     EXPECT_EQ(child.ActiveBinding(), &world.Owner.OwnBinding);
