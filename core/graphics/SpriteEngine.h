@@ -291,6 +291,16 @@ class FSpriteEngine
     template <class TMember> void WalkAndRelease(const TMember& isMember, bool endWhenNextGone);
     void QueueForRebuild(FSprite& sprite);
     bool HasMadeTooMany();
+    // The program byte at the sprite's Pc, counted against a bound of bytes; none, with the fault, past the
+    // bound or past the file.
+    std::optional<std::uint8_t> FetchProgramByte(FSprite& sprite, std::int64_t& units, std::int64_t bound,
+                                                 std::uint8_t overBound);
+    // The frame or direction change of a frame step below 0x40, and its ticks.
+    std::int32_t ChangeFrameForStep(FSprite& sprite, std::uint8_t code);
+    static void CountStep(FSprite& sprite);
+    // What every spawned sprite starts with, and the binding its kind takes.
+    FBindingLink SpawnBinding(std::uint32_t kind, const FBindingLink& binding);
+    void StartSpawn(FSprite& child, std::uint32_t kind, const FBindingLink& binding);
 
     // The entries, newest last: a spawn, which goes to the front of the tick order, and the release of a
     // short-lived spawn move nothing else.

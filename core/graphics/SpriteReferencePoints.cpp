@@ -164,15 +164,6 @@ void FSpriteEngine::MoveToReferencePoint(FSprite& sprite, std::uint8_t selector)
         point = parent != nullptr ? PositionOf(*parent) : defaultPoint;
         storedAtOnce = true;
         break;
-    case 23:
-        point = hostPoint();
-        if (!point)
-        {
-            fault();
-            return;
-        }
-        storedAtOnce = true;
-        break;
     case 24:
         point = PositionOf(sprite);
         storedAtOnce = true;
@@ -202,6 +193,7 @@ void FSpriteEngine::MoveToReferencePoint(FSprite& sprite, std::uint8_t selector)
     case 5:
     case 6:
     case 7:
+    case 23:
     case 38:
         point = hostPoint();
         if (!point)
@@ -209,6 +201,7 @@ void FSpriteEngine::MoveToReferencePoint(FSprite& sprite, std::uint8_t selector)
             fault();
             return;
         }
+        storedAtOnce = index == 23;
         break;
     default:
         if (index >= 11 && index <= 17)

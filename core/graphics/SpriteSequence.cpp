@@ -201,6 +201,51 @@ std::optional<std::uint32_t> FSpriteEngine::ReadThreeBytes(FSprite& sprite, std:
     return value;
 }
 
+std::optional<std::uint8_t> FSpriteEngine::FetchProgramByte(FSprite& sprite, std::int64_t& units,
+                                                            std::int64_t bound, std::uint8_t overBound)
+{
+    if (units++ >= bound)
+    {
+        SetFault(overBound, static_cast<std::uint32_t>(bound));
+        return std::nullopt;
+    }
+    ++CommandsRun;
+    const FSpriteFile& bytes = FileOrEmpty(sprite.ProgramFile);
+    if (sprite.Pc >= bytes.Size())
+    {
+        SetFault(SpriteFault::ReadOutside, sprite.Pc);
+        return std::nullopt;
+    }
+    return bytes.U8(sprite.Pc);
+}
+
+std::int32_t FSpriteEngine::ChangeFrameForStep(FSprite& sprite, std::uint8_t code)
+{
+    switch (code >> 4)
+    {
+    case 0:
+        SetFrame(sprite, static_cast<std::uint16_t>(sprite.Frame + 1));
+        break;
+    case 1:
+        sprite.SetDirectionIndex((sprite.DirectionIndex() + 1) & 63);
+        SelectDirectionFrame(sprite);
+        break;
+    case 2:
+        SetFrame(sprite, static_cast<std::uint16_t>(sprite.Frame - 1));
+        break;
+    default: // a pause
+        break;
+    }
+    return (code & 15) + 1;
+}
+
+void FSpriteEngine::CountStep(FSprite& sprite)
+{
+    // The count saturates at 63.
+    const std::uint32_t count = (sprite.StepCount() + 1) & 63;
+    sprite.SetStepCount(count == 0 ? 63 : count);
+}
+
 std::int32_t FSpriteEngine::ScaledWait(std::int32_t ticks, std::int32_t divisor) noexcept
 {
     return std::max(1, ConsoleDivide(Mul32(ticks, divisor), 256));
@@ -222,56 +267,32 @@ void FSpriteEngine::StepOwnSequence(FSprite& sprite)
     if (sprite.Wait != 0)
         return;
     const FSpriteHandle self = &sprite;
-    std::int32_t run = 0;
+    std::int64_t run = 0;
     while (FaultCode == 0)
     {
         // A program that jumps to itself, or restarts itself, would never give the tick back.
-        if (run++ >= MaxCommandsPerStep)
-        {
-            SetFault(SpriteFault::EndlessRun, static_cast<std::uint32_t>(MaxCommandsPerStep));
+        const std::optional<std::uint8_t> fetched =
+            FetchProgramByte(sprite, run, MaxCommandsPerStep, SpriteFault::EndlessRun);
+        if (!fetched)
             return;
-        }
-        ++CommandsRun;
+        const std::uint8_t code = *fetched;
         const FSpriteFile& bytes = FileOrEmpty(sprite.ProgramFile);
         const std::uint64_t pc = sprite.Pc;
-        if (pc >= bytes.Size())
-        {
-            SetFault(SpriteFault::ReadOutside, sprite.Pc);
-            return;
-        }
-        const std::uint8_t code = bytes.U8(pc);
         if (code < 0x80)
         {
             // A frame step: the next or previous frame, the next direction, a pause or an event; then
-            // the wait, and the step count that saturates at 63.
+            // the wait, and the step count.
             sprite.Pc += 1;
-            std::int32_t ticks = (code & 15) + 1;
-            switch (code >> 4)
+            std::int32_t ticks = EventWait;
+            if (code < 0x40)
+                ticks = ChangeFrameForStep(sprite, code);
+            else if (!EventsAllowed)
             {
-            case 0:
-                SetFrame(sprite, static_cast<std::uint16_t>(sprite.Frame + 1));
-                break;
-            case 1:
-                sprite.SetDirectionIndex((sprite.DirectionIndex() + 1) & 63);
-                SelectDirectionFrame(sprite);
-                break;
-            case 2:
-                SetFrame(sprite, static_cast<std::uint16_t>(sprite.Frame - 1));
-                break;
-            case 3:
-                break;
-            default:
-                if (!EventsAllowed)
-                {
-                    SetFault(SpriteFault::Unsupported, code);
-                    return;
-                }
-                ticks = EventWait;
-                break;
+                SetFault(SpriteFault::Unsupported, code);
+                return;
             }
             sprite.Wait = static_cast<std::uint16_t>(sprite.Wait + ScaledWait(ticks, sprite.Divisor()));
-            std::uint32_t count = (sprite.StepCount() + 1) & 63;
-            sprite.SetStepCount(count == 0 ? 63 : count);
+            CountStep(sprite);
             return;
         }
         const FSpriteOperands operands{bytes.U8(pc + 1), bytes.U8(pc + 2), bytes.U8(pc + 3), 1,
@@ -313,46 +334,21 @@ void FSpriteEngine::SeekStep(FSprite& sprite, std::uint32_t targetPc, std::uint3
     {
         if (sprite.Pc == targetPc && sprite.StepCount() == targetCount)
             return;
-        if (units++ >= MaxReplayUnits)
-        {
-            SetFault(SpriteFault::EndlessReplay, static_cast<std::uint32_t>(MaxReplayUnits));
+        const std::optional<std::uint8_t> fetched =
+            FetchProgramByte(sprite, units, MaxReplayUnits, SpriteFault::EndlessReplay);
+        if (!fetched)
             return;
-        }
-        ++CommandsRun;
+        const std::uint8_t code = *fetched;
         const FSpriteFile& bytes = FileOrEmpty(sprite.ProgramFile);
         const std::uint64_t pc = sprite.Pc;
-        if (pc >= bytes.Size())
-        {
-            SetFault(SpriteFault::ReadOutside, sprite.Pc);
-            return;
-        }
-        const std::uint8_t code = bytes.U8(pc);
         if (code < 0x80)
         {
+            // Unscaled waits; an event adds the previous step's.
             sprite.Pc += 1;
-            std::int32_t ticks = (code & 15) + 1;
-            switch (code >> 4)
-            {
-            case 0:
-                SetFrame(sprite, static_cast<std::uint16_t>(sprite.Frame + 1));
-                break;
-            case 1:
-                sprite.SetDirectionIndex((sprite.DirectionIndex() + 1) & 63);
-                SelectDirectionFrame(sprite);
-                break;
-            case 2:
-                SetFrame(sprite, static_cast<std::uint16_t>(sprite.Frame - 1));
-                break;
-            case 3:
-                break;
-            default:
-                ticks = previousTicks;
-                break;
-            }
+            const std::int32_t ticks = code < 0x40 ? ChangeFrameForStep(sprite, code) : previousTicks;
             previousTicks = ticks;
             sprite.Wait = static_cast<std::uint16_t>(sprite.Wait + ticks);
-            const std::uint32_t count = (sprite.StepCount() + 1) & 63;
-            sprite.SetStepCount(count == 0 ? 63 : count);
+            CountStep(sprite);
             continue;
         }
         const std::uint8_t o0 = bytes.U8(pc + 1);

@@ -34,6 +34,26 @@ class FEntriesActiveScope
 
 } // namespace
 
+FBindingLink FSpriteEngine::SpawnBinding(std::uint32_t kind, const FBindingLink& binding)
+{
+    // Frames of kinds 5 and 6 come through the host's binding.
+    if (SpriteKindClass(kind) == 1 && (kind == 5 || kind == 6))
+        return FBindingLink{Host->BindingForKind(kind), FSpriteHandle(), false};
+    return binding;
+}
+
+void FSpriteEngine::StartSpawn(FSprite& child, std::uint32_t kind, const FBindingLink& binding)
+{
+    const std::uint32_t partClass = SpriteKindClass(kind);
+    child.OwnerGroup |= SpriteOwnerGroup::Spawned;
+    child.PrimitiveCode = 0x2D;
+    child.AnimFlags = SpriteAnimFlags::NormalSpeed;
+    child.Binding = binding;
+    child.HasRotation = partClass != 0;
+    const FSequenceBinding* use = child.ActiveBinding();
+    child.PartCapacity = partClass == 1 ? FileOrEmpty(use != nullptr ? use->File : nullptr).PartLimit() : 0;
+}
+
 FSprite* FSpriteEngine::SpawnFromCommand(FSprite& parent, const FSpriteFile* file, std::uint32_t record,
                                          const FBindingLink& binding)
 {
@@ -51,21 +71,11 @@ FSprite* FSpriteEngine::SpawnFromCommand(FSprite& parent, const FSpriteFile* fil
         return nullptr;
     }
     const std::uint32_t partClass = SpriteKindClass(kind);
-    FBindingLink use = binding;
-    if (partClass == 1 && (kind == 5 || kind == 6))
-        use = FBindingLink{Host->BindingForKind(kind), FSpriteHandle(), false};
-
+    const FBindingLink use = SpawnBinding(kind, binding);
     FSprite* child = CreateChild(parent.TaskDetached ? nullptr : &parent);
     if (child == nullptr)
         return nullptr;
-    child->OwnerGroup |= SpriteOwnerGroup::Spawned;
-    child->PrimitiveCode = 0x2D;
-    child->AnimFlags = SpriteAnimFlags::NormalSpeed;
-    child->Binding = use;
-    child->HasRotation = partClass != 0;
-    const FSequenceBinding* childBinding = child->ActiveBinding();
-    child->PartCapacity =
-        partClass == 1 ? FileOrEmpty(childBinding != nullptr ? childBinding->File : nullptr).PartLimit() : 0;
+    StartSpawn(*child, kind, use);
 
     child->BuildFlags = (parent.BuildFlags & 0x41F00u) | (kind << SpriteBuildFlags::KindShift);
     child->Flags = partClass | (parent.Flags & 0xFF18u) | SpriteFlags::FreeMotion;
@@ -138,24 +148,13 @@ FSprite* FSpriteEngine::SpawnAnimationSprite(FSequenceBinding* binding, std::int
         SetFault(SpriteFault::Unsupported, SpriteFaultValue::Spawn);
         return nullptr;
     }
-    const std::uint32_t partClass = SpriteKindClass(kind);
-    FBindingLink use{binding, FSpriteHandle(), false};
-    if (partClass == 1 && (kind == 5 || kind == 6))
-        use.Target = Host->BindingForKind(kind);
-
+    const FBindingLink use = SpawnBinding(kind, FBindingLink{binding, FSpriteHandle(), false});
     FSprite* child = CreateChild(nullptr);
     if (child == nullptr)
         return nullptr;
-    child->OwnerGroup |= SpriteOwnerGroup::Spawned;
-    child->PrimitiveCode = 0x2D;
-    child->AnimFlags = SpriteAnimFlags::NormalSpeed;
-    child->Binding = use;
-    child->HasRotation = partClass != 0;
-    child->Flags = partClass;
+    StartSpawn(*child, kind, use);
+    child->Flags = SpriteKindClass(kind);
     child->BuildFlags = kind << SpriteBuildFlags::KindShift;
-    const FSequenceBinding* childBinding = child->ActiveBinding();
-    child->PartCapacity =
-        partClass == 1 ? FileOrEmpty(childBinding != nullptr ? childBinding->File : nullptr).PartLimit() : 0;
     const FSpriteHandle made = child;
     if (Host != nullptr)
     {
