@@ -86,6 +86,12 @@ FSprite::~FSprite()
     Drop(Identity);
 }
 
+void FSprite::ResetFields()
+{
+    static const FSpriteData constructed;
+    static_cast<FSpriteData&>(*this) = constructed;
+}
+
 std::uint32_t FSprite::GroupId() const noexcept
 {
     const FSprite* leader = Leader.Get();

@@ -329,7 +329,7 @@ class FSprite : public FSpriteData
     // A handle to this life of the sprite.
     FSpriteHandle Handle() noexcept { return FSpriteHandle(this); }
     // Back to the constructed values, in the same life.
-    void ResetFields() { static_cast<FSpriteData&>(*this) = FSpriteData(); }
+    void ResetFields();
     // Ends this life: every handle to it reads null from now on.
     void EndLife() noexcept { ++Identity->Generation; }
 

@@ -11,15 +11,6 @@
 namespace Varnoth
 {
 
-namespace SpriteDetail
-{
-const FSpriteFile& FileOrEmpty(const FSpriteFile* file) noexcept
-{
-    static const FSpriteFile empty;
-    return file != nullptr ? *file : empty;
-}
-} // namespace SpriteDetail
-
 using namespace SpriteDetail;
 
 FSpriteEngine::~FSpriteEngine() = default;

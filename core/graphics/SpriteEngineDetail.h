@@ -11,7 +11,11 @@ namespace Varnoth::SpriteDetail
 {
 
 // Reads of a file the sprite may not have: a missing file reads as an empty one (every byte 0).
-const FSpriteFile& FileOrEmpty(const FSpriteFile* file) noexcept;
+inline const FSpriteFile EmptySpriteFile{};
+inline const FSpriteFile& FileOrEmpty(const FSpriteFile* file) noexcept
+{
+    return file != nullptr ? *file : EmptySpriteFile;
+}
 
 // value * scale / 4,096 in 32 bits, rounding towards zero, as the console's products of 4.12 scales do.
 inline std::int32_t ScaleBy(std::int32_t value, std::int32_t scale) noexcept
