@@ -100,10 +100,15 @@ struct FBenchScene
             Step();
     }
 
+    std::int64_t LiveTotal = 0;
+    std::int64_t Steps = 0;
+
     void Step()
     {
         Engine.Tick();
         benchmark::DoNotOptimize(Engine.TakeRebuildQueue());
+        LiveTotal += Engine.LiveSprites();
+        ++Steps;
     }
 };
 
@@ -118,7 +123,8 @@ void BM_SpriteEngineTick(benchmark::State& state)
     state.counters["times_the_console_60"] = benchmark::Counter(ticks / 60.0, benchmark::Counter::kIsRate);
     state.counters["times_the_limit_10000"] =
         benchmark::Counter(ticks / 10000.0, benchmark::Counter::kIsRate);
-    state.counters["live_sprites"] = scene.Engine.LiveSprites();
+    state.counters["live_sprites_a_tick"] =
+        static_cast<double>(scene.LiveTotal) / static_cast<double>(scene.Steps);
     state.counters["fault"] = scene.Engine.FaultCode;
 }
 BENCHMARK(BM_SpriteEngineTick);
