@@ -47,12 +47,22 @@ bool StopRequested(const FDiscStartupOptions& options)
     return options.StopRequested && options.StopRequested();
 }
 
-// Waits one rescan period; false when a stop was asked for meanwhile.
-bool WaitOnePeriod(const FDiscStartupOptions& options)
+// Ticks with the time since the last tick.
+void TickSince(const FDiscStartupOptions& options, FClock::time_point& lastTick)
+{
+    const FClock::time_point now = FClock::now();
+    if (options.Tick)
+        options.Tick(std::chrono::duration<float>(now - lastTick).count());
+    lastTick = now;
+}
+
+// Waits one rescan period, ticking as it goes; false when a stop was asked for meanwhile.
+bool WaitOnePeriod(const FDiscStartupOptions& options, FClock::time_point& lastTick)
 {
     const FClock::time_point until = FClock::now() + options.RescanPeriod;
     while (!StopRequested(options))
     {
+        TickSince(options, lastTick);
         const FClock::time_point now = FClock::now();
         if (now >= until)
             return true;
@@ -76,7 +86,8 @@ EDiscStartupResult RunDiscStartup(const FDiscStartupOptions& options, FFoundDisc
     LogError(JoinText("No disc of the game is in ", PathToText(options.GamesFolder)));
     std::string report = BuildDiscReport(found, options.GamesFolder);
     Say(options, report);
-    while (WaitOnePeriod(options))
+    FClock::time_point lastTick = FClock::now();
+    while (WaitOnePeriod(options, lastTick))
     {
         RescanGamesFolder(found, options.GamesFolder, options.Catalogues);
         if (const std::optional<EDiscIdentity> disc = FindDiscToPlay(found))

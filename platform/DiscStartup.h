@@ -21,6 +21,9 @@ struct FDiscStartupOptions
     std::chrono::milliseconds RescanPeriod{2000};
     // Asked between rescans, several times a period; true ends the wait.
     std::function<bool()> StopRequested;
+    // Called as often while waiting, with the seconds since the last call (or since the wait began), as
+    // the engine ticks its tickable objects every frame.
+    std::function<void(float seconds)> Tick;
     // Where the texts for the player go (the report, the disc chosen).
     std::function<void(std::string_view)> Print;
 };

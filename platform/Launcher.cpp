@@ -1,13 +1,18 @@
 // The program's start: where the engine's launcher would stand. It reads the command line, sets the log
-// sink and does what the shell does at start-up without the engine: it scans the games folder and, while
-// no playable disc is there, shows the disc report and rescans until one is found or the program is
-// interrupted.
+// sink and does what the shell does at start-up without the engine: it initialises the game instance's
+// subsystems (the player settings first: they settle the profile folder and read "Settings.txt" or write
+// the defaults), scans the games folder and, while no playable disc is there, shows the disc report and
+// rescans until one is found or the program is interrupted, ticking the subsystems as it waits. At the
+// end the subsystems are deinitialised, which writes a pending settings change.
 
+#include "Private/Shell/PlayerSettingsSubsystem.h"
 #include "core/base/Log.h"
 #include "core/base/Path.h"
 #include "core/base/Text.h"
 #include "platform/DiscStartup.h"
+#include "platform/GameInstance.h"
 #include "platform/Gpu/CommandLine.h"
+#include "platform/PlatformFolders.h"
 #include "platform/StderrLogSink.h"
 
 #include <csignal>
@@ -16,7 +21,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -37,16 +41,6 @@ void CatchInterrupts()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-}
-
-// The folder that holds the program itself.
-std::filesystem::path ProgramFolder(const char* argv0)
-{
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || self.empty())
-        self = std::filesystem::absolute(argv0 ? argv0 : ".", error);
-    return self.parent_path();
 }
 
 // "-Games=<folder>" as the engine's command line gives it; matched without regard to case, as the
@@ -89,18 +83,26 @@ int main(int argc, char** argv)
 
     std::filesystem::path games = GamesFolderFromCommandLine(argc, argv);
     if (games.empty())
-        games = ProgramFolder(argc > 0 ? argv[0] : nullptr) / "Games";
+        games = Varnoth::Platform::ProgramFolder(argc > 0 ? argv[0] : nullptr) / "Games";
 
     PrintLine(std::string("Varnoth ") + VARNOTH_VERSION);
     PrintLine("Games folder: " + Varnoth::PathToText(games));
     Varnoth::LogInfo("Varnoth " VARNOTH_VERSION " starting");
 
+    Varnoth::Platform::UGameInstance instance;
+    Varnoth::UPlayerSettingsSubsystem& settings = instance.AddSubsystem<Varnoth::UPlayerSettingsSubsystem>();
+    instance.AddSubsystem<Varnoth::UDeviceFilesSubsystem>();
+    instance.Init();
+    PrintLine("Settings file: " + Varnoth::PathToText(settings.GetSettingsFile()));
+
     Varnoth::Platform::FDiscStartupOptions options;
     options.GamesFolder = games;
     options.StopRequested = [] { return Interrupted != 0; };
+    options.Tick = [&instance](float seconds) { instance.Tick(seconds); };
     options.Print = PrintLine;
     Varnoth::FFoundDiscs found;
     if (Varnoth::Platform::RunDiscStartup(options, found) == Varnoth::Platform::EDiscStartupResult::Stopped)
         Varnoth::LogInfo("Stopped while waiting for a disc");
+    instance.Shutdown();
     return 0;
 }

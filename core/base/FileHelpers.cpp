@@ -3,9 +3,11 @@
 #include "core/base/FileCalls.h"
 #include "core/base/Path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -99,42 +101,66 @@ int RemoveIfPresent(const FFileCalls& os, const std::filesystem::path& path)
 
 } // namespace
 
-TResult<std::optional<FBytes>> ReadWholeFile(const std::filesystem::path& path)
+TResult<std::optional<FBytes>> ReadWholeFile(const std::filesystem::path& path,
+                                             std::optional<std::uint64_t> maxBytes)
 {
+    const std::string name = PathToText(path);
+    const auto unreadable = [&name](std::string_view reason)
+    { return MakeError("the file ", name, " cannot be read: ", reason); };
+
     std::error_code statusError;
     const std::filesystem::file_status status = std::filesystem::status(path, statusError);
-    if (statusError || !std::filesystem::exists(status))
+    // Nothing there (a link whose target is gone included). Any other failure to look (a loop of links, a
+    // folder on the way that cannot be searched) is no proof that nothing is there.
+    if (status.type() == std::filesystem::file_type::not_found)
         return std::optional<FBytes>();
+    if (statusError)
+        return unreadable(SystemErrorText(statusError));
 
     const FFileCalls& os = CurrentFileCalls();
-    const FError unreadable = MakeError("the file ", PathToText(path), " cannot be read");
     // Only regular files are read: a folder cannot be, and a device or FIFO under the name (/dev/zero,
     // say) would never end or would stall the reader.
+    if (std::filesystem::is_directory(status))
+        return unreadable(SystemText(EISDIR));
     if (!std::filesystem::is_regular_file(status))
-        return unreadable;
+        return unreadable("it is not a regular file");
     const FDescriptorGuard file(OpenRetrying(os, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
-        return unreadable;
+        return unreadable(SystemText(errno));
     struct stat opened
     {
     };
-    if (::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
-        return unreadable;
+    if (::fstat(file.Get(), &opened) != 0)
+        return unreadable(SystemText(errno));
+    if (!S_ISREG(opened.st_mode))
+        return unreadable("it is not a regular file");
+
+    const std::uint64_t size = opened.st_size > 0 ? static_cast<std::uint64_t>(opened.st_size) : 0;
+    const std::uint64_t limit = maxBytes.value_or(std::numeric_limits<std::uint64_t>::max());
+    const auto tooLarge = [&name, limit](std::uint64_t bytes)
+    { return MakeError("the file ", name, " is too large: ", bytes, " bytes, more than ", limit); };
+    if (size > limit)
+        return tooLarge(size);
 
     FBytes bytes;
-    bytes.reserve(static_cast<std::size_t>(opened.st_size > 0 ? opened.st_size : 0));
+    bytes.reserve(static_cast<std::size_t>(size));
     std::uint8_t buffer[65536];
     for (;;)
     {
-        const ssize_t got = os.Read(file.Get(), buffer, sizeof buffer);
+        // One byte past the bound is asked for at most, to tell a file that grew past it.
+        const std::uint64_t room = limit - std::min<std::uint64_t>(limit, bytes.size());
+        const std::size_t want = room < sizeof buffer ? static_cast<std::size_t>(room + 1) : sizeof buffer;
+        const ssize_t got = os.Read(file.Get(), buffer, want);
         if (got < 0)
         {
             if (errno == EINTR)
                 continue;
-            return unreadable;
+            return unreadable(SystemText(errno));
         }
         if (got == 0)
             break;
+        if (static_cast<std::uint64_t>(got) > room)
+            return tooLarge(bytes.size() + static_cast<std::uint64_t>(got));
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
     return std::optional<FBytes>(std::move(bytes));
@@ -144,19 +170,24 @@ TResult<std::string> ReadTextFile(const std::filesystem::path& path)
 {
     // Text files here are cue sheets, a few hundred bytes each. The games folder is the player's, so a
     // large file that merely carries the name is refused instead of being read whole into memory.
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-    if (!sizeError && size > MaxTextFileBytes)
-        return MakeError(PathToText(path), " is too large for a text file (", size, " bytes)");
-    TResult<std::optional<FBytes>> bytes = ReadWholeFile(path);
-    if (!bytes || !bytes->has_value())
+    TResult<std::optional<FBytes>> bytes = ReadWholeFile(path, MaxTextFileBytes);
+    if (!bytes)
+        return std::move(bytes).Error();
+    if (!bytes->has_value())
         return MakeError("cannot open ", PathToText(path));
     const FBytes& content = **bytes;
     return std::string(content.begin(), content.end());
 }
 
-FOptionalError WriteFileAtomically(const std::filesystem::path& path, FByteSpan bytes)
+FOptionalError WriteFileAtomically(const std::filesystem::path& path, FByteSpan bytes,
+                                   FAtomicWriteFailure* failure)
 {
+    const auto fail = [failure](EAtomicWriteStep step, std::error_code code, FError error)
+    {
+        if (failure)
+            *failure = FAtomicWriteFailure{step, code};
+        return FOptionalError(std::move(error));
+    };
     const FFileCalls& os = CurrentFileCalls();
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty())
@@ -164,28 +195,37 @@ FOptionalError WriteFileAtomically(const std::filesystem::path& path, FByteSpan 
         std::error_code folderError;
         std::filesystem::create_directories(folder, folderError);
         if (folderError)
-            return MakeError("the folder ", PathToText(folder),
-                             " cannot be made: ", SystemErrorText(folderError));
+            return fail(EAtomicWriteStep::WriteTemporary, folderError,
+                        MakeError("the folder ", PathToText(folder),
+                                  " cannot be made: ", SystemErrorText(folderError)));
     }
 
     std::filesystem::path temporary = path;
     temporary += ".new";
-    const FError unwritable = MakeError("the file ", PathToText(temporary), " cannot be written");
+    const auto unwritable = [&](int error)
+    {
+        return fail(EAtomicWriteStep::WriteTemporary, std::error_code(error, std::system_category()),
+                    MakeError("the file ", PathToText(temporary), " cannot be written"));
+    };
     {
         FDescriptorGuard file(
             OpenRetrying(os, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (file.Get() < 0)
-            return unwritable;
+            return unwritable(errno);
         // The content must be on the disk before the rename makes it the file: otherwise a power cut
         // right after the rename could leave an empty or partial file where the old one stood.
         if (!WriteAll(os, file.Get(), bytes) || os.Sync(file.Get()) != 0)
-            return unwritable;
+            return unwritable(errno);
         if (os.Close(file.Release()) != 0)
-            return unwritable;
+            return unwritable(errno);
     }
 
     if (os.Rename(temporary.c_str(), path.c_str()) != 0)
-        return MakeError("the file ", PathToText(path), " cannot be put in place: ", SystemText(errno));
+    {
+        const int error = errno;
+        return fail(EAtomicWriteStep::PutInPlace, std::error_code(error, std::system_category()),
+                    MakeError("the file ", PathToText(path), " cannot be put in place: ", SystemText(error)));
+    }
     SyncFolder(os, folder);
     return std::nullopt;
 }
@@ -240,6 +280,144 @@ TResult<bool> PublishFile(const std::filesystem::path& temporary, const std::fil
     if (const int error = RemoveIfPresent(os, temporary); error != 0)
         return MakeError("cannot remove ", PathToText(temporary), ": ", SystemText(error));
     return published;
+}
+
+FError MakeFileError(std::string_view what, const std::filesystem::path& path, const std::error_code& code)
+{
+    return MakeError(what, " ", PathToText(path), ": ", SystemErrorText(code));
+}
+
+namespace
+{
+
+std::error_code ErrnoCode(int error)
+{
+    return std::error_code(error, std::generic_category());
+}
+
+// Copies the source's bytes into a new file under the temporary's name; an existing file there is never
+// opened. The system's reason on failure; a temporary made here is removed again then.
+std::optional<std::error_code> CopyIntoNewFile(const FFileCalls& os, const std::filesystem::path& source,
+                                               const std::filesystem::path& temporary)
+{
+    // Not blocking on open: a FIFO under the source's name must not stall the copy.
+    const FDescriptorGuard input(OpenRetrying(os, source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (input.Get() < 0)
+        return ErrnoCode(errno);
+    struct stat opened
+    {
+    };
+    if (::fstat(input.Get(), &opened) != 0)
+        return ErrnoCode(errno);
+    if (S_ISDIR(opened.st_mode))
+        return ErrnoCode(EISDIR);
+    if (!S_ISREG(opened.st_mode))
+        return ErrnoCode(EINVAL);
+
+    FDescriptorGuard output(
+        OpenRetrying(os, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (output.Get() < 0)
+        return ErrnoCode(errno);
+    const auto undo = [&](int error)
+    {
+        if (output.Get() >= 0)
+            ::close(output.Release());
+        RemoveIfPresent(os, temporary);
+        return ErrnoCode(error);
+    };
+
+    std::uint8_t buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = os.Read(input.Get(), buffer, sizeof buffer);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return undo(errno);
+        }
+        if (got == 0)
+            break;
+        errno = 0;
+        if (!WriteAll(os, output.Get(), FByteSpan(buffer, static_cast<std::size_t>(got))))
+            return undo(errno != 0 ? errno : EIO); // a write that delivered nothing
+    }
+    // On the disk before it is published, as every file that takes the place of a player's file.
+    if (os.Sync(output.Get()) != 0)
+        return undo(errno);
+    if (os.Close(output.Release()) != 0)
+        return undo(errno);
+    return std::nullopt;
+}
+
+bool EndsWithNew(const std::filesystem::path& path)
+{
+    constexpr std::string_view suffix = ".new";
+    const std::string name = PathToText(path.filename());
+    return name.size() >= suffix.size() &&
+           std::string_view(name).substr(name.size() - suffix.size()) == suffix;
+}
+
+} // namespace
+
+FOptionalError CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target,
+                              const std::filesystem::path& temporary)
+{
+    std::error_code inspectError;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(target, inspectError);
+    if (status.type() != std::filesystem::file_type::not_found)
+    {
+        if (inspectError)
+            return MakeFileError("cannot inspect", target, inspectError);
+        if (std::filesystem::is_directory(status))
+            return MakeFileError("cannot copy to", target, ErrnoCode(EISDIR));
+        // Something stands under the name: it is the player's and is never replaced.
+        return std::nullopt;
+    }
+
+    const std::filesystem::path folder = target.parent_path();
+    if (!folder.empty())
+    {
+        std::error_code folderError;
+        std::filesystem::create_directories(folder, folderError);
+        if (folderError)
+            return MakeFileError("cannot create", folder, folderError);
+    }
+    const FFileCalls& os = CurrentFileCalls();
+    if (const std::optional<std::error_code> copyError = CopyIntoNewFile(os, source, temporary))
+        return MakeFileError("cannot copy", source, *copyError);
+    TResult<bool> published = PublishFile(temporary, target);
+    if (!published)
+        return std::move(published).Error();
+    return std::nullopt;
+}
+
+FOptionalError CopyFolderTree(const std::filesystem::path& source, const std::filesystem::path& target,
+                              const std::filesystem::path& temporary)
+{
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator entries(source, error);
+    if (error)
+    {
+        if (error == std::errc::no_such_file_or_directory)
+            return std::nullopt;
+        return MakeFileError("cannot read", source, error);
+    }
+    for (const std::filesystem::recursive_directory_iterator end; entries != end;)
+    {
+        const std::filesystem::directory_entry& entry = *entries;
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && !EndsWithNew(entry.path()))
+        {
+            const std::filesystem::path relative = entry.path().lexically_relative(source);
+            if (FOptionalError copyError = CopyFileSafely(entry.path(), target / relative, temporary))
+                return copyError;
+        }
+        entries.increment(error);
+        if (error)
+            return MakeFileError("cannot read", source, error);
+    }
+    return std::nullopt;
 }
 
 } // namespace Varnoth

@@ -8,12 +8,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace Varnoth
 {
@@ -72,7 +77,8 @@ TEST(ReadWholeFile, MissingEmptyAndUnreadableFiles)
     fs::create_directory(folder / "sub");
     auto directory = ReadWholeFile(folder / "sub");
     ASSERT_FALSE(directory);
-    EXPECT_EQ(directory.ErrorText(), "the file " + (folder / "sub").string() + " cannot be read");
+    EXPECT_EQ(directory.ErrorText(),
+              "the file " + (folder / "sub").string() + " cannot be read: Is a directory");
 }
 
 TEST(ReadWholeFile, RefusesADeviceThatNeverEnds)
@@ -80,7 +86,7 @@ TEST(ReadWholeFile, RefusesADeviceThatNeverEnds)
     // /dev/zero would fill memory without end if it were read like a file.
     auto result = ReadWholeFile("/dev/zero");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.ErrorText(), "the file /dev/zero cannot be read");
+    EXPECT_EQ(result.ErrorText(), "the file /dev/zero cannot be read: it is not a regular file");
 }
 
 TEST(WriteFileAtomically, MakesMissingFoldersAndWritesTheFile)
@@ -465,30 +471,33 @@ TEST(ReadWholeFile, AReadThatBreaksOffIsAnErrorAndAnInterruptedOneIsRepeated)
         else
         {
             ASSERT_FALSE(read);
-            EXPECT_EQ(read.ErrorText(), "the file " + path.string() + " cannot be read");
+            EXPECT_EQ(read.ErrorText(), "the file " + path.string() + " cannot be read: Input/output error");
         }
     }
 }
 
 TEST(WriteFileAtomically, EachFailingCallKeepsTheOldFile)
 {
+    constexpr EAtomicWriteStep Write = EAtomicWriteStep::WriteTemporary;
     struct FCase
     {
         const char* What;
         void (*Break)(FFileCalls&);
         std::string Error; // after the folder's path
         bool TemporaryStays;
+        EAtomicWriteStep Step;
+        int Code; // the system's reason, where it is known
     };
     const FCase cases[] = {
         {"the temporary cannot be opened", [](FFileCalls& c) { c.Open = FailWith(EACCES); },
-         "/State.bin.new cannot be written", false},
+         "/State.bin.new cannot be written", false, Write, EACCES},
         {"a write fails", [](FFileCalls& c) { c.Write = FailWith(ENOSPC); },
-         "/State.bin.new cannot be written", true},
+         "/State.bin.new cannot be written", true, Write, ENOSPC},
         {"a write delivers nothing",
          [](FFileCalls& c) { c.Write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
-         "/State.bin.new cannot be written", true},
+         "/State.bin.new cannot be written", true, Write, -1},
         {"the sync fails", [](FFileCalls& c) { c.Sync = FailWith(EIO); }, "/State.bin.new cannot be written",
-         true},
+         true, Write, EIO},
         {"the close fails",
          [](FFileCalls& c)
          {
@@ -499,9 +508,10 @@ TEST(WriteFileAtomically, EachFailingCallKeepsTheOldFile)
                  return -1;
              };
          },
-         "/State.bin.new cannot be written", true},
+         "/State.bin.new cannot be written", true, Write, EIO},
         {"the rename fails", [](FFileCalls& c) { c.Rename = FailWith(EXDEV); },
-         "/State.bin cannot be put in place: Invalid cross-device link", true},
+         "/State.bin cannot be put in place: Invalid cross-device link", true, EAtomicWriteStep::PutInPlace,
+         EXDEV},
     };
     for (const FCase& c : cases)
     {
@@ -512,12 +522,95 @@ TEST(WriteFileAtomically, EachFailingCallKeepsTheOldFile)
         c.Break(calls);
         const FScopedFileCalls guard(calls);
 
-        const FOptionalError error = WriteFileAtomically(path, ToBytes("new"));
+        FAtomicWriteFailure failure;
+        const FOptionalError error = WriteFileAtomically(path, ToBytes("new"), &failure);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->What(), "the file " + folder.Path().string() + c.Error);
+        EXPECT_EQ(failure.Step, c.Step);
+        if (c.Code >= 0)
+        {
+            EXPECT_EQ(failure.Code.value(), c.Code);
+        }
         EXPECT_EQ(ReadFileBytes(path), ToBytes("old"));
         EXPECT_EQ(fs::exists(folder / "State.bin.new"), c.TemporaryStays);
     }
+}
+
+TEST(ReadWholeFile, ABoundRefusesALargerFileWithoutReadingIt)
+{
+    constexpr std::uint64_t Bound = 100000;
+    struct FCase
+    {
+        std::uint64_t Size;
+        bool Read;
+    };
+    const FCase cases[] = {
+        {0, true}, {Bound - 1, true}, {Bound, true}, {Bound + 1, false}, {1u << 30, false}};
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.Size);
+        const FTempFolder folder;
+        const auto path = folder.WriteText("Settings.txt", "x");
+        fs::resize_file(path, c.Size); // sparse: a gigabyte costs no disc space
+        std::uint64_t asked = 0;
+        FFileCalls calls;
+        calls.Read = [&asked](int descriptor, void* buffer, std::size_t length)
+        {
+            asked += length;
+            return SystemFileCalls().Read(descriptor, buffer, length);
+        };
+        const FScopedFileCalls guard(calls);
+
+        auto read = ReadWholeFile(path, Bound);
+        if (c.Read)
+        {
+            ASSERT_TRUE(read) << read.ErrorText();
+            ASSERT_TRUE(read->has_value());
+            EXPECT_EQ((*read)->size(), c.Size);
+        }
+        else
+        {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.ErrorText(), "the file " + path.string() + " is too large: " +
+                                            std::to_string(c.Size) + " bytes, more than 100000");
+            EXPECT_EQ(asked, 0u) << "the opened file's size is enough to refuse it";
+        }
+    }
+}
+
+TEST(ReadWholeFile, AFileThatGrowsPastTheBoundWhileReadIsRefusedAtTheBound)
+{
+    constexpr std::uint64_t Bound = 300000;
+    const FTempFolder folder;
+    const auto path = folder.Write("Settings.txt", FBytes(1000, 1));
+    // Every read delivers all it was asked for, as a file that another program keeps writing.
+    std::uint64_t delivered = 0;
+    FFileCalls calls;
+    calls.Read = [&delivered](int, void* buffer, std::size_t length) -> ssize_t
+    {
+        std::memset(buffer, 'x', length);
+        delivered += length;
+        return static_cast<ssize_t>(length);
+    };
+    const FScopedFileCalls guard(calls);
+
+    auto read = ReadWholeFile(path, Bound);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.ErrorText(),
+              "the file " + path.string() + " is too large: 300001 bytes, more than 300000");
+    EXPECT_EQ(delivered, Bound + 1) << "reading stops one byte past the bound";
+}
+
+TEST(ReadWholeFile, ANameThatCannotBeLookedAtIsNoMissingFile)
+{
+    const FTempFolder folder;
+    // Two links that name each other: the name is there, but nothing can be read through it.
+    fs::create_symlink(folder / "b", folder / "a");
+    fs::create_symlink(folder / "a", folder / "b");
+    auto read = ReadWholeFile(folder / "a");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.ErrorText(),
+              "the file " + (folder / "a").string() + " cannot be read: Too many levels of symbolic links");
 }
 
 TEST(ReadTextFile, KeepsTheBytesAsTheyAre)
@@ -542,9 +635,251 @@ TEST(ReadTextFile, RefusesAHugeFileThatCarriesTheName)
     fs::resize_file(path, MaxTextFileBytes + 1); // sparse: costs no disc space
     auto read = ReadTextFile(path);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.ErrorText(), path.string() + " is too large for a text file (16777217 bytes)");
+    EXPECT_EQ(read.ErrorText(),
+              "the file " + path.string() + " is too large: 16777217 bytes, more than 16777216");
     fs::resize_file(path, MaxTextFileBytes);
     EXPECT_TRUE(ReadTextFile(path));
+}
+
+// Every file below the folder, relative to it, with "/" separators.
+std::set<std::string> FilesBelow(const fs::path& folder)
+{
+    std::set<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            files.insert(entry.path().lexically_relative(folder).string());
+    return files;
+}
+
+TEST(MakeFileError, JoinsWhatThePathAndTheSystemsMessage)
+{
+    EXPECT_EQ(MakeFileError("cannot copy", "/home/player/Saves/No01.sav",
+                            std::make_error_code(std::errc::permission_denied))
+                  .What(),
+              "cannot copy /home/player/Saves/No01.sav: Permission denied");
+    EXPECT_EQ(MakeFileError("cannot inspect", "Portable/.profile-imported",
+                            std::error_code(ENAMETOOLONG, std::system_category()))
+                  .What(),
+              "cannot inspect Portable/.profile-imported: File name too long");
+}
+
+TEST(CopyFileSafely, CopiesOntoAFreeNameAndKeepsWhatIsThere)
+{
+    struct FCase
+    {
+        const char* What;
+        std::function<void(const FTempFolder&)> Prepare;
+        const char* Target;
+        std::string Error;    // after the folder's path; empty for success
+        std::string Expected; // the target's content afterwards; empty when the target is not a file
+    };
+    const FCase cases[] = {
+        {"a free name in folders still to be made", [](const FTempFolder&) {}, "out/a/b/No01.sav", "",
+         "card block"},
+        {"an existing file is kept", [](const FTempFolder& f) { f.WriteText("out/No01.sav", "older"); },
+         "out/No01.sav", "", "older"},
+        {"an empty existing file is kept too", [](const FTempFolder& f) { f.WriteText("out/No01.sav", ""); },
+         "out/No01.sav", "", ""},
+        {"a link under the name, even one to nowhere, is kept",
+         [](const FTempFolder& f)
+         {
+             fs::create_directories(f / "out");
+             fs::create_symlink(f / "nowhere", f / "out/No01.sav");
+         },
+         "out/No01.sav", "", ""},
+        {"a folder under the name",
+         [](const FTempFolder& f) { fs::create_directories(f / "out/No01.sav/x"); }, "out/No01.sav",
+         "cannot copy to {}/out/No01.sav: Is a directory", ""},
+        {"a file where a folder is needed", [](const FTempFolder& f) { f.WriteText("out", "a file"); },
+         "out/sub/No01.sav", "cannot create {}/out/sub: ", ""},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const FTempFolder folder;
+        const fs::path source = folder.WriteText("in/No01.sav", "card block");
+        c.Prepare(folder);
+        const fs::path target = folder / c.Target;
+        const fs::path temporary = folder / ".copy.tmp";
+
+        const FOptionalError error = CopyFileSafely(source, target, temporary);
+        if (c.Error.empty())
+        {
+            ASSERT_FALSE(error) << error->What();
+            if (fs::is_regular_file(target))
+                EXPECT_EQ(ReadFileBytes(target), ToBytes(c.Expected));
+            else
+                EXPECT_TRUE(fs::is_symlink(target));
+        }
+        else
+        {
+            ASSERT_TRUE(error);
+            std::string expected = c.Error;
+            expected.replace(expected.find("{}"), 2, folder.Path().string());
+            EXPECT_EQ(error->What().substr(0, expected.size()), expected) << error->What();
+        }
+        EXPECT_FALSE(fs::exists(temporary));
+        EXPECT_EQ(ReadFileBytes(source), ToBytes("card block"));
+    }
+}
+
+TEST(CopyFileSafely, ATemporaryThatExistsIsNeitherUsedNorRemoved)
+{
+    const FTempFolder folder;
+    const fs::path source = folder.WriteText("in/No01.sav", "card block");
+    const fs::path temporary = folder.WriteText(".copy.tmp", "another copy's work");
+    const FOptionalError error = CopyFileSafely(source, folder / "out/No01.sav", temporary);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->What(), "cannot copy " + source.string() + ": File exists");
+    EXPECT_EQ(ReadFileBytes(temporary), ToBytes("another copy's work"));
+    EXPECT_FALSE(fs::exists(folder / "out/No01.sav"));
+}
+
+TEST(CopyFileSafely, ACopyThatFailsLeavesNoTargetAndNoTemporary)
+{
+    const auto sourceFile = [](const FTempFolder& f) { return f.Write("in/No01.sav", FBytes(200000, 9)); };
+    struct FCase
+    {
+        const char* What;
+        std::function<fs::path(const FTempFolder&)> Source;
+        void (*Break)(FFileCalls&);
+        const char* Reason;
+    };
+    const FCase cases[] = {
+        {"a missing source", [](const FTempFolder& f) { return f / "missing.sav"; }, nullptr,
+         "No such file or directory"},
+        {"a folder", [](const FTempFolder& f) { return f.WriteText("in/folder/x", "x").parent_path(); },
+         nullptr, "Is a directory"},
+        {"a FIFO, which must not stall the copy",
+         [](const FTempFolder& f)
+         {
+             const fs::path fifo = f / "fifo";
+             EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+             return fifo;
+         },
+         nullptr, "Invalid argument"},
+        {"a read fails", sourceFile, [](FFileCalls& c) { c.Read = FailWith(EIO); }, "Input/output error"},
+        {"a write fails", sourceFile, [](FFileCalls& c) { c.Write = FailWith(ENOSPC); },
+         "No space left on device"},
+        {"a write delivers nothing", sourceFile,
+         [](FFileCalls& c) { c.Write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
+         "Input/output error"},
+        {"the sync fails", sourceFile, [](FFileCalls& c) { c.Sync = FailWith(EIO); }, "Input/output error"},
+        {"the close fails", sourceFile,
+         [](FFileCalls& c)
+         {
+             c.Close = [](int descriptor)
+             {
+                 SystemFileCalls().Close(descriptor);
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "Input/output error"},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const FTempFolder folder;
+        const fs::path source = c.Source(folder);
+        const fs::path target = folder / "out/No01.sav";
+        const fs::path temporary = folder / ".copy.tmp";
+        FFileCalls calls;
+        if (c.Break)
+            c.Break(calls);
+        const FScopedFileCalls guard(calls);
+
+        const FOptionalError error = CopyFileSafely(source, target, temporary);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->What(), "cannot copy " + source.string() + ": " + c.Reason);
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_FALSE(fs::exists(temporary));
+    }
+}
+
+TEST(CopyFileSafely, PublishesWithoutHardLinksAndNeverOverAFileThatAppearedMeanwhile)
+{
+    {
+        SCOPED_TRACE("a file system without hard links");
+        const FTempFolder folder;
+        const fs::path source = folder.Write("in/No01.sav", FBytes(70000, 3));
+        FFileCalls calls;
+        calls.Link = FailWith(EPERM);
+        const FScopedFileCalls guard(calls);
+        ASSERT_FALSE(CopyFileSafely(source, folder / "out/No01.sav", folder / ".copy.tmp"));
+        EXPECT_EQ(ReadFileBytes(folder / "out/No01.sav"), FBytes(70000, 3));
+        EXPECT_FALSE(fs::exists(folder / ".copy.tmp"));
+    }
+    {
+        SCOPED_TRACE("another program writes the target between the look and the publish");
+        const FTempFolder folder;
+        const fs::path source = folder.WriteText("in/No01.sav", "imported");
+        const fs::path target = folder / "out/No01.sav";
+        FFileCalls calls;
+        calls.Link = [&](const char* from, const char* to)
+        {
+            folder.WriteText("out/No01.sav", "written meanwhile");
+            return SystemFileCalls().Link(from, to);
+        };
+        const FScopedFileCalls guard(calls);
+        ASSERT_FALSE(CopyFileSafely(source, target, folder / ".copy.tmp"));
+        EXPECT_EQ(ReadFileBytes(target), ToBytes("written meanwhile"));
+        EXPECT_FALSE(fs::exists(folder / ".copy.tmp"));
+    }
+}
+
+TEST(CopyFolderTree, CopiesEveryFileButTheLeftoversOfInterruptedWrites)
+{
+    const FTempFolder folder;
+    const fs::path source = folder / "Saves";
+    folder.WriteText("Saves/LastSaved.txt", "1 3");
+    folder.WriteText("Saves/Card 1/No01.sav", "first");
+    folder.WriteText("Saves/Card 1/No01.sav.new", "interrupted");
+    folder.WriteText("Saves/Card 2/deep/No15.sav", "fifteenth");
+    folder.WriteText("Saves/.new", "a name that is only the ending");
+    fs::create_directories(source / "Empty card");
+    // A link to a file is followed to what it names; a link to a folder is not entered.
+    folder.WriteText("elsewhere/outside.sav", "outside");
+    fs::create_symlink(folder / "elsewhere/outside.sav", source / "linked.sav");
+    fs::create_directory_symlink(folder / "elsewhere", source / "linked folder");
+    // A file already at its target is kept.
+    folder.WriteText("Portable/Saves/Card 2/deep/No15.sav", "portable's own");
+
+    const fs::path target = folder / "Portable/Saves";
+    const FOptionalError error = CopyFolderTree(source, target, folder / "Portable/.copy.tmp");
+    ASSERT_FALSE(error) << error->What();
+    EXPECT_EQ(FilesBelow(target), (std::set<std::string>{"LastSaved.txt", "Card 1/No01.sav",
+                                                         "Card 2/deep/No15.sav", "linked.sav"}));
+    EXPECT_EQ(ReadFileBytes(target / "Card 1/No01.sav"), ToBytes("first"));
+    EXPECT_EQ(ReadFileBytes(target / "Card 2/deep/No15.sav"), ToBytes("portable's own"));
+    EXPECT_FALSE(fs::is_symlink(target / "linked.sav"));
+    EXPECT_EQ(ReadFileBytes(target / "linked.sav"), ToBytes("outside"));
+    EXPECT_FALSE(fs::exists(target / "Empty card")) << "empty folders are not made";
+    EXPECT_FALSE(fs::exists(folder / "Portable/.copy.tmp"));
+}
+
+TEST(CopyFolderTree, MissingSourcesAndErrors)
+{
+    const FTempFolder folder;
+    const fs::path temporary = folder / ".copy.tmp";
+
+    EXPECT_FALSE(CopyFolderTree(folder / "missing", folder / "out", temporary));
+    EXPECT_FALSE(fs::exists(folder / "out")) << "nothing is made for a missing source";
+
+    const fs::path file = folder.WriteText("a file", "x");
+    const FOptionalError notAFolder = CopyFolderTree(file, folder / "out", temporary);
+    ASSERT_TRUE(notAFolder);
+    EXPECT_EQ(notAFolder->What(), "cannot read " + file.string() + ": Not a directory");
+
+    // The first error ends the copy: the folder under one target's name stops it.
+    folder.WriteText("States/1.state", "one");
+    folder.WriteText("States/2.state", "two");
+    fs::create_directories(folder / "Portable/States/1.state");
+    fs::create_directories(folder / "Portable/States/2.state");
+    const FOptionalError blocked = CopyFolderTree(folder / "States", folder / "Portable/States", temporary);
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->What().substr(0, 15), "cannot copy to ");
+    EXPECT_NE(blocked->What().find(": Is a directory"), std::string::npos);
 }
 
 } // namespace

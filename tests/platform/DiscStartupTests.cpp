@@ -1,8 +1,8 @@
 #include "platform/DiscStartup.h"
 
 #include "core/base/Checksums.h"
-#include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/base/TempFolder.h"
+#include "tests/support/disc/GameDiscBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +79,29 @@ TEST(DiscStartup, WithoutADiscTheReportIsShownUntilStopped)
     ASSERT_EQ(run.Printed.size(), 1u);
     EXPECT_EQ(run.Printed[0].rfind("No Calderune discs found.\n\n", 0), 0u);
     EXPECT_NE(run.Printed[0].find(folder.Path().string()), std::string::npos);
+}
+
+TEST(DiscStartup, TheWaitTicks)
+{
+    const FPlayableFixture fixture;
+    const Support::FTempFolder folder;
+    FRun run;
+    FFoundDiscs found;
+    std::vector<float> ticks;
+    FDiscStartupOptions options =
+        MakeOptions(folder.Path(), fixture.Identities, run, [](int n) { return n > 20; });
+    options.Tick = [&ticks](float seconds) { ticks.push_back(seconds); };
+    EXPECT_EQ(RunDiscStartup(options, found), EDiscStartupResult::Stopped);
+    // Once for each look for a stop but the last, which ended the wait.
+    EXPECT_EQ(ticks.size(), 20u);
+    for (const float seconds : ticks)
+        EXPECT_GE(seconds, 0.0f);
+
+    // A playable disc ends the start before any wait.
+    folder.Write("usa/disc1.bin", fixture.Raw);
+    ticks.clear();
+    EXPECT_EQ(RunDiscStartup(options, found), EDiscStartupResult::FoundPlayableDisc);
+    EXPECT_TRUE(ticks.empty());
 }
 
 TEST(DiscStartup, ARescanPicksUpADiscAddedWhileWaiting)

@@ -1,8 +1,10 @@
-// The program as a whole, run as a child process on fixture folders: what it prints, and that it exits
-// cleanly when interrupted while it waits for a disc.
+// The program as a whole, run as a child process on fixture folders: what it prints, that it exits
+// cleanly when interrupted while it waits for a disc, and where it keeps the player's settings. Every
+// run has HOME and XDG_DATA_HOME in a temporary folder, so that no test touches a real profile.
 
-#include "tests/support/disc/GameDiscBuilder.h"
+#include "core/kernel/SettingsText.h"
 #include "tests/support/base/TempFolder.h"
+#include "tests/support/disc/GameDiscBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +33,18 @@ struct FChildRun
     int ExitCode = -1;
 };
 
+// Where a run of the program lives: the program (the build's, or a copy), and the home of its user.
+struct FProgramPlace
+{
+    std::string Program = VARNOTH_PROGRAM;
+    std::string Home;
+    std::string DataHome; // XDG_DATA_HOME
+};
+
 // Runs the program until its output holds `waitFor`, then sends it the signal and collects the rest. A
 // guard of a minute keeps a broken program from hanging the test; it is no assertion on time.
-FChildRun RunUntil(const std::vector<std::string>& arguments, const std::string& waitFor, int signal)
+FChildRun RunUntil(const FProgramPlace& place, const std::vector<std::string>& arguments,
+                   const std::string& waitFor, int signal)
 {
     FChildRun run;
     int pipeEnds[2];
@@ -44,8 +55,10 @@ FChildRun RunUntil(const std::vector<std::string>& arguments, const std::string&
     {
         dup2(pipeEnds[1], 1);
         dup2(pipeEnds[1], 2);
+        setenv("HOME", place.Home.c_str(), 1);
+        setenv("XDG_DATA_HOME", place.DataHome.c_str(), 1);
         std::vector<char*> argv;
-        std::string program = VARNOTH_PROGRAM;
+        std::string program = place.Program;
         argv.push_back(program.data());
         std::vector<std::string> copies = arguments;
         for (std::string& argument : copies)
@@ -86,6 +99,36 @@ FChildRun RunUntil(const std::vector<std::string>& arguments, const std::string&
     return run;
 }
 
+// A home for the runs of one test: HOME is its "home", XDG_DATA_HOME its "data".
+struct FTemporaryHome
+{
+    Support::FTempFolder Folder;
+    FProgramPlace Place;
+
+    FTemporaryHome()
+    {
+        Place.Home = (Folder / "home").string();
+        Place.DataHome = (Folder / "data").string();
+    }
+
+    // Copies the program into a folder of its own, which becomes the program's root folder.
+    fs::path CopyProgram()
+    {
+        const fs::path copy = Folder / "program" / "varnoth";
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(VARNOTH_PROGRAM, copy);
+        Place.Program = copy.string();
+        return copy.parent_path();
+    }
+};
+
+constexpr const char* Waiting = "The game starts as soon as one is found.";
+
+std::string TextOf(const FBytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(LauncherProgram, ReportsTheFolderAndWaitsUntilInterrupted)
 {
     const Support::FTempFolder folder;
@@ -97,8 +140,8 @@ TEST(LauncherProgram, ReportsTheFolderAndWaitsUntilInterrupted)
     for (const int signal : {SIGINT, SIGTERM})
     {
         SCOPED_TRACE(signal);
-        const FChildRun run = RunUntil({"-Games=" + folder.Path().string()},
-                                       "The game starts as soon as one is found.", signal);
+        const FTemporaryHome home;
+        const FChildRun run = RunUntil(home.Place, {"-Games=" + folder.Path().string()}, Waiting, signal);
         EXPECT_TRUE(run.Exited) << run.Output;
         EXPECT_EQ(run.ExitCode, 0) << run.Output;
         EXPECT_NE(run.Output.find("Games folder: " + folder.Path().string()), std::string::npos)
@@ -125,12 +168,89 @@ TEST(LauncherProgram, TheLastGamesOptionWinsWhateverItsCase)
 {
     const Support::FTempFolder first;
     const Support::FTempFolder second;
+    const FTemporaryHome home;
     const FChildRun run =
-        RunUntil({"-Games=" + first.Path().string(), "-GAMES=\"" + second.Path().string() + "\""},
-                 "The game starts as soon as one is found.", SIGINT);
+        RunUntil(home.Place, {"-Games=" + first.Path().string(), "-GAMES=\"" + second.Path().string() + "\""},
+                 Waiting, SIGINT);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_NE(run.Output.find("Games folder: " + second.Path().string() + "\n"), std::string::npos)
         << run.Output;
+}
+
+TEST(LauncherProgram, TheFirstRunWritesTheDefaultSettingsIntoTheUserFolder)
+{
+    struct FCase
+    {
+        const char* What;
+        bool AbsoluteDataHome;
+        const char* Folder; // below the temporary home
+    };
+    const FCase cases[] = {
+        {"XDG_DATA_HOME names the folder", true, "data/Varnoth"},
+        {"a relative XDG_DATA_HOME is ignored", false, "home/.local/share/Varnoth"},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        FTemporaryHome home;
+        const fs::path games = home.Folder / "games";
+        if (!c.AbsoluteDataHome)
+            home.Place.DataHome = "data";
+        const fs::path root = home.CopyProgram();
+
+        const FChildRun run = RunUntil(home.Place, {"-Games=" + games.string()}, Waiting, SIGINT);
+        EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        const fs::path settings = home.Folder / c.Folder / "Settings.txt";
+        EXPECT_NE(run.Output.find("Settings file: " + settings.string() + "\n"), std::string::npos)
+            << run.Output;
+        EXPECT_EQ(TextOf(Support::ReadFileBytes(settings)), WriteSettingsFile(FGameSettings()));
+        EXPECT_FALSE(fs::exists(settings.string() + ".new"));
+        EXPECT_FALSE(fs::exists(root / "Portable")) << "no portable folder is made";
+    }
+}
+
+TEST(LauncherProgram, AnEditedSettingsFileIsReadAndKeptByteForByte)
+{
+    FTemporaryHome home;
+    // An editor's UTF-8 mark, carriage returns, a comment, an unknown key and a value out of range.
+    const std::string edited =
+        "\xEF\xBB\xBF# mine\r\ncamera.zoom = 2\r\nno.such.key = 1\r\ncamera.tilt = 900\r\n";
+    const fs::path settings = home.Folder.WriteText("data/Varnoth/Settings.txt", edited);
+
+    const FChildRun run =
+        RunUntil(home.Place, {"-Games=" + (home.Folder / "games").string()}, Waiting, SIGINT);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(run.Output.find("Settings file unreadable"), std::string::npos) << run.Output;
+    EXPECT_EQ(TextOf(Support::ReadFileBytes(settings)), edited);
+    EXPECT_FALSE(fs::exists(settings.string() + ".new"));
+}
+
+TEST(LauncherProgram, APortableFolderBesideTheProgramImportsTheUserProfileOnce)
+{
+    FTemporaryHome home;
+    const fs::path root = home.CopyProgram();
+    fs::create_directory(root / "Portable");
+    home.Folder.WriteText("data/Varnoth/Settings.txt", "camera.zoom = 2\n");
+    home.Folder.WriteText("data/Varnoth/Saves/Card 1/No01.sav", "block");
+    home.Folder.WriteText("data/Varnoth/States/1.state", "state");
+    const std::vector<std::string> arguments = {"-Games=" + (home.Folder / "games").string()};
+
+    const FChildRun first = RunUntil(home.Place, arguments, Waiting, SIGINT);
+    EXPECT_EQ(first.ExitCode, 0) << first.Output;
+    EXPECT_NE(first.Output.find("Settings file: " + (root / "Portable/Settings.txt").string() + "\n"),
+              std::string::npos)
+        << first.Output;
+    EXPECT_EQ(TextOf(Support::ReadFileBytes(root / "Portable/Settings.txt")), "camera.zoom = 2\n");
+    EXPECT_EQ(TextOf(Support::ReadFileBytes(root / "Portable/Saves/Card 1/No01.sav")), "block");
+    EXPECT_EQ(TextOf(Support::ReadFileBytes(root / "Portable/States/1.state")), "state");
+    ASSERT_TRUE(fs::is_regular_file(root / "Portable/.profile-imported"));
+    EXPECT_EQ(fs::file_size(root / "Portable/.profile-imported"), 0u);
+
+    // A later start does not copy again, even when the user profile changed meanwhile.
+    home.Folder.WriteText("data/Varnoth/Saves/Card 1/No02.sav", "later");
+    const FChildRun second = RunUntil(home.Place, arguments, Waiting, SIGINT);
+    EXPECT_EQ(second.ExitCode, 0) << second.Output;
+    EXPECT_FALSE(fs::exists(root / "Portable/Saves/Card 1/No02.sav"));
 }
 
 } // namespace
