@@ -2,7 +2,12 @@
 
 // Errors as values. Every operation that can fail on game data returns a TResult holding either its
 // value or an FError with a lower-case message that names the thing first and gives the numbers.
-// Operations without a value return an FOptionalError (empty on success).
+// Operations without a value return an FOptionalError (empty on success). Both must be looked at: a
+// result dropped on the floor is a failure nobody hears of.
+//
+// A message carries its cause behind a colon ("cannot read sector 16: the file ends at byte 30000, short
+// of bytes 37632 to 39983"). Where a caller must branch on the kind of a failure, the error also carries
+// a code (a std::error_code of its area's own category); an error without one holds the empty code.
 
 #include <charconv>
 #include <concepts>
@@ -10,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -17,22 +23,42 @@
 namespace Varnoth
 {
 
-// The message text of a fault.
+// The message text of a fault, and the code of its kind where its area gives one.
 class FError
 {
   public:
     FError() = default;
     explicit FError(std::string message) : Message(std::move(message)) {}
+    FError(std::string message, std::error_code code) : Message(std::move(message)), Kind(code) {}
 
     const std::string& What() const noexcept { return Message; }
+
+    // The kind of the fault, a code of its area's own category (the system's errno for a refused read;
+    // a CHD's EChdError, read back with ChdErrorCode). An error of no kind holds a default
+    // std::error_code, which equals no area's code.
+    const std::error_code& Code() const noexcept { return Kind; }
 
     friend bool operator==(const FError&, const FError&) = default;
 
   private:
     std::string Message;
+    std::error_code Kind;
 };
 
-using FOptionalError = std::optional<FError>;
+// No error, or one. Converts to true when there is an error.
+class FOptionalError : public std::optional<FError>
+{
+  public:
+    using std::optional<FError>::optional;
+    FOptionalError(const std::optional<FError>& error) : std::optional<FError>(error) {}
+    FOptionalError(std::optional<FError>&& error) noexcept : std::optional<FError>(std::move(error)) {}
+
+    // The error's message, or an empty text when there is none.
+    std::string_view ErrorText() const noexcept
+    {
+        return has_value() ? std::string_view((**this).What()) : std::string_view();
+    }
+};
 
 namespace Detail
 {

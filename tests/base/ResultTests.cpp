@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Varnoth
@@ -64,6 +67,35 @@ TEST(ResultTest, JoinTextFormatsEveryPieceKind)
     EXPECT_EQ(JoinText("sectors ", std::uint32_t{4294967295u}, " to ", std::int64_t{-5}, '.'),
               "sectors 4294967295 to -5.");
     EXPECT_EQ(JoinText("cannot open: ", FError("inner")), "cannot open: inner");
+}
+
+TEST(ResultTest, AnErrorMayCarryTheCodeOfItsKind)
+{
+    const FError plain("no code");
+    EXPECT_EQ(plain.Code(), std::error_code());
+
+    const std::error_code denied(EACCES, std::system_category());
+    const FError coded("cannot open x: Permission denied", denied);
+    EXPECT_EQ(coded.Code(), denied);
+    EXPECT_EQ(coded.What(), "cannot open x: Permission denied");
+    // The code is part of the error: the same text of another kind is another error.
+    EXPECT_NE(coded, FError("cannot open x: Permission denied"));
+}
+
+TEST(ResultTest, AnOptionalErrorIsTrueOnlyWhenThereIsOne)
+{
+    const FOptionalError none = std::nullopt;
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.ErrorText(), "");
+
+    const FOptionalError some = MakeError("sector ", 7, " is outside the image");
+    ASSERT_TRUE(some);
+    EXPECT_EQ(some.ErrorText(), "sector 7 is outside the image");
+
+    // A plain std::optional of an error converts both ways.
+    const std::optional<FError> stored = FError("kept");
+    const FOptionalError converted = stored;
+    EXPECT_EQ(converted.ErrorText(), "kept");
 }
 
 } // namespace
