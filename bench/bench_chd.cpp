@@ -167,8 +167,8 @@ void BM_Chd1MiBReads(benchmark::State& state)
     {
         if (offset + buffer.size() > source.Size())
             offset = 0;
-        if (!source.ReadAt(offset, buffer))
-            state.SkipWithError("a read failed");
+        if (const FOptionalError error = source.ReadAt(offset, buffer))
+            state.SkipWithError(error->What().c_str());
         offset += buffer.size();
         benchmark::DoNotOptimize(buffer.data());
     }
@@ -187,7 +187,7 @@ void BM_ChdSingleSectors(benchmark::State& state)
     {
         const TResult<FBytes> bytes = disc.ReadStoredSector(sector);
         if (!bytes)
-            state.SkipWithError("a read failed");
+            state.SkipWithError(bytes.Error().What().c_str());
         benchmark::DoNotOptimize(bytes);
         if (++sector == disc.GetSectorCount())
             sector = 0;
@@ -208,7 +208,7 @@ void BM_ChdRandomSectors(benchmark::State& state)
         const TResult<FBytes> bytes =
             disc.ReadStoredSector(static_cast<std::uint32_t>(random() % disc.GetSectorCount()));
         if (!bytes)
-            state.SkipWithError("a read failed");
+            state.SkipWithError(bytes.Error().What().c_str());
         benchmark::DoNotOptimize(bytes);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
@@ -229,8 +229,8 @@ void BM_ChdWholeImage(benchmark::State& state)
         for (std::uint64_t offset = 0; offset < source.Size(); offset += buffer.size())
         {
             const std::uint64_t length = std::min<std::uint64_t>(buffer.size(), source.Size() - offset);
-            if (!source.ReadAt(offset, FMutableByteSpan(buffer.data(), length)))
-                state.SkipWithError("a read failed");
+            if (const FOptionalError error = source.ReadAt(offset, FMutableByteSpan(buffer.data(), length)))
+                state.SkipWithError(error->What().c_str());
             benchmark::DoNotOptimize(buffer.data());
         }
         const double seconds =

@@ -33,6 +33,12 @@ void Check(bool condition)
         std::abort();
 }
 
+// A read either succeeds or says why it failed.
+void CheckRead(const FOptionalError& error)
+{
+    Check(!error || !error->What().empty());
+}
+
 // Larger images are opened only up to the header: the map's cost grows with the hunk count.
 constexpr std::uint64_t MaxFuzzHunks = 4096;
 constexpr std::uint64_t MaxFuzzRead = 1 << 20;
@@ -174,9 +180,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     : FBytes(data, data + size);
     auto source = std::make_shared<FMemoryByteSource>(file);
 
-    const TChdResult<FChdHeader> header = Chd::FImage::ReadHeader(*source);
+    const TResult<FChdHeader> header = Chd::FImage::ReadHeader(*source);
     if (!header)
     {
+        // Every refusal carries its code, and its text begins with the code's own.
+        Check(ChdErrorCode(header.Error()).has_value() &&
+              header.Error().What().starts_with(ChdErrorText(*ChdErrorCode(header.Error()))));
         Check(!Chd::FImage::Open(source).HasValue());
         return 0;
     }
@@ -186,10 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (hunks > MaxFuzzHunks)
         return 0;
 
-    TChdResult<std::unique_ptr<Chd::FImage>> opened = Chd::FImage::Open(source);
+    TResult<std::unique_ptr<Chd::FImage>> opened = Chd::FImage::Open(source);
     if (!opened)
     {
-        Check(!ChdErrorText(opened.Error()).empty());
+        Check(ChdErrorCode(opened.Error()).has_value() &&
+              opened.Error().What().starts_with(ChdErrorText(*ChdErrorCode(opened.Error()))));
         return 0;
     }
     std::shared_ptr<Chd::FImage> image(std::move(opened).Value());
@@ -203,17 +213,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The logical data: one long read (whole hunks in parallel), then small pieces through the cache.
     const std::uint64_t length = std::min<std::uint64_t>(image->LogicalSize(), MaxFuzzRead);
     FBytes bytes(length);
-    image->Read(0, bytes);
+    CheckRead(image->Read(0, bytes));
     for (std::uint64_t offset = 0; offset < length; offset += 7919)
     {
         std::uint8_t piece[100];
         const std::uint64_t count = std::min<std::uint64_t>(sizeof piece, image->LogicalSize() - offset);
-        image->Read(offset, std::span(piece, count));
+        CheckRead(image->Read(offset, std::span(piece, count)));
     }
     std::uint8_t beyond = 0;
-    Check(!image->Read(image->LogicalSize(), std::span(&beyond, 1)));
+    Check(image->Read(image->LogicalSize(), std::span(&beyond, 1)).has_value());
 
-    const TChdResult<std::vector<FChdTrack>> tracks = ReadChdTracks(*image);
+    const TResult<std::vector<FChdTrack>> tracks = ReadChdTracks(*image);
     if (tracks)
     {
         for (const FChdTrack& track : tracks.Value())
@@ -222,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(track.BytesPerSector > 0);
             Check((track.FirstFrame + track.Frames) * 2448 <= image->LogicalSize());
             FBytes sector(std::min<std::uint64_t>(trackSource.Size(), 3 * 2352));
-            trackSource.ReadAt(0, sector);
-            trackSource.ReadAt(trackSource.Size() - sector.size(), sector);
+            CheckRead(trackSource.ReadAt(0, sector));
+            CheckRead(trackSource.ReadAt(trackSource.Size() - sector.size(), sector));
         }
     }
 

@@ -6,9 +6,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 using namespace Varnoth;
+
+namespace
+{
+
+// A patch either applies or says why it did not.
+void CheckApplied(const FOptionalError& error)
+{
+    if (error && error->What().empty())
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -24,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         if (++applied > 64)
             break;
-        ApplyPpfPatches(**patch, entry.Sector, sector);
-        ApplyPpfPatches(**patch, entry.Sector, FMutableByteSpan(sector).first(100));
+        CheckApplied(ApplyPpfPatches(**patch, entry.Sector, sector));
+        CheckApplied(ApplyPpfPatches(**patch, entry.Sector, FMutableByteSpan(sector).first(100)));
     }
-    ApplyPpfPatches(**patch, 0, sector);
-    ApplyPpfPatches(**patch, 0xFFFFFFFFu, sector);
+    CheckApplied(ApplyPpfPatches(**patch, 0, sector));
+    CheckApplied(ApplyPpfPatches(**patch, 0xFFFFFFFFu, sector));
     return 0;
 }

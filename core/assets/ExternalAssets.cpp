@@ -137,8 +137,8 @@ TResult<std::optional<FBytes>> FExternalAssets::ReadFile(const FDiscFileRecord& 
         return MakeError("external asset has an invalid size: ", PathToText(fullPath));
 
     FBytes bytes(static_cast<std::size_t>(size));
-    if (!source->ReadAt(0, bytes))
-        return MakeError("cannot read external asset: ", PathToText(fullPath));
+    if (FOptionalError error = source->ReadAt(0, bytes))
+        return MakeError("cannot read external asset: ", PathToText(fullPath), ": ", *error);
     return std::optional<FBytes>(std::move(bytes));
 }
 
@@ -217,8 +217,8 @@ TResult<bool> FExternalAssets::ReadSectors(std::uint32_t sector, FMutableByteSpa
     if (!source)
         return false;
     // The read itself runs outside the lock; the file source serialises its own reads.
-    if (!source->ReadAt(offset, span))
-        return MakeError("cannot read movie replacement");
+    if (FOptionalError error = source->ReadAt(offset, span))
+        return MakeError("cannot read movie replacement: ", *error);
     return true;
 }
 

@@ -123,8 +123,8 @@ TResult<FBytes> ReadModFileRange(const std::filesystem::path& path, std::uint64_
         return MakeError("a mod's file has an invalid size: ", PathToText(path));
 
     FBytes bytes(static_cast<std::size_t>(length));
-    if (!source->ReadAt(offset, bytes))
-        return MakeError("cannot read a mod's file: ", PathToText(path));
+    if (FOptionalError error = source->ReadAt(offset, bytes))
+        return MakeError("cannot read a mod's file: ", PathToText(path), ": ", *error);
     return bytes;
 }
 

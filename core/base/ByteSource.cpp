@@ -25,19 +25,43 @@ constexpr std::uint64_t MaxReadChunk = std::uint64_t{1} << 30;
 
 } // namespace
 
+FError MakeReadPastEndError(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
+{
+    if (length <= 1)
+        return MakeError("byte ", offset, " lies past the end at byte ", size);
+    // The last byte is worked out without wrapping: a range near the top of the 64-bit offsets ends there.
+    const std::uint64_t last = offset + std::min(length - 1, ~std::uint64_t{0} - offset);
+    return MakeError("bytes ", offset, " to ", last, " reach past the end at byte ", size);
+}
+
+FOptionalError CheckReadRange(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
+{
+    if (!RangeInside(size, offset, length))
+        return MakeReadPastEndError(offset, length, size);
+    return std::nullopt;
+}
+
+FError MakeSystemReadError(std::uint64_t offset, std::uint64_t length, std::error_code code)
+{
+    return FError(
+        JoinText("bytes ", offset, " to ", offset + length - 1, " cannot be read: ", SystemErrorText(code)),
+        code);
+}
+
 FFileByteSource::~FFileByteSource()
 {
     if (Descriptor >= 0)
         ::close(Descriptor);
 }
 
-bool FFileByteSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
+FOptionalError FFileByteSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
 {
-    if (!RangeInside(FileSize, offset, span.size()))
-        return false;
+    if (FOptionalError outside = CheckReadRange(offset, span.size(), FileSize))
+        return outside;
     // Positioned reads leave the descriptor's file position alone, so reads from several threads need no
     // lock and never take each other's bytes. A short read (a file cut since it was opened) or an error
-    // fails the whole read; an interrupted call is repeated.
+    // fails the whole read and says where the file ended or what the system answered; an interrupted
+    // call is repeated.
     std::uint8_t* out = span.data();
     std::uint64_t remaining = span.size();
     std::uint64_t position = offset;
@@ -47,17 +71,19 @@ bool FFileByteSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
         const ssize_t got = ::pread(Descriptor, out, chunk, static_cast<off_t>(position));
         if (got < 0)
         {
-            if (errno == EINTR)
+            const int error = errno;
+            if (error == EINTR)
                 continue;
-            return false;
+            return MakeSystemReadError(offset, span.size(), std::error_code(error, std::system_category()));
         }
         if (got == 0)
-            return false;
+            return MakeError("the file ends at byte ", position, ", short of bytes ", offset, " to ",
+                             offset + span.size() - 1);
         out += got;
         remaining -= static_cast<std::uint64_t>(got);
         position += static_cast<std::uint64_t>(got);
     }
-    return true;
+    return std::nullopt;
 }
 
 FRawFrameWindowSource::FRawFrameWindowSource(std::shared_ptr<const IByteSource> inner, std::uint64_t start)
@@ -70,10 +96,10 @@ FRawFrameWindowSource::FRawFrameWindowSource(std::shared_ptr<const IByteSource> 
     }
 }
 
-bool FRawFrameWindowSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
+FOptionalError FRawFrameWindowSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
 {
-    if (!RangeInside(WindowSize, offset, span.size()))
-        return false;
+    if (FOptionalError outside = CheckReadRange(offset, span.size(), WindowSize))
+        return outside;
     // Each piece stays inside one sector; the 96 bytes of subcode behind it are skipped. Every inner
     // offset lies below the inner size, since the window counts only whole frames after Start.
     std::uint64_t done = 0;
@@ -83,20 +109,21 @@ bool FRawFrameWindowSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) 
         const std::uint64_t sector = position / SectorBytes;
         const std::uint64_t inSector = position % SectorBytes;
         const std::uint64_t piece = std::min<std::uint64_t>(SectorBytes - inSector, span.size() - done);
-        if (!Inner->ReadAt(sector * FrameBytes + Start + inSector, span.subspan(done, piece)))
-            return false;
+        if (FOptionalError error =
+                Inner->ReadAt(sector * FrameBytes + Start + inSector, span.subspan(done, piece)))
+            return error;
         done += piece;
     }
-    return true;
+    return std::nullopt;
 }
 
-bool FMemoryByteSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
+FOptionalError FMemoryByteSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
 {
-    if (!RangeInside(Bytes.size(), offset, span.size()))
-        return false;
+    if (FOptionalError outside = CheckReadRange(offset, span.size(), Bytes.size()))
+        return outside;
     if (!span.empty())
         std::memcpy(span.data(), Bytes.data() + offset, span.size());
-    return true;
+    return std::nullopt;
 }
 
 TResult<std::unique_ptr<FFileByteSource>> OpenFileByteSource(const std::filesystem::path& path)
@@ -115,7 +142,10 @@ TResult<std::unique_ptr<FFileByteSource>> OpenFileByteSource(const std::filesyst
         descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
-        return MakeError("cannot open ", PathToText(path));
+    {
+        const std::error_code code(errno, std::system_category());
+        return FError(JoinText("cannot open ", PathToText(path), ": ", SystemErrorText(code)), code);
+    }
 
     // The size is taken from the open file itself, so that it belongs to the file that is read even when
     // the name was pointed elsewhere between the two calls; only regular files have a size to trust.

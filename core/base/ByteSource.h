@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace Varnoth
 {
@@ -22,11 +23,24 @@ public:
     // The total number of bytes; it does not change during the source's life.
     virtual std::uint64_t Size() const = 0;
 
-    // Fills the whole span from the byte offset. True only when offset + length does not pass Size() and
-    // every byte was delivered; a range that reaches past the end fails without reading anything. A
-    // zero-length span inside the bounds succeeds. Safe to call from several threads at once.
-    virtual bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const = 0;
+    // Fills the whole span from the byte offset. No error only when offset + length does not pass Size()
+    // and every byte was delivered; a range that reaches past the end fails without reading anything. A
+    // zero-length span inside the bounds succeeds. The error says why: the range and the end, where a
+    // file ended early, the operating system's text of a failed read, or what a container could not
+    // unpack. Safe to call from several threads at once.
+    virtual FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const = 0;
 };
+
+// The error of a read of `length` bytes at `offset` from a source of `size` bytes that it does not fit:
+// "bytes 100 to 109 reach past the end at byte 105" ("byte 106 lies past ..." for a single byte or none).
+FError MakeReadPastEndError(std::uint64_t offset, std::uint64_t length, std::uint64_t size);
+
+// No error when [offset, offset + length) lies inside `size` bytes, else the error above.
+FOptionalError CheckReadRange(std::uint64_t offset, std::uint64_t length, std::uint64_t size);
+
+// The error of a read of `length` (at least 1) bytes at `offset` that the operating system refused, with
+// its text and code: "bytes 0 to 2351 cannot be read: Input/output error".
+FError MakeSystemReadError(std::uint64_t offset, std::uint64_t length, std::error_code code);
 
 // A plain file. Its size is fixed when it is opened: a file that grows or shrinks later is still read
 // within the first size. Reads are positioned (pread), so concurrent reads never disturb each other.
@@ -39,9 +53,9 @@ public:
     FFileByteSource& operator=(const FFileByteSource&) = delete;
 
     std::uint64_t Size() const override { return FileSize; }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
+    FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
 
-private:
+  private:
     int Descriptor;
     std::uint64_t FileSize;
 };
@@ -53,7 +67,10 @@ public:
     explicit FSharedByteSource(std::shared_ptr<const IByteSource> inner) : Inner(std::move(inner)) {}
 
     std::uint64_t Size() const override { return Inner->Size(); }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override { return Inner->ReadAt(offset, span); }
+    FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override
+    {
+        return Inner->ReadAt(offset, span);
+    }
 
 private:
     std::shared_ptr<const IByteSource> Inner;
@@ -71,9 +88,9 @@ public:
     FRawFrameWindowSource(std::shared_ptr<const IByteSource> inner, std::uint64_t start);
 
     std::uint64_t Size() const override { return WindowSize; }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
+    FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
 
-private:
+  private:
     std::shared_ptr<const IByteSource> Inner;
     std::uint64_t Start;
     std::uint64_t WindowSize;
@@ -86,9 +103,9 @@ public:
     explicit FMemoryByteSource(FBytes bytes) : Bytes(std::move(bytes)) {}
 
     std::uint64_t Size() const override { return Bytes.size(); }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
+    FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
 
-private:
+  private:
     FBytes Bytes;
 };
 

@@ -58,6 +58,11 @@ class FOptionalError : public std::optional<FError>
     {
         return has_value() ? std::string_view((**this).What()) : std::string_view();
     }
+
+    friend bool operator==(const FOptionalError& a, const FOptionalError& b)
+    {
+        return static_cast<const std::optional<FError>&>(a) == static_cast<const std::optional<FError>&>(b);
+    }
 };
 
 namespace Detail

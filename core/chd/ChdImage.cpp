@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <thread>
 #include <unordered_set>
@@ -32,6 +33,39 @@ std::string_view ChdErrorText(EChdError error) noexcept
     return "a damaged CHD: what it says of itself does not hold";
 }
 
+namespace
+{
+
+class FChdErrorCategory final : public std::error_category
+{
+  public:
+    const char* name() const noexcept override { return "chd"; }
+    std::string message(int code) const override
+    {
+        return std::string(ChdErrorText(static_cast<EChdError>(code)));
+    }
+};
+
+const FChdErrorCategory& ChdCategory() noexcept
+{
+    static const FChdErrorCategory category;
+    return category;
+}
+
+} // namespace
+
+std::error_code MakeChdErrorCode(EChdError error) noexcept
+{
+    return std::error_code(static_cast<int>(error), ChdCategory());
+}
+
+std::optional<EChdError> ChdErrorCode(const FError& error) noexcept
+{
+    if (error.Code().category() != ChdCategory())
+        return std::nullopt;
+    return static_cast<EChdError>(error.Code().value());
+}
+
 namespace Chd
 {
 namespace
@@ -53,33 +87,71 @@ std::uint64_t HunkCountOf(const FChdHeader& header) noexcept
     return header.LogicalSize / header.HunkSize + (header.LogicalSize % header.HunkSize != 0 ? 1 : 0);
 }
 
-TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& source, const FChdHeader& header)
+// A number in hexadecimal with at least `digits` digits, for CRCs and tags in messages.
+std::string HexText(std::uint64_t value, int digits)
+{
+    char buffer[17];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+    (void)ec; // 16 digits always fit
+    const std::string text(buffer, end);
+    return "0x" +
+           std::string(static_cast<std::size_t>(std::max(0, digits - static_cast<int>(text.size()))), '0') +
+           text;
+}
+
+// A codec tag as a message shows it: its four characters when they are printable, else its number.
+std::string TagText(std::uint32_t tag)
+{
+    const std::string text = ChdTagText(tag);
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x21 && c <= 0x7E; }))
+        return text;
+    return HexText(tag, 8);
+}
+
+// "<what> (bytes O to E) reaches past the end of the file at byte S", for a claim the file cannot hold.
+std::string PastFileEnd(std::string_view what, std::uint64_t offset, std::uint64_t length,
+                        std::uint64_t fileSize)
+{
+    if (length == 0)
+        return JoinText(what, " (at byte ", offset, ") lies past the end of the file at byte ", fileSize);
+    const std::uint64_t last = offset + std::min(length - 1, ~std::uint64_t{0} - offset);
+    return JoinText(what, " (bytes ", offset, " to ", last, ") reaches past the end of the file at byte ",
+                    fileSize);
+}
+
+TResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& source, const FChdHeader& header)
 {
     const std::uint64_t fileSize = source.Size();
     const std::uint64_t hunkCount = HunkCountOf(header);
     if (!RangeInside(fileSize, header.MapOffset, 16))
-        return EChdError::Truncated;
+        return MakeChdError(EChdError::Truncated,
+                            PastFileEnd("the map header", header.MapOffset, 16, fileSize));
     std::array<std::uint8_t, 16> mapHeader{};
-    if (!source.ReadAt(header.MapOffset, mapHeader))
-        return EChdError::ReadFailed;
+    if (FOptionalError error = source.ReadAt(header.MapOffset, mapHeader))
+        return MakeChdError(EChdError::ReadFailed, "the map header: ", *error);
     const std::uint32_t streamLength = LoadU32Be(mapHeader.data());
     const std::uint64_t firstOffset =
         (std::uint64_t{LoadU16Be(mapHeader.data() + 4)} << 32) | LoadU32Be(mapHeader.data() + 6);
     const std::uint16_t expectedCrc = LoadU16Be(mapHeader.data() + 10);
     const int lengthBits = mapHeader[12];
     const int selfBits = mapHeader[13];
-    if (lengthBits > 24 || selfBits > 32)
-        return EChdError::Contradictory;
+    if (lengthBits > 24)
+        return MakeChdError(EChdError::Contradictory, "the map's length fields are ", lengthBits,
+                            " bits wide, more than 24");
+    if (selfBits > 32)
+        return MakeChdError(EChdError::Contradictory, "the map's copy fields are ", selfBits,
+                            " bits wide, more than 32");
     if (!RangeInside(fileSize, header.MapOffset + 16, streamLength))
-        return EChdError::Truncated;
+        return MakeChdError(EChdError::Truncated, PastFileEnd("the map's bit stream", header.MapOffset + 16,
+                                                              streamLength, fileSize));
     FBytes stream(streamLength);
-    if (!source.ReadAt(header.MapOffset + 16, stream))
-        return EChdError::ReadFailed;
+    if (FOptionalError error = source.ReadAt(header.MapOffset + 16, stream))
+        return MakeChdError(EChdError::ReadFailed, "the map's bit stream: ", *error);
 
     FChdBitReader reader(stream);
     FChdHuffmanDecoder tree(16, 8);
     if (!tree.ImportTreeRle(reader))
-        return EChdError::Contradictory;
+        return MakeChdError(EChdError::Contradictory, "the map's Huffman tree does not build");
 
     // One kind per hunk, with runs of the previous kind.
     std::vector<std::uint8_t> kinds(static_cast<std::size_t>(hunkCount));
@@ -88,13 +160,15 @@ TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& sourc
     {
         const int symbol = tree.DecodeOne(reader);
         if (symbol < 0)
-            return EChdError::Contradictory;
+            return MakeChdError(EChdError::Contradictory, "the map's kind of hunk ", hunk,
+                                " is no code of its tree");
         std::uint64_t repeat = 1;
         if (symbol == MapRunShort || symbol == MapRunLong)
         {
             const int high = tree.DecodeOne(reader);
             if (high < 0)
-                return EChdError::Contradictory;
+                return MakeChdError(EChdError::Contradictory, "the map's run from hunk ", hunk,
+                                    " is no code of its tree");
             if (symbol == MapRunShort)
             {
                 repeat = 3 + static_cast<std::uint64_t>(high);
@@ -103,7 +177,8 @@ TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& sourc
             {
                 const int low = tree.DecodeOne(reader);
                 if (low < 0)
-                    return EChdError::Contradictory;
+                    return MakeChdError(EChdError::Contradictory, "the map's run from hunk ", hunk,
+                                        " is no code of its tree");
                 repeat = 3 + 16 + 16 * static_cast<std::uint64_t>(high) + static_cast<std::uint64_t>(low);
             }
         }
@@ -113,7 +188,8 @@ TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& sourc
         }
         // Zero bits past the end of the stream would otherwise describe any number of hunks for free.
         if (reader.Overflowed())
-            return EChdError::Contradictory;
+            return MakeChdError(EChdError::Contradictory, "the map's bit stream ends at the kind of hunk ",
+                                hunk, " of ", hunkCount);
         repeat = std::min(repeat, hunkCount - hunk);
         std::fill_n(kinds.begin() + static_cast<std::ptrdiff_t>(hunk), repeat, previous);
         hunk += repeat;
@@ -136,13 +212,13 @@ TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& sourc
             {
                 length = reader.Read(lengthBits);
                 if (header.Codecs[kind] == 0)
-                {
-                    return EChdError::Contradictory;
-                }
+                    return MakeChdError(EChdError::Contradictory, "hunk ", hunk,
+                                        " is packed with codec slot ", kind, ", which is empty");
             }
             const auto hunkCrc = static_cast<std::uint16_t>(reader.Read(16));
             if (!RangeInside(fileSize, dataOffset, length))
-                return EChdError::Truncated;
+                return MakeChdError(EChdError::Truncated,
+                                    PastFileEnd(JoinText("hunk ", hunk), dataOffset, length, fileSize));
             map.push_back(FChdMapEntry::Make(static_cast<std::uint8_t>(kind), dataOffset, length, hunkCrc));
             flat[0] = static_cast<std::uint8_t>(kind);
             flat[1] = static_cast<std::uint8_t>(length >> 16);
@@ -159,7 +235,8 @@ TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& sourc
             else if (kind == MapNextCopy)
                 ++lastCopy;
             if (lastCopy >= hunk)
-                return EChdError::Contradictory;
+                return MakeChdError(EChdError::Contradictory, "hunk ", hunk, " copies hunk ", lastCopy,
+                                    ", which does not come before it");
             const FChdMapEntry& target = map[static_cast<std::size_t>(lastCopy)];
             const std::uint64_t source = target.Kind() == FChdMapEntry::Copy ? target.Offset() : lastCopy;
             map.push_back(FChdMapEntry::Make(FChdMapEntry::Copy, source, 0, 0));
@@ -169,30 +246,34 @@ TChdResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& sourc
         }
         else if (kind == MapParentCopy || (kind >= MapParentSelf && kind <= MapParentLast))
         {
-            return EChdError::NeedsParent;
+            return MakeChdError(EChdError::NeedsParent, "hunk ", hunk, " refers to the parent CHD");
         }
         else
         {
-            return EChdError::Contradictory;
+            return MakeChdError(EChdError::Contradictory, "hunk ", hunk, " has the kind ", kind,
+                                ", which the map does not define");
         }
         crc = ChdCrc16(flat, crc);
         if (reader.Overflowed())
-            return EChdError::Contradictory;
+            return MakeChdError(EChdError::Contradictory,
+                                "the map's bit stream ends inside the fields of hunk ", hunk);
     }
     if (crc != expectedCrc)
-        return EChdError::Contradictory;
+        return MakeChdError(EChdError::Contradictory, "the map's CRC is ", HexText(crc, 4),
+                            ", where its header says ", HexText(expectedCrc, 4));
     return map;
 }
 
-TChdResult<std::vector<FChdMapEntry>> ReadUncompressedMap(const IByteSource& source, const FChdHeader& header)
+TResult<std::vector<FChdMapEntry>> ReadUncompressedMap(const IByteSource& source, const FChdHeader& header)
 {
     const std::uint64_t fileSize = source.Size();
     const std::uint64_t hunkCount = HunkCountOf(header);
     if (!RangeInside(fileSize, header.MapOffset, hunkCount * 4))
-        return EChdError::Truncated;
+        return MakeChdError(EChdError::Truncated, PastFileEnd(JoinText("the map of ", hunkCount, " hunks"),
+                                                              header.MapOffset, hunkCount * 4, fileSize));
     FBytes raw(static_cast<std::size_t>(hunkCount * 4));
-    if (!source.ReadAt(header.MapOffset, raw))
-        return EChdError::ReadFailed;
+    if (FOptionalError error = source.ReadAt(header.MapOffset, raw))
+        return MakeChdError(EChdError::ReadFailed, "the map: ", *error);
     std::vector<FChdMapEntry> map;
     map.reserve(static_cast<std::size_t>(hunkCount));
     for (std::uint64_t hunk = 0; hunk < hunkCount; ++hunk)
@@ -205,14 +286,14 @@ TChdResult<std::vector<FChdMapEntry>> ReadUncompressedMap(const IByteSource& sou
         }
         const std::uint64_t offset = number * header.HunkSize;
         if (!RangeInside(fileSize, offset, header.HunkSize))
-            return EChdError::Truncated;
+            return MakeChdError(EChdError::Truncated,
+                                PastFileEnd(JoinText("hunk ", hunk), offset, header.HunkSize, fileSize));
         map.push_back(FChdMapEntry::Make(FChdMapEntry::StoredRaw, offset, header.HunkSize, 0));
     }
     return map;
 }
 
-TChdResult<std::vector<FChdMetadataEntry>> ReadMetadataChain(const IByteSource& source,
-                                                             const FChdHeader& header)
+TResult<std::vector<FChdMetadataEntry>> ReadMetadataChain(const IByteSource& source, const FChdHeader& header)
 {
     const std::uint64_t fileSize = source.Size();
     std::vector<FChdMetadataEntry> entries;
@@ -222,25 +303,32 @@ TChdResult<std::vector<FChdMetadataEntry>> ReadMetadataChain(const IByteSource& 
     std::uint64_t totalRead = 0;
     for (std::uint64_t offset = header.MetadataOffset; offset != 0;)
     {
-        if (entries.size() >= FImage::MaxMetadataEntries || !seen.insert(offset).second)
-            return EChdError::Contradictory;
+        if (entries.size() >= FImage::MaxMetadataEntries)
+            return MakeChdError(EChdError::Contradictory, "the metadata chain holds more than ",
+                                FImage::MaxMetadataEntries, " entries");
+        if (!seen.insert(offset).second)
+            return MakeChdError(EChdError::Contradictory,
+                                "the metadata chain comes back to its entry at byte ", offset);
         if (!RangeInside(fileSize, offset, 16))
-            return EChdError::Truncated;
+            return MakeChdError(EChdError::Truncated, PastFileEnd("a metadata entry", offset, 16, fileSize));
         std::array<std::uint8_t, 16> fields{};
-        if (!source.ReadAt(offset, fields))
-            return EChdError::ReadFailed;
+        if (FOptionalError error = source.ReadAt(offset, fields))
+            return MakeChdError(EChdError::ReadFailed, "the metadata entry at byte ", offset, ": ", *error);
         const std::uint32_t length = (std::uint32_t{fields[5]} << 16) | LoadU16Be(fields.data() + 6);
         if (!RangeInside(fileSize, offset + 16, length))
-            return EChdError::Truncated;
+            return MakeChdError(EChdError::Truncated,
+                                PastFileEnd(JoinText("the data of the metadata entry at byte ", offset),
+                                            offset + 16, length, fileSize));
         totalRead += 16 + std::uint64_t{length};
         if (totalRead > fileSize)
-            return EChdError::Contradictory;
+            return MakeChdError(EChdError::Contradictory,
+                                "the metadata chain reads more bytes than the file's ", fileSize);
         FChdMetadataEntry entry;
         entry.Tag = LoadU32Be(fields.data());
         entry.Flags = fields[4];
         entry.Data.resize(length);
-        if (!source.ReadAt(offset + 16, entry.Data))
-            return EChdError::ReadFailed;
+        if (FOptionalError error = source.ReadAt(offset + 16, entry.Data))
+            return MakeChdError(EChdError::ReadFailed, "the metadata entry at byte ", offset, ": ", *error);
         entries.push_back(std::move(entry));
         offset = LoadU64Be(fields.data() + 8);
     }
@@ -255,24 +343,29 @@ std::uint32_t HardwareThreads() noexcept
 
 } // namespace
 
-TChdResult<FChdHeader> FImage::ReadHeader(const IByteSource& source)
+TResult<FChdHeader> FImage::ReadHeader(const IByteSource& source)
 {
     const std::uint64_t fileSize = source.Size();
     if (fileSize < 16)
-        return EChdError::NotChd;
+        return MakeChdError(EChdError::NotChd, "the file is ", fileSize,
+                            " bytes long, too short for a CHD header");
     std::array<std::uint8_t, FChdHeader::Length> raw{};
-    if (!source.ReadAt(0, FMutableByteSpan(raw.data(), 16)))
-        return EChdError::ReadFailed;
+    if (FOptionalError error = source.ReadAt(0, FMutableByteSpan(raw.data(), 16)))
+        return MakeChdError(EChdError::ReadFailed, "the header: ", *error);
     if (std::memcmp(raw.data(), "MComprHD", 8) != 0)
-        return EChdError::NotChd;
-    if (LoadU32Be(raw.data() + 12) != FChdHeader::Version)
-        return EChdError::OldVersion;
-    if (LoadU32Be(raw.data() + 8) != FChdHeader::Length)
-        return EChdError::Contradictory;
+        return MakeChdError(EChdError::NotChd, "the file does not begin with MComprHD");
+    const std::uint32_t version = LoadU32Be(raw.data() + 12);
+    if (version != FChdHeader::Version)
+        return MakeChdError(EChdError::OldVersion, "the header says version ", version);
+    const std::uint32_t headerLength = LoadU32Be(raw.data() + 8);
+    if (headerLength != FChdHeader::Length)
+        return MakeChdError(EChdError::Contradictory, "the header length is ", headerLength, ", not ",
+                            FChdHeader::Length);
     if (fileSize < FChdHeader::Length)
-        return EChdError::Truncated;
-    if (!source.ReadAt(0, raw))
-        return EChdError::ReadFailed;
+        return MakeChdError(EChdError::Truncated, "the file is ", fileSize, " bytes long, shorter than its ",
+                            FChdHeader::Length, "-byte header");
+    if (FOptionalError error = source.ReadAt(0, raw))
+        return MakeChdError(EChdError::ReadFailed, "the header: ", *error);
 
     FChdHeader header;
     for (std::size_t slot = 0; slot < 4; ++slot)
@@ -287,38 +380,47 @@ TChdResult<FChdHeader> FImage::ReadHeader(const IByteSource& source)
     std::memcpy(header.ParentSha1.data(), raw.data() + 104, 20);
 
     if (header.HunkSize == 0 || header.HunkSize >= MaxHunkSize)
-        return EChdError::Contradictory;
-    if (header.UnitSize == 0 || header.HunkSize % header.UnitSize != 0 ||
-        header.LogicalSize / header.HunkSize >= 0xFFFFFFFFu)
-        return EChdError::Contradictory;
-    if (header.LogicalSize > MaxLogicalSize || HunkCountOf(header) > MaxHunkCount)
-        return EChdError::Contradictory;
-    for (const std::uint32_t codec : header.Codecs)
+        return MakeChdError(EChdError::Contradictory, "the hunk size ", header.HunkSize,
+                            " lies outside 1 to ", MaxHunkSize - 1);
+    if (header.UnitSize == 0 || header.HunkSize % header.UnitSize != 0)
+        return MakeChdError(EChdError::Contradictory, "the unit size ", header.UnitSize,
+                            " does not divide the hunk size ", header.HunkSize);
+    if (header.LogicalSize > MaxLogicalSize)
+        return MakeChdError(EChdError::Contradictory, "the logical size ", header.LogicalSize, " passes the ",
+                            MaxLogicalSize, " bytes of the largest disc");
+    // The 32-bit hunk numbers of the format bound the count as well; the disc's own bound is the lower.
+    if (header.LogicalSize / header.HunkSize >= 0xFFFFFFFFu || HunkCountOf(header) > MaxHunkCount)
+        return MakeChdError(EChdError::Contradictory, "the logical size ", header.LogicalSize, " makes ",
+                            HunkCountOf(header), " hunks of ", header.HunkSize, " bytes, more than the ",
+                            MaxHunkCount, " of the largest disc");
+    for (std::size_t slot = 0; slot < header.Codecs.size(); ++slot)
     {
+        const std::uint32_t codec = header.Codecs[slot];
         if (codec != 0 && !IsKnownChdCodec(codec))
-            return EChdError::UnknownCodec;
+            return MakeChdError(EChdError::UnknownCodec, "codec slot ", slot, " holds the tag ",
+                                TagText(codec));
     }
     if (std::any_of(header.ParentSha1.begin(), header.ParentSha1.end(),
                     [](std::uint8_t b) { return b != 0; }))
-        return EChdError::NeedsParent;
+        return MakeChdError(EChdError::NeedsParent, "the header names a parent CHD");
     return header;
 }
 
-TChdResult<std::unique_ptr<FImage>> FImage::Open(std::shared_ptr<const IByteSource> source)
+TResult<std::unique_ptr<FImage>> FImage::Open(std::shared_ptr<const IByteSource> source)
 {
     if (!source)
-        return EChdError::ReadFailed;
-    TChdResult<FChdHeader> header = ReadHeader(*source);
+        return MakeChdError(EChdError::ReadFailed, "no file to read");
+    TResult<FChdHeader> header = ReadHeader(*source);
     if (!header)
-        return header.Error();
-    TChdResult<std::vector<FChdMapEntry>> map = header.Value().Codecs[0] != 0
-                                                    ? ReadCompressedMap(*source, header.Value())
-                                                    : ReadUncompressedMap(*source, header.Value());
+        return std::move(header).Error();
+    TResult<std::vector<FChdMapEntry>> map = header.Value().Codecs[0] != 0
+                                                 ? ReadCompressedMap(*source, header.Value())
+                                                 : ReadUncompressedMap(*source, header.Value());
     if (!map)
-        return map.Error();
-    TChdResult<std::vector<FChdMetadataEntry>> metadata = ReadMetadataChain(*source, header.Value());
+        return std::move(map).Error();
+    TResult<std::vector<FChdMetadataEntry>> metadata = ReadMetadataChain(*source, header.Value());
     if (!metadata)
-        return metadata.Error();
+        return std::move(metadata).Error();
     return std::unique_ptr<FImage>(new FImage(std::move(source), std::move(header).Value(),
                                               std::move(map).Value(), std::move(metadata).Value()));
 }
@@ -337,66 +439,92 @@ bool FImage::DecodeHunk(FChdHunkDecoder& decoder, std::uint32_t tag, FByteSpan i
     return decoder.Decode(tag, input, output);
 }
 
-bool FImage::ReadHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const
+std::uint32_t FImage::DataHunk(std::uint32_t hunk) const noexcept
 {
-    if (hunk >= Map.size() || span.size() != HeaderFields.HunkSize)
-        return false;
+    // The map resolved every copy to an earlier hunk that is not itself a copy; one that does not hold
+    // that (only a hand-made map could) stays itself, and its read fails.
+    if (hunk >= Map.size() || Map[hunk].Kind() != FChdMapEntry::Copy)
+        return hunk;
+    const std::uint64_t target = Map[hunk].Offset();
+    if (target >= hunk || Map[target].Kind() == FChdMapEntry::Copy)
+        return hunk;
+    return static_cast<std::uint32_t>(target);
+}
+
+FOptionalError FImage::ReadHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const
+{
+    if (hunk >= Map.size())
+        return MakeError("hunk ", hunk, " lies past the CHD's ", Map.size(), " hunks");
+    if (span.size() != HeaderFields.HunkSize)
+        return MakeError("hunk ", hunk, " is ", HeaderFields.HunkSize, " bytes long, not the ", span.size(),
+                         " bytes it is read into");
     const FChdMapEntry& entry = Map[hunk];
     const std::uint8_t kind = entry.Kind();
     switch (kind)
     {
     case FChdMapEntry::Copy:
     {
-        // The map resolved every copy to an earlier hunk that is not itself a copy.
-        const std::uint64_t target = entry.Offset();
-        if (target >= hunk || Map[target].Kind() == FChdMapEntry::Copy)
-            return false;
-        return ReadHunk(static_cast<std::uint32_t>(target), span, decoder);
+        const std::uint32_t target = DataHunk(hunk);
+        if (target == hunk)
+            return MakeError("hunk ", hunk, " copies hunk ", entry.Offset(),
+                             ", which is no earlier hunk that holds data");
+        if (FOptionalError error = ReadHunk(target, span, decoder))
+            return MakeError("hunk ", hunk, " copies hunk ", target, ": ", *error);
+        return std::nullopt;
     }
     case FChdMapEntry::StoredRaw:
-        return Source->ReadAt(entry.Offset(), span);
+        if (FOptionalError error = Source->ReadAt(entry.Offset(), span))
+            return MakeError("hunk ", hunk, " (stored at byte ", entry.Offset(), "): ", *error);
+        return std::nullopt;
     case FChdMapEntry::Zeros:
         std::fill(span.begin(), span.end(), std::uint8_t{0});
-        return true;
+        return std::nullopt;
     case FChdMapEntry::Stored:
-        if (!Source->ReadAt(entry.Offset(), span))
-            return false;
+        if (FOptionalError error = Source->ReadAt(entry.Offset(), span))
+            return MakeError("hunk ", hunk, " (stored at byte ", entry.Offset(), "): ", *error);
         break;
     case FChdMapEntry::Codec0:
     case FChdMapEntry::Codec1:
     case FChdMapEntry::Codec2:
     case FChdMapEntry::Codec3:
     {
+        const std::uint32_t tag = HeaderFields.Codecs[kind];
         FBytes& scratch = decoder.Scratch();
         scratch.resize(entry.Length());
-        if (!Source->ReadAt(entry.Offset(), scratch))
-            return false;
-        if (!DecodeHunk(decoder, HeaderFields.Codecs[kind], scratch, span))
-            return false;
+        if (FOptionalError error = Source->ReadAt(entry.Offset(), scratch))
+            return MakeError("hunk ", hunk, " (", entry.Length(), " bytes of ", TagText(tag), " at byte ",
+                             entry.Offset(), "): ", *error);
+        if (!DecodeHunk(decoder, tag, scratch, span))
+            return MakeError("hunk ", hunk, " (", entry.Length(), " bytes of ", TagText(tag), " at byte ",
+                             entry.Offset(), ") does not unpack");
         break;
     }
     default:
-        return false;
+        return MakeError("hunk ", hunk, " has the kind ", kind, ", which holds no data");
     }
-    return ChdCrc16(span) == entry.Crc;
+    const std::uint16_t crc = ChdCrc16(span);
+    if (crc != entry.Crc)
+        return MakeError("hunk ", hunk, " fails its CRC check: ", HexText(crc, 4), ", where the map says ",
+                         HexText(entry.Crc, 4));
+    return std::nullopt;
 }
 
-const FImage::FCacheEntry* FImage::FindCached(std::uint32_t hunk) const noexcept
+const FImage::FCacheEntry* FImage::FindCached(std::uint32_t dataHunk) const noexcept
 {
     for (const FCacheEntry& entry : Cache)
     {
-        if (entry.Hunk >= 0 && static_cast<std::uint32_t>(entry.Hunk) == hunk)
+        if (entry.Hunk >= 0 && static_cast<std::uint32_t>(entry.Hunk) == dataHunk)
             return &entry;
     }
     return nullptr;
 }
 
-bool FImage::FillHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const
+FOptionalError FImage::FillHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const
 {
     if (const FCacheEntry* cached = FindCached(hunk))
     {
         std::memcpy(span.data(), cached->Bytes.data(), span.size());
-        return true;
+        return std::nullopt;
     }
     return ReadHunk(hunk, span, decoder);
 }
@@ -408,26 +536,32 @@ std::uint32_t FImage::WorkerCount(std::uint32_t count) const noexcept
         std::min<std::uint64_t>({HardwareThreads(), static_cast<std::uint64_t>(MaxWorkers), byBytes}));
 }
 
-bool FImage::ReadHunks(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination)
+FOptionalError FImage::ReadHunks(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination)
 {
     const std::lock_guard lock(Mutex);
     return ReadHunksLocked(first, count, destination);
 }
 
-bool FImage::ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination)
+FOptionalError FImage::ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination)
 {
     const std::uint64_t hunkSize = HeaderFields.HunkSize;
-    if (first > Map.size() || count > Map.size() - first || destination.size() != hunkSize * count)
-        return false;
+    if (first > Map.size() || count > Map.size() - first)
+        return MakeError("hunks ", first, " to ", std::uint64_t{first} + count - 1, " pass the CHD's ",
+                         Map.size(), " hunks");
+    if (destination.size() != hunkSize * count)
+        return MakeError(count, " hunks of ", hunkSize, " bytes do not fill the ", destination.size(),
+                         " bytes they are read into");
+
     const std::uint32_t workers = WorkerCount(count);
     if (workers < 2)
     {
         for (std::uint32_t i = 0; i < count; ++i)
         {
-            if (!FillHunk(first + i, destination.subspan(i * hunkSize, hunkSize), Decoder))
-                return false;
+            if (FOptionalError error =
+                    FillHunk(first + i, destination.subspan(i * hunkSize, hunkSize), Decoder))
+                return error;
         }
-        return true;
+        return std::nullopt;
     }
 
     while (WorkerDecoders.size() < workers - 1)
@@ -435,6 +569,10 @@ bool FImage::ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableB
 
     std::atomic<std::uint32_t> next{0};
     std::atomic<bool> failed{false};
+    // Of the hunks that fail, the error of the first in the read is kept, whichever thread met it.
+    std::mutex errorMutex;
+    std::uint32_t errorIndex = count;
+    FOptionalError firstError;
     const auto work = [&](FChdHunkDecoder& decoder)
     {
         while (!failed.load(std::memory_order_relaxed))
@@ -442,8 +580,17 @@ bool FImage::ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableB
             const std::uint32_t index = next.fetch_add(1, std::memory_order_relaxed);
             if (index >= count)
                 break;
-            if (!FillHunk(first + index, destination.subspan(index * hunkSize, hunkSize), decoder))
-                failed.store(true, std::memory_order_relaxed);
+            FOptionalError error =
+                FillHunk(first + index, destination.subspan(index * hunkSize, hunkSize), decoder);
+            if (!error)
+                continue;
+            failed.store(true, std::memory_order_relaxed);
+            const std::lock_guard errorLock(errorMutex);
+            if (index < errorIndex)
+            {
+                errorIndex = index;
+                firstError = std::move(error);
+            }
         }
     };
     std::vector<std::thread> threads;
@@ -464,14 +611,16 @@ bool FImage::ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableB
     work(Decoder);
     for (std::thread& thread : threads)
         thread.join();
-    return !failed.load();
+    if (firstError)
+        return firstError;
+    return std::nullopt;
 }
 
-bool FImage::Read(std::uint64_t offset, FMutableByteSpan span)
+FOptionalError FImage::Read(std::uint64_t offset, FMutableByteSpan span)
 {
     const std::uint64_t logical = HeaderFields.LogicalSize;
-    if (!RangeInside(logical, offset, span.size()))
-        return false;
+    if (FOptionalError outside = CheckReadRange(offset, span.size(), logical))
+        return outside;
     const std::lock_guard lock(Mutex);
     const std::uint64_t hunkSize = HeaderFields.HunkSize;
     std::uint64_t done = 0;
@@ -484,17 +633,18 @@ bool FImage::Read(std::uint64_t offset, FMutableByteSpan span)
         if (inHunk == 0 && wanted >= hunkSize)
         {
             const auto whole = static_cast<std::uint32_t>(wanted / hunkSize);
-            if (!ReadHunksLocked(hunk, whole, span.subspan(done, whole * hunkSize)))
-                return false;
+            if (FOptionalError error = ReadHunksLocked(hunk, whole, span.subspan(done, whole * hunkSize)))
+                return error;
             done += whole * hunkSize;
             continue;
         }
 
+        const std::uint32_t dataHunk = hunk;
         const std::uint64_t piece = std::min(hunkSize - inHunk, wanted);
         FCacheEntry* entry = nullptr;
         for (FCacheEntry& candidate : Cache)
         {
-            if (candidate.Hunk >= 0 && static_cast<std::uint32_t>(candidate.Hunk) == hunk)
+            if (candidate.Hunk >= 0 && static_cast<std::uint32_t>(candidate.Hunk) == dataHunk)
             {
                 entry = &candidate;
                 break;
@@ -510,20 +660,20 @@ bool FImage::Read(std::uint64_t offset, FMutableByteSpan span)
             }
         }
         entry->LastUse = ++UseCounter;
-        if (entry->Hunk < 0 || static_cast<std::uint32_t>(entry->Hunk) != hunk)
+        if (entry->Hunk < 0 || static_cast<std::uint32_t>(entry->Hunk) != dataHunk)
         {
             entry->Bytes.resize(hunkSize);
-            if (!ReadHunk(hunk, entry->Bytes, Decoder))
+            if (FOptionalError error = ReadHunk(hunk, entry->Bytes, Decoder))
             {
                 entry->Hunk = -1;
-                return false;
+                return error;
             }
-            entry->Hunk = static_cast<std::int32_t>(hunk);
+            entry->Hunk = static_cast<std::int32_t>(dataHunk);
         }
         std::memcpy(span.data() + done, entry->Bytes.data() + inHunk, piece);
         done += piece;
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace Chd

@@ -8,23 +8,25 @@
 // A CHD is untrusted: everything the header, the map and the metadata say is checked against the file
 // when the image is opened, so that reads never reach outside the file or the hunk.
 
-#include "core/base/Bytes.h"
 #include "core/base/ByteSource.h"
+#include "core/base/Bytes.h"
+#include "core/base/Result.h"
 #include "core/chd/ChdCodecs.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
-#include <utility>
-#include <variant>
+#include <system_error>
 #include <vector>
 
 namespace Varnoth
 {
 
-// The reason a CHD cannot be opened.
+// The reason a CHD cannot be opened. An error of Chd::FImage::Open (and of ReadChdTracks) carries its
+// code, which ChdErrorCode reads back; its message is the code's text followed by the cause.
 enum class EChdError : std::uint8_t
 {
     ReadFailed = 0,    // a read of the source failed
@@ -38,23 +40,17 @@ enum class EChdError : std::uint8_t
 
 std::string_view ChdErrorText(EChdError error) noexcept;
 
-// A value, or the reason a CHD cannot be opened.
-template <class T> class TChdResult
+// The code as a std::error_code of the CHD's own category.
+std::error_code MakeChdErrorCode(EChdError error) noexcept;
+
+// The CHD code that the error carries; none for an error of any other kind.
+std::optional<EChdError> ChdErrorCode(const FError& error) noexcept;
+
+// An error of the code: its text, then the cause behind a colon.
+template <class... TPieces> FError MakeChdError(EChdError error, const TPieces&... cause)
 {
-  public:
-    TChdResult(T value) : Storage(std::in_place_index<0>, std::move(value)) {}
-    TChdResult(EChdError error) : Storage(std::in_place_index<1>, error) {}
-
-    bool HasValue() const noexcept { return Storage.index() == 0; }
-    explicit operator bool() const noexcept { return HasValue(); }
-    T& Value() & { return std::get<0>(Storage); }
-    const T& Value() const& { return std::get<0>(Storage); }
-    T&& Value() && { return std::get<0>(std::move(Storage)); }
-    EChdError Error() const { return std::get<1>(Storage); }
-
-  private:
-    std::variant<T, EChdError> Storage;
-};
+    return FError(JoinText(ChdErrorText(error), ": ", cause...), MakeChdErrorCode(error));
+}
 
 using FSha1Bytes = std::array<std::uint8_t, 20>;
 
@@ -135,10 +131,10 @@ class FImage
     FImage& operator=(const FImage&) = delete;
     ~FImage();
 
-    static TChdResult<std::unique_ptr<FImage>> Open(std::shared_ptr<const IByteSource> source);
+    static TResult<std::unique_ptr<FImage>> Open(std::shared_ptr<const IByteSource> source);
 
     // Only the header, with all of its own checks (no map, no metadata).
-    static TChdResult<FChdHeader> ReadHeader(const IByteSource& source);
+    static TResult<FChdHeader> ReadHeader(const IByteSource& source);
 
     const FChdHeader& Header() const noexcept { return HeaderFields; }
     std::uint64_t LogicalSize() const noexcept { return HeaderFields.LogicalSize; }
@@ -148,16 +144,18 @@ class FImage
     const std::vector<FChdMapEntry>& MapEntries() const noexcept { return Map; }
     const std::vector<FChdMetadataEntry>& Metadata() const noexcept { return MetadataEntries; }
 
-    // The logical bytes from the offset. False when the range leaves the logical size or a hunk cannot
-    // be decoded (the span is then partly written). Reads are serialised by the image's mutex.
-    bool Read(std::uint64_t offset, FMutableByteSpan span);
+    // The logical bytes from the offset. An error when the range leaves the logical size or a hunk cannot
+    // be decoded (the span is then partly written); it names the hunk and why: its CRC, its codec, or
+    // the file's own read error. Reads are serialised by the image's mutex.
+    FOptionalError Read(std::uint64_t offset, FMutableByteSpan span);
 
     // One whole hunk into a span of exactly one hunk, with the given decoder. Touches no shared state of
     // the image (not the cache), so any thread may call it with a decoder of its own.
-    bool ReadHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const;
+    FOptionalError ReadHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const;
 
-    // Whole hunks first to first + count - 1 into a destination of exactly count hunks, in parallel.
-    bool ReadHunks(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination);
+    // Whole hunks first to first + count - 1 into a destination of exactly count hunks, in parallel. Of
+    // several failing hunks the error names the first.
+    FOptionalError ReadHunks(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination);
 
     // Decodes one hunk's compressed bytes with the codec of the tag into a span of exactly one hunk.
     static bool DecodeHunk(FChdHunkDecoder& decoder, std::uint32_t tag, FByteSpan input,
@@ -177,9 +175,11 @@ class FImage
     FImage(std::shared_ptr<const IByteSource> source, FChdHeader header, std::vector<FChdMapEntry> map,
            std::vector<FChdMetadataEntry> metadata);
 
-    bool ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination);
+    FOptionalError ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination);
     // A cached copy of the hunk, else a decoding with the decoder.
-    bool FillHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const;
+    FOptionalError FillHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const;
+    // The hunk whose data the hunk holds: the one it copies, or itself.
+    std::uint32_t DataHunk(std::uint32_t hunk) const noexcept;
     const FCacheEntry* FindCached(std::uint32_t hunk) const noexcept;
 
     std::shared_ptr<const IByteSource> Source;

@@ -128,17 +128,20 @@ bool ParseChdTrackMetadata(std::string_view text, FChdTrack& track)
     return trackGood && typeGood && framesGood;
 }
 
-TChdResult<std::vector<FChdTrack>> ReadChdTracks(const Chd::FImage& image)
+TResult<std::vector<FChdTrack>> ReadChdTracks(const Chd::FImage& image)
 {
     std::vector<FChdTrack> tracks;
-    for (const FChdMetadataEntry& entry : image.Metadata())
+    const std::vector<FChdMetadataEntry>& metadata = image.Metadata();
+    for (std::size_t index = 0; index < metadata.size(); ++index)
     {
+        const FChdMetadataEntry& entry = metadata[index];
         if (entry.Tag != ChdTrackTag && entry.Tag != ChdTrack2Tag)
             continue;
         const std::string_view text(reinterpret_cast<const char*>(entry.Data.data()), entry.Data.size());
         FChdTrack track;
         if (!ParseChdTrackMetadata(text, track))
-            return EChdError::Contradictory;
+            return MakeChdError(EChdError::Contradictory, "metadata entry ", index,
+                                " is a track entry without a good TRACK, TYPE and FRAMES");
         tracks.push_back(track);
     }
     if (tracks.empty())
@@ -146,15 +149,21 @@ TChdResult<std::vector<FChdTrack>> ReadChdTracks(const Chd::FImage& image)
     std::stable_sort(tracks.begin(), tracks.end(),
                      [](const FChdTrack& a, const FChdTrack& b) { return a.Number < b.Number; });
     if (image.UnitSize() != ChdCdFrameBytes)
-        return EChdError::Contradictory;
+        return MakeChdError(EChdError::Contradictory, "a CHD with track entries has units of ",
+                            image.UnitSize(), " bytes, not of ", ChdCdFrameBytes);
 
     const std::uint64_t imageFrames = image.LogicalSize() / ChdCdFrameBytes;
     std::uint64_t frame = 0;
     for (FChdTrack& track : tracks)
     {
         track.FirstFrame = frame;
-        if ((track.PregapInData && track.Frames < track.PregapFrames) || imageFrames < frame + track.Frames)
-            return EChdError::Contradictory;
+        if (track.PregapInData && track.Frames < track.PregapFrames)
+            return MakeChdError(EChdError::Contradictory, "track ", track.Number, " has ", track.Frames,
+                                " frames, fewer than its ", track.PregapFrames, " frames of pregap");
+        if (imageFrames < frame + track.Frames)
+            return MakeChdError(EChdError::Contradictory, "track ", track.Number, " (", track.Frames,
+                                " frames from frame ", frame, ") passes the end of the CHD's ", imageFrames,
+                                " frames");
         frame += (std::uint64_t{track.Frames} + 3) / 4 * 4;
     }
     return tracks;
@@ -168,12 +177,12 @@ FChdTrackSource::FChdTrackSource(std::shared_ptr<Chd::FImage> image, FChdTrack t
 {
 }
 
-bool FChdTrackSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
+FOptionalError FChdTrackSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
 {
-    if (!RangeInside(TrackSize, offset, span.size()))
-        return false;
+    if (FOptionalError outside = CheckReadRange(offset, span.size(), TrackSize))
+        return outside;
     if (span.empty())
-        return true;
+        return std::nullopt;
     const std::uint64_t bytesPerSector = TrackFields.BytesPerSector;
     const std::uint64_t firstSector = offset / bytesPerSector;
     const std::uint64_t lastSector = (offset + span.size() - 1) / bytesPerSector;
@@ -187,8 +196,8 @@ bool FChdTrackSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
     {
         const std::uint64_t count = std::min(ChunkFrames, lastSector - chunk + 1);
         const FMutableByteSpan chunkBytes(frames.data(), static_cast<std::size_t>(count * ChdCdFrameBytes));
-        if (!Image->Read((imageFrame + chunk) * ChdCdFrameBytes, chunkBytes))
-            return false;
+        if (FOptionalError error = Image->Read((imageFrame + chunk) * ChdCdFrameBytes, chunkBytes))
+            return error;
         for (std::uint64_t i = 0; i < count; ++i)
         {
             const std::uint64_t sector = chunk + i;
@@ -209,7 +218,7 @@ bool FChdTrackSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
             done += take;
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace Varnoth

@@ -59,7 +59,8 @@ bool ParseChdTrackMetadata(std::string_view text, FChdTrack& track);
 std::optional<std::pair<EChdTrackType, std::uint32_t>> FindChdTrackType(std::string_view name) noexcept;
 
 // The tracks in order of track number, with their first frames; empty when the image has no track entry.
-TChdResult<std::vector<FChdTrack>> ReadChdTracks(const Chd::FImage& image);
+// Track entries that do not parse or do not fit the image are an error of EChdError::Contradictory.
+TResult<std::vector<FChdTrack>> ReadChdTracks(const Chd::FImage& image);
 
 // All of the logical data of an image.
 class FChdHunkSource final : public IByteSource
@@ -68,7 +69,7 @@ class FChdHunkSource final : public IByteSource
     explicit FChdHunkSource(std::unique_ptr<Chd::FImage> image) : Image(std::move(image)) {}
 
     std::uint64_t Size() const override { return Image->LogicalSize(); }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override
+    FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override
     {
         return Image->Read(offset, span);
     }
@@ -91,7 +92,7 @@ class FChdTrackSource final : public IByteSource
     FChdTrackSource(std::shared_ptr<Chd::FImage> image, FChdTrack track);
 
     std::uint64_t Size() const override { return TrackSize; }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
+    FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
 
     const FChdTrack& Track() const noexcept { return TrackFields; }
 

@@ -13,18 +13,20 @@ namespace Varnoth
 
 bool LooksLikeChd(const IByteSource& source)
 {
+    // A source that cannot give its first 8 bytes is no CHD; what it is instead is for its opener to say.
     std::array<std::uint8_t, 8> magic{};
-    if (!source.ReadAt(0, magic))
+    if (source.ReadAt(0, magic))
         return false;
     return std::memcmp(magic.data(), "MComprHD", 8) == 0;
 }
 
 TResult<FIso9660> OpenChdDisc(std::shared_ptr<const IByteSource> source)
 {
-    TChdResult<std::unique_ptr<Chd::FImage>> opened =
+    // The CHD's own errors are its codes' texts followed by their causes; they are shown as they are.
+    TResult<std::unique_ptr<Chd::FImage>> opened =
         Chd::FImage::Open(std::make_shared<FSharedByteSource>(std::move(source)));
     if (!opened)
-        return MakeError(ChdErrorText(opened.Error()));
+        return std::move(opened).Error();
     std::unique_ptr<Chd::FImage> image = std::move(opened).Value();
 
     if (image->UnitSize() == FIso9660::UserDataBytes)
@@ -32,9 +34,9 @@ TResult<FIso9660> OpenChdDisc(std::shared_ptr<const IByteSource> source)
     if (image->UnitSize() != ChdCdFrameBytes)
         return MakeError("a CHD of something other than a CD");
 
-    const TChdResult<std::vector<FChdTrack>> tracks = ReadChdTracks(*image);
+    const TResult<std::vector<FChdTrack>> tracks = ReadChdTracks(*image);
     if (!tracks)
-        return MakeError(ChdErrorText(tracks.Error()));
+        return tracks.Error();
     const FChdTrack* dataTrack = nullptr;
     for (const FChdTrack& track : tracks.Value())
     {

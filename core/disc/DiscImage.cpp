@@ -40,8 +40,9 @@ std::int64_t DetectSectorSize(const IByteSource& source)
 
 bool HasSyncPattern(const IByteSource& source, std::uint64_t offset)
 {
+    // A place the source cannot show holds no sync pattern.
     std::array<std::uint8_t, CdSyncPattern.size()> bytes{};
-    if (!source.ReadAt(offset, bytes))
+    if (source.ReadAt(offset, bytes))
         return false;
     return bytes == CdSyncPattern;
 }

@@ -110,8 +110,9 @@ TResult<FBytes> FIso9660::ReadSectors(std::uint32_t start, std::uint64_t byteCou
 
     // start + count <= SectorCount, so the whole run lies inside the source and nothing here overflows.
     FBytes stored(static_cast<std::size_t>(count * SectorSize));
-    if (!Source->ReadAt(std::uint64_t{start} * SectorSize + FirstSectorOffset, stored))
-        return MakeError("cannot read sectors ", start, " to ", std::uint64_t{start} + count - 1);
+    if (FOptionalError error = Source->ReadAt(std::uint64_t{start} * SectorSize + FirstSectorOffset, stored))
+        return MakeError("cannot read sectors ", start, " to ", std::uint64_t{start} + count - 1, ": ",
+                         *error);
 
     if (SectorSize == UserDataBytes)
     {
@@ -135,16 +136,16 @@ TResult<FBytes> FIso9660::ReadSectors(std::uint32_t start, std::uint64_t byteCou
     return out;
 }
 
-bool FIso9660::ReadStoredBytes(std::uint32_t sector, FMutableByteSpan span) const
+FOptionalError FIso9660::ReadStoredBytes(std::uint32_t sector, FMutableByteSpan span) const
 {
     if (sector >= SectorCount)
-        return false;
-    if (!Source->ReadAt(std::uint64_t{sector} * SectorSize + FirstSectorOffset, span))
-        return false;
+        return MakeError("the image holds ", SectorCount, " sectors");
+    if (FOptionalError error = Source->ReadAt(std::uint64_t{sector} * SectorSize + FirstSectorOffset, span))
+        return error;
 
     const std::shared_ptr<const FMoviePatchSlot> slot = MoviePatch.Load();
     if (!slot || !slot->Patch || SectorSize != RawSectorBytes)
-        return true;
+        return std::nullopt;
     // The span may cover several sectors; each 2,352-byte piece inside the patch's range is patched on its
     // own. Sector numbers are worked out in 64 bits so that a long span cannot wrap past sector 2^32.
     for (std::uint64_t i = 0; RawSectorBytes * i < span.size(); ++i)
@@ -154,17 +155,18 @@ bool FIso9660::ReadStoredBytes(std::uint32_t sector, FMutableByteSpan span) cons
             continue;
         const std::size_t begin = static_cast<std::size_t>(RawSectorBytes * i);
         const std::size_t length = std::min<std::size_t>(RawSectorBytes, span.size() - begin);
-        if (!ApplyPpfPatches(*slot->Patch, static_cast<std::uint32_t>(number), span.subspan(begin, length)))
-            return false;
+        if (FOptionalError error = ApplyPpfPatches(*slot->Patch, static_cast<std::uint32_t>(number),
+                                                   span.subspan(begin, length)))
+            return error;
     }
-    return true;
+    return std::nullopt;
 }
 
 TResult<FBytes> FIso9660::ReadStoredSector(std::uint32_t sector) const
 {
     FBytes bytes(SectorSize);
-    if (!ReadStoredBytes(sector, bytes))
-        return MakeError("cannot read sector ", sector);
+    if (FOptionalError error = ReadStoredBytes(sector, bytes))
+        return MakeError("cannot read sector ", sector, ": ", *error);
     return bytes;
 }
 
@@ -179,8 +181,11 @@ TResult<FBytes> FIso9660::ReadSectorUserData(std::uint32_t sector) const
             return std::move(fromAssets).Error();
         replaced = fromAssets.Value();
     }
-    if (!replaced && !ReadStoredBytes(sector, bytes))
-        return MakeError("cannot read sector ", sector);
+    if (!replaced)
+    {
+        if (FOptionalError error = ReadStoredBytes(sector, bytes))
+            return MakeError("cannot read sector ", sector, ": ", *error);
+    }
 
     if (SectorSize == UserDataBytes)
         return bytes;
@@ -219,8 +224,8 @@ TResult<FSectorHeader> FIso9660::ReadSectorHeader(std::uint32_t sector) const
     {
         // Only the sync, address, mode and subheader bytes are read from the image.
         bytes.assign(CdMode2UserDataOffset, 0);
-        if (!ReadStoredBytes(sector, bytes))
-            return MakeError("cannot read sector ", sector);
+        if (FOptionalError error = ReadStoredBytes(sector, bytes))
+            return MakeError("cannot read sector ", sector, ": ", *error);
     }
 
     FSectorHeader header;

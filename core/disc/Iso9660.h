@@ -79,8 +79,9 @@ class FIso9660
     // stored: no patch and no replacement applies.
     TResult<FBytes> ReadSectors(std::uint32_t start, std::uint64_t byteCount) const;
 
-    // The stored bytes of the sector and those after it, movie patch applied.
-    bool ReadStoredBytes(std::uint32_t sector, FMutableByteSpan span) const;
+    // The stored bytes of the sector and those after it, movie patch applied. The error says why the
+    // image or the patch could not give them.
+    FOptionalError ReadStoredBytes(std::uint32_t sector, FMutableByteSpan span) const;
 
     // One sector as stored (SectorSize bytes), movie patch applied, no external replacement.
     TResult<FBytes> ReadStoredSector(std::uint32_t sector) const;

@@ -51,23 +51,34 @@ class FRecordReader
     {
     }
 
-    // The bytes [position, position + length), or none when they pass the body's end or cannot be read.
-    // `length` is at most the buffer's size.
+    // The bytes [position, position + length), or none when they pass the body's end or cannot be read
+    // (Error() then says which). `length` is at most the buffer's size.
     const std::uint8_t* Fetch(std::uint64_t position, std::uint64_t length)
     {
         if (position >= WindowStart && position - WindowStart <= WindowLength &&
             length <= WindowLength - (position - WindowStart))
             return Buffer.data() + (position - WindowStart);
         if (position > BodyEnd || length > BodyEnd - position || length > Buffer.size())
+        {
+            LastError = MakeError("the record at byte ", position,
+                                  " of the movie patch runs past the end of its records at byte ", BodyEnd);
             return nullptr;
+        }
         const std::uint64_t fill = std::min<std::uint64_t>(Buffer.size(), BodyEnd - position);
         WindowStart = position;
         WindowLength = 0;
-        if (!Source.ReadAt(position, Buffer.first(static_cast<std::size_t>(fill))))
+        if (FOptionalError error = Source.ReadAt(position, Buffer.first(static_cast<std::size_t>(fill))))
+        {
+            LastError =
+                MakeError("the record at byte ", position, " of the movie patch cannot be read: ", *error);
             return nullptr;
+        }
         WindowLength = fill;
         return Buffer.data();
     }
+
+    // Why the last fetch that gave none failed.
+    const FError& Error() const noexcept { return LastError; }
 
   private:
     const IByteSource& Source;
@@ -75,6 +86,7 @@ class FRecordReader
     FMutableByteSpan Buffer;
     std::uint64_t WindowStart = 0;
     std::uint64_t WindowLength = 0;
+    FError LastError;
 };
 
 std::uint64_t RecordStep(std::uint8_t length, bool hasUndo) noexcept
@@ -142,8 +154,11 @@ TResult<std::shared_ptr<FPpfPatch>> OpenPpfPatch(std::unique_ptr<const IByteSour
 
     const std::uint64_t size = source->Size();
     std::array<std::uint8_t, HeaderBytes> header{};
-    if (size < HeaderBytes || !source->ReadAt(0, header) || std::memcmp(header.data(), "PPF30", 5) != 0 ||
-        header[EncodingMethodOffset] != 2)
+    if (size < HeaderBytes)
+        return MakeError("not a PPF 3.0 patch: ", name);
+    if (FOptionalError error = source->ReadAt(0, header))
+        return MakeError("not a PPF 3.0 patch: ", name, ": ", *error);
+    if (std::memcmp(header.data(), "PPF30", 5) != 0 || header[EncodingMethodOffset] != 2)
         return MakeError("not a PPF 3.0 patch: ", name);
     if (header[ImageTypeOffset] != 0)
         return MakeError("a PPF patch of another kind of image than a plain one: ", name);
@@ -154,8 +169,10 @@ TResult<std::shared_ptr<FPpfPatch>> OpenPpfPatch(std::unique_ptr<const IByteSour
     if (header[BlockCheckFlagOffset] != 0)
     {
         patch->BlockCheck.resize(BlockCheckBytes);
-        if (size < BlockCheckEnd || !source->ReadAt(HeaderBytes, patch->BlockCheck))
+        if (size < BlockCheckEnd)
             return MakeError("a PPF patch cut short: ", name);
+        if (FOptionalError error = source->ReadAt(HeaderBytes, patch->BlockCheck))
+            return MakeError("a PPF patch cut short: ", name, ": ", *error);
         patch->BodyStart = BlockCheckEnd;
     }
 
@@ -164,15 +181,18 @@ TResult<std::shared_ptr<FPpfPatch>> OpenPpfPatch(std::unique_ptr<const IByteSour
     if (size - patch->BodyStart >= DizTrailerBytes)
     {
         std::array<std::uint8_t, DizTrailerBytes> trailer{};
-        if (!source->ReadAt(size - DizTrailerBytes, trailer))
-            return MakeError("not a PPF 3.0 patch: ", name);
+        if (FOptionalError error = source->ReadAt(size - DizTrailerBytes, trailer))
+            return MakeError("not a PPF 3.0 patch: ", name, ": ", *error);
         if (std::memcmp(trailer.data(), DizEnd.data(), DizEnd.size()) == 0)
         {
             const std::uint64_t blockBytes =
                 std::uint64_t{LoadU16Le(trailer.data() + DizEnd.size())} + DizFrameBytes;
             std::array<std::uint8_t, DizBegin.size()> begin{};
-            if (size - patch->BodyStart < blockBytes || !source->ReadAt(size - blockBytes, begin) ||
-                std::memcmp(begin.data(), DizBegin.data(), DizBegin.size()) != 0)
+            if (size - patch->BodyStart < blockBytes)
+                return MakeError("a PPF patch's FILE_ID.DIZ is malformed: ", name);
+            if (FOptionalError error = source->ReadAt(size - blockBytes, begin))
+                return MakeError("a PPF patch's FILE_ID.DIZ is malformed: ", name, ": ", *error);
+            if (std::memcmp(begin.data(), DizBegin.data(), DizBegin.size()) != 0)
                 return MakeError("a PPF patch's FILE_ID.DIZ is malformed: ", name);
             patch->BodyEnd = size - blockBytes;
         }
@@ -207,10 +227,10 @@ TResult<std::shared_ptr<FPpfPatch>> ReadPpfPatch(const std::filesystem::path& pa
 {
     TResult<std::unique_ptr<FFileByteSource>> source = OpenFileByteSource(path);
     if (source.HasError())
-        return MakeError("cannot open a movie patch: ", PathToText(path));
+        return MakeError("cannot open a movie patch: ", PathToText(path), ": ", source.Error());
     TResult<std::unique_ptr<FFileByteSource>> indexSource = OpenFileByteSource(path);
     if (indexSource.HasError())
-        return MakeError("cannot open a movie patch: ", PathToText(path));
+        return MakeError("cannot open a movie patch: ", PathToText(path), ": ", indexSource.Error());
     return OpenPpfPatch(std::move(source).Value(), std::move(indexSource).Value(), PathToText(path));
 }
 
@@ -227,16 +247,16 @@ bool PpfBlockCheckMatches(const FPpfPatch& patch, const FIso9660& disc)
                       sector->begin() + BlockCheckSectorOffset);
 }
 
-bool ApplyPpfPatches(const FPpfPatch& patch, std::uint32_t sector, FMutableByteSpan sectorBytes)
+FOptionalError ApplyPpfPatches(const FPpfPatch& patch, std::uint32_t sector, FMutableByteSpan sectorBytes)
 {
     if (!patch.Source || !patch.Index.valid())
-        return false;
+        return MakeError("the movie patch has no records to apply");
     const FPpfSectorIndex& index = patch.Index.get();
     const auto found = std::lower_bound(index.Entries.begin(), index.Entries.end(), sector,
                                         [](const FPpfSectorEntry& entry, std::uint32_t wanted)
                                         { return entry.Sector < wanted; });
     if (found == index.Entries.end() || found->Sector != sector)
-        return true;
+        return std::nullopt;
 
     const std::uint64_t sectorStart = std::uint64_t{sector} * CdRawSectorBytes;
     const std::uint64_t sectorEnd = sectorStart + sectorBytes.size();
@@ -248,20 +268,21 @@ bool ApplyPpfPatches(const FPpfPatch& patch, std::uint32_t sector, FMutableByteS
     while (position < patch.BodyEnd)
     {
         if (patch.BodyEnd - position < RecordHeadBytes)
-            return false;
+            return MakeError("the record at byte ", position,
+                             " of the movie patch runs past the end of its records at byte ", patch.BodyEnd);
         const std::uint8_t* head = reader.Fetch(position, RecordHeadBytes);
         if (!head)
-            return false;
+            return reader.Error();
         const std::uint64_t offset = LoadU64Le(head);
         const std::uint8_t length = head[8];
         // Records with data come in image order (the index checks it), so the first one past the sector
         // ends the walk. A record without data changes nothing and may lie anywhere; stopping at it would
         // skip the records behind it.
         if (length != 0 && offset >= sectorEnd)
-            return true;
+            return std::nullopt;
         const std::uint8_t* record = reader.Fetch(position, RecordHeadBytes + length);
         if (!record)
-            return false;
+            return reader.Error();
         const std::uint64_t from = std::max(offset, sectorStart);
         const std::uint64_t to = std::min(RecordEnd(offset, length), sectorEnd);
         if (from < to)
@@ -272,7 +293,7 @@ bool ApplyPpfPatches(const FPpfPatch& patch, std::uint32_t sector, FMutableByteS
             break;
         position += step;
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace Varnoth

@@ -67,8 +67,9 @@ bool PpfBlockCheckMatches(const FPpfPatch& patch, const FIso9660& disc);
 
 // Applies every record that touches the sector to the span of that sector's stored bytes (the span
 // starts at the sector's first byte and may be shorter than a sector). Waits for the index. A sector the
-// index does not list (or an index that could not be built) is left as it is. False when a record that
-// touches the sector cannot be read, or when the patch has no index at all.
-bool ApplyPpfPatches(const FPpfPatch& patch, std::uint32_t sector, FMutableByteSpan sectorBytes);
+// index does not list (or an index that could not be built) is left as it is. An error when a record that
+// touches the sector cannot be read (it names the record's offset and the cause), or when the patch has
+// no index at all.
+FOptionalError ApplyPpfPatches(const FPpfPatch& patch, std::uint32_t sector, FMutableByteSpan sectorBytes);
 
 } // namespace Varnoth

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,17 +44,17 @@ class FRecordingSource final : public IByteSource
     explicit FRecordingSource(std::uint64_t size) : SourceSize(size) {}
 
     std::uint64_t Size() const override { return SourceSize; }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override
+    FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override
     {
         {
             const std::lock_guard lock(Mutex);
             Reads.emplace_back(offset, span.size());
         }
-        if (!RangeInside(SourceSize, offset, span.size()))
-            return false;
+        if (FOptionalError outside = CheckReadRange(offset, span.size(), SourceSize))
+            return outside;
         for (std::size_t i = 0; i < span.size(); ++i)
             span[i] = PatternByte(offset + i);
-        return true;
+        return std::nullopt;
     }
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> TakeReads() const
@@ -69,19 +73,21 @@ struct FBoundsCase
 {
     std::uint64_t Offset;
     std::size_t Length;
-    bool Succeeds;
+    std::string_view Error; // empty when the read succeeds
 };
 
 // Reads of a 100-byte source.
 const FBoundsCase BoundsCases[] = {
-    {0, 100, true},                                        // the whole source
-    {40, 60, true},                                        // ends exactly at Size()
-    {40, 61, false},                                       // one byte beyond
-    {100, 0, true},                                        // zero length at Size()
-    {101, 0, false},                                       // zero length past Size()
-    {100, 1, false},                                       // starts at Size()
-    {std::numeric_limits<std::uint64_t>::max(), 1, false}, // offset + length would wrap
-    {std::numeric_limits<std::uint64_t>::max() - 3, 8, false},
+    {0, 100, ""},                                               // the whole source
+    {40, 60, ""},                                               // ends exactly at Size()
+    {40, 61, "bytes 40 to 100 reach past the end at byte 100"}, // one byte beyond
+    {100, 0, ""},                                               // zero length at Size()
+    {101, 0, "byte 101 lies past the end at byte 100"},         // zero length past Size()
+    {100, 1, "byte 100 lies past the end at byte 100"},         // starts at Size()
+    {std::numeric_limits<std::uint64_t>::max(), 1, "byte 18446744073709551615 lies past the end at byte 100"},
+    // offset + length would wrap: the range is shown up to the last offset there is
+    {std::numeric_limits<std::uint64_t>::max() - 3, 8,
+     "bytes 18446744073709551612 to 18446744073709551615 reach past the end at byte 100"},
 };
 
 void ExpectBounds(const IByteSource& source)
@@ -91,9 +97,9 @@ void ExpectBounds(const IByteSource& source)
     {
         SCOPED_TRACE(testing::Message() << "offset " << c.Offset << " length " << c.Length);
         FBytes span(c.Length, 0xA5);
-        EXPECT_EQ(source.ReadAt(c.Offset, span), c.Succeeds);
+        EXPECT_EQ(source.ReadAt(c.Offset, span).ErrorText(), c.Error);
         for (std::size_t i = 0; i < span.size(); ++i)
-            ASSERT_EQ(span[i], c.Succeeds ? PatternByte(c.Offset + i) : 0xA5) << "byte " << i;
+            ASSERT_EQ(span[i], c.Error.empty() ? PatternByte(c.Offset + i) : 0xA5) << "byte " << i;
     }
 }
 
@@ -106,10 +112,10 @@ TEST(MemoryByteSource, EmptySourceServesOnlyEmptyReadsAtZero)
 {
     const FMemoryByteSource source{FBytes{}};
     FBytes none;
-    EXPECT_TRUE(source.ReadAt(0, none));
-    EXPECT_FALSE(source.ReadAt(1, none));
+    EXPECT_EQ(source.ReadAt(0, none).ErrorText(), "");
+    EXPECT_EQ(source.ReadAt(1, none).ErrorText(), "byte 1 lies past the end at byte 0");
     FBytes one(1);
-    EXPECT_FALSE(source.ReadAt(0, one));
+    EXPECT_EQ(source.ReadAt(0, one).ErrorText(), "byte 0 lies past the end at byte 0");
 }
 
 TEST(SharedByteSource, ForwardsSizeAndReads)
@@ -138,14 +144,29 @@ TEST(FileByteSource, KeepsTheSizeItWasOpenedWith)
     folder.Write("data.bin", PatternBytes(200));
     EXPECT_EQ((*source)->Size(), 100u);
     FBytes beyond(1);
-    EXPECT_FALSE((*source)->ReadAt(100, beyond));
+    EXPECT_EQ((*source)->ReadAt(100, beyond).ErrorText(), "byte 100 lies past the end at byte 100");
 
-    // A file cut short since the opening fails the reads that reach past its new end.
+    // A file cut short since the opening fails the reads that reach past its new end, and says where it
+    // ended.
     std::filesystem::resize_file(path, 50);
     FBytes head(50);
-    EXPECT_TRUE((*source)->ReadAt(0, head));
+    EXPECT_EQ((*source)->ReadAt(0, head).ErrorText(), "");
     FBytes tail(10);
-    EXPECT_FALSE((*source)->ReadAt(45, tail));
+    EXPECT_EQ((*source)->ReadAt(45, tail).ErrorText(), "the file ends at byte 50, short of bytes 45 to 54");
+}
+
+TEST(FileByteSource, AFailedReadCarriesTheSystemsTextAndCode)
+{
+    // A folder opens, but reading it fails in the kernel: the error that any failing read meets.
+    const FTempFolder folder;
+    const int descriptor = ::open(folder.Path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    const FFileByteSource source(descriptor, 100);
+    FBytes span(10);
+    const FOptionalError error = source.ReadAt(20, span);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->What(), "bytes 20 to 29 cannot be read: " + std::generic_category().message(EISDIR));
+    EXPECT_EQ(error->Code(), std::error_code(EISDIR, std::system_category()));
 }
 
 TEST(FileByteSource, FollowsSymbolicLinks)
@@ -177,7 +198,7 @@ TEST(FileByteSource, ConcurrentReadsEachGetTheirOwnBytes)
                 for (std::uint64_t i = 0; i < 200; ++i)
                 {
                     const std::uint64_t offset = (i * 7919 + t * 104729) % (FileBytes - span.size());
-                    if (!source.ReadAt(offset, span))
+                    if (source.ReadAt(offset, span))
                     {
                         ++wrong;
                         continue;
@@ -254,7 +275,7 @@ TEST(RawFrameWindowSource, ReadAcrossASectorEdgeSkipsTheSubcode)
     const FRawFrameWindowSource window(inner, Start);
 
     FBytes span(10);
-    ASSERT_TRUE(window.ReadAt(2348, span));
+    ASSERT_EQ(window.ReadAt(2348, span).ErrorText(), "");
     const std::vector<std::pair<std::uint64_t, std::uint64_t>> expectedReads = {{Start + 2348, 4},
                                                                                 {Start + 2448, 6}};
     EXPECT_EQ(inner->TakeReads(), expectedReads);
@@ -273,20 +294,21 @@ TEST(RawFrameWindowSource, WholeWindowEqualsTheSectorsOfEachFrame)
     ASSERT_EQ(window.Size(), 2352 * Frames);
 
     FBytes all(window.Size());
-    ASSERT_TRUE(window.ReadAt(0, all));
+    ASSERT_EQ(window.ReadAt(0, all).ErrorText(), "");
     for (std::uint64_t i = 0; i < all.size(); ++i)
         ASSERT_EQ(all[i], PatternByte(Start + (i / 2352) * 2448 + i % 2352)) << "window byte " << i;
 
     // Reads that end at the window's end succeed; one byte more fails without touching the inner source.
     inner->TakeReads();
     FBytes last(2352);
-    EXPECT_TRUE(window.ReadAt(window.Size() - last.size(), last));
+    EXPECT_EQ(window.ReadAt(window.Size() - last.size(), last).ErrorText(), "");
     FBytes empty;
-    EXPECT_TRUE(window.ReadAt(window.Size(), empty));
+    EXPECT_EQ(window.ReadAt(window.Size(), empty).ErrorText(), "");
     inner->TakeReads();
     FBytes over(2);
-    EXPECT_FALSE(window.ReadAt(window.Size() - 1, over));
-    EXPECT_FALSE(window.ReadAt(std::numeric_limits<std::uint64_t>::max(), over));
+    EXPECT_EQ(window.ReadAt(window.Size() - 1, over).ErrorText(),
+              "bytes 7055 to 7056 reach past the end at byte 7056");
+    EXPECT_TRUE(window.ReadAt(std::numeric_limits<std::uint64_t>::max(), over));
     EXPECT_TRUE(inner->TakeReads().empty());
 }
 
@@ -297,16 +319,17 @@ TEST(RawFrameWindowSource, FailingInnerReadFailsTheWindowRead)
     {
       public:
         std::uint64_t Size() const override { return 2448 * 2; }
-        bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override
+        FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override
         {
-            return RangeInside(2448 + 100, offset, span.size());
+            return CheckReadRange(offset, span.size(), 2448 + 100);
         }
     };
     const FRawFrameWindowSource window(std::make_shared<FShrinkingSource>(), 0);
     FBytes span(2352 * 2);
-    EXPECT_FALSE(window.ReadAt(0, span));
+    // The inner source's own error comes through, in its own offsets.
+    EXPECT_EQ(window.ReadAt(0, span).ErrorText(), "bytes 2448 to 4799 reach past the end at byte 2548");
     FBytes first(2352);
-    EXPECT_TRUE(window.ReadAt(0, first));
+    EXPECT_EQ(window.ReadAt(0, first).ErrorText(), "");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -46,7 +47,7 @@ FBytes MixedBytes(std::size_t count, std::uint32_t seed)
 // A source over bytes that counts its reads, so tests can see which hunks were decoded.
 using FCountingSource = Support::FFaultyByteSource;
 
-TChdResult<std::unique_ptr<Chd::FImage>> OpenBytes(FBytes bytes)
+TResult<std::unique_ptr<Chd::FImage>> OpenBytes(FBytes bytes)
 {
     return Chd::FImage::Open(std::make_shared<FMemoryByteSource>(std::move(bytes)));
 }
@@ -61,9 +62,9 @@ FChdWriter ZlibWriter(std::size_t hunks, std::uint32_t seed = 1)
     return writer;
 }
 
-std::string ErrorName(const TChdResult<std::unique_ptr<Chd::FImage>>& result)
+std::string ErrorName(const TResult<std::unique_ptr<Chd::FImage>>& result)
 {
-    return result ? "opened" : std::to_string(static_cast<int>(result.Error()));
+    return result ? "opened" : std::string(result.ErrorText());
 }
 
 // --- Errors
@@ -90,7 +91,16 @@ struct FOpenCase
     const char* Name;
     std::function<FBytes()> Make;
     EChdError Expected;
+    std::string Cause = {}; // what follows the code's text and a colon
 };
+
+// The refusal carries its code, and its message is the code's text with the cause behind a colon.
+void ExpectRefusal(const TResult<std::unique_ptr<Chd::FImage>>& result, const FOpenCase& c)
+{
+    ASSERT_FALSE(result) << c.Name;
+    EXPECT_EQ(ChdErrorCode(result.Error()), c.Expected) << c.Name;
+    EXPECT_EQ(result.ErrorText(), JoinText(ChdErrorText(c.Expected), ": ", c.Cause)) << c.Name;
+}
 
 TEST(ChdImageOpen, RefusesEachFaultWithItsCode)
 {
@@ -104,7 +114,8 @@ TEST(ChdImageOpen, RefusesEachFaultWithItsCode)
         };
     };
     const std::vector<FOpenCase> cases = {
-        {"shorter than 16 bytes", [] { return Support::ToBytes("MComprHD"); }, EChdError::NotChd},
+        {"shorter than 16 bytes", [] { return Support::ToBytes("MComprHD"); }, EChdError::NotChd,
+         "the file is 8 bytes long, too short for a CHD header"},
         {"wrong magic",
          []
          {
@@ -112,10 +123,13 @@ TEST(ChdImageOpen, RefusesEachFaultWithItsCode)
              bytes[0] = 'X';
              return bytes;
          },
-         EChdError::NotChd},
-        {"version 4", [] { return Support::MakeChdVersion4Header(4096, 8192); }, EChdError::OldVersion},
-        {"version 6", header([](FChdWriter& w) { w.Version = 6; }), EChdError::OldVersion},
-        {"header length 100", header([](FChdWriter& w) { w.HeaderLength = 100; }), EChdError::Contradictory},
+         EChdError::NotChd, "the file does not begin with MComprHD"},
+        {"version 4", [] { return Support::MakeChdVersion4Header(4096, 8192); }, EChdError::OldVersion,
+         "the header says version 4"},
+        {"version 6", header([](FChdWriter& w) { w.Version = 6; }), EChdError::OldVersion,
+         "the header says version 6"},
+        {"header length 100", header([](FChdWriter& w) { w.HeaderLength = 100; }), EChdError::Contradictory,
+         "the header length is 100, not 124"},
         {"header cut after 60 bytes",
          []
          {
@@ -123,14 +137,14 @@ TEST(ChdImageOpen, RefusesEachFaultWithItsCode)
              bytes.resize(60);
              return bytes;
          },
-         EChdError::Truncated},
+         EChdError::Truncated, "the file is 60 bytes long, shorter than its 124-byte header"},
         {"hunk size 0",
          []
          {
              FChdWriter writer(0, 2048);
              return writer.Build();
          },
-         EChdError::Contradictory},
+         EChdError::Contradictory, "the hunk size 0 lies outside 1 to 16777215"},
         {"hunk size of 16 MiB",
          []
          {
@@ -138,25 +152,27 @@ TEST(ChdImageOpen, RefusesEachFaultWithItsCode)
              writer.LogicalSize = 16777216;
              return writer.Build();
          },
-         EChdError::Contradictory},
+         EChdError::Contradictory, "the hunk size 16777216 lies outside 1 to 16777215"},
         {"unit size 0",
          []
          {
              FChdWriter writer(4096, 0);
              return writer.Build();
          },
-         EChdError::Contradictory},
+         EChdError::Contradictory, "the unit size 0 does not divide the hunk size 4096"},
         {"hunk size not a multiple of the unit",
          []
          {
              FChdWriter writer(4096, 2448);
              return writer.Build();
          },
-         EChdError::Contradictory},
+         EChdError::Contradictory, "the unit size 2448 does not divide the hunk size 4096"},
         {"2^32 - 1 hunks", header([](FChdWriter& w) { w.LogicalSize = std::uint64_t{4096} * 0xFFFFFFFFu; }),
-         EChdError::Contradictory},
+         EChdError::Contradictory,
+         "the logical size 17592186040320 passes the 8589934592 bytes of the largest disc"},
         {"a logical size beyond any disc",
-         header([](FChdWriter& w) { w.LogicalSize = std::uint64_t{9} << 30; }), EChdError::Contradictory},
+         header([](FChdWriter& w) { w.LogicalSize = std::uint64_t{9} << 30; }), EChdError::Contradictory,
+         "the logical size 9663676416 passes the 8589934592 bytes of the largest disc"},
         {"millions of hunks",
          []
          {
@@ -165,17 +181,18 @@ TEST(ChdImageOpen, RefusesEachFaultWithItsCode)
              writer.LogicalSize = ((std::uint64_t{1} << 22) + 1) * 1024;
              return writer.Build();
          },
-         EChdError::Contradictory},
+         EChdError::Contradictory,
+         "the logical size 4294968320 makes 4194305 hunks of 1024 bytes, more than the 4194304 of the "
+         "largest disc"},
         {"unknown codec tag", header([](FChdWriter& w) { w.Codecs[2] = ChdTag("avhu"); }),
-         EChdError::UnknownCodec},
-        {"parent digest", header([](FChdWriter& w) { w.ParentSha1[19] = 1; }), EChdError::NeedsParent},
+         EChdError::UnknownCodec, "codec slot 2 holds the tag avhu"},
+        {"unknown codec tag of no letters", header([](FChdWriter& w) { w.Codecs[1] = 0x00FF0102; }),
+         EChdError::UnknownCodec, "codec slot 1 holds the tag 0x00ff0102"},
+        {"parent digest", header([](FChdWriter& w) { w.ParentSha1[19] = 1; }), EChdError::NeedsParent,
+         "the header names a parent CHD"},
     };
     for (const FOpenCase& c : cases)
-    {
-        const auto result = OpenBytes(c.Make());
-        ASSERT_FALSE(result) << c.Name;
-        EXPECT_EQ(result.Error(), c.Expected) << c.Name;
-    }
+        ExpectRefusal(OpenBytes(c.Make()), c);
 }
 
 TEST(ChdImageOpen, MillionsOfHunksAreRefusedBeforeTheMapIsRead)
@@ -188,7 +205,7 @@ TEST(ChdImageOpen, MillionsOfHunksAreRefusedBeforeTheMapIsRead)
     const FBytes file = writer.Build();
     const auto header = Chd::FImage::ReadHeader(FMemoryByteSource(file));
     ASSERT_FALSE(header);
-    EXPECT_EQ(header.Error(), EChdError::Contradictory);
+    EXPECT_EQ(ChdErrorCode(header.Error()), EChdError::Contradictory);
 
     // Exactly 2^22 hunks pass the header, and the empty map then fails on its own.
     writer.LogicalSize = (std::uint64_t{1} << 22) * 1024;
@@ -204,7 +221,7 @@ TEST(ChdImageOpen, ParentDigestIsRefusedBeforeTheMap)
     file.resize(200);
     const auto result = OpenBytes(file);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.Error(), EChdError::NeedsParent);
+    EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::NeedsParent);
 }
 
 TEST(ChdImageOpen, ReadFailuresOfTheSourceAreCode0)
@@ -218,7 +235,11 @@ TEST(ChdImageOpen, ReadFailuresOfTheSourceAreCode0)
         source->FailRange(goodUpTo, ~std::uint64_t{0});
         const auto result = Chd::FImage::Open(source);
         ASSERT_FALSE(result) << goodUpTo;
-        EXPECT_EQ(result.Error(), EChdError::ReadFailed) << goodUpTo;
+        EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::ReadFailed) << goodUpTo;
+        // The source's own error follows the code's text.
+        EXPECT_TRUE(result.Error().What().starts_with("the CHD cannot be read: ")) << result.ErrorText();
+        EXPECT_TRUE(result.Error().What().ends_with(" cannot be read: Input/output error"))
+            << result.ErrorText();
     }
 }
 
@@ -249,7 +270,7 @@ TEST(ChdCompressedMap, ReadsEveryKindOfHunk)
 
     const FBytes expected = writer.LogicalData();
     FBytes all(expected.size());
-    ASSERT_TRUE(image.Read(0, all));
+    ASSERT_EQ(image.Read(0, all).ErrorText(), "");
     EXPECT_EQ(all, expected);
 }
 
@@ -272,7 +293,7 @@ TEST(ChdCompressedMap, RunsOfOneKindAreUnfolded)
         ASSERT_TRUE(opened) << runs << " " << ErrorName(opened);
         const FBytes expected = writer.LogicalData();
         FBytes all(expected.size());
-        ASSERT_TRUE(opened.Value()->Read(0, all));
+        ASSERT_EQ(opened.Value()->Read(0, all).ErrorText(), "");
         EXPECT_EQ(all, expected) << runs;
     }
 }
@@ -298,7 +319,7 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
                  w.AddStored(MixedBytes(4096, 2));
                  w.CorruptMapCrc = true;
              }),
-         EChdError::Contradictory},
+         EChdError::Contradictory, "the map's CRC is 0xa73c, where its header says 0xfd66"},
         {"copy of the current hunk",
          make(
              [](FChdWriter& w)
@@ -306,7 +327,7 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
                  w.AddStored(MixedBytes(4096, 1));
                  w.AddCopy(1);
              }),
-         EChdError::Contradictory},
+         EChdError::Contradictory, "hunk 1 copies hunk 1, which does not come before it"},
         {"copy of a later hunk",
          make(
              [](FChdWriter& w)
@@ -315,10 +336,11 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
                  w.AddStored(MixedBytes(4096, 1));
                  w.AddStored(MixedBytes(4096, 2));
              }),
-         EChdError::Contradictory},
+         EChdError::Contradictory, "hunk 0 copies hunk 2, which does not come before it"},
         {"next copy as the first hunk", make([](FChdWriter& w) { w.AddNextCopy(); }),
-         EChdError::Contradictory},
-        {"same copy before any copy", make([](FChdWriter& w) { w.AddSameCopy(); }), EChdError::Contradictory},
+         EChdError::Contradictory, "hunk 0 copies hunk 1, which does not come before it"},
+        {"same copy before any copy", make([](FChdWriter& w) { w.AddSameCopy(); }), EChdError::Contradictory,
+         "hunk 0 copies hunk 0, which does not come before it"},
         {"codec kind 2 with an empty slot 2",
          make(
              [](FChdWriter& w)
@@ -326,7 +348,7 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
                  w.AddStored(MixedBytes(4096, 1));
                  w.AddCompressed(2, Support::DeflateRaw(MixedBytes(4096, 2)), MixedBytes(4096, 2));
              }),
-         EChdError::Contradictory},
+         EChdError::Contradictory, "hunk 1 is packed with codec slot 2, which is empty"},
         {"parent copy",
          make(
              [](FChdWriter& w)
@@ -334,9 +356,11 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
                  w.AddStored(MixedBytes(4096, 1));
                  w.AddMapKind(6, 5, 8);
              }),
-         EChdError::NeedsParent},
-        {"parent self reference", make([](FChdWriter& w) { w.AddMapKind(11); }), EChdError::NeedsParent},
-        {"parent last reference", make([](FChdWriter& w) { w.AddMapKind(13); }), EChdError::NeedsParent},
+         EChdError::NeedsParent, "hunk 1 refers to the parent CHD"},
+        {"parent self reference", make([](FChdWriter& w) { w.AddMapKind(11); }), EChdError::NeedsParent,
+         "hunk 0 refers to the parent CHD"},
+        {"parent last reference", make([](FChdWriter& w) { w.AddMapKind(13); }), EChdError::NeedsParent,
+         "hunk 0 refers to the parent CHD"},
         {"parent reference after the hunk that is read",
          make(
              [](FChdWriter& w)
@@ -345,9 +369,11 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
                  w.AddStored(MixedBytes(4096, 2));
                  w.AddMapKind(12);
              }),
-         EChdError::NeedsParent},
-        {"undefined kind 14", make([](FChdWriter& w) { w.AddMapKind(14); }), EChdError::Contradictory},
-        {"undefined kind 15", make([](FChdWriter& w) { w.AddMapKind(15); }), EChdError::Contradictory},
+         EChdError::NeedsParent, "hunk 2 refers to the parent CHD"},
+        {"undefined kind 14", make([](FChdWriter& w) { w.AddMapKind(14); }), EChdError::Contradictory,
+         "hunk 0 has the kind 14, which the map does not define"},
+        {"undefined kind 15", make([](FChdWriter& w) { w.AddMapKind(15); }), EChdError::Contradictory,
+         "hunk 0 has the kind 15, which the map does not define"},
         {"length bits above 24",
          make(
              [](FChdWriter& w)
@@ -355,7 +381,7 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
                  w.AddPacked(0, MixedBytes(4096, 1));
                  w.LengthBits = 25;
              }),
-         EChdError::Contradictory},
+         EChdError::Contradictory, "the map's length fields are 25 bits wide, more than 24"},
         {"self bits above 32",
          make(
              [](FChdWriter& w)
@@ -363,26 +389,32 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
                  w.AddStored(MixedBytes(4096, 1));
                  w.SelfBits = 33;
              }),
-         EChdError::Contradictory},
+         EChdError::Contradictory, "the map's copy fields are 33 bits wide, more than 32"},
     };
     for (const FOpenCase& c : cases)
-    {
-        const auto result = OpenBytes(c.Make());
-        ASSERT_FALSE(result) << c.Name;
-        EXPECT_EQ(result.Error(), c.Expected) << c.Name;
-    }
+        ExpectRefusal(OpenBytes(c.Make()), c);
 }
 
 TEST(ChdCompressedMap, TruncatedFilesAreCode5)
 {
     const FBytes file = ZlibWriter(3).Build();
     const std::uint64_t mapOffset = LoadU64Be(file.data() + 40);
-    // Inside the map header, and inside the map's bit stream.
-    for (const std::uint64_t cut : {mapOffset + 8, file.size() - 1})
+    // Inside the map header, and inside the map's bit stream: the cause names the part and where the file
+    // ends.
+    const std::string soon = std::string(ChdErrorText(EChdError::Truncated)) + ": ";
+    const std::vector<std::pair<std::uint64_t, std::string>> cuts = {
+        {mapOffset + 8, JoinText(soon, "the map header (bytes ", mapOffset, " to ", mapOffset + 15,
+                                 ") reaches past the end of the file at byte ", mapOffset + 8)},
+        {file.size() - 1,
+         JoinText(soon, "the map's bit stream (bytes ", mapOffset + 16, " to ", file.size() - 1,
+                  ") reaches past the end of the file at byte ", file.size() - 1)},
+    };
+    for (const auto& [cut, text] : cuts)
     {
         const auto result = OpenBytes(FBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
         ASSERT_FALSE(result) << cut;
-        EXPECT_EQ(result.Error(), EChdError::Truncated) << cut;
+        EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Truncated) << cut;
+        EXPECT_EQ(result.ErrorText(), text) << cut;
     }
 }
 
@@ -395,7 +427,14 @@ TEST(ChdCompressedMap, HunkDataMustLieInTheFile)
     StoreU32Be(file.data() + mapOffset + 6, static_cast<std::uint32_t>(file.size() - 10));
     const auto result = OpenBytes(file);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.Error(), EChdError::Truncated);
+    EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Truncated);
+    const std::uint64_t length = Chd::FImage::Open(std::make_shared<FMemoryByteSource>(ZlibWriter(3).Build()))
+                                     .Value()
+                                     ->MapEntries()[0]
+                                     .Length();
+    EXPECT_EQ(result.ErrorText(), JoinText(ChdErrorText(EChdError::Truncated), ": hunk 0 (bytes ",
+                                           file.size() - 10, " to ", file.size() - 11 + length,
+                                           ") reaches past the end of the file at byte ", file.size()));
 }
 
 TEST(ChdCompressedMap, ZeroBitsPastTheStreamDoNotMakeHunks)
@@ -407,7 +446,12 @@ TEST(ChdCompressedMap, ZeroBitsPastTheStreamDoNotMakeHunks)
     FBytes file = writer.Build();
     const auto result = OpenBytes(file);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.Error(), EChdError::Contradictory);
+    EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Contradictory);
+    EXPECT_EQ(result.Error().What().rfind(std::string(ChdErrorText(EChdError::Contradictory)) +
+                                              ": the map's bit stream ends at the kind of hunk ",
+                                          0),
+              0u)
+        << result.ErrorText();
 }
 
 // --- Uncompressed map
@@ -426,7 +470,7 @@ TEST(ChdUncompressedMap, StoredHunksAndHunksNeverWritten)
     EXPECT_EQ(opened.Value()->MapEntries()[0].Kind(), FChdMapEntry::StoredRaw);
     const FBytes expected = writer.LogicalData();
     FBytes all(expected.size(), 0xCC);
-    ASSERT_TRUE(opened.Value()->Read(0, all));
+    ASSERT_EQ(opened.Value()->Read(0, all).ErrorText(), "");
     EXPECT_EQ(all, expected);
 }
 
@@ -440,14 +484,14 @@ TEST(ChdUncompressedMap, HunkPastTheEndOfTheFileIsCode5)
     file.resize(file.size() - 1);
     auto result = OpenBytes(file);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.Error(), EChdError::Truncated);
+    EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Truncated);
 
     // A hunk number whose hunk lies far beyond the file (a product that 32 bits could not hold).
     file = writer.Build();
     StoreU32Be(file.data() + 124, 0xFFFFFFFFu);
     result = OpenBytes(file);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.Error(), EChdError::Truncated);
+    EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Truncated);
 
     // A map that would reach past the file.
     FChdWriter big(4096, 2048);
@@ -455,7 +499,7 @@ TEST(ChdUncompressedMap, HunkPastTheEndOfTheFileIsCode5)
     big.LogicalSize = 4096 * 1000;
     result = OpenBytes(big.Build());
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.Error(), EChdError::Truncated);
+    EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Truncated);
 }
 
 // --- Metadata
@@ -489,7 +533,7 @@ TEST(ChdMetadata, ALoopStopsAtTheFirstOffsetSeenTwice)
     auto source = std::make_shared<FCountingSource>(writer.Build());
     const auto result = Chd::FImage::Open(source);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.Error(), EChdError::Contradictory);
+    EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Contradictory);
     // A handful of reads, not 4,096 entries' worth.
     EXPECT_LT(source->TakeReads(), 20u);
 
@@ -499,7 +543,7 @@ TEST(ChdMetadata, ALoopStopsAtTheFirstOffsetSeenTwice)
     self.LinkMetadata(0, 0);
     const auto selfResult = OpenBytes(self.Build());
     ASSERT_FALSE(selfResult);
-    EXPECT_EQ(selfResult.Error(), EChdError::Contradictory);
+    EXPECT_EQ(ChdErrorCode(selfResult.Error()), EChdError::Contradictory);
 }
 
 TEST(ChdMetadata, ChainReadsNoMoreThanTheFileHolds)
@@ -524,7 +568,7 @@ TEST(ChdMetadata, ChainReadsNoMoreThanTheFileHolds)
     StoreU64Be(file.data() + first + 8, first + 16);
     const auto result = OpenBytes(file);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.Error(), EChdError::Contradictory);
+    EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Contradictory);
 }
 
 TEST(ChdMetadata, AtMost4096Entries)
@@ -538,7 +582,7 @@ TEST(ChdMetadata, AtMost4096Entries)
         EXPECT_EQ(result.HasValue(), count == 4096) << count;
         if (!result)
         {
-            EXPECT_EQ(result.Error(), EChdError::Contradictory);
+            EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Contradictory);
         }
     }
 }
@@ -552,7 +596,7 @@ TEST(ChdMetadata, TruncatedEntriesAreCode5)
     {
         const auto result = OpenBytes(FBytes(file.begin(), file.end() - static_cast<std::ptrdiff_t>(cut)));
         ASSERT_FALSE(result) << cut;
-        EXPECT_EQ(result.Error(), EChdError::Truncated) << cut;
+        EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Truncated) << cut;
     }
 }
 
@@ -566,14 +610,15 @@ TEST(ChdImageRead, BoundsAndEmptyReads)
     ASSERT_TRUE(opened);
     Chd::FImage& image = *opened.Value();
     FBytes none;
-    EXPECT_TRUE(image.Read(8000, none));
-    EXPECT_FALSE(image.Read(8001, none));
+    EXPECT_EQ(image.Read(8000, none).ErrorText(), "");
+    EXPECT_EQ(image.Read(8001, none).ErrorText(), "byte 8001 lies past the end at byte 8000");
     FBytes one(1);
-    EXPECT_TRUE(image.Read(7999, one));
-    EXPECT_FALSE(image.Read(8000, one));
+    EXPECT_EQ(image.Read(7999, one).ErrorText(), "");
+    EXPECT_EQ(image.Read(8000, one).ErrorText(), "byte 8000 lies past the end at byte 8000");
     FBytes tooMany(8001);
-    EXPECT_FALSE(image.Read(0, tooMany));
-    EXPECT_FALSE(image.Read(~std::uint64_t{0}, one));
+    EXPECT_EQ(image.Read(0, tooMany).ErrorText(), "bytes 0 to 8000 reach past the end at byte 8000");
+    EXPECT_EQ(image.Read(~std::uint64_t{0}, one).ErrorText(),
+              "byte 18446744073709551615 lies past the end at byte 8000");
 }
 
 TEST(ChdImageRead, CacheKeepsTheFourLastHunks)
@@ -589,7 +634,7 @@ TEST(ChdImageRead, CacheKeepsTheFourLastHunks)
     const auto readAt = [&](std::uint64_t offset, std::size_t length)
     {
         FBytes bytes(length);
-        EXPECT_TRUE(image.Read(offset, bytes));
+        EXPECT_EQ(image.Read(offset, bytes).ErrorText(), "");
         EXPECT_TRUE(
             std::equal(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset)))
             << offset;
@@ -626,13 +671,13 @@ TEST(ChdImageRead, WholeHunksBypassTheCacheButUseIt)
     source->TakeReads();
 
     FBytes bytes(1);
-    ASSERT_TRUE(image.Read(4096 + 5, bytes)); // hunk 1 into the cache
+    ASSERT_EQ(image.Read(4096 + 5, bytes).ErrorText(), ""); // hunk 1 into the cache
     EXPECT_EQ(source->TakeReads(), 1u);
     FBytes all(4 * 4096);
-    ASSERT_TRUE(image.Read(0, all)); // hunk 1 from the cache, 0, 2 and 3 decoded
+    ASSERT_EQ(image.Read(0, all).ErrorText(), ""); // hunk 1 from the cache, 0, 2 and 3 decoded
     EXPECT_EQ(all, expected);
     EXPECT_EQ(source->TakeReads(), 3u);
-    ASSERT_TRUE(image.Read(2 * 4096 + 5, bytes)); // whole-hunk reads left the cache alone
+    ASSERT_EQ(image.Read(2 * 4096 + 5, bytes).ErrorText(), ""); // whole-hunk reads left the cache alone
     EXPECT_EQ(source->TakeReads(), 1u);
 }
 
@@ -653,14 +698,16 @@ TEST(ChdImageRead, DamagedHunkFailsAndIsNotCached)
     for (std::uint64_t i = 10; i < 40; ++i)
         bytes[offset + i] ^= 0x5A;
     FBytes piece(10);
-    EXPECT_FALSE(image.Read(4096 + 100, piece));
+    const FOptionalError damaged = image.Read(4096 + 100, piece);
+    ASSERT_TRUE(damaged);
+    EXPECT_TRUE(damaged->What().starts_with("hunk 1 (")) << damaged->What();
     FBytes all(3 * 4096);
-    EXPECT_FALSE(image.Read(0, all));
-    EXPECT_TRUE(image.Read(0, FMutableByteSpan(piece))) << "other hunks still read";
+    EXPECT_EQ(image.Read(0, all), damaged);
+    EXPECT_EQ(image.Read(0, FMutableByteSpan(piece)).ErrorText(), "") << "other hunks still read";
 
     // Mended, the hunk reads: the failure was not kept in the cache.
     std::copy(saved.begin(), saved.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-    ASSERT_TRUE(image.Read(4096 + 100, piece));
+    ASSERT_EQ(image.Read(4096 + 100, piece).ErrorText(), "");
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), expected.begin() + 4096 + 100));
 }
 
@@ -674,7 +721,13 @@ TEST(ChdImageRead, StoredHunkWithAWrongCrcFails)
     const auto opened = OpenBytes(file);
     ASSERT_TRUE(opened);
     FBytes all(4096);
-    EXPECT_FALSE(opened.Value()->Read(0, all));
+    const std::uint16_t wanted = opened.Value()->MapEntries()[0].Crc;
+    FBytes damaged = MixedBytes(4096, 1);
+    damaged[50] ^= 1;
+    char crcs[64];
+    std::snprintf(crcs, sizeof crcs, "0x%04x, where the map says 0x%04x", Support::ReferenceCrc16(damaged),
+                  wanted);
+    EXPECT_EQ(opened.Value()->Read(0, all).ErrorText(), std::string("hunk 0 fails its CRC check: ") + crcs);
 }
 
 TEST(ChdImageRead, HunksOfTheWrongSizeFail)
@@ -691,9 +744,12 @@ TEST(ChdImageRead, HunksOfTheWrongSizeFail)
         const auto opened = OpenBytes(writer.Build());
         ASSERT_TRUE(opened);
         FBytes all(4096);
-        EXPECT_FALSE(opened.Value()->Read(0, all)) << packedSize;
+        const FChdMapEntry& entry = opened.Value()->MapEntries()[0];
+        const std::string text = JoinText("hunk 0 (", entry.Length(), " bytes of zlib at byte ",
+                                          entry.Offset(), ") does not unpack");
+        EXPECT_EQ(opened.Value()->Read(0, all).ErrorText(), text) << packedSize;
         FChdHunkDecoder decoder;
-        EXPECT_FALSE(opened.Value()->ReadHunk(0, all, decoder)) << packedSize;
+        EXPECT_EQ(opened.Value()->ReadHunk(0, all, decoder).ErrorText(), text) << packedSize;
     }
 }
 
@@ -704,9 +760,10 @@ TEST(ChdImageRead, ReadHunkWantsExactlyOneHunk)
     FChdHunkDecoder decoder;
     FBytes small(4095);
     FBytes hunk(4096);
-    EXPECT_FALSE(opened.Value()->ReadHunk(0, small, decoder));
-    EXPECT_FALSE(opened.Value()->ReadHunk(2, hunk, decoder));
-    EXPECT_TRUE(opened.Value()->ReadHunk(1, hunk, decoder));
+    EXPECT_EQ(opened.Value()->ReadHunk(0, small, decoder).ErrorText(),
+              "hunk 0 is 4096 bytes long, not the 4095 bytes it is read into");
+    EXPECT_EQ(opened.Value()->ReadHunk(2, hunk, decoder).ErrorText(), "hunk 2 lies past the CHD's 2 hunks");
+    EXPECT_EQ(opened.Value()->ReadHunk(1, hunk, decoder).ErrorText(), "");
 }
 
 TEST(ChdImageRead, WorkerCountFollowsTheBytesOfWholeHunks)
@@ -745,15 +802,18 @@ TEST(ChdImageRead, ParallelReadsOfManyHunksMatchTheData)
              {0, 120 * 4096}, {1, 120 * 4096 - 2}, {4096 * 5 + 17, 4096 * 60}, {4096 * 100, 4096 * 20}})
     {
         FBytes bytes(length);
-        ASSERT_TRUE(image.Read(offset, bytes)) << offset;
+        ASSERT_EQ(image.Read(offset, bytes).ErrorText(), "") << offset;
         EXPECT_TRUE(
             std::equal(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset)))
             << offset;
     }
     FBytes direct(20 * 4096);
-    ASSERT_TRUE(image.ReadHunks(30, 20, direct));
+    ASSERT_EQ(image.ReadHunks(30, 20, direct).ErrorText(), "");
     EXPECT_TRUE(std::equal(direct.begin(), direct.end(), expected.begin() + 30 * 4096));
-    EXPECT_FALSE(image.ReadHunks(110, 11, FMutableByteSpan(direct.data(), 11 * 4096)));
+    EXPECT_EQ(image.ReadHunks(110, 11, FMutableByteSpan(direct.data(), 11 * 4096)).ErrorText(),
+              "hunks 110 to 120 pass the CHD's 120 hunks");
+    EXPECT_EQ(image.ReadHunks(0, 2, FMutableByteSpan(direct.data(), 4096)).ErrorText(),
+              "2 hunks of 4096 bytes do not fill the 4096 bytes they are read into");
 }
 
 TEST(ChdImageRead, ParallelReadOfADamagedHunkFailsWithoutHanging)
@@ -764,10 +824,16 @@ TEST(ChdImageRead, ParallelReadOfADamagedHunkFailsWithoutHanging)
     const auto opened = Chd::FImage::Open(source);
     ASSERT_TRUE(opened);
     Chd::FImage& image = *opened.Value();
-    const std::uint64_t offset = image.MapEntries()[40].Offset();
-    source->MutableBytes()[offset + 20] ^= 0xFF;
+    // Two damaged hunks: whichever thread meets which, the error names the first of the read.
+    for (const std::uint32_t hunk : {40u, 13u})
+        source->MutableBytes()[image.MapEntries()[hunk].Offset() + 20] ^= 0xFF;
     FBytes all(64 * 4096);
-    EXPECT_FALSE(image.Read(0, all));
+    for (int round = 0; round < 5; ++round)
+    {
+        const FOptionalError error = image.Read(0, all);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->What().starts_with("hunk 13 (")) << error->What();
+    }
 }
 
 TEST(ChdImageRead, ThreadsReadOneImageTogether)
@@ -790,7 +856,7 @@ TEST(ChdImageRead, ThreadsReadOneImageTogether)
                     const std::uint64_t length = 1 + random() % (i % 5 == 0 ? 40000 : 3000);
                     const std::uint64_t offset = random() % (expected.size() - length);
                     FBytes bytes(length);
-                    if (!image.Read(offset, bytes) ||
+                    if (image.Read(offset, bytes) ||
                         !std::equal(bytes.begin(), bytes.end(),
                                     expected.begin() + static_cast<std::ptrdiff_t>(offset)))
                         mismatches.fetch_add(1);

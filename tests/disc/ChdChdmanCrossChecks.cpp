@@ -186,7 +186,7 @@ void ExpectInfoMatches(const std::filesystem::path& chdman, const std::filesyste
     }
 
     FBytes logical(image.LogicalSize());
-    ASSERT_TRUE(image.Read(0, logical)) << label;
+    ASSERT_EQ(image.Read(0, logical).ErrorText(), "") << label;
     const std::string digest = Sha1Hex(logical);
     FSha1Digest header{};
     std::copy(image.Header().RawSha1.begin(), image.Header().RawSha1.end(), header.begin());
@@ -281,7 +281,7 @@ TEST(ChdmanCreateRaw, EveryCodecReadsBackAsTheSource)
             const auto image = OpenImage(chd);
             ASSERT_TRUE(image) << label;
             FBytes all(image->LogicalSize());
-            ASSERT_TRUE(image->Read(0, all)) << label;
+            ASSERT_EQ(image->Read(0, all).ErrorText(), "") << label;
             EXPECT_EQ(all, source) << label;
 
             ExpectInfoMatches(*chdman, chd, *image, folder, label);
@@ -494,7 +494,7 @@ TEST(ChdmanCreateCd, SectorsTracksAndInfoMatchTheSourceImage)
             {
                 const FChdTrackSource track(image, tracks.Value()[t]);
                 FBytes ours(track.Size());
-                ASSERT_TRUE(track.ReadAt(0, ours)) << label << " track " << t;
+                ASSERT_EQ(track.ReadAt(0, ours).ErrorText(), "") << label << " track " << t;
                 const std::uint64_t start = std::uint64_t((*cueTracks)[t].Start) * 2352;
                 ASSERT_LE(start + ours.size(), bin.size()) << label << " track " << t;
                 EXPECT_TRUE(
@@ -508,7 +508,7 @@ TEST(ChdmanCreateCd, SectorsTracksAndInfoMatchTheSourceImage)
                     continue;
                 const FChdTrackSource track(image, tracks.Value()[t]);
                 FBytes ours(track.Size());
-                ASSERT_TRUE(track.ReadAt(0, ours));
+                ASSERT_EQ(track.ReadAt(0, ours).ErrorText(), "");
                 EXPECT_EQ(ours, Support::ReadFileBytes(folder / (std::string(layout.Name) + "-audio.bin")))
                     << label;
             }

@@ -247,7 +247,7 @@ TEST(ReadChdTracks, FaultsAreCode6)
         ASSERT_TRUE(image) << name;
         const auto tracks = ReadChdTracks(*image);
         ASSERT_FALSE(tracks) << name;
-        EXPECT_EQ(tracks.Error(), EChdError::Contradictory) << name;
+        EXPECT_EQ(ChdErrorCode(tracks.Error()), EChdError::Contradictory) << name;
     }
     // A stored pregap as long as the track, and frames that end exactly at the image's end, are fine.
     const auto image = OpenWriter(CdWriter(16, {Support::MakeChdTrackText(1, "MODE1", 12, 12, "VMODE1"),
@@ -273,12 +273,12 @@ TEST(ChdTrackSource, HiddenPregapAndSectorData)
     const FChdTrackSource source(image, tracks.Value()[1]);
     EXPECT_EQ(source.Size(), 50u * 2048);
     FBytes sector(2048);
-    ASSERT_TRUE(source.ReadAt(0, sector));
+    ASSERT_EQ(source.ReadAt(0, sector).ErrorText(), "");
     for (std::size_t k = 0; k < 2048; ++k)
         ASSERT_EQ(sector[k], FrameByte(4 + 150, k)) << k;
     // A read across sectors takes each sector's first 2,048 bytes only.
     FBytes across(100);
-    ASSERT_TRUE(source.ReadAt(2048 * 3 - 50, across));
+    ASSERT_EQ(source.ReadAt(2048 * 3 - 50, across).ErrorText(), "");
     for (std::size_t k = 0; k < 100; ++k)
     {
         const std::uint64_t frame = 4 + 150 + 2 + (k >= 50 ? 1 : 0);
@@ -286,9 +286,9 @@ TEST(ChdTrackSource, HiddenPregapAndSectorData)
         ASSERT_EQ(across[k], FrameByte(frame, position)) << k;
     }
     FBytes none;
-    EXPECT_TRUE(source.ReadAt(source.Size(), none));
+    EXPECT_EQ(source.ReadAt(source.Size(), none).ErrorText(), "");
     FBytes one(1);
-    EXPECT_FALSE(source.ReadAt(source.Size(), one));
+    EXPECT_NE(source.ReadAt(source.Size(), one).ErrorText(), "");
 }
 
 TEST(ChdTrackSource, AudioComesOutLittleEndian)
@@ -302,11 +302,11 @@ TEST(ChdTrackSource, AudioComesOutLittleEndian)
     EXPECT_EQ(source.Size(), 16u * 2352);
     // 4 bytes at offset 1: frame positions 0, 3, 2 and 5.
     FBytes bytes(4);
-    ASSERT_TRUE(source.ReadAt(1, bytes));
+    ASSERT_EQ(source.ReadAt(1, bytes).ErrorText(), "");
     EXPECT_EQ(bytes, (FBytes{FrameByte(0, 0), FrameByte(0, 3), FrameByte(0, 2), FrameByte(0, 5)}));
     // Across a sector boundary the pairs stay within their sector.
     FBytes edge(4);
-    ASSERT_TRUE(source.ReadAt(2350, edge));
+    ASSERT_EQ(source.ReadAt(2350, edge).ErrorText(), "");
     EXPECT_EQ(edge, (FBytes{FrameByte(0, 2351), FrameByte(0, 2350), FrameByte(1, 1), FrameByte(1, 0)}));
 }
 
@@ -323,14 +323,14 @@ TEST(ChdTrackSource, LongReadsGoInChunksOf2048Frames)
     const FChdTrackSource source(image, tracks.Value()[0]);
     const FBytes logical = writer.LogicalData();
     FBytes all(source.Size());
-    ASSERT_TRUE(source.ReadAt(0, all));
+    ASSERT_EQ(source.ReadAt(0, all).ErrorText(), "");
     for (std::uint64_t f = 0; f < frames; ++f)
         ASSERT_TRUE(std::equal(all.begin() + static_cast<std::ptrdiff_t>(f * 2352),
                                all.begin() + static_cast<std::ptrdiff_t>((f + 1) * 2352),
                                logical.begin() + static_cast<std::ptrdiff_t>(f * Frame)))
             << f;
     FBytes piece(2352 * 2100 + 77);
-    ASSERT_TRUE(source.ReadAt(2352 * 1000 + 5, piece));
+    ASSERT_EQ(source.ReadAt(2352 * 1000 + 5, piece).ErrorText(), "");
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), all.begin() + 2352 * 1000 + 5));
 }
 
@@ -350,10 +350,10 @@ TEST(ChdTrackSource, FailingHunkFailsTheRead)
     ASSERT_TRUE(tracks);
     const FChdTrackSource source(image, tracks.Value()[0]);
     FBytes sector(2352);
-    EXPECT_TRUE(source.ReadAt(0, sector));
-    EXPECT_FALSE(source.ReadAt(2352 * 17, sector));
+    EXPECT_EQ(source.ReadAt(0, sector).ErrorText(), "");
+    EXPECT_NE(source.ReadAt(2352 * 17, sector).ErrorText(), "");
     FBytes all(source.Size());
-    EXPECT_FALSE(source.ReadAt(0, all));
+    EXPECT_NE(source.ReadAt(0, all).ErrorText(), "");
 }
 
 // --- CHD discs
@@ -375,7 +375,7 @@ TEST(OpenChdDisc, FirstDataTrackAfterAudio)
     EXPECT_EQ(disc->GetFirstSectorOffset(), 0u);
     EXPECT_EQ(disc->GetSource()->Size(), 20u * 2352);
     FBytes sector(2352);
-    ASSERT_TRUE(disc->GetSource()->ReadAt(0, sector));
+    ASSERT_EQ(disc->GetSource()->ReadAt(0, sector).ErrorText(), "");
     for (std::size_t k = 0; k < 2352; ++k)
         ASSERT_EQ(sector[k], FrameByte(12, k)) << k;
 }
@@ -400,7 +400,7 @@ TEST(OpenChdDisc, OldTrackEntriesWithSlashTypeNames)
     EXPECT_EQ(disc->GetSectorSize(), 2048u);
     EXPECT_EQ(disc->GetSource()->Size(), 12u * 2048);
     FBytes sector(2048);
-    ASSERT_TRUE(disc->GetSource()->ReadAt(2048, sector));
+    ASSERT_EQ(disc->GetSource()->ReadAt(2048, sector).ErrorText(), "");
     for (std::size_t k = 0; k < 2048; ++k)
         ASSERT_EQ(sector[k], FrameByte(12 + 1, k)) << k;
 }
@@ -421,7 +421,7 @@ TEST(OpenChdDisc, ImageOf2048ByteUnitsIsTheWholeData)
     EXPECT_EQ(disc->GetSectorSize(), 2048u);
     EXPECT_EQ(disc->GetSource()->Size(), 8192u);
     FBytes all(8192);
-    ASSERT_TRUE(disc->GetSource()->ReadAt(0, all));
+    ASSERT_EQ(disc->GetSource()->ReadAt(0, all).ErrorText(), "");
     EXPECT_EQ(all, writer.LogicalData());
 }
 
@@ -443,8 +443,10 @@ TEST(OpenChdDisc, TextsOfDiscsThatCannotBeRead)
          "a CHD whose data track keeps 2324 bytes of each sector, where the game reads 2352 or 2048"},
         {other, "a CHD of something other than a CD"},
         {CdWriter(16, {"TRACK:1 TYPE:mode1 FRAMES:16"}),
-         "a damaged CHD: what it says of itself does not hold"},
-        {version, "a CHD of an old version (chdman's copy command makes a new one of it)"},
+         "a damaged CHD: what it says of itself does not hold: metadata entry 0 is a track entry without a "
+         "good TRACK, TYPE and FRAMES"},
+        {version,
+         "a CHD of an old version (chdman's copy command makes a new one of it): the header says version 3"},
     };
     for (const auto& [writer, text] : cases)
     {

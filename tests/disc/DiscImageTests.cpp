@@ -56,7 +56,7 @@ FBytes StoredSector(const FIso9660& disc, std::uint32_t sector)
 {
     FBytes bytes(disc.GetSectorSize());
     const std::uint64_t offset = disc.GetFirstSectorOffset() + std::uint64_t{sector} * disc.GetSectorSize();
-    if (!disc.GetSource()->ReadAt(offset, bytes))
+    if (disc.GetSource()->ReadAt(offset, bytes))
         return {};
     return bytes;
 }

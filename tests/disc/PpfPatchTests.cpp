@@ -54,7 +54,7 @@ TEST(ReadPpfPatch, AHeaderAloneIsAValidPatchWithNoRecords)
     EXPECT_TRUE(IndexOf(**patch).Valid);
     EXPECT_TRUE(IndexOf(**patch).Entries.empty());
     FBytes sector(2352, 9);
-    EXPECT_TRUE(ApplyPpfPatches(**patch, 0, sector));
+    EXPECT_EQ(ApplyPpfPatches(**patch, 0, sector).ErrorText(), "");
     EXPECT_EQ(sector, FBytes(2352, 9));
 }
 
@@ -88,10 +88,15 @@ TEST(ReadPpfPatch, NamesThePathOfAFileItCannotUse)
     {
         std::filesystem::path Path;
         const char* Error;
+        std::string Cause = {}; // what follows the path
     };
+    const std::string missing = (folder / "missing.ppf").string();
+    const std::string folderName = folder.Path().string();
     const FCase cases[] = {
-        {folder / "missing.ppf", "cannot open a movie patch: "},
-        {folder.Path(), "cannot open a movie patch: "},
+        {folder / "missing.ppf", "cannot open a movie patch: ",
+         ": cannot read the size of " + missing + ": No such file or directory"},
+        {folder.Path(),
+         "cannot open a movie patch: ", ": cannot read the size of " + folderName + ": Is a directory"},
         {write("short.ppf", shortHeader), "not a PPF 3.0 patch: "},
         {write("magic.ppf", magic), "not a PPF 3.0 patch: "},
         {write("method.ppf", Fixture::MakePpfPatchBytes(method)), "not a PPF 3.0 patch: "},
@@ -102,7 +107,7 @@ TEST(ReadPpfPatch, NamesThePathOfAFileItCannotUse)
         {write("diz-begin.ppf", dizNoBegin), "a PPF patch's FILE_ID.DIZ is malformed: "},
     };
     for (const FCase& c : cases)
-        EXPECT_EQ(ReadPpfPatch(c.Path).ErrorText(), c.Error + c.Path.string());
+        EXPECT_EQ(ReadPpfPatch(c.Path).ErrorText(), c.Error + c.Path.string() + c.Cause);
 }
 
 TEST(ReadPpfPatch, TheRecordsEndWhereTheFileIdDizBegins)
@@ -158,7 +163,7 @@ TEST(IndexPpfPatch, UndoDataDoublesEachRecordsBody)
 
     // The undo bytes are never applied.
     FBytes sector(2352, 0);
-    ASSERT_TRUE(ApplyPpfPatches(*patch, 0, sector));
+    ASSERT_EQ(ApplyPpfPatches(*patch, 0, sector).ErrorText(), "");
     EXPECT_EQ(FBytes(sector.begin(), sector.begin() + 11), (FBytes{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}));
 }
 
@@ -186,7 +191,7 @@ TEST(IndexPpfPatch, ABodyThatCannotBeWalkedGivesAnEmptyIndex)
         EXPECT_TRUE(IndexOf(**patch).Entries.empty());
         // The patch then changes nothing.
         FBytes sector(2352, 0xEE);
-        EXPECT_TRUE(ApplyPpfPatches(**patch, 0, sector));
+        EXPECT_EQ(ApplyPpfPatches(**patch, 0, sector).ErrorText(), "");
         EXPECT_EQ(sector, FBytes(2352, 0xEE));
     }
 
@@ -200,7 +205,7 @@ TEST(IndexPpfPatch, ABodyThatCannotBeWalkedGivesAnEmptyIndex)
     ASSERT_TRUE(patch);
     EXPECT_TRUE(IndexOf(*patch).Valid);
     FBytes sector(2352, 0);
-    ASSERT_TRUE(ApplyPpfPatches(*patch, 0, sector));
+    ASSERT_EQ(ApplyPpfPatches(*patch, 0, sector).ErrorText(), "");
     EXPECT_EQ(sector[109], 1);
     EXPECT_EQ(sector[110], 2);
 
@@ -230,7 +235,7 @@ TEST(IndexPpfPatch, RecordsAtTheTopOfTheOffsetRangeNeitherWrapNorIndexUnreadable
     EXPECT_EQ(Pairs(IndexOf(*patch)),
               (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{0xFFFFFFFFu, 60}}));
     FBytes sector(2352, 0);
-    ASSERT_TRUE(ApplyPpfPatches(*patch, 0xFFFFFFFFu, sector));
+    ASSERT_EQ(ApplyPpfPatches(*patch, 0xFFFFFFFFu, sector).ErrorText(), "");
     EXPECT_EQ(sector[2351], 1);
 }
 
@@ -245,14 +250,14 @@ TEST(ApplyPpfPatches, CopiesTheRecordBytesThatFallInsideTheSector)
     ASSERT_TRUE(patch);
 
     FBytes zero(2352, 0);
-    ASSERT_TRUE(ApplyPpfPatches(*patch, 0, zero));
+    ASSERT_EQ(ApplyPpfPatches(*patch, 0, zero).ErrorText(), "");
     FBytes expectedZero(2352, 0);
     expectedZero[2350] = 0xA1;
     expectedZero[2351] = 0xA2;
     EXPECT_EQ(zero, expectedZero);
 
     FBytes one(2352, 0);
-    ASSERT_TRUE(ApplyPpfPatches(*patch, 1, one));
+    ASSERT_EQ(ApplyPpfPatches(*patch, 1, one).ErrorText(), "");
     FBytes expectedOne(2352, 0);
     expectedOne[0] = 0xA3;
     expectedOne[1] = 0xA4;
@@ -263,12 +268,12 @@ TEST(ApplyPpfPatches, CopiesTheRecordBytesThatFallInsideTheSector)
 
     // A span of only the first bytes of the sector gets only what falls inside it.
     FBytes head(24, 0);
-    ASSERT_TRUE(ApplyPpfPatches(*patch, 1, head));
+    ASSERT_EQ(ApplyPpfPatches(*patch, 1, head).ErrorText(), "");
     EXPECT_EQ(head[0], 0xA3);
     EXPECT_EQ(head[10], 0xB1);
 
     FBytes untouched(2352, 0x55);
-    ASSERT_TRUE(ApplyPpfPatches(*patch, 7, untouched));
+    ASSERT_EQ(ApplyPpfPatches(*patch, 7, untouched).ErrorText(), "");
     EXPECT_EQ(untouched, FBytes(2352, 0x55));
 }
 
@@ -282,12 +287,12 @@ TEST(ApplyPpfPatches, FailsWhenARecordThatTouchesTheSectorCannotBeRead)
     ASSERT_TRUE(patch) << patch.ErrorText();
     EXPECT_EQ(Pairs(IndexOf(**patch)), (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{0, 60}}));
     FBytes sector(2352, 0);
-    EXPECT_FALSE(ApplyPpfPatches(**patch, 0, sector));
+    EXPECT_NE(ApplyPpfPatches(**patch, 0, sector).ErrorText(), "");
 
     // A patch put together without an index cannot be applied.
     FPpfPatch unindexed;
     unindexed.Source = std::make_unique<FMemoryByteSource>(FBytes(60, 0));
-    EXPECT_FALSE(ApplyPpfPatches(unindexed, 0, sector));
+    EXPECT_NE(ApplyPpfPatches(unindexed, 0, sector).ErrorText(), "");
 }
 
 FBytes RawImageWithSector16(const FBytes& checkBytes)
@@ -353,7 +358,7 @@ TEST(ApplyPpfPatches, AFilePatchServesSectorReadsOnSeveralThreads)
                     for (std::uint32_t sector = static_cast<std::uint32_t>(t); sector < 64; sector += 2)
                     {
                         FBytes bytes(2352, 0);
-                        if (!ApplyPpfPatches(*patch, sector, bytes) || bytes[sector] != sector ||
+                        if (ApplyPpfPatches(*patch, sector, bytes) || bytes[sector] != sector ||
                             bytes[sector + 1] != 0xFF)
                             ++wrong;
                     }

@@ -179,8 +179,11 @@ TEST(ReadSectors, AFailedSourceReadNamesTheRun)
     auto source = std::make_shared<FFaultyByteSource>(RawImage(8));
     source->FailRange(4 * 2352 + 500, 4 * 2352 + 501);
     const FIso9660 disc(source, 2352, 0);
-    EXPECT_EQ(disc.ReadSectors(3, 4096).ErrorText(), "cannot read sectors 3 to 4");
-    EXPECT_EQ(disc.ReadSectors(2, 2048 * 3 + 1).ErrorText(), "cannot read sectors 2 to 5");
+    // The source's own error follows: which bytes, and what the medium answered.
+    EXPECT_EQ(disc.ReadSectors(3, 4096).ErrorText(),
+              "cannot read sectors 3 to 4: bytes 7056 to 11759 cannot be read: Input/output error");
+    EXPECT_EQ(disc.ReadSectors(2, 2048 * 3 + 1).ErrorText(),
+              "cannot read sectors 2 to 5: bytes 4704 to 14111 cannot be read: Input/output error");
     EXPECT_TRUE(disc.ReadSectors(5, 2048)); // a failed read leaves the disc usable
 }
 
@@ -215,13 +218,13 @@ TEST(ReadSectorUserData, GivesEachSectorKindItsOwnUserData)
     const TResult<FBytes> mode1Read = disc.ReadSectorUserData(2);
     ASSERT_TRUE(mode1Read) << mode1Read.ErrorText();
     EXPECT_EQ(*mode1Read, Pattern(9, 2048));
-    EXPECT_EQ(disc.ReadSectorUserData(3).ErrorText(), "cannot read sector 3");
+    EXPECT_EQ(disc.ReadSectorUserData(3).ErrorText(), "cannot read sector 3: the image holds 3 sectors");
 
     const FIso9660 plain = DiscOver(UserDataImage(3), 2048);
     const TResult<FBytes> plainRead = plain.ReadSectorUserData(2);
     ASSERT_TRUE(plainRead) << plainRead.ErrorText();
     EXPECT_EQ(*plainRead, Pattern(2, 2048));
-    EXPECT_EQ(plain.ReadSectorUserData(3).ErrorText(), "cannot read sector 3");
+    EXPECT_EQ(plain.ReadSectorUserData(3).ErrorText(), "cannot read sector 3: the image holds 3 sectors");
 }
 
 TEST(ReadSectorHeader, ReportsTheModeAndTheMode2Subheader)
@@ -241,7 +244,7 @@ TEST(ReadSectorHeader, ReportsTheModeAndTheMode2Subheader)
     const TResult<FSectorHeader> plain = disc.ReadSectorHeader(1);
     ASSERT_TRUE(plain) << plain.ErrorText();
     EXPECT_EQ(*plain, (FSectorHeader{1, 0, 0, 8, 0}));
-    EXPECT_EQ(disc.ReadSectorHeader(2).ErrorText(), "cannot read sector 2");
+    EXPECT_EQ(disc.ReadSectorHeader(2).ErrorText(), "cannot read sector 2: the image holds 2 sectors");
 
     const FIso9660 userData = DiscOver(UserDataImage(2), 2048);
     const TResult<FSectorHeader> stored = userData.ReadSectorHeader(1);
@@ -279,8 +282,10 @@ TEST(ExternalSectors, AReplacedSectorIsNotReadFromTheImage)
 
     // The stored and multi-sector reads never consult the assets.
     const std::uint64_t queries = assets->SectorQueries();
-    EXPECT_EQ(disc.ReadStoredSector(2).ErrorText(), "cannot read sector 2");
-    EXPECT_EQ(disc.ReadSectors(2, 1).ErrorText(), "cannot read sectors 2 to 2");
+    EXPECT_EQ(disc.ReadStoredSector(2).ErrorText(),
+              "cannot read sector 2: bytes 4704 to 7055 cannot be read: Input/output error");
+    EXPECT_EQ(disc.ReadSectors(2, 1).ErrorText(),
+              "cannot read sectors 2 to 2: bytes 4704 to 7055 cannot be read: Input/output error");
     EXPECT_EQ(assets->SectorQueries(), queries);
 }
 
@@ -324,7 +329,7 @@ TEST(MoviePatch, AppliesOnlyInsideItsRangeAndOnlyToStoredReads)
 
     // A span over several sectors is patched piece by piece.
     FBytes span(3 * 2352);
-    ASSERT_TRUE(disc.ReadStoredBytes(1, span));
+    ASSERT_EQ(disc.ReadStoredBytes(1, span).ErrorText(), "");
     EXPECT_EQ(span, Concat({Slice(image, 2352, 2352), expectedTwo, expectedThree}));
 
     // The multi-sector read returns the image as stored.
@@ -365,9 +370,11 @@ TEST(MoviePatch, APatchThatCannotBeReadFailsTheSectorRead)
     ASSERT_TRUE(patch) << patch.ErrorText();
     FIso9660 disc = DiscOver(RawImage(6), 2352);
     disc.SetMoviePatch(*patch, 0, 6);
-    EXPECT_EQ(disc.ReadStoredSector(3).ErrorText(), "cannot read sector 3");
-    EXPECT_EQ(disc.ReadSectorUserData(3).ErrorText(), "cannot read sector 3");
-    EXPECT_EQ(disc.ReadSectorHeader(3).ErrorText(), "cannot read sector 3");
+    const std::string cause =
+        ": the record at byte 60 of the movie patch runs past the end of its records at byte 84";
+    EXPECT_EQ(disc.ReadStoredSector(3).ErrorText(), "cannot read sector 3" + cause);
+    EXPECT_EQ(disc.ReadSectorUserData(3).ErrorText(), "cannot read sector 3" + cause);
+    EXPECT_EQ(disc.ReadSectorHeader(3).ErrorText(), "cannot read sector 3" + cause);
     EXPECT_TRUE(disc.ReadStoredSector(2)); // untouched sectors still read
 }
 
@@ -481,7 +488,7 @@ TEST(DiscCopies, ShareSourceAndAttachmentsButKeepTheirOwnSlots)
     EXPECT_TRUE(moved.ReadStoredSector(2));
     // The moved-from disc is left without sectors, so its reads fail instead of touching a released source.
     EXPECT_EQ(assigned.GetSectorCount(), 0u); // NOLINT(bugprone-use-after-move)
-    EXPECT_EQ(assigned.ReadStoredSector(0).ErrorText(), "cannot read sector 0");
+    EXPECT_EQ(assigned.ReadStoredSector(0).ErrorText(), "cannot read sector 0: the image holds 0 sectors");
 }
 
 TEST(AttachmentSwaps, ReadsOnOtherThreadsSeeTheOldAttachmentOrTheNew)

@@ -29,7 +29,8 @@ class FFaultyByteSource final : public IByteSource
     FBytes& MutableBytes() noexcept { return Bytes; }
 
     std::uint64_t Size() const override { return Bytes.size(); }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
+    // A read of the failing range fails as a medium error would, with the system's text of EIO.
+    FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
 
   private:
     FBytes Bytes;

@@ -11,14 +11,14 @@ FSparseByteSource::FSparseByteSource(FBytes bytes, std::uint64_t size)
 {
 }
 
-bool FSparseByteSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
+FOptionalError FSparseByteSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) const
 {
     std::uint64_t seen = Largest.load();
     while (span.size() > seen && !Largest.compare_exchange_weak(seen, span.size()))
     {
     }
-    if (!RangeInside(TotalSize, offset, span.size()))
-        return false;
+    if (FOptionalError outside = CheckReadRange(offset, span.size(), TotalSize))
+        return outside;
     std::fill(span.begin(), span.end(), std::uint8_t{0});
     if (offset < Bytes.size())
     {
@@ -26,7 +26,7 @@ bool FSparseByteSource::ReadAt(std::uint64_t offset, FMutableByteSpan span) cons
             static_cast<std::size_t>(std::min<std::uint64_t>(span.size(), Bytes.size() - offset));
         std::memcpy(span.data(), Bytes.data() + offset, stored);
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace Varnoth::Test

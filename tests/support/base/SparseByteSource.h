@@ -22,7 +22,7 @@ class FSparseByteSource final : public IByteSource
     std::uint64_t LargestRead() const noexcept { return Largest.load(); }
 
     std::uint64_t Size() const override { return TotalSize; }
-    bool ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
+    FOptionalError ReadAt(std::uint64_t offset, FMutableByteSpan span) const override;
 
   private:
     FBytes Bytes;
