@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Varnoth
@@ -82,6 +83,11 @@ constexpr std::uint32_t MapNextCopy = 10;
 constexpr std::uint32_t MapParentSelf = 11;
 constexpr std::uint32_t MapParentLast = 13;
 
+// The most hunks one run of the map stream covers (the long form: 3 + 16 + 16 x 15 + 15), and the
+// fewest bits it takes (three codes of at least one bit each).
+constexpr std::uint64_t MaxRunHunks = 274;
+constexpr std::uint64_t MinRunBits = 3;
+
 std::uint64_t HunkCountOf(const FChdHeader& header) noexcept
 {
     return header.LogicalSize / header.HunkSize + (header.LogicalSize % header.HunkSize != 0 ? 1 : 0);
@@ -144,6 +150,12 @@ TResult<std::vector<FChdMapEntry>> ReadCompressedMap(const IByteSource& source, 
     if (!RangeInside(fileSize, header.MapOffset + 16, streamLength))
         return MakeChdError(EChdError::Truncated, PastFileEnd("the map's bit stream", header.MapOffset + 16,
                                                               streamLength, fileSize));
+    // Runs let a few bits stand for many hunks, and copies cost the file no data at all: the stream must
+    // at least be long enough to code the kinds of every hunk the header claims before a kind is kept
+    // for each of them.
+    if (hunkCount > (std::uint64_t{streamLength} * 8 / MinRunBits + 1) * MaxRunHunks)
+        return MakeChdError(EChdError::Contradictory, "the map's ", streamLength,
+                            " bytes of bit stream cannot code the kinds of ", hunkCount, " hunks");
     FBytes stream(streamLength);
     if (FOptionalError error = source.ReadAt(header.MapOffset + 16, stream))
         return MakeChdError(EChdError::ReadFailed, "the map's bit stream: ", *error);
@@ -521,7 +533,7 @@ const FImage::FCacheEntry* FImage::FindCached(std::uint32_t dataHunk) const noex
 
 FOptionalError FImage::FillHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const
 {
-    if (const FCacheEntry* cached = FindCached(hunk))
+    if (const FCacheEntry* cached = FindCached(DataHunk(hunk)))
     {
         std::memcpy(span.data(), cached->Bytes.data(), span.size());
         return std::nullopt;
@@ -552,15 +564,49 @@ FOptionalError FImage::ReadHunksLocked(std::uint32_t first, std::uint32_t count,
         return MakeError(count, " hunks of ", hunkSize, " bytes do not fill the ", destination.size(),
                          " bytes they are read into");
 
+    // Each data hunk is decoded once per read, into the slot of its first hunk in the read; the copies of
+    // it are copied from that slot afterwards. Hunks that all copy one hunk, which cost a small file
+    // nothing, thus cost one decoding instead of one each. A copy whose hunk lies inside the read takes
+    // that hunk's slot; the first copy of a hunk before the read is decoded, and later ones take its slot.
+    std::unordered_map<std::uint32_t, std::uint32_t> firstCopyOf;
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        const std::uint32_t data = DataHunk(first + index);
+        if (data < first)
+            firstCopyOf.try_emplace(data, index);
+    }
+    // The slot whose bytes the hunk at the index shares: its own when it is decoded. Read-only from here
+    // on, so the workers may ask it at once.
+    const auto origin = [&](std::uint32_t index)
+    {
+        const std::uint32_t hunk = first + index;
+        const std::uint32_t data = DataHunk(hunk);
+        if (data == hunk)
+            return index;
+        return data >= first ? data - first : firstCopyOf.find(data)->second;
+    };
+    const auto copyShared = [&]
+    {
+        for (std::uint32_t index = 0; index < count; ++index)
+        {
+            if (const std::uint32_t from = origin(index); from != index)
+                std::memcpy(destination.data() + index * hunkSize, destination.data() + from * hunkSize,
+                            hunkSize);
+        }
+    };
+
     const std::uint32_t workers = WorkerCount(count);
     if (workers < 2)
     {
         for (std::uint32_t i = 0; i < count; ++i)
         {
+            if (origin(i) != i)
+                continue;
             if (FOptionalError error =
                     FillHunk(first + i, destination.subspan(i * hunkSize, hunkSize), Decoder))
                 return error;
         }
+        copyShared();
         return std::nullopt;
     }
 
@@ -580,6 +626,8 @@ FOptionalError FImage::ReadHunksLocked(std::uint32_t first, std::uint32_t count,
             const std::uint32_t index = next.fetch_add(1, std::memory_order_relaxed);
             if (index >= count)
                 break;
+            if (origin(index) != index)
+                continue;
             FOptionalError error =
                 FillHunk(first + index, destination.subspan(index * hunkSize, hunkSize), decoder);
             if (!error)
@@ -613,6 +661,7 @@ FOptionalError FImage::ReadHunksLocked(std::uint32_t first, std::uint32_t count,
         thread.join();
     if (firstError)
         return firstError;
+    copyShared();
     return std::nullopt;
 }
 
@@ -639,7 +688,8 @@ FOptionalError FImage::Read(std::uint64_t offset, FMutableByteSpan span)
             continue;
         }
 
-        const std::uint32_t dataHunk = hunk;
+        // Copies of one hunk share its cache entry, so a run of them holds one hunk's bytes, not four.
+        const std::uint32_t dataHunk = DataHunk(hunk);
         const std::uint64_t piece = std::min(hunkSize - inHunk, wanted);
         FCacheEntry* entry = nullptr;
         for (FCacheEntry& candidate : Cache)

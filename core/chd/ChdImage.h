@@ -153,8 +153,9 @@ class FImage
     // the image (not the cache), so any thread may call it with a decoder of its own.
     FOptionalError ReadHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const;
 
-    // Whole hunks first to first + count - 1 into a destination of exactly count hunks, in parallel. Of
-    // several failing hunks the error names the first.
+    // Whole hunks first to first + count - 1 into a destination of exactly count hunks, in parallel. Each
+    // hunk's data is decoded once per read: copies of it are copied from where it was decoded, so hunks
+    // that all copy one hunk cost one decoding. Of several failing hunks the error names the first.
     FOptionalError ReadHunks(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination);
 
     // Decodes one hunk's compressed bytes with the codec of the tag into a span of exactly one hunk.
@@ -167,7 +168,7 @@ class FImage
   private:
     struct FCacheEntry
     {
-        std::int32_t Hunk = -1;
+        std::int32_t Hunk = -1; // a data hunk (never a copy), -1 when empty
         std::uint64_t LastUse = 0;
         FBytes Bytes;
     };
@@ -178,9 +179,10 @@ class FImage
     FOptionalError ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination);
     // A cached copy of the hunk, else a decoding with the decoder.
     FOptionalError FillHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const;
-    // The hunk whose data the hunk holds: the one it copies, or itself.
+    // The hunk whose data the hunk holds: the one it copies, or itself. The cache keeps hunks under
+    // this number, so that copies of one hunk share one entry.
     std::uint32_t DataHunk(std::uint32_t hunk) const noexcept;
-    const FCacheEntry* FindCached(std::uint32_t hunk) const noexcept;
+    const FCacheEntry* FindCached(std::uint32_t dataHunk) const noexcept;
 
     std::shared_ptr<const IByteSource> Source;
     FChdHeader HeaderFields;

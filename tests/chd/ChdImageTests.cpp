@@ -442,7 +442,7 @@ TEST(ChdCompressedMap, ZeroBitsPastTheStreamDoNotMakeHunks)
     // A map stream of only the tree: every kind after it would come from zero bits (kind 0, length 0).
     FChdWriter writer(2048, 2048);
     writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
-    writer.LogicalSize = std::uint64_t{2048} * 1000000;
+    writer.LogicalSize = std::uint64_t{2048} * 1000;
     FBytes file = writer.Build();
     const auto result = OpenBytes(file);
     ASSERT_FALSE(result);
@@ -452,6 +452,35 @@ TEST(ChdCompressedMap, ZeroBitsPastTheStreamDoNotMakeHunks)
                                           0),
               0u)
         << result.ErrorText();
+}
+
+TEST(ChdCompressedMap, AStreamTooShortForItsHunksIsRefusedBeforeTheirKindsAreKept)
+{
+    // A million hunks claimed by a header over a map stream of two bytes: even if every bit began a run of
+    // the longest kind, the stream could not code them, so no kind is kept for any of them.
+    FChdWriter writer(2048, 2048);
+    writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+    writer.LogicalSize = std::uint64_t{2048} * 1000000;
+    const auto result = OpenBytes(writer.Build());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(ChdErrorCode(result.Error()), EChdError::Contradictory);
+    EXPECT_EQ(result.ErrorText(),
+              std::string(ChdErrorText(EChdError::Contradictory)) +
+                  ": the map's 2 bytes of bit stream cannot code the kinds of 1000000 hunks");
+
+    // The longest runs of copies, though, let a short stream stand for many hunks: 40,000 copies of one
+    // hunk take a few hundred bytes of map and open.
+    FChdWriter copies(2048, 2048);
+    copies.Codecs = {ChdTag("zlib"), 0, 0, 0};
+    copies.AddStored(FBytes(2048, 7));
+    copies.AddCopy(0);
+    for (int i = 2; i < 40000; ++i)
+        copies.AddSameCopy();
+    const FBytes file = copies.Build();
+    EXPECT_LT(file.size(), 2048u + 1024u);
+    const auto opened = OpenBytes(file);
+    ASSERT_TRUE(opened) << opened.ErrorText();
+    EXPECT_EQ(opened.Value()->HunkCount(), 40000u);
 }
 
 // --- Uncompressed map
@@ -814,6 +843,56 @@ TEST(ChdImageRead, ParallelReadsOfManyHunksMatchTheData)
               "hunks 110 to 120 pass the CHD's 120 hunks");
     EXPECT_EQ(image.ReadHunks(0, 2, FMutableByteSpan(direct.data(), 4096)).ErrorText(),
               "2 hunks of 4096 bytes do not fill the 4096 bytes they are read into");
+}
+
+// Copies cost a file no bytes: a few kilobytes can claim the 8 GiB of the largest disc. What such a claim
+// costs the reader must stay what the file holds: one hunk's decoding and one cache entry, not one per
+// copy.
+TEST(ChdImageRead, CopiesThatClaimGigabytesCostOneDecodingOfTheirHunk)
+{
+    constexpr std::uint32_t HunkBytes = 4 << 20;
+    FBytes data(HunkBytes);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i % 251);
+    FChdWriter writer(HunkBytes, 2048);
+    writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+    writer.AddPacked(0, data);
+    writer.AddCopy(0);
+    for (std::uint64_t hunk = 2; hunk < Chd::FImage::MaxLogicalSize / HunkBytes; ++hunk)
+        writer.AddSameCopy();
+    const FBytes file = writer.Build();
+    ASSERT_LT(file.size(), 64u * 1024);
+
+    auto source = std::make_shared<FCountingSource>(file);
+    const auto opened = Chd::FImage::Open(source);
+    ASSERT_TRUE(opened) << opened.ErrorText();
+    Chd::FImage& image = *opened.Value();
+    ASSERT_EQ(image.LogicalSize(), Chd::FImage::MaxLogicalSize);
+    source->TakeReads();
+
+    // Whole hunks that copy a hunk before the read: the first copy is decoded, the rest take its bytes.
+    FBytes whole(std::size_t{8} * HunkBytes);
+    ASSERT_EQ(image.Read(std::uint64_t{100} * HunkBytes, whole).ErrorText(), "");
+    EXPECT_EQ(source->TakeReads(), 1u);
+    for (std::size_t hunk = 0; hunk < 8; ++hunk)
+        ASSERT_TRUE(std::equal(data.begin(), data.end(),
+                               whole.begin() + static_cast<std::ptrdiff_t>(hunk * HunkBytes)))
+            << hunk;
+    // Whole hunks with the copied hunk among them: it is decoded once.
+    ASSERT_EQ(image.Read(0, whole).ErrorText(), "");
+    EXPECT_EQ(source->TakeReads(), 1u);
+
+    // Pieces of many copies share the copied hunk's cache entry.
+    for (std::uint64_t hunk = 1; hunk < 12; ++hunk)
+    {
+        std::uint8_t byte = 0;
+        ASSERT_EQ(image.Read(hunk * HunkBytes + hunk, std::span(&byte, 1)).ErrorText(), "");
+        EXPECT_EQ(byte, data[hunk]);
+    }
+    std::uint8_t last = 0;
+    ASSERT_EQ(image.Read(image.LogicalSize() - 1, std::span(&last, 1)).ErrorText(), "");
+    EXPECT_EQ(last, data.back());
+    EXPECT_EQ(source->TakeReads(), 1u);
 }
 
 TEST(ChdImageRead, ParallelReadOfADamagedHunkFailsWithoutHanging)
