@@ -123,21 +123,21 @@ inline std::optional<std::int32_t> ReadI32Le(FByteSpan bytes, std::uint64_t offs
     return LoadI32Le(bytes.data() + offset);
 }
 
-inline bool WriteU8(FMutableByteSpan bytes, std::uint64_t offset, std::uint8_t v) noexcept
+[[nodiscard]] inline bool WriteU8(FMutableByteSpan bytes, std::uint64_t offset, std::uint8_t v) noexcept
 {
     if (!RangeInside(bytes.size(), offset, 1))
         return false;
     bytes[offset] = v;
     return true;
 }
-inline bool WriteU16Le(FMutableByteSpan bytes, std::uint64_t offset, std::uint16_t v) noexcept
+[[nodiscard]] inline bool WriteU16Le(FMutableByteSpan bytes, std::uint64_t offset, std::uint16_t v) noexcept
 {
     if (!RangeInside(bytes.size(), offset, 2))
         return false;
     StoreU16Le(bytes.data() + offset, v);
     return true;
 }
-inline bool WriteU32Le(FMutableByteSpan bytes, std::uint64_t offset, std::uint32_t v) noexcept
+[[nodiscard]] inline bool WriteU32Le(FMutableByteSpan bytes, std::uint64_t offset, std::uint32_t v) noexcept
 {
     if (!RangeInside(bytes.size(), offset, 4))
         return false;

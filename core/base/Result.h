@@ -46,7 +46,7 @@ class FError
 };
 
 // No error, or one. Converts to true when there is an error.
-class FOptionalError : public std::optional<FError>
+class [[nodiscard]] FOptionalError : public std::optional<FError>
 {
   public:
     using std::optional<FError>::optional;
@@ -112,7 +112,7 @@ template <class... TPieces> FError MakeError(const TPieces&... pieces)
 }
 
 // A value or an error. Index() is 0 for a value, 1 for an error and 255 for an empty result.
-template <class T> class TResult
+template <class T> class [[nodiscard]] TResult
 {
     static_assert(!std::is_same_v<std::remove_cv_t<T>, FError>, "a result of an error is an FOptionalError");
 
