@@ -1,0 +1,85 @@
+#pragma once
+
+// One of the sound processor's 24 voices: it plays ADPCM blocks from sound RAM at its pitch, interpolates
+// between source samples with the gaussian table, shapes them with its ADSR envelope and follows the
+// blocks' loop flags.
+
+#include "core/sound/SoundAdpcm.h"
+#include "core/sound/SoundEnvelope.h"
+#include "core/sound/SoundRam.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Varnoth
+{
+
+// Envelope phases.
+enum class ESoundEnvelopePhase : std::uint8_t
+{
+    Attack = 0,
+    Decay = 1,
+    Sustain = 2,
+    Release = 3,
+};
+
+// Registers within a voice's 16 bytes (byte offsets).
+inline constexpr std::uint32_t SoundVoiceVolumeLeft = 0x0;
+inline constexpr std::uint32_t SoundVoiceVolumeRight = 0x2;
+inline constexpr std::uint32_t SoundVoicePitch = 0x4;
+inline constexpr std::uint32_t SoundVoiceStartAddress = 0x6;
+inline constexpr std::uint32_t SoundVoiceEnvelope1 = 0x8;
+inline constexpr std::uint32_t SoundVoiceEnvelope2 = 0xA;
+inline constexpr std::uint32_t SoundVoiceEnvelopeLevel = 0xC;
+inline constexpr std::uint32_t SoundVoiceRepeatAddress = 0xE;
+
+// The noise generator's level for this sample, and whether the voice is in the noise set.
+struct FVoiceNoiseInput
+{
+    std::int16_t Level = 0;
+    bool Enabled = false;
+};
+
+// The previous voice's output for this sample, and whether this voice's pitch follows it.
+struct FVoiceModulationInput
+{
+    std::int32_t Output = 0;
+    bool Enabled = false;
+};
+
+struct FSoundVoice
+{
+    FVolumeSweep VolumeLeft;
+    FVolumeSweep VolumeRight;
+    std::int16_t EnvelopeLevel = 0;
+    std::uint16_t RepeatAddress = 0;  // 8-byte units
+    std::uint16_t Pitch = 0;          // 0x1000: one source sample per output sample
+    std::uint16_t StartAddress = 0;   // 8-byte units
+    std::uint16_t Envelope1 = 0;      // attack and decay
+    std::uint16_t Envelope2 = 0;      // sustain and release
+    std::uint32_t CurrentAddress = 0; // 8-byte units, kept to 16 bits
+    std::uint32_t PitchCounter = 0;   // bits 12 up: sample within the block; bits 4-11: interpolation index
+    std::uint8_t BlockDecoded = 0;
+    std::uint8_t BlockFlags = 0;
+    // The previous block's last three samples, then the current block's 28.
+    std::array<std::int16_t, 3 + SoundBlockSamples> Samples{};
+    FAdpcmHistory History;
+    ESoundEnvelopePhase Phase = ESoundEnvelopePhase::Attack;
+    FEnvelopeStepState EnvelopeStep;
+    std::int32_t EnvelopeCounter = 0;
+    std::int32_t PhaseTarget = 0;
+
+    // Stores a register within the voice (`offset` 0 to 0xE).
+    void WriteRegister(std::uint32_t offset, std::uint16_t value) noexcept;
+    void KeyOn() noexcept;
+    void KeyOff() noexcept;
+    // Enters a phase with the step state the envelope registers give for it.
+    void SetEnvelopePhase(ESoundEnvelopePhase phase) noexcept;
+
+    // The voice's output for one output sample: its sample scaled by the envelope. Sets `voiceBit` in
+    // `voiceEnded` when the voice passes a block with the loop-end flag.
+    std::int32_t Step(const FSoundRam& ram, FVoiceNoiseInput noise, FVoiceModulationInput modulation,
+                      std::uint32_t& voiceEnded, std::uint32_t voiceBit) noexcept;
+};
+
+} // namespace Varnoth
