@@ -90,6 +90,24 @@ std::vector<FAdpcmBlock> EncodeAdpcm(std::span<const std::int16_t> samples, unsi
     return blocks;
 }
 
+FAdpcmLoop EncodeAdpcmLoop(std::span<const std::int16_t> samples, unsigned highestFilter)
+{
+    FAdpcmLoop loop;
+    if (samples.size() >= 2)
+        loop.History = {samples[samples.size() - 1], samples[samples.size() - 2]};
+    for (int round = 0; round < 32 && !loop.Settled; ++round)
+    {
+        loop.Blocks = EncodeAdpcm(samples, highestFilter, loop.History);
+        FAdpcmHistory end = loop.History;
+        std::array<std::int16_t, SoundBlockSamples> decoded;
+        for (const FAdpcmBlock& block : loop.Blocks)
+            DecodeAdpcmBlock(WriteAdpcmBlock(block), end, decoded);
+        loop.Settled = end == loop.History;
+        loop.History = end;
+    }
+    return loop;
+}
+
 std::vector<FAdpcmBlock> RandomAdpcmBlocks(std::mt19937& random, std::size_t count, std::uint8_t filter,
                                            unsigned lowestShift, unsigned highestShift)
 {

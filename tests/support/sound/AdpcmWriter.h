@@ -33,6 +33,17 @@ FBytes WriteAdpcmBlocks(std::span<const FAdpcmBlock> blocks);
 std::vector<FAdpcmBlock> EncodeAdpcm(std::span<const std::int16_t> samples, unsigned highestFilter = 4,
                                      FAdpcmHistory history = {});
 
+// A loop: blocks encoded from the history the decoder has when the loop comes round (the loop's own
+// last two samples), found by encoding again until that history stands still. After the first round,
+// which starts from whatever history the voice had, every round decodes the same.
+struct FAdpcmLoop
+{
+    std::vector<FAdpcmBlock> Blocks;
+    FAdpcmHistory History; // the decoder's history at the start of every later round
+    bool Settled = false;  // false when the history kept moving
+};
+FAdpcmLoop EncodeAdpcmLoop(std::span<const std::int16_t> samples, unsigned highestFilter = 4);
+
 // Blocks with random nibbles, the given filter and shifts drawn from lowest to highest.
 std::vector<FAdpcmBlock> RandomAdpcmBlocks(std::mt19937& random, std::size_t count, std::uint8_t filter,
                                            unsigned lowestShift, unsigned highestShift);
