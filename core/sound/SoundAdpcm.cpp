@@ -2,6 +2,8 @@
 
 #include "core/base/ConsoleMath.h"
 
+#include <array>
+
 namespace Varnoth
 {
 
@@ -12,20 +14,27 @@ void DecodeAdpcmBlock(const FSoundBlock& block, FAdpcmHistory& history,
     const std::uint32_t shift = AdpcmBlockShift(block[0]);
     const std::int32_t positive = AdpcmFilterPositive[filter];
     const std::int32_t negative = AdpcmFilterNegative[filter];
+    // Each nibble's value: placed in bits 12-15 of a signed 16-bit value and shifted arithmetically.
+    std::array<std::int32_t, 16> raw;
+    for (std::uint32_t nibble = 0; nibble < 16; ++nibble)
+        raw[nibble] = ShiftRightArithmetic(static_cast<std::int16_t>(nibble << 12), shift);
     std::int32_t last = history.Last;
     std::int32_t secondToLast = history.SecondToLast;
-    for (std::size_t i = 0; i < SoundBlockSamples; ++i)
+    const auto decode = [&](std::uint32_t nibble) noexcept
     {
-        const std::uint32_t nibble = (block[2 + i / 2] >> ((i & 1) * 4)) & 0xF;
-        // The nibble in bits 12-15 of a signed 16-bit value, shifted arithmetically.
-        const std::int32_t raw = ShiftRightArithmetic(static_cast<std::int16_t>(nibble << 12), shift);
         // |last| and |secondToLast| stay within 16 bits, so the prediction fits in 32.
         const std::int32_t prediction =
             ShiftRightArithmetic(last * positive + secondToLast * negative + 32, 6);
-        const std::int32_t sample = Clamp(raw + prediction, -0x8000, 0x7FFF);
+        const std::int32_t sample = Clamp(raw[nibble] + prediction, -0x8000, 0x7FFF);
         secondToLast = last;
         last = sample;
-        out[i] = static_cast<std::int16_t>(sample);
+        return static_cast<std::int16_t>(sample);
+    };
+    for (std::size_t k = 0; k < SoundBlockSamples / 2; ++k)
+    {
+        const std::uint8_t byte = block[2 + k];
+        out[2 * k] = decode(byte & 0xF);
+        out[2 * k + 1] = decode(byte >> 4);
     }
     history.Last = static_cast<std::int16_t>(last);
     history.SecondToLast = static_cast<std::int16_t>(secondToLast);

@@ -7,41 +7,35 @@
 namespace Varnoth
 {
 
-std::int16_t StepEnvelope(std::int16_t level, const FEnvelopeStepState& state, std::int32_t& counter) noexcept
+FEnvelopeStepState FEnvelopeStepState::Make(bool exponential, bool decreasing, bool negative,
+                                            std::uint32_t shift, std::uint32_t step, bool fastest) noexcept
 {
-    const int shift = state.Shift;
-    std::int32_t increment = 0x8000 >> std::max(0, shift - 11);
-    const std::int32_t base = state.Decreasing == state.Negative ? 7 - state.Step : state.Step - 8;
-    std::int32_t step = ShiftLeft32(base, static_cast<unsigned>(std::max(0, 11 - shift)));
-    if (state.Exponential)
+    FEnvelopeStepState s;
+    s.Exponential = exponential;
+    s.Decreasing = decreasing;
+    s.Negative = negative;
+    s.Shift = static_cast<std::uint8_t>(shift & 0x1F);
+    s.Step = static_cast<std::uint8_t>(step & 3);
+    s.Fastest = fastest;
+
+    // The counter's increment: 0x8000 >> (shift - 11) for the slow rates; an exponential increase above
+    // 0x6000 halves it at shift 10 and quarters it above. Only the fastest setting may leave it at 0.
+    const int sh = s.Shift;
+    s.Increment = 0x8000 >> std::max(0, sh - 11);
+    s.SlowedIncrement = sh == 10 ? s.Increment >> 1 : sh > 10 ? s.Increment >> 2 : s.Increment;
+    if (!fastest)
     {
-        if (state.Decreasing)
-            step = ShiftRightArithmetic(step * level, 15); // |step| <= 0x4000, so the product fits
-        else if (level > 0x6000)
-        {
-            if (shift < 10)
-                step = ShiftRightArithmetic(step, 2);
-            else if (shift == 10)
-            {
-                step = ShiftRightArithmetic(step, 1);
-                increment >>= 1;
-            }
-            else
-                increment >>= 2;
-        }
+        s.Increment = std::max(s.Increment, 1);
+        s.SlowedIncrement = std::max(s.SlowedIncrement, 1);
     }
-    if (!state.Fastest)
-        increment = std::max(increment, 1);
-    counter = Add32(counter, increment);
-    if ((counter & 0x8000) == 0)
-        return level;
-    counter = 0;
-    const std::int32_t next = level + step;
-    if (!state.Decreasing)
-        return static_cast<std::int16_t>(Clamp(next, -0x8000, 0x7FFF));
-    if (state.Negative)
-        return static_cast<std::int16_t>(Clamp(next, -0x8000, 0));
-    return Wrap16(std::max(next, 0));
+    // The step: 7 - step up, step - 8 down (the other way round with negative), << (11 - shift) for the
+    // fast rates; slowed, a quarter of it below shift 10 and half of it at 10.
+    const std::int32_t base = s.Decreasing == s.Negative ? 7 - s.Step : s.Step - 8;
+    s.BaseStep = ShiftLeft32(base, static_cast<unsigned>(std::max(0, 11 - sh)));
+    s.SlowedStep = sh < 10    ? ShiftRightArithmetic(s.BaseStep, 2)
+                   : sh == 10 ? ShiftRightArithmetic(s.BaseStep, 1)
+                              : s.BaseStep;
+    return s;
 }
 
 void FVolumeSweep::Write(std::uint16_t value) noexcept
@@ -53,12 +47,8 @@ void FVolumeSweep::Write(std::uint16_t value) noexcept
         return;
     }
     Sweeping = true;
-    Step.Exponential = (value & 0x4000) != 0;
-    Step.Decreasing = (value & 0x2000) != 0;
-    Step.Negative = (value & 0x1000) != 0;
-    Step.Shift = static_cast<std::uint8_t>((value >> 2) & 0x1F);
-    Step.Step = static_cast<std::uint8_t>(value & 3);
-    Step.Fastest = (value & 0x7F) == 0x7F;
+    Step = FEnvelopeStepState::Make((value & 0x4000) != 0, (value & 0x2000) != 0, (value & 0x1000) != 0,
+                                    (value >> 2) & 0x1F, value & 3, (value & 0x7F) == 0x7F);
     Counter = 0;
 }
 

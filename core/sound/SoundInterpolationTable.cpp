@@ -3,14 +3,11 @@
 namespace Varnoth
 {
 
-namespace
-{
-
 // The console sound processor's gaussian interpolation weights, as published hardware documentation gives
 // them: entry 255 - g weighs the oldest of the four samples, 511 - g the next, 256 + g the next and g the
 // newest, for the fraction g (0 to 255) between the two middle samples.
 // clang-format off
-constexpr std::array<std::int32_t, SoundInterpolationTableSize> Table = {{
+constexpr std::array<std::int32_t, SoundInterpolationTableSize> SoundInterpolationTable = {{
     -1, -1, -1, -1, -1, -1, -1, -1,
     -1, -1, -1, -1, -1, -1, -1, -1,
     0, 0, 0, 0, 0, 0, 0, 1,
@@ -78,11 +75,13 @@ constexpr std::array<std::int32_t, SoundInterpolationTableSize> Table = {{
 }};
 // clang-format on
 
-} // namespace
-
-const std::array<std::int32_t, SoundInterpolationTableSize>& SoundInterpolationTable()
+constexpr std::array<std::array<std::int32_t, 4>, 256> SoundInterpolationWeights = []
 {
-    return Table;
-}
+    std::array<std::array<std::int32_t, 4>, 256> weights{};
+    for (std::size_t g = 0; g < 256; ++g)
+        weights[g] = {SoundInterpolationTable[255 - g], SoundInterpolationTable[511 - g],
+                      SoundInterpolationTable[256 + g], SoundInterpolationTable[g]};
+    return weights;
+}();
 
 } // namespace Varnoth

@@ -13,6 +13,10 @@ namespace Varnoth
 
 inline constexpr std::size_t SoundInterpolationTableSize = 512;
 
-const std::array<std::int32_t, SoundInterpolationTableSize>& SoundInterpolationTable();
+extern const std::array<std::int32_t, SoundInterpolationTableSize> SoundInterpolationTable;
+
+// The table rearranged by fraction g (0 to 255): the four weights in the order of the samples they weigh,
+// oldest first: G[255 - g], G[511 - g], G[256 + g], G[g].
+extern const std::array<std::array<std::int32_t, 4>, 256> SoundInterpolationWeights;
 
 } // namespace Varnoth

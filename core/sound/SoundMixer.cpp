@@ -3,6 +3,9 @@
 #include "core/base/ConsoleMath.h"
 #include "core/sound/SoundProcessor.h"
 
+#include <algorithm>
+#include <array>
+
 namespace Varnoth
 {
 
@@ -20,102 +23,224 @@ constexpr std::int32_t Scale(std::int32_t level, std::int32_t sample) noexcept
     return ShiftRightArithmetic(level * sample, 15);
 }
 
-} // namespace
-
-void FSoundProcessor::Mix(std::span<std::int16_t> samples) noexcept
+// What the control register and the volume registers say at the start of a call; they hold for the whole
+// call.
+struct FMixSettings
 {
-    FSoundProcessorState& state = *Data;
-    // The control bits and the volumes hold for the whole call.
-    const std::uint16_t control = state.Register(SoundControl);
-    const std::int32_t reverbVolumeLeft = static_cast<std::int16_t>(state.Register(SoundReverbVolumeLeft));
-    const std::int32_t reverbVolumeRight = static_cast<std::int16_t>(state.Register(SoundReverbVolumeRight));
-    const std::int32_t cdVolumeLeft = static_cast<std::int16_t>(state.Register(SoundCdVolumeLeft));
-    const std::int32_t cdVolumeRight = static_cast<std::int16_t>(state.Register(SoundCdVolumeRight));
-    const std::uint32_t noiseClock = (control & SoundControlNoiseClock) >> 8;
-    const bool voicesAudible = (control & SoundControlVoicesAudible) != 0;
-    const bool cdAudio = (control & SoundControlCdAudio) != 0;
-    const bool cdReverb = (control & SoundControlCdReverb) != 0;
-    const bool reverbWrites = (control & SoundControlReverbWrites) != 0;
-    FSoundCdInput& cd = state.CdInput;
+    std::int32_t ReverbVolumeLeft;
+    std::int32_t ReverbVolumeRight;
+    std::int32_t CdVolumeLeft;
+    std::int32_t CdVolumeRight;
+    std::uint32_t NoiseClock;
+    bool VoicesAudible;
+    bool CdAudio;
+    bool CdReverb;
+    bool ReverbWrites;
+};
 
-    const std::size_t frames = samples.size() / 2;
+FMixSettings ReadSettings(const FSoundProcessorState& state) noexcept
+{
+    const std::uint16_t control = state.Register(SoundControl);
+    FMixSettings s;
+    s.ReverbVolumeLeft = static_cast<std::int16_t>(state.Register(SoundReverbVolumeLeft));
+    s.ReverbVolumeRight = static_cast<std::int16_t>(state.Register(SoundReverbVolumeRight));
+    s.CdVolumeLeft = static_cast<std::int16_t>(state.Register(SoundCdVolumeLeft));
+    s.CdVolumeRight = static_cast<std::int16_t>(state.Register(SoundCdVolumeRight));
+    s.NoiseClock = (control & SoundControlNoiseClock) >> 8;
+    s.VoicesAudible = (control & SoundControlVoicesAudible) != 0;
+    s.CdAudio = (control & SoundControlCdAudio) != 0;
+    s.CdReverb = (control & SoundControlCdReverb) != 0;
+    s.ReverbWrites = (control & SoundControlReverbWrites) != 0;
+    return s;
+}
+
+// The next CD frame; the ring drains whatever the control bits say, and an empty ring gives silence.
+FStereoSample TakeCdFrame(FSoundCdInput& cd) noexcept
+{
+    if (cd.Count == 0)
+        return {};
+    const FStereoSample frame{cd.Frames[std::size_t{cd.ReadPosition} * 2],
+                              cd.Frames[std::size_t{cd.ReadPosition} * 2 + 1]};
+    cd.ReadPosition = cd.ReadPosition + 1 == cd.Capacity ? 0 : cd.ReadPosition + 1;
+    --cd.Count;
+    return frame;
+}
+
+// The sums of one frame's voices: all of them and those that feed the reverb.
+struct FVoiceSums
+{
+    std::int32_t Left = 0;
+    std::int32_t Right = 0;
+    std::int32_t ReverbLeft = 0;
+    std::int32_t ReverbRight = 0;
+};
+
+// Voice v's step for one frame, added to the sums; returns its output for the next voice's modulation.
+inline std::int32_t MixVoice(FSoundProcessorState& state, std::uint32_t v, std::int16_t noiseLevel,
+                             std::int32_t previous, FVoiceSums& sums) noexcept
+{
+    FSoundVoice& voice = state.Voices[v];
+    const std::uint32_t bit = std::uint32_t{1} << v;
+    const FVoiceNoiseInput noise{noiseLevel, (state.Noise & bit) != 0};
+    const FVoiceModulationInput modulation{previous, v != 0 && (state.PitchModulation & bit) != 0};
+    const std::int32_t out = voice.Step(state.SoundRam, noise, modulation, state.VoiceEnded, bit);
+    const std::int32_t gain = state.OutputGains[v];
+    // The levels as they were before this frame's sweep tick.
+    const std::int32_t left = Scale(Scale(out, voice.VolumeLeft.Level), gain);
+    const std::int32_t right = Scale(Scale(out, voice.VolumeRight.Level), gain);
+    sums.Left += left;
+    sums.Right += right;
+    if (state.ReverbOn & bit)
+    {
+        sums.ReverbLeft += left;
+        sums.ReverbRight += right;
+    }
+    voice.VolumeLeft.Tick();
+    voice.VolumeRight.Tick();
+    return out;
+}
+
+// Everything after the voices: the silencing, the CD input, the reverb and the main volumes.
+void FinishFrame(FSoundProcessorState& state, const FMixSettings& s, FVoiceSums sums, FStereoSample cd,
+                 std::int16_t* out) noexcept
+{
+    // Voices silenced; the CD input and the reverb's tail stay.
+    if (!s.VoicesAudible)
+        sums = {};
+    // The CD input, into the reverb too when asked.
+    if (s.CdAudio)
+    {
+        const std::int32_t gain = state.OutputGains[SoundCdGainIndex];
+        const std::int32_t left = Scale(Scale(cd.Left, s.CdVolumeLeft), gain);
+        const std::int32_t right = Scale(Scale(cd.Right, s.CdVolumeRight), gain);
+        sums.Left += left;
+        sums.Right += right;
+        if (s.CdReverb)
+        {
+            sums.ReverbLeft += left;
+            sums.ReverbRight += right;
+        }
+    }
+    const FStereoSample wet = state.Reverb.Process(Clamp16(sums.ReverbLeft), Clamp16(sums.ReverbRight),
+                                                   state.SoundRam, s.ReverbWrites);
+    const std::int32_t mixedLeft = sums.Left + Scale(wet.Left, s.ReverbVolumeLeft);
+    const std::int32_t mixedRight = sums.Right + Scale(wet.Right, s.ReverbVolumeRight);
+    out[0] = static_cast<std::int16_t>(Clamp16(Scale(Clamp16(mixedLeft), state.MainVolumeLeft.Level)));
+    out[1] = static_cast<std::int16_t>(Clamp16(Scale(Clamp16(mixedRight), state.MainVolumeRight.Level)));
+    state.MainVolumeLeft.Tick();
+    state.MainVolumeRight.Tick();
+}
+
+// Frame by frame, as the processor itself works: the CD frame, the voices in order, the noise generator,
+// then the rest.
+void MixFrameByFrame(FSoundProcessorState& state, const FMixSettings& s, std::int16_t* out,
+                     std::size_t frames) noexcept
+{
     for (std::size_t frame = 0; frame < frames; ++frame)
     {
-        // 1. The CD frame; the ring drains whatever the control bits say.
-        std::int32_t cdLeft = 0;
-        std::int32_t cdRight = 0;
-        if (cd.Count > 0)
-        {
-            cdLeft = cd.Frames[std::size_t{cd.ReadPosition} * 2];
-            cdRight = cd.Frames[std::size_t{cd.ReadPosition} * 2 + 1];
-            cd.ReadPosition = cd.ReadPosition + 1 == cd.Capacity ? 0 : cd.ReadPosition + 1;
-            --cd.Count;
-        }
-
-        // 2. The voices, each modulated by the one before it.
-        std::int32_t sumLeft = 0;
-        std::int32_t sumRight = 0;
-        std::int32_t reverbLeft = 0;
-        std::int32_t reverbRight = 0;
+        const FStereoSample cd = TakeCdFrame(state.CdInput);
+        FVoiceSums sums;
         std::int32_t previous = 0;
         const auto noiseLevel = static_cast<std::int16_t>(state.NoiseGenerator.Level);
         for (std::uint32_t v = 0; v < SoundVoiceCount; ++v)
+            previous = MixVoice(state, v, noiseLevel, previous, sums);
+        state.NoiseGenerator.Step(s.NoiseClock);
+        FinishFrame(state, s, sums, cd, out + frame * 2);
+    }
+}
+
+// Voice by voice over a stretch of frames. The voices meet only through the previous voice's output
+// (kept per frame), the noise generator's level (which depends on nothing else and is worked out first)
+// and sound RAM, which the reverb writes after the voices of each frame: so this order gives the same
+// output as frame by frame as long as no voice fetches, during the stretch, a block the reverb may write.
+constexpr std::size_t StretchFrames = 256;
+
+// Whether the reverb may write into a block a voice could fetch within `frames` frames. A voice moves on
+// by at most 0x4000 / 4096 source samples a frame, so it fetches at most frames / 7 + 2 blocks, going on
+// from its current address or (after a loop end) from its repeat address; a loop start on the way only
+// moves the repeat address to a block of these runs.
+bool ReverbMayReachVoices(const FSoundProcessorState& state, const FMixSettings& s,
+                          std::size_t frames) noexcept
+{
+    if (!s.ReverbWrites)
+        return false;
+    const std::uint64_t workArea = std::uint64_t{state.Reverb.WorkAreaStart} * 8;
+    const std::uint64_t runBytes = (frames / 7 + 2) * SoundBlockBytes + SoundBlockBytes;
+    for (const FSoundVoice& voice : state.Voices)
+        for (const std::uint32_t unit : {voice.CurrentAddress, std::uint32_t{voice.RepeatAddress}})
         {
-            FSoundVoice& voice = state.Voices[v];
-            const std::uint32_t bit = std::uint32_t{1} << v;
-            const FVoiceNoiseInput noise{noiseLevel, (state.Noise & bit) != 0};
-            const FVoiceModulationInput modulation{previous, v != 0 && (state.PitchModulation & bit) != 0};
-            const std::int32_t out = voice.Step(state.SoundRam, noise, modulation, state.VoiceEnded, bit);
-            previous = out;
-            const std::int32_t gain = state.OutputGains[v];
-            const std::int32_t left = Scale(Scale(out, voice.VolumeLeft.Level), gain);
-            const std::int32_t right = Scale(Scale(out, voice.VolumeRight.Level), gain);
-            sumLeft += left;
-            sumRight += right;
-            if (state.ReverbOn & bit)
+            // The work area runs to the top of sound RAM, so a run that reaches the top meets it too.
+            const std::uint64_t end = std::uint64_t{unit} * 8 + runBytes;
+            if (end > workArea)
+                return true;
+        }
+    return false;
+}
+
+void MixVoiceByVoice(FSoundProcessorState& state, const FMixSettings& s, std::int16_t* out,
+                     std::size_t frames) noexcept
+{
+    std::array<FStereoSample, StretchFrames> cd;
+    std::array<std::int16_t, StretchFrames> noise;
+    std::array<FVoiceSums, StretchFrames> sums{};
+    std::array<std::int32_t, StretchFrames> previous{};
+    for (std::size_t f = 0; f < frames; ++f)
+    {
+        cd[f] = TakeCdFrame(state.CdInput);
+        noise[f] = static_cast<std::int16_t>(state.NoiseGenerator.Level);
+        state.NoiseGenerator.Step(s.NoiseClock);
+    }
+    const FSoundRam& ram = state.SoundRam;
+    for (std::uint32_t v = 0; v < SoundVoiceCount; ++v)
+    {
+        // The voice and what it reads of the state as locals, so that they stay in registers.
+        FSoundVoice voice = state.Voices[v];
+        const std::uint32_t bit = std::uint32_t{1} << v;
+        const bool noiseOn = (state.Noise & bit) != 0;
+        const bool modulated = v != 0 && (state.PitchModulation & bit) != 0;
+        const bool reverbOn = (state.ReverbOn & bit) != 0;
+        const std::int32_t gain = state.OutputGains[v];
+        std::uint32_t ended = 0;
+        for (std::size_t f = 0; f < frames; ++f)
+        {
+            const std::int32_t output =
+                voice.Step(ram, {noise[f], noiseOn}, {previous[f], modulated}, ended, bit);
+            previous[f] = output;
+            const std::int32_t left = Scale(Scale(output, voice.VolumeLeft.Level), gain);
+            const std::int32_t right = Scale(Scale(output, voice.VolumeRight.Level), gain);
+            sums[f].Left += left;
+            sums[f].Right += right;
+            if (reverbOn)
             {
-                reverbLeft += left;
-                reverbRight += right;
+                sums[f].ReverbLeft += left;
+                sums[f].ReverbRight += right;
             }
             voice.VolumeLeft.Tick();
             voice.VolumeRight.Tick();
         }
+        state.Voices[v] = voice;
+        state.VoiceEnded |= ended;
+    }
+    for (std::size_t f = 0; f < frames; ++f)
+        FinishFrame(state, s, sums[f], cd[f], out + f * 2);
+}
 
-        // 3. The noise generator moves on after the voices.
-        state.NoiseGenerator.Step(noiseClock);
+} // namespace
 
-        // 4. Voices silenced; the CD input and the reverb's tail stay.
-        if (!voicesAudible)
-            sumLeft = sumRight = reverbLeft = reverbRight = 0;
-
-        // 5. The CD input, into the reverb too when asked.
-        if (cdAudio)
-        {
-            const std::int32_t gain = state.OutputGains[SoundCdGainIndex];
-            const std::int32_t left = Scale(Scale(cdLeft, cdVolumeLeft), gain);
-            const std::int32_t right = Scale(Scale(cdRight, cdVolumeRight), gain);
-            sumLeft += left;
-            sumRight += right;
-            if (cdReverb)
-            {
-                reverbLeft += left;
-                reverbRight += right;
-            }
-        }
-
-        // 6.-8. The reverb, then the main volumes.
-        const FStereoSample wet =
-            state.Reverb.Process(Clamp16(reverbLeft), Clamp16(reverbRight), state.SoundRam, reverbWrites);
-        const std::int32_t mixedLeft = sumLeft + Scale(wet.Left, reverbVolumeLeft);
-        const std::int32_t mixedRight = sumRight + Scale(wet.Right, reverbVolumeRight);
-        samples[frame * 2] =
-            static_cast<std::int16_t>(Clamp16(Scale(Clamp16(mixedLeft), state.MainVolumeLeft.Level)));
-        samples[frame * 2 + 1] =
-            static_cast<std::int16_t>(Clamp16(Scale(Clamp16(mixedRight), state.MainVolumeRight.Level)));
-
-        // 9. The main volume sweeps.
-        state.MainVolumeLeft.Tick();
-        state.MainVolumeRight.Tick();
+void FSoundProcessor::Mix(std::span<std::int16_t> samples, ESoundMixOrder order) noexcept
+{
+    FSoundProcessorState& state = *Data;
+    const FMixSettings settings = ReadSettings(state);
+    const std::size_t frames = samples.size() / 2;
+    for (std::size_t done = 0; done < frames;)
+    {
+        const std::size_t n = std::min(StretchFrames, frames - done);
+        std::int16_t* out = samples.data() + done * 2;
+        if (order == ESoundMixOrder::FrameByFrame || ReverbMayReachVoices(state, settings, n))
+            MixFrameByFrame(state, settings, out, n);
+        else
+            MixVoiceByVoice(state, settings, out, n);
+        done += n;
     }
 }
 

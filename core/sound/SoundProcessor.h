@@ -60,6 +60,12 @@ struct FSoundProcessorState
     }
 };
 
+enum class ESoundMixOrder : std::uint8_t
+{
+    Fastest,      // voice by voice over stretches of frames where that gives the same output
+    FrameByFrame, // every voice for one frame, then the next frame
+};
+
 class FSoundProcessor
 {
   public:
@@ -78,7 +84,9 @@ class FSoundProcessor
     virtual void WriteData(FByteSpan bytes);
 
     // Writes samples.size() / 2 interleaved stereo frames, left first; a last odd sample is left untouched.
-    void Mix(std::span<std::int16_t> samples) noexcept;
+    // Both orders give the same output; frame by frame is the processor's own order, which the faster one
+    // falls back to wherever the reverb could write into blocks the voices fetch.
+    void Mix(std::span<std::int16_t> samples, ESoundMixOrder order = ESoundMixOrder::Fastest) noexcept;
 
     // Gains scale a voice's (0-23) or the CD input's output: 0 to 0x8000 (unity), clamped. Other voice
     // numbers are ignored.

@@ -32,23 +32,15 @@ void StoreSample(FSoundRam& ram, std::uint32_t address, std::int32_t sample) noe
     StoreU16Le(ram.data() + address, static_cast<std::uint16_t>(sample));
 }
 
-// The filter's taps that are not zero, with their positions: the same 32-bit sums with a third of the
-// multiplications.
-struct FFirTap
+// The taps as 16-bit values, so that the 39 products can be summed a vector at a time; every tap and every
+// sample fits in 16 bits, and the sum in 32.
+constexpr auto FirWeights = []
 {
-    std::uint32_t K;
-    std::int32_t Weight;
-};
-constexpr auto NonZeroFirTaps = []
-{
-    std::array<FFirTap, 21> taps{};
-    std::size_t n = 0;
-    for (std::uint32_t k = 0; k < SoundReverbFirTaps; ++k)
-        if (SoundReverbFirTable[k] != 0)
-            taps[n++] = {k, SoundReverbFirTable[k]};
-    return taps;
+    std::array<std::int16_t, SoundReverbFirTaps> weights{};
+    for (std::size_t k = 0; k < SoundReverbFirTaps; ++k)
+        weights[k] = static_cast<std::int16_t>(SoundReverbFirTable[k]);
+    return weights;
 }();
-static_assert(NonZeroFirTaps[20].K == 38, "the filter has 21 taps that are not zero");
 
 } // namespace
 
@@ -57,8 +49,8 @@ std::int32_t ReverbFir(const std::array<std::int16_t, 128>& history, std::uint32
     // 39 products of a 16-bit sample and a weight whose magnitudes add up to 47,526: below 2^31.
     const std::int16_t* h = history.data() + (i & 63) + 26;
     std::int32_t sum = 0;
-    for (const FFirTap& tap : NonZeroFirTaps)
-        sum += h[tap.K] * tap.Weight;
+    for (std::size_t k = 0; k < SoundReverbFirTaps; ++k)
+        sum += std::int32_t{h[k]} * FirWeights[k];
     return sum;
 }
 

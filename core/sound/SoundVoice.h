@@ -4,10 +4,13 @@
 // between source samples with the gaussian table, shapes them with its ADSR envelope and follows the
 // blocks' loop flags.
 
+#include "core/base/ConsoleMath.h"
 #include "core/sound/SoundAdpcm.h"
 #include "core/sound/SoundEnvelope.h"
+#include "core/sound/SoundInterpolationTable.h"
 #include "core/sound/SoundRam.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -81,5 +84,81 @@ struct FSoundVoice
     std::int32_t Step(const FSoundRam& ram, FVoiceNoiseInput noise, FVoiceModulationInput modulation,
                       std::uint32_t& voiceEnded, std::uint32_t voiceBit) noexcept;
 };
+
+// Inline: the mixer steps every voice once an output sample.
+inline std::int32_t FSoundVoice::Step(const FSoundRam& ram, FVoiceNoiseInput noise,
+                                      FVoiceModulationInput modulation, std::uint32_t& voiceEnded,
+                                      std::uint32_t voiceBit) noexcept
+{
+    // 1. Fetch and decode the block at the current address, keeping the previous block's last three
+    // samples in front for the interpolation.
+    if (BlockDecoded == 0)
+    {
+        Samples[0] = Samples[SoundBlockSamples];
+        Samples[1] = Samples[SoundBlockSamples + 1];
+        Samples[2] = Samples[SoundBlockSamples + 2];
+        const FSoundBlock block = ReadSoundBlock(ram, CurrentAddress);
+        BlockFlags = block[1];
+        if (BlockFlags & SoundBlockLoopStart)
+            RepeatAddress = static_cast<std::uint16_t>(CurrentAddress);
+        DecodeAdpcmBlock(block, History, std::span<std::int16_t, SoundBlockSamples>(Samples.data() + 3, 28));
+        BlockDecoded = 1;
+    }
+
+    // 2. The sample: the noise generator, or four source samples weighted by the gaussian table, each
+    // product shifted on its own as the hardware does.
+    std::int32_t sample;
+    if (noise.Enabled)
+        sample = noise.Level;
+    else
+    {
+        const std::uint32_t i = PitchCounter >> 12;
+        const std::array<std::int32_t, 4>& w = SoundInterpolationWeights[(PitchCounter >> 4) & 0xFF];
+        const std::int16_t* s = Samples.data() + i;
+        sample = ShiftRightArithmetic(w[0] * s[0], 15) + ShiftRightArithmetic(w[1] * s[1], 15) +
+                 ShiftRightArithmetic(w[2] * s[2], 15) + ShiftRightArithmetic(w[3] * s[3], 15);
+    }
+
+    // 3. Scaled by the level before this sample's envelope step. |level| <= 0x8000 and |sample| stays
+    // below 0x8100 (the four weights' magnitudes add up to little more than 32,641), so the product fits.
+    const std::int32_t output = ShiftRightArithmetic(EnvelopeLevel * sample, 15);
+
+    // 4. The envelope moves on; attack and decay end at their targets.
+    EnvelopeLevel = StepEnvelope(EnvelopeLevel, EnvelopeStep, EnvelopeCounter);
+    if (Phase == ESoundEnvelopePhase::Attack && EnvelopeLevel >= PhaseTarget)
+        SetEnvelopePhase(ESoundEnvelopePhase::Decay);
+    else if (Phase == ESoundEnvelopePhase::Decay && EnvelopeLevel <= PhaseTarget)
+        SetEnvelopePhase(ESoundEnvelopePhase::Sustain);
+
+    // 5. The pitch step, modulated by the previous voice's output, never above four source samples.
+    std::uint32_t step = Pitch;
+    if (modulation.Enabled)
+    {
+        const std::int64_t product =
+            (std::int64_t{modulation.Output} + 0x8000) * static_cast<std::int16_t>(Pitch);
+        step = static_cast<std::uint16_t>(ShiftRightArithmetic64(product, 15));
+    }
+    step = std::min<std::uint32_t>(step, 0x4000);
+    PitchCounter += step;
+
+    // 6. The next block, and the loop end's jump or release.
+    if ((PitchCounter >> 12) >= SoundBlockSamples)
+    {
+        PitchCounter -= SoundBlockSamples << 12;
+        BlockDecoded = 0;
+        CurrentAddress = (CurrentAddress + 2) & 0xFFFF;
+        if (BlockFlags & SoundBlockLoopEnd)
+        {
+            voiceEnded |= voiceBit;
+            CurrentAddress = RepeatAddress;
+            if ((BlockFlags & SoundBlockRepeat) == 0 && !noise.Enabled)
+            {
+                SetEnvelopePhase(ESoundEnvelopePhase::Release);
+                EnvelopeLevel = 0;
+            }
+        }
+    }
+    return output;
+}
 
 } // namespace Varnoth

@@ -39,10 +39,10 @@ TEST(VolumeSweep, ASweepKeepsItsLevelAndMovesFromTheNextTick)
         FEnvelopeStepState Step;
     };
     const FCase cases[] = {
-        {0x8000, {false, false, false, 0, 0, false}},
-        {0xC07F, {true, false, false, 31, 3, true}},
-        {0xB0AA, {false, true, true, 10, 2, false}},
-        {0xA07C, {false, true, false, 31, 0, false}},
+        {0x8000, FEnvelopeStepState::Make(false, false, false, 0, 0, false)},
+        {0xC07F, FEnvelopeStepState::Make(true, false, false, 31, 3, true)},
+        {0xB0AA, FEnvelopeStepState::Make(false, true, true, 10, 2, false)},
+        {0xA07C, FEnvelopeStepState::Make(false, true, false, 31, 0, false)},
     };
     for (const FCase& c : cases)
     {
@@ -68,7 +68,12 @@ TEST(VolumeSweep, ASweepKeepsItsLevelAndMovesFromTheNextTick)
 FEnvelopeStepState Rate(bool exponential, bool decreasing, bool negative, std::uint8_t shift,
                         std::uint8_t step, bool fastest = false)
 {
-    return {exponential, decreasing, negative, shift, step, fastest};
+    return FEnvelopeStepState::Make(exponential, decreasing, negative, shift, step, fastest);
+}
+
+TEST(StepEnvelope, TheDefaultStateIsTheOneMadeFromZeros)
+{
+    EXPECT_EQ(FEnvelopeStepState{}, Rate(false, false, false, 0, 0));
 }
 
 TEST(StepEnvelope, MovesByStepWhenTheCounterReachesBitFifteen)

@@ -9,7 +9,7 @@ namespace
 
 TEST(SoundInterpolationTable, RisesFromMinusOneToItsPeak)
 {
-    const auto& g = SoundInterpolationTable();
+    const auto& g = SoundInterpolationTable;
     ASSERT_EQ(g.size(), 512u);
     EXPECT_EQ(g[0], -1);
     EXPECT_EQ(g[255], 4807);
@@ -21,7 +21,7 @@ TEST(SoundInterpolationTable, RisesFromMinusOneToItsPeak)
 
 TEST(SoundInterpolationTable, TheFourWeightsOfEveryFractionAddUpToAboutOne)
 {
-    const auto& g = SoundInterpolationTable();
+    const auto& g = SoundInterpolationTable;
     for (std::size_t f = 0; f < 256; ++f)
     {
         const std::int32_t sum = g[255 - f] + g[511 - f] + g[256 + f] + g[f];

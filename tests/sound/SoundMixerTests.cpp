@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
 
 namespace Varnoth
 {
@@ -336,6 +337,94 @@ TEST(SoundMix, CdAndVoicesReachTheReverbWhenAsked)
     EXPECT_FALSE(workArea(0xC085, 0) == quiet) << "the CD input with bit 2";
     EXPECT_FALSE(workArea(0xC081, 1u << 4) == quiet) << "voice 4 with its reverb bit";
     EXPECT_TRUE(workArea(0xC084, 0) == quiet) << "bit 2 without CD audio on";
+}
+
+// A random scene: sound RAM of random blocks, every voice keyed on with random registers (sweeps, noise
+// and modulation among them), a random work area and reverb registers with writes on, and the CD input.
+// `blocksInWorkArea` puts the voices' blocks inside the reverb's work area, where its writes reach them.
+void RandomScene(FSoundProcessor& processor, std::uint32_t seed, bool blocksInWorkArea)
+{
+    std::mt19937 random(seed);
+    const auto word = [&] { return static_cast<std::uint16_t>(random()); };
+    FSoundRam& ram = processor.State().SoundRam;
+    for (std::size_t i = 0; i < ram.size(); i += 16)
+    {
+        for (std::size_t k = 0; k < 16; ++k)
+            ram[i + k] = static_cast<std::uint8_t>(random());
+        ram[i] &= 0x4C; // gentle filters and shifts, so that the sums do not just clamp
+        ram[i + 1] &= random() % 8 == 0 ? 0x07 : 0x04;
+    }
+    const std::uint16_t workArea = blocksInWorkArea ? 0x2000 : 0xE000;
+    processor.WriteRegister(SoundReverbWorkAreaStart, workArea);
+    for (std::uint32_t k = 0; k < SoundReverbRegisterCount; ++k)
+        processor.WriteRegister(SoundReverbRegisters + 2 * k, k < 10 || k >= 30 ? word() : word() % 0x800);
+    for (std::uint32_t v = 0; v < SoundVoiceCount; ++v)
+    {
+        const std::uint16_t start = blocksInWorkArea ? static_cast<std::uint16_t>(0x2000 + word() % 0x200)
+                                                     : static_cast<std::uint16_t>(word() % 0x1000);
+        Support::StartVoice(
+            processor, v,
+            {.StartAddress = start,
+             .Pitch = static_cast<std::uint16_t>(word() % 0x5000),
+             .Envelope1 = word(),
+             .Envelope2 = word(),
+             .VolumeLeft = static_cast<std::uint16_t>(random() % 2 ? word() & 0x3FFF : word() | 0x8000),
+             .VolumeRight = word()});
+        processor.WriteRegister(SoundVoiceRegister(v, SoundVoiceRepeatAddress), start);
+    }
+    processor.WriteRegister(SoundPitchModulationLow, word());
+    processor.WriteRegister(SoundPitchModulationHigh, word());
+    processor.WriteRegister(SoundNoiseLow, word() & word());
+    processor.WriteRegister(SoundReverbOnLow, word());
+    processor.WriteRegister(SoundReverbOnHigh, word());
+    processor.WriteRegister(SoundMainVolumeLeft, 0x3FFF);
+    processor.WriteRegister(SoundMainVolumeRight, 0x8000 | 0x40 | 0x3);
+    processor.WriteRegister(SoundReverbVolumeLeft, word());
+    processor.WriteRegister(SoundReverbVolumeRight, word());
+    processor.WriteRegister(SoundCdVolumeLeft, word());
+    processor.WriteRegister(SoundCdVolumeRight, word());
+    processor.WriteRegister(SoundControl, static_cast<std::uint16_t>(0xC085 | (word() & 0x3F00)));
+    processor.SetVoiceGain(3, 0x3000);
+    std::vector<std::int16_t> cd(2 * 3000);
+    for (std::int16_t& sample : cd)
+        sample = static_cast<std::int16_t>(word());
+    processor.PushCdInput(cd);
+}
+
+TEST(SoundMix, VoiceByVoiceGivesTheProcessorsOwnFrameByFrameOutput)
+{
+    for (const bool inWorkArea : {false, true})
+        for (std::uint32_t seed = 1; seed <= 3; ++seed)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << (inWorkArea ? ", blocks in the work area" : ""));
+            FSoundProcessor fast, plain;
+            RandomScene(fast, seed, inWorkArea);
+            RandomScene(plain, seed, inWorkArea);
+            std::vector<std::int16_t> fastOut(2 * 4000), plainOut(2 * 4000);
+            for (std::size_t at = 0; at < 4000; at += 184)
+            {
+                const std::size_t n = std::min<std::size_t>(184, 4000 - at);
+                fast.Mix(std::span(fastOut).subspan(2 * at, 2 * n));
+                plain.Mix(std::span(plainOut).subspan(2 * at, 2 * n), ESoundMixOrder::FrameByFrame);
+            }
+            EXPECT_EQ(fastOut, plainOut);
+            EXPECT_TRUE(fast.State().SoundRam == plain.State().SoundRam);
+            EXPECT_EQ(fast.State().VoiceEnded, plain.State().VoiceEnded);
+            EXPECT_EQ(fast.State().NoiseGenerator.Level, plain.State().NoiseGenerator.Level);
+            EXPECT_EQ(fast.CdInputCount(), plain.CdInputCount());
+            for (std::uint32_t v = 0; v < SoundVoiceCount; ++v)
+            {
+                const FSoundVoice& a = fast.State().Voices[v];
+                const FSoundVoice& b = plain.State().Voices[v];
+                EXPECT_EQ(a.EnvelopeLevel, b.EnvelopeLevel) << v;
+                EXPECT_EQ(a.CurrentAddress, b.CurrentAddress) << v;
+                EXPECT_EQ(a.PitchCounter, b.PitchCounter) << v;
+                EXPECT_EQ(a.RepeatAddress, b.RepeatAddress) << v;
+                EXPECT_EQ(a.VolumeLeft.Level, b.VolumeLeft.Level) << v;
+                EXPECT_EQ(a.Samples, b.Samples) << v;
+            }
+        }
 }
 
 } // namespace
