@@ -107,10 +107,12 @@ inline std::int32_t FSoundVoice::Step(const FSoundRam& ram, FVoiceNoiseInput noi
 
     // 2. The sample: the noise generator, or four source samples weighted by the gaussian table, each
     // product shifted on its own as the hardware does.
-    std::int32_t sample;
+    // A silent voice (level 0, as every voice in its release is soon) needs no interpolation: its output is
+    // 0 whatever the sample.
+    std::int32_t sample = 0;
     if (noise.Enabled)
         sample = noise.Level;
-    else
+    else if (EnvelopeLevel != 0)
     {
         const std::uint32_t i = PitchCounter >> 12;
         const std::array<std::int32_t, 4>& w = SoundInterpolationWeights[(PitchCounter >> 4) & 0xFF];

@@ -126,12 +126,12 @@ std::vector<FAdpcmBlock> RandomAdpcmBlocks(std::mt19937& random, std::size_t cou
 
 FBytes WriteVagFile(FByteSpan blocks, std::uint32_t rate)
 {
-    FBytes out(0x30, 0);
+    FBytes out(0x30 + blocks.size(), 0);
     std::copy_n("VAGp", 4, out.begin());
     StoreU32Be(out.data() + 4, 0x20);
     StoreU32Be(out.data() + 12, static_cast<std::uint32_t>(blocks.size()));
     StoreU32Be(out.data() + 16, rate);
-    out.insert(out.end(), blocks.begin(), blocks.end());
+    std::copy(blocks.begin(), blocks.end(), out.begin() + 0x30);
     return out;
 }
 
