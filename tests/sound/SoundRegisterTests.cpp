@@ -14,6 +14,15 @@ namespace
 
 namespace Support = Varnoth::Test;
 
+// Turns the processor on with one block of the given flags at 0x1000 (unit 0x200).
+void PlaceBlock(FSoundProcessor& processor, std::uint8_t flags)
+{
+    Support::FAdpcmBlock block;
+    block.Flags = flags;
+    Support::StoreInSoundRam(processor, 0x1000, Support::WriteAdpcmBlock(block));
+    processor.WriteRegister(SoundControl, 0xC000);
+}
+
 TEST(SoundRegisterMap, CoversEveryRegisterOnce)
 {
     std::uint32_t next = 0;
@@ -117,10 +126,7 @@ TEST(SoundProcessor, StatusReadsGiveTheControlRegistersLowBits)
 TEST(SoundProcessor, VoiceEnvelopeLevelAndRepeatAddressReadLive)
 {
     FSoundProcessor processor;
-    Support::FAdpcmBlock loop;
-    loop.Flags = SoundBlockLoopStart;
-    Support::StoreInSoundRam(processor, 0x1000, Support::WriteAdpcmBlock(loop));
-    processor.WriteRegister(SoundControl, 0xC000);
+    PlaceBlock(processor, SoundBlockLoopStart);
     Support::StartVoice(processor, 3, {.StartAddress = 0x200});
     processor.WriteRegister(SoundVoiceRegister(3, SoundVoiceEnvelopeLevel), 0x1234);
     processor.WriteRegister(SoundVoiceRegister(3, SoundVoiceRepeatAddress), 0x0777);
@@ -185,10 +191,7 @@ TEST(SoundProcessor, VoiceSetsReplaceOneHalfAndStayWithinTwentyFourVoices)
 TEST(SoundProcessor, KeyOnClearsTheVoiceEndedBitAndTheHighHalfReadsVoicesSixteenUp)
 {
     FSoundProcessor processor;
-    Support::FAdpcmBlock ending;
-    ending.Flags = SoundBlockLoopEnd;
-    Support::StoreInSoundRam(processor, 0x1000, Support::WriteAdpcmBlock(ending));
-    processor.WriteRegister(SoundControl, 0xC000);
+    PlaceBlock(processor, SoundBlockLoopEnd);
     for (std::uint32_t v : {2u, 16u, 17u, 23u})
         Support::StartVoice(processor, v, {.StartAddress = 0x200});
     Support::MixFrames(processor, 28);
