@@ -136,9 +136,10 @@ void FSoundProcessorPort::SetReverbMode(std::int32_t mode)
 {
     if (mode < 0 || mode >= SoundReverbPresetCount)
         return;
-    const bool writesOn = (ReadControl() & SoundControlReverbWrites) != 0;
+    const std::uint16_t control = ReadControl();
+    const bool writesOn = (control & SoundControlReverbWrites) != 0;
     if (writesOn)
-        WriteControl(static_cast<std::uint16_t>(ReadControl() & ~SoundControlReverbWrites));
+        WriteControl(static_cast<std::uint16_t>(control & ~SoundControlReverbWrites));
     Processor.WriteRegister(SoundReverbVolumeLeft, 0);
     Processor.WriteRegister(SoundReverbVolumeRight, 0);
     for (std::size_t k = 0; k < SoundReverbRegisterCount; ++k)

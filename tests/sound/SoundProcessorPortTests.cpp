@@ -214,7 +214,7 @@ TEST_F(SoundProcessorPortTest, ReverbModeWithReverbWritesOnTurnsThemOffMeanwhile
 {
     SetControl(0xC081);
     const Access traffic = Traffic([&] { Port.SetReverbMode(9); });
-    Access expected = {R(0x1AA, 0xC081), R(0x1AA, 0xC081), W(0x1AA, 0xC001)};
+    Access expected = {R(0x1AA, 0xC081), W(0x1AA, 0xC001)};
     for (const FSoundAccess& a : PresetWrites(Port, 9))
         expected.push_back(a);
     expected.push_back(R(0x1AA, 0xC001));
