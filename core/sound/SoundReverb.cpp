@@ -71,6 +71,29 @@ std::uint32_t FSoundReverb::Address(std::int32_t units, std::int32_t byteOffset)
     return static_cast<std::uint32_t>(address) & 0x7FFFE;
 }
 
+// A reflection: the sample one step before the reflection's address, and the wall's echo of its source
+// with the side's input, mixed back at the address.
+void FSoundReverb::ReverbReflection(FSoundRam& ram, bool writesOn, std::uint16_t m, std::uint16_t d,
+                                    std::int32_t in) const noexcept
+{
+    const std::int32_t old = LoadSample(ram, Address(m, -2));
+    const std::int32_t t = Clamp16(Scale(Registers[ReverbWallVolume], LoadSample(ram, Address(d, 0))) + in);
+    const std::int32_t u = t - old;
+    if (writesOn)
+        StoreSample(ram, Address(m, 0), Clamp16(Scale(Registers[ReverbReflectionVolume], Clamp16(u)) + old));
+}
+
+// An all-pass stage on the running sum: its source lies the offset before its address.
+std::int32_t FSoundReverb::ReverbAllPass(FSoundRam& ram, bool writesOn, std::uint16_t m, std::uint16_t d,
+                                         std::uint16_t volume, std::int32_t acc) const noexcept
+{
+    const std::int32_t old = LoadSample(ram, Address(std::int32_t{m} - std::int32_t{d}, 0));
+    const std::int32_t x = Clamp16(acc - Scale(volume, old));
+    if (writesOn)
+        StoreSample(ram, Address(m, 0), x);
+    return Clamp16(Scale(volume, x) + old);
+}
+
 std::int16_t FSoundReverb::ProcessSide(FSoundRam& ram, bool writesOn, int side,
                                        std::int16_t input) const noexcept
 {
@@ -78,18 +101,10 @@ std::int16_t FSoundReverb::ProcessSide(FSoundRam& ram, bool writesOn, int side,
     const auto reg = [this](int k) noexcept { return Registers[static_cast<std::size_t>(k)]; };
     const std::int32_t in = Clamp16(Scale(reg(ReverbInputVolumeLeft + side), input));
 
-    // Two reflections: the sample one step before the reflection's address, and the wall's echo of its
-    // source, mixed back at the address.
-    const auto reflection = [&](std::uint16_t m, std::uint16_t d) noexcept
-    {
-        const std::int32_t old = LoadSample(ram, Address(m, -2));
-        const std::int32_t t = Clamp16(Scale(reg(ReverbWallVolume), LoadSample(ram, Address(d, 0))) + in);
-        const std::int32_t u = t - old;
-        if (writesOn)
-            StoreSample(ram, Address(m, 0), Clamp16(Scale(reg(ReverbReflectionVolume), Clamp16(u)) + old));
-    };
-    reflection(reg(ReverbSameReflectionAddressLeft + side), reg(ReverbSameReflectionSourceLeft + side));
-    reflection(reg(ReverbCrossReflectionAddressLeft + side), reg(ReverbCrossReflectionSourceLeft + other));
+    ReverbReflection(ram, writesOn, reg(ReverbSameReflectionAddressLeft + side),
+                     reg(ReverbSameReflectionSourceLeft + side), in);
+    ReverbReflection(ram, writesOn, reg(ReverbCrossReflectionAddressLeft + side),
+                     reg(ReverbCrossReflectionSourceLeft + other), in);
 
     // Four combs, the products summed in 32 bits.
     const int combAddress[4] = {ReverbComb1AddressLeft, ReverbComb2AddressLeft, ReverbComb3AddressLeft,
@@ -102,17 +117,10 @@ std::int16_t FSoundReverb::ProcessSide(FSoundRam& ram, bool writesOn, int side,
     }
     std::int32_t acc = Clamp16(ShiftRightArithmetic(Wrap32(combSum), 15));
 
-    // Two all-pass stages: the source lies the offset before the address.
-    const auto allPass = [&](std::uint16_t m, std::uint16_t d, std::uint16_t volume) noexcept
-    {
-        const std::int32_t old = LoadSample(ram, Address(std::int32_t{m} - std::int32_t{d}, 0));
-        const std::int32_t x = Clamp16(acc - Scale(volume, old));
-        if (writesOn)
-            StoreSample(ram, Address(m, 0), x);
-        acc = Clamp16(Scale(volume, x) + old);
-    };
-    allPass(reg(ReverbAllPass1AddressLeft + side), reg(ReverbAllPass1Offset), reg(ReverbAllPassVolume1));
-    allPass(reg(ReverbAllPass2AddressLeft + side), reg(ReverbAllPass2Offset), reg(ReverbAllPassVolume2));
+    acc = ReverbAllPass(ram, writesOn, reg(ReverbAllPass1AddressLeft + side), reg(ReverbAllPass1Offset),
+                        reg(ReverbAllPassVolume1), acc);
+    acc = ReverbAllPass(ram, writesOn, reg(ReverbAllPass2AddressLeft + side), reg(ReverbAllPass2Offset),
+                        reg(ReverbAllPassVolume2), acc);
     return static_cast<std::int16_t>(acc);
 }
 

@@ -80,6 +80,10 @@ struct FSoundReverb
 
   private:
     std::int16_t ProcessSide(FSoundRam& ram, bool writesOn, int side, std::int16_t input) const noexcept;
+    void ReverbReflection(FSoundRam& ram, bool writesOn, std::uint16_t m, std::uint16_t d,
+                          std::int32_t in) const noexcept;
+    std::int32_t ReverbAllPass(FSoundRam& ram, bool writesOn, std::uint16_t m, std::uint16_t d,
+                               std::uint16_t volume, std::int32_t acc) const noexcept;
 };
 
 } // namespace Varnoth
