@@ -260,8 +260,11 @@ TEST(SoundMix, VoicesOffSilencesTheVoicesButNotTheCdOrTheReverb)
     EXPECT_EQ(silenced, run(0x8001, false)) << "with bit 14 clear the voice is not heard";
     EXPECT_NE(silenced, run(0xC001, true));
     EXPECT_NE(silenced, run(0x8000, false)) << "the CD input still sounds";
-    // The reverb's tail: frames with the CD input's left sample and the work area's reverb in them.
-    EXPECT_NE(silenced[2 * 200], static_cast<std::int16_t>(-3000 - 200));
+    // Frame 200 (an even phase): the CD frame (-2,800, 2,800) comes out as it went in (its volume and the
+    // main volume are both -0x8000); the work area's reverb (0x4000 × 0x7FFF >> 15 on the left, 0x4000 ×
+    // 0x4000 >> 15 on the right) only goes through the main volume's inversion.
+    EXPECT_EQ(silenced[2 * 200], -2800 - 16383);
+    EXPECT_EQ(silenced[2 * 200 + 1], 2800 - 8192);
 }
 
 TEST(SoundMix, ReverbWritesLandAtTheRegistersAddresses)
