@@ -1,0 +1,284 @@
+// The processor's output: the voices, the CD-audio input and the reverb mixed into 44,100 Hz stereo.
+
+#include "core/base/ConsoleMath.h"
+#include "core/sound/SoundProcessor.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Varnoth
+{
+
+namespace
+{
+
+constexpr std::int32_t Clamp16(std::int32_t v) noexcept
+{
+    return Clamp(v, -0x8000, 0x7FFF);
+}
+
+// A 16-bit level (or volume) times a sample, shifted back; both factors stay within 17 bits.
+constexpr std::int32_t Scale(std::int32_t level, std::int32_t sample) noexcept
+{
+    return ShiftRightArithmetic(level * sample, 15);
+}
+
+// What the control register and the volume registers say at the start of a call; they hold for the whole
+// call.
+struct FMixSettings
+{
+    std::int32_t ReverbVolumeLeft;
+    std::int32_t ReverbVolumeRight;
+    std::int32_t CdVolumeLeft;
+    std::int32_t CdVolumeRight;
+    std::uint32_t NoiseClock;
+    bool VoicesAudible;
+    bool CdAudio;
+    bool CdReverb;
+    bool ReverbWrites;
+};
+
+FMixSettings ReadSettings(const FSoundProcessorState& state) noexcept
+{
+    const std::uint16_t control = state.Register(SoundControl);
+    FMixSettings s;
+    s.ReverbVolumeLeft = static_cast<std::int16_t>(state.Register(SoundReverbVolumeLeft));
+    s.ReverbVolumeRight = static_cast<std::int16_t>(state.Register(SoundReverbVolumeRight));
+    s.CdVolumeLeft = static_cast<std::int16_t>(state.Register(SoundCdVolumeLeft));
+    s.CdVolumeRight = static_cast<std::int16_t>(state.Register(SoundCdVolumeRight));
+    s.NoiseClock = (control & SoundControlNoiseClock) >> 8;
+    s.VoicesAudible = (control & SoundControlVoicesAudible) != 0;
+    s.CdAudio = (control & SoundControlCdAudio) != 0;
+    s.CdReverb = (control & SoundControlCdReverb) != 0;
+    s.ReverbWrites = (control & SoundControlReverbWrites) != 0;
+    return s;
+}
+
+// The next CD frame; the ring drains whatever the control bits say, and an empty ring gives silence.
+FStereoSample TakeCdFrame(FSoundCdInput& cd) noexcept
+{
+    if (cd.Count == 0)
+        return {};
+    const FStereoSample frame{cd.Frames[std::size_t{cd.ReadPosition} * 2],
+                              cd.Frames[std::size_t{cd.ReadPosition} * 2 + 1]};
+    cd.ReadPosition = cd.ReadPosition + 1 == cd.Capacity ? 0 : cd.ReadPosition + 1;
+    --cd.Count;
+    return frame;
+}
+
+// The sums of one frame's voices: all of them and those that feed the reverb.
+struct FVoiceSums
+{
+    std::int32_t Left = 0;
+    std::int32_t Right = 0;
+    std::int32_t ReverbLeft = 0;
+    std::int32_t ReverbRight = 0;
+};
+
+// Voice v's step for one frame, added to the sums; returns its output for the next voice's modulation.
+inline std::int32_t MixVoice(FSoundProcessorState& state, std::uint32_t v, std::int16_t noiseLevel,
+                             std::int32_t previous, FVoiceSums& sums) noexcept
+{
+    FSoundVoice& voice = state.Voices[v];
+    const std::uint32_t bit = std::uint32_t{1} << v;
+    const FVoiceNoiseInput noise{noiseLevel, (state.Noise & bit) != 0};
+    const FVoiceModulationInput modulation{previous, v != 0 && (state.PitchModulation & bit) != 0};
+    const std::int32_t out = voice.Step(state.SoundRam, noise, modulation, state.VoiceEnded, bit);
+    const std::int32_t gain = state.OutputGains[v];
+    // The levels as they were before this frame's sweep tick.
+    const std::int32_t left = Scale(Scale(out, voice.VolumeLeft.Level), gain);
+    const std::int32_t right = Scale(Scale(out, voice.VolumeRight.Level), gain);
+    sums.Left += left;
+    sums.Right += right;
+    if (state.ReverbOn & bit)
+    {
+        sums.ReverbLeft += left;
+        sums.ReverbRight += right;
+    }
+    voice.VolumeLeft.Tick();
+    voice.VolumeRight.Tick();
+    return out;
+}
+
+// Everything after the voices: the silencing, the CD input, the reverb and the main volumes.
+void FinishFrame(FSoundProcessorState& state, const FMixSettings& s, FVoiceSums sums, FStereoSample cd,
+                 std::int16_t* out) noexcept
+{
+    // Voices silenced; the CD input and the reverb's tail stay.
+    if (!s.VoicesAudible)
+        sums = {};
+    // The CD input, into the reverb too when asked.
+    if (s.CdAudio)
+    {
+        const std::int32_t gain = state.OutputGains[SoundCdGainIndex];
+        const std::int32_t left = Scale(Scale(cd.Left, s.CdVolumeLeft), gain);
+        const std::int32_t right = Scale(Scale(cd.Right, s.CdVolumeRight), gain);
+        sums.Left += left;
+        sums.Right += right;
+        if (s.CdReverb)
+        {
+            sums.ReverbLeft += left;
+            sums.ReverbRight += right;
+        }
+    }
+    const FStereoSample wet = state.Reverb.Process(Clamp16(sums.ReverbLeft), Clamp16(sums.ReverbRight),
+                                                   state.SoundRam, s.ReverbWrites);
+    const std::int32_t mixedLeft = sums.Left + Scale(wet.Left, s.ReverbVolumeLeft);
+    const std::int32_t mixedRight = sums.Right + Scale(wet.Right, s.ReverbVolumeRight);
+    out[0] = static_cast<std::int16_t>(Clamp16(Scale(Clamp16(mixedLeft), state.MainVolumeLeft.Level)));
+    out[1] = static_cast<std::int16_t>(Clamp16(Scale(Clamp16(mixedRight), state.MainVolumeRight.Level)));
+    state.MainVolumeLeft.Tick();
+    state.MainVolumeRight.Tick();
+}
+
+// Frame by frame, as the processor itself works: the CD frame, the voices in order, the noise generator,
+// then the rest.
+void MixFrameByFrame(FSoundProcessorState& state, const FMixSettings& s, std::int16_t* out,
+                     std::size_t frames) noexcept
+{
+    for (std::size_t frame = 0; frame < frames; ++frame)
+    {
+        const FStereoSample cd = TakeCdFrame(state.CdInput);
+        FVoiceSums sums;
+        std::int32_t previous = 0;
+        const auto noiseLevel = static_cast<std::int16_t>(state.NoiseGenerator.Level);
+        for (std::uint32_t v = 0; v < SoundVoiceCount; ++v)
+            previous = MixVoice(state, v, noiseLevel, previous, sums);
+        state.NoiseGenerator.Step(s.NoiseClock);
+        FinishFrame(state, s, sums, cd, out + frame * 2);
+    }
+}
+
+// Voice by voice over a stretch of frames. The voices meet only through the previous voice's output
+// (kept per frame), the noise generator's level (which depends on nothing else and is worked out first)
+// and sound RAM, which the reverb writes after the voices of each frame: so this order gives the same
+// output as frame by frame as long as no voice fetches, during the stretch, a block the reverb may write.
+constexpr std::size_t StretchFrames = 256;
+
+// Whether the reverb may write into a block a voice could fetch within `frames` frames. A voice moves on
+// by at most 0x4000 / 4096 source samples a frame, so it fetches at most frames / 7 + 2 blocks, going on
+// from its current address or (after a loop end) from its repeat address; a loop start on the way only
+// moves the repeat address to a block of these runs.
+bool ReverbMayReachVoices(const FSoundProcessorState& state, const FMixSettings& s,
+                          std::size_t frames) noexcept
+{
+    if (!s.ReverbWrites)
+        return false;
+    const std::uint64_t workArea = std::uint64_t{state.Reverb.WorkAreaStart} * 8;
+    const std::uint64_t runBytes = (frames / 7 + 2) * SoundBlockBytes + SoundBlockBytes;
+    for (const FSoundVoice& voice : state.Voices)
+        for (const std::uint32_t unit : {voice.CurrentAddress, std::uint32_t{voice.RepeatAddress}})
+        {
+            // The work area runs to the top of sound RAM, so a run that reaches the top meets it too.
+            const std::uint64_t end = std::uint64_t{unit} * 8 + runBytes;
+            if (end > workArea)
+                return true;
+        }
+    return false;
+}
+
+void MixVoiceByVoice(FSoundProcessorState& state, const FMixSettings& s, std::int16_t* out,
+                     std::size_t frames) noexcept
+{
+    std::array<FStereoSample, StretchFrames> cd;
+    std::array<std::int16_t, StretchFrames> noise;
+    std::array<FVoiceSums, StretchFrames> sums{};
+    std::array<std::int32_t, StretchFrames> previous{};
+    for (std::size_t f = 0; f < frames; ++f)
+    {
+        cd[f] = TakeCdFrame(state.CdInput);
+        noise[f] = static_cast<std::int16_t>(state.NoiseGenerator.Level);
+        state.NoiseGenerator.Step(s.NoiseClock);
+    }
+    const FSoundRam& ram = state.SoundRam;
+    for (std::uint32_t v = 0; v < SoundVoiceCount; ++v)
+    {
+        // The voice and what it reads of the state as locals, so that they stay in registers.
+        FSoundVoice voice = state.Voices[v];
+        const std::uint32_t bit = std::uint32_t{1} << v;
+        const bool noiseOn = (state.Noise & bit) != 0;
+        const bool modulated = v != 0 && (state.PitchModulation & bit) != 0;
+        const bool reverbOn = (state.ReverbOn & bit) != 0;
+        const std::int32_t gain = state.OutputGains[v];
+        std::uint32_t ended = 0;
+        for (std::size_t f = 0; f < frames; ++f)
+        {
+            const std::int32_t output =
+                voice.Step(ram, {noise[f], noiseOn}, {previous[f], modulated}, ended, bit);
+            previous[f] = output;
+            const std::int32_t left = Scale(Scale(output, voice.VolumeLeft.Level), gain);
+            const std::int32_t right = Scale(Scale(output, voice.VolumeRight.Level), gain);
+            sums[f].Left += left;
+            sums[f].Right += right;
+            if (reverbOn)
+            {
+                sums[f].ReverbLeft += left;
+                sums[f].ReverbRight += right;
+            }
+            voice.VolumeLeft.Tick();
+            voice.VolumeRight.Tick();
+        }
+        state.Voices[v] = voice;
+        state.VoiceEnded |= ended;
+    }
+    for (std::size_t f = 0; f < frames; ++f)
+        FinishFrame(state, s, sums[f], cd[f], out + f * 2);
+}
+
+} // namespace
+
+void FSoundProcessor::Mix(std::span<std::int16_t> samples, ESoundMixOrder order) noexcept
+{
+    FSoundProcessorState& state = *Data;
+    const FMixSettings settings = ReadSettings(state);
+    const std::size_t frames = samples.size() / 2;
+    for (std::size_t done = 0; done < frames;)
+    {
+        const std::size_t n = std::min(StretchFrames, frames - done);
+        std::int16_t* out = samples.data() + done * 2;
+        if (order == ESoundMixOrder::FrameByFrame || ReverbMayReachVoices(state, settings, n))
+            MixFrameByFrame(state, settings, out, n);
+        else
+            MixVoiceByVoice(state, settings, out, n);
+        done += n;
+    }
+}
+
+void FSoundProcessor::SetVoiceGain(std::int32_t voice, std::int32_t gain) noexcept
+{
+    if (voice < 0 || voice >= static_cast<std::int32_t>(SoundVoiceCount))
+        return;
+    Data->OutputGains[static_cast<std::size_t>(voice)] = Clamp(gain, 0, SoundUnityGain);
+}
+
+void FSoundProcessor::SetCdGain(std::int32_t gain) noexcept
+{
+    Data->OutputGains[SoundCdGainIndex] = Clamp(gain, 0, SoundUnityGain);
+}
+
+std::uint32_t FSoundProcessor::PushCdInput(std::span<const std::int16_t> samples) noexcept
+{
+    FSoundCdInput& cd = Data->CdInput;
+    const std::uint64_t offered = samples.size() / 2;
+    const auto taken = static_cast<std::uint32_t>(std::min<std::uint64_t>(cd.Capacity - cd.Count, offered));
+    for (std::uint32_t i = 0; i < taken; ++i)
+    {
+        const std::size_t at = (std::size_t{cd.ReadPosition} + cd.Count + i) % cd.Capacity;
+        cd.Frames[at * 2] = samples[std::size_t{i} * 2];
+        cd.Frames[at * 2 + 1] = samples[std::size_t{i} * 2 + 1];
+    }
+    cd.Count += taken;
+    return taken;
+}
+
+void FSoundProcessor::ClearCdInput() noexcept
+{
+    Data->CdInput.Count = 0;
+}
+
+std::uint32_t FSoundProcessor::CdInputCount() const noexcept
+{
+    return Data->CdInput.Count;
+}
+
+} // namespace Varnoth

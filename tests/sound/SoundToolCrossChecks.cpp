@@ -1,0 +1,228 @@
+// Independent programs against the sound processor. ffmpeg's adpcm_psx decoder, reading the blocks from a
+// VAG file, gives the same samples as DecodeAdpcmBlock with the history carried across blocks: exactly
+// for filter 0 (shifts 0 to 12); for filters 1 to 4 ffmpeg truncates the prediction where the processor
+// rounds it, and the difference feeds back through the filter, so on streams where no sample clamps the
+// two stay within 1.5 times the filter's error gain (the sum of its impulse response's magnitudes). Flag
+// bytes stay below 7 (ffmpeg silences such a block) and shifts below 13 (ffmpeg does not map 13 to 15 to
+// 9). sox measures a voice looping a single-cycle wave: its frequency and its peak level.
+
+#include "core/formats/WaveMusic.h"
+#include "core/sound/SoundProcessor.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
+#include "tests/support/sound/AdpcmWriter.h"
+#include "tests/support/sound/SoundFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace Varnoth
+{
+namespace
+{
+
+namespace Support = Varnoth::Test;
+
+std::vector<std::int16_t> OurDecode(std::span<const Support::FAdpcmBlock> blocks)
+{
+    std::vector<std::int16_t> out;
+    FAdpcmHistory history;
+    for (const auto& block : blocks)
+    {
+        std::array<std::int16_t, SoundBlockSamples> samples;
+        DecodeAdpcmBlock(Support::WriteAdpcmBlock(block), history, samples);
+        out.insert(out.end(), samples.begin(), samples.end());
+    }
+    return out;
+}
+
+// The same decoding without clamps, in 64 bits: whether any sample of the stream would clamp.
+bool AnySampleClamps(std::span<const Support::FAdpcmBlock> blocks)
+{
+    std::int64_t last = 0, secondToLast = 0;
+    for (const auto& block : blocks)
+        for (std::uint8_t nibble : block.Nibbles)
+        {
+            const std::int64_t raw = (std::int64_t{nibble >= 8 ? nibble - 16 : nibble} * 4096) >> block.Shift;
+            const std::int64_t sample = raw + ((last * AdpcmFilterPositive[block.Filter] +
+                                                secondToLast * AdpcmFilterNegative[block.Filter] + 32) >>
+                                               6);
+            if (sample < -32768 || sample > 32767)
+                return true;
+            secondToLast = last;
+            last = sample;
+        }
+    return false;
+}
+
+std::vector<std::int16_t> FfmpegDecode(const std::filesystem::path& ffmpeg,
+                                       const Support::FTempFolder& folder,
+                                       std::span<const Support::FAdpcmBlock> blocks)
+{
+    const auto input =
+        folder.Write("blocks.vag", Support::WriteVagFile(Support::WriteAdpcmBlocks(blocks), 44100));
+    const auto output = folder / "blocks.raw";
+    std::filesystem::remove(output);
+    const auto run = Support::RunTool(ffmpeg, {"-v", "error", "-f", "vag", "-i", input.string(), "-f",
+                                               "s16le", "-acodec", "pcm_s16le", output.string()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const FBytes raw = Support::ReadFileBytes(output);
+    std::vector<std::int16_t> samples(raw.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = LoadI16Le(raw.data() + 2 * i);
+    return samples;
+}
+
+void RandomFlags(std::mt19937& random, std::vector<Support::FAdpcmBlock>& blocks)
+{
+    std::uniform_int_distribution<unsigned> flags(0, 6);
+    for (auto& block : blocks)
+        block.Flags = static_cast<std::uint8_t>(flags(random));
+}
+
+TEST(SoundToolCrossCheck, FfmpegDecodesFilterZeroExactly)
+{
+    const auto ffmpeg = Support::FindTool("ffmpeg");
+    if (!ffmpeg)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Support::FTempFolder folder;
+    std::mt19937 random(2201);
+    auto blocks = Support::RandomAdpcmBlocks(random, 600, 0, 0, 12);
+    RandomFlags(random, blocks);
+    const auto ours = OurDecode(blocks);
+    const auto theirs = FfmpegDecode(*ffmpeg, folder, blocks);
+    ASSERT_EQ(theirs.size(), ours.size());
+    std::size_t first = 0;
+    while (first < ours.size() && ours[first] == theirs[first])
+        ++first;
+    EXPECT_EQ(first, ours.size()) << "first difference at sample " << first;
+}
+
+TEST(SoundToolCrossCheck, FfmpegAgreesOnFiltersOneToFourWithinTheirErrorGain)
+{
+    const auto ffmpeg = Support::FindTool("ffmpeg");
+    if (!ffmpeg)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Support::FTempFolder folder;
+    struct FCase
+    {
+        std::uint8_t Filter;
+        unsigned LowestShift;
+        int Tolerance; // 1.5 × the sum of the filter's impulse response's magnitudes
+    };
+    const FCase cases[] = {{1, 6, 24}, {2, 9, 100}, {3, 6, 24}, {4, 10, 173}};
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "filter " << int(c.Filter));
+        std::mt19937 random(2210 + c.Filter);
+        auto blocks = Support::RandomAdpcmBlocks(random, 400, c.Filter, c.LowestShift, 12);
+        RandomFlags(random, blocks);
+        ASSERT_FALSE(AnySampleClamps(blocks)) << "the stream must not clamp";
+        const auto ours = OurDecode(blocks);
+        const auto theirs = FfmpegDecode(*ffmpeg, folder, blocks);
+        ASSERT_EQ(theirs.size(), ours.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+        EXPECT_LE(worst, c.Tolerance);
+        EXPECT_GT(worst, 0) << "the truncation shows: the comparison does reach ffmpeg's decoder";
+    }
+}
+
+// The number after `label` (and its colon) on a line of a sox report.
+std::optional<double> SoxFigure(const std::string& report, const std::string& label)
+{
+    const std::size_t at = report.find(label);
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::size_t i = at + label.size();
+    while (i < report.size() && (report[i] == ' ' || report[i] == ':'))
+        ++i;
+    const std::size_t end = report.find('\n', i);
+    try
+    {
+        return std::stod(report.substr(i, end == std::string::npos ? std::string::npos : end - i));
+    }
+    catch (const std::exception&)
+    {
+        return std::nullopt;
+    }
+}
+
+TEST(SoundToolCrossCheck, SoxMeasuresPitchAndPeakOfALoopingVoice)
+{
+    const auto sox = Support::FindTool("sox");
+    if (!sox)
+        GTEST_SKIP() << "sox is not installed";
+    Support::FTempFolder folder;
+
+    // One block holding one cycle of a sine, looping on itself. A filter follows the sine much more
+    // closely than plain 4-bit steps would (sox's rough frequency rises with every harmonic), and the
+    // loop's blocks are encoded from the history the loop comes round with.
+    std::vector<std::int16_t> cycle(SoundBlockSamples);
+    for (std::size_t i = 0; i < cycle.size(); ++i)
+        cycle[i] =
+            static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * 3.14159265358979 * double(i) / 28)));
+    Support::FAdpcmLoop loop = Support::EncodeAdpcmLoop(cycle);
+    ASSERT_TRUE(loop.Settled);
+    ASSERT_EQ(loop.Blocks.size(), 1u);
+    loop.Blocks[0].Flags = SoundBlockLoopStart | SoundBlockLoopEnd | SoundBlockRepeat;
+    std::array<std::int16_t, SoundBlockSamples> decoded;
+    FAdpcmHistory history = loop.History;
+    DecodeAdpcmBlock(Support::WriteAdpcmBlock(loop.Blocks[0]), history, decoded);
+    int blockPeak = 0;
+    for (std::int16_t s : decoded)
+        blockPeak = std::max(blockPeak, std::abs(int(s)));
+
+    // Pitches that land on every source sample, so the block's peak is among the output samples.
+    struct FCase
+    {
+        std::uint16_t Pitch;
+        std::uint16_t VoiceVolume;
+        std::uint16_t MainVolume;
+    };
+    for (const FCase& c :
+         {FCase{0x0400, 0x3FFF, 0x3FFF}, FCase{0x0800, 0x2000, 0x3FFF}, FCase{0x1000, 0x3FFF, 0x1000}})
+    {
+        SCOPED_TRACE(testing::Message() << "pitch 0x" << std::hex << c.Pitch);
+        FSoundProcessor processor;
+        Support::StoreInSoundRam(processor, 0x1000, Support::WriteAdpcmBlocks(loop.Blocks));
+        processor.WriteRegister(SoundControl, 0xC000);
+        processor.WriteRegister(SoundMainVolumeLeft, c.MainVolume);
+        processor.WriteRegister(SoundMainVolumeRight, c.MainVolume);
+        Support::StartVoice(processor, 0,
+                            {.StartAddress = 0x200,
+                             .Pitch = c.Pitch,
+                             .VolumeLeft = c.VoiceVolume,
+                             .VolumeRight = c.VoiceVolume});
+        FWaveMusic music;
+        music.SampleRate = 44100;
+        music.Channels = 2;
+        music.Samples = Support::MixFrames(processor, 2 * 44100);
+        const auto wave = WriteWaveMusic(music);
+        ASSERT_TRUE(wave) << wave.Error().What();
+        const auto file = folder.Write("voice.wav", *wave);
+
+        const auto stat = Support::RunTool(*sox, {file.string(), "-n", "trim", "0.25", "remix", "1", "stat"});
+        ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
+        const auto frequency = SoxFigure(stat.Errors, "Rough   frequency");
+        ASSERT_TRUE(frequency) << stat.Errors;
+        const double expectedFrequency = 44100.0 * c.Pitch / 4096 / 28;
+        EXPECT_NEAR(*frequency, expectedFrequency, expectedFrequency * 0.01);
+
+        const auto stats = Support::RunTool(*sox, {file.string(), "-n", "trim", "0.25", "stats"});
+        ASSERT_EQ(stats.ExitCode, 0) << stats.Errors;
+        const auto peak = SoxFigure(stats.Errors, "Pk lev dB");
+        ASSERT_TRUE(peak) << stats.Errors;
+        // After the first quarter second (the first round decodes from a zeroed history): the block's peak
+        // through the full envelope (0x7FFF), the voice volume and the main volume.
+        const double gain = (0x7FFF / 32768.0) * (c.VoiceVolume * 2 / 32768.0) * (c.MainVolume * 2 / 32768.0);
+        const double expectedPeak = 20 * std::log10(blockPeak * gain / 32768.0);
+        EXPECT_NEAR(*peak, expectedPeak, 0.2);
+    }
+}
+
+} // namespace
+} // namespace Varnoth
