@@ -1,0 +1,73 @@
+#pragma once
+
+// The whole state of a game in progress as the system keeps it: the console game's own state (header
+// and block) and, after it, what the system adds around the console game. A plain value, copied whole
+// (save states copy it in and out) and read and written member by member; nothing of it is stored by
+// its C++ layout. A new record is all zero.
+//
+// Layouts of the console program's memory number the members after the block (StateLayout.h): 9,088 the
+// tick counter, 9,092 the text mode, 9,128 the party order, 9,136 to 9,139 the four text-code switches.
+
+#include "core/kernel/GameState.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Varnoth
+{
+
+// The order in which the player arranged the party in the menu: member numbers 0 to 8, in the player's
+// order, 0 past the count; the count is 0 (no order stored), 2 or 3. Packed in saves and save states as
+// four bytes: the count, then the three members.
+struct FPartyOrder
+{
+    std::array<std::uint8_t, 3> Members{};
+    std::int32_t Count = 0;
+
+    friend bool operator==(const FPartyOrder&, const FPartyOrder&) = default;
+};
+
+// Four switches (0 off, 1 on) that show a character who changed in the story in an earlier look. Packed
+// as one byte: bit 0 A, bit 1 B, bit 2 C, bit 3 D.
+struct FTextCodeOptions
+{
+    std::uint8_t A = 0;
+    std::uint8_t B = 0;
+    std::uint8_t C = 0;
+    std::uint8_t D = 0;
+
+    friend bool operator==(const FTextCodeOptions&, const FTextCodeOptions&) = default;
+};
+
+// The text mode: which Disc 2 story the game follows.
+inline constexpr std::uint8_t TextModeNone = 0;
+inline constexpr std::uint8_t TextModeUnchangedStory = 1; // after a switch away from an expansion
+inline constexpr std::uint8_t TextModeExpansion = 2;
+
+// The extension kind that saves record.
+inline constexpr std::uint8_t ExtensionOrdinary = 0;
+inline constexpr std::uint8_t ExtensionClearSave = 1;   // a clear save set up for a New Game+
+inline constexpr std::uint8_t ExtensionNewGamePlus = 3; // a New Game+ game
+inline constexpr std::uint8_t ExtensionNewGamePlusCategoryChosen = 4;
+
+struct FGameRecord
+{
+    static constexpr std::size_t ScriptWordCount = 16;
+
+    FGameState State;
+    // The battle's enemy scripts read and write these; a card save keeps them in the block.
+    std::array<std::uint16_t, ScriptWordCount> ScriptWords{};
+    // Advanced once every N frames, N being the console context's frame divider.
+    std::int32_t TickCounter = 0;
+    std::uint8_t TextMode = TextModeNone;
+    // The name of the Disc 2 expansion played; empty otherwise.
+    std::string TextName;
+    FPartyOrder PartyOrder;
+    FTextCodeOptions TextCodeOptions;
+    std::uint8_t ExtensionKind = ExtensionOrdinary;
+
+    friend bool operator==(const FGameRecord&, const FGameRecord&) = default;
+};
+
+} // namespace Varnoth
