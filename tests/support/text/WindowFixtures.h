@@ -1,0 +1,77 @@
+#pragma once
+
+// Fixtures of message windows: encoded texts from their text form, a name-table set whose tables a
+// window inserts from (with digit entries that read back as digits), a stand-in for the owner's people's
+// names, and short descriptions of what one update did, for timelines written as tables.
+
+#include "core/text/MessageTable.h"
+#include "core/text/MessageWindow.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Varnoth::Test
+{
+
+// The message bytes of a text in the braced text form, with the end byte; throws when it does not
+// encode.
+FBytes EncodeText(std::string_view text);
+
+// The name tables a window inserts from. Message m of message table t reads "t<t>m<m>" unless the
+// layout gives its bytes (ended by the table builder as given: include the end byte). Table 27 holds the
+// name characters: entries 0-9 the digit glyphs, 16-25 the two-byte glyphs FE 10 to FE 19, 26 "-" and 27
+// "+", every other entry "?".
+struct FWindowTableLayout
+{
+    std::size_t TableCount = 52;
+    std::size_t MessagesPerTable = 8;
+    std::map<std::pair<int, int>, FBytes> Messages; // (table, message) -> bytes
+};
+FMessageTableSet MakeWindowTables(const FWindowTableLayout& layout = {});
+
+// People's names. NameText answers in one buffer that each call overwrites, as a shared scratch text
+// would: a window that kept the span rather than a copy would type the last name asked for.
+class FFakeMessageNames : public IMessageNames
+{
+  public:
+    std::map<std::uint8_t, std::string> Names; // name number -> text form
+    std::map<std::uint8_t, std::uint8_t> Mapping;
+    std::vector<std::uint8_t> NameRequests;
+    std::vector<std::uint8_t> MapRequests;
+
+    FByteSpan NameText(std::uint8_t nameNumber) override;
+    std::uint8_t MapNameIndex(std::uint8_t argument) override;
+
+  private:
+    FBytes Scratch;
+};
+
+// The text of glyphs by the ASCII map: "?" for a glyph without a character, "{FE10}" for a two-byte one.
+std::string GlyphText(const std::vector<FTypedGlyph>& glyphs);
+
+// What the window's last update did: the glyphs it typed (runs on different lines joined by "/", "-"
+// for none), then "wait:end", "wait:page" or "wait:more" while it waits, "delay=N" while a delay runs,
+// "idle" when no page is shown, "new" when it took a page, "clear" when it cleared its lines.
+std::string DescribeUpdate(const FMessageWindow& window);
+
+// The shown lines' texts, top first, joined by "|".
+std::string ShownText(const FMessageWindow& window);
+
+// How an owner answers a window that waits, before each update.
+enum class EConfirm
+{
+    Never,
+    GoOn,   // ClearEdgeFlags
+    Finish, // Acknowledge
+};
+
+// `frames` updates of a window, each described; the confirm is applied before an update whenever the
+// window waits.
+std::vector<std::string> RunUpdates(FMessageWindow& window, FMessageContext& context, int frames,
+                                    EConfirm confirm = EConfirm::Never);
+
+} // namespace Varnoth::Test
