@@ -1,0 +1,143 @@
+// The pacing measure of message windows: at a raised text speed a window types each page it takes in a
+// scratch window at normal speed, thousands of scratch updates inside one game frame. Measured at text
+// speed 3 on a long dialogue page (40 lines of 30 glyphs in a four-line window, a {more} every four
+// lines, a {close} at the end) and on the worst case, a page that never waits, which the measure gives up
+// after 8,192 scratch updates. The counter median_ms_share is the median time of one measure as a share
+// of 1 ms (a game frame is 16.7 ms); allocations counts the allocations of one measure, which stay few
+// because the scratch window's lines and their copies keep their storage from update to update.
+
+#include "core/text/MessageWindow.h"
+#include "tests/support/text/FontFixtures.h"
+#include "tests/support/text/WindowFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::atomic<std::uint64_t> Allocations{0};
+
+} // namespace
+
+// Every allocation of the program is counted. g++ takes the free of these for a mismatch once it inlines
+// them; they are a matched pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size)
+{
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace
+{
+
+using namespace Varnoth;
+
+const FMesFont& Font()
+{
+    static const std::unique_ptr<FMesFont> font = []
+    {
+        TResult<FMesFont> made = Test::MakeTestFont({});
+        return std::make_unique<FMesFont>(std::move(*made));
+    }();
+    return *font;
+}
+
+std::string LongPage()
+{
+    std::string text;
+    for (int line = 0; line < 40; ++line)
+    {
+        if (line > 0)
+            text += line % 4 == 0 ? "{more}" : "\n";
+        text += std::string(30, static_cast<char>('A' + line % 26));
+    }
+    return text + "{close 1E}";
+}
+
+// More glyphs than 8,192 updates type at one a frame.
+std::string EndlessPage()
+{
+    std::string text;
+    for (int line = 0; line < 300; ++line)
+        text += std::string(30, static_cast<char>('a' + line % 26)) + "\n";
+    return text;
+}
+
+void MeasurePacing(benchmark::State& state, const std::string& text, bool expectPageTimes)
+{
+    FMessageContext context;
+    context.Font = &Font();
+    context.TextSpeed = TextSpeedInstant;
+    FMessageWindow window(61, 4);
+    window.PageText = Test::EncodeText(text);
+    std::vector<double> seconds;
+    std::uint64_t allocations = 0;
+    for (auto _ : state)
+    {
+        const std::uint64_t before = Allocations.load(std::memory_order_relaxed);
+        const auto start = std::chrono::steady_clock::now();
+        window.MeasurePacing(context);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        allocations = Allocations.load(std::memory_order_relaxed) - before;
+        benchmark::DoNotOptimize(window.LineTimes.data());
+    }
+    if (window.PageTimes.empty() == expectPageTimes || window.LineTimes.empty())
+    {
+        state.SkipWithError("the measure did not come out as the page asks");
+        return;
+    }
+    std::nth_element(seconds.begin(), seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2),
+                     seconds.end());
+    state.counters["median_ms_share"] = seconds[seconds.size() / 2] / 1e-3;
+    state.counters["allocations"] = static_cast<double>(allocations);
+    std::size_t scrolls = 0;
+    for (const std::vector<std::int32_t>& part : window.LineTimes)
+        scrolls += part.size();
+    state.counters["scrolls"] = static_cast<double>(scrolls);
+}
+
+void MeasurePacingLongPage(benchmark::State& state)
+{
+    MeasurePacing(state, LongPage(), true);
+}
+BENCHMARK(MeasurePacingLongPage)->Unit(benchmark::kMicrosecond);
+
+void MeasurePacingPageThatNeverWaits(benchmark::State& state)
+{
+    MeasurePacing(state, EndlessPage(), false);
+}
+BENCHMARK(MeasurePacingPageThatNeverWaits)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
