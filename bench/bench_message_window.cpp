@@ -7,7 +7,6 @@
 // because the scratch window's lines and their copies keep their storage from update to update.
 
 #include "core/text/MessageWindow.h"
-#include "tests/support/text/FontFixtures.h"
 #include "tests/support/text/WindowFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -62,16 +60,6 @@ namespace
 
 using namespace Varnoth;
 
-const FMesFont& Font()
-{
-    static const std::unique_ptr<FMesFont> font = []
-    {
-        TResult<FMesFont> made = Test::MakeTestFont({});
-        return std::make_unique<FMesFont>(std::move(*made));
-    }();
-    return *font;
-}
-
 std::string LongPage()
 {
     std::string text;
@@ -96,7 +84,7 @@ std::string EndlessPage()
 void MeasurePacing(benchmark::State& state, const std::string& text, bool expectPageTimes)
 {
     FMessageContext context;
-    context.Font = &Font();
+    context.Font = &Test::WindowFont();
     context.TextSpeed = TextSpeedInstant;
     FMessageWindow window(61, 4);
     window.PageText = Test::EncodeText(text);

@@ -8,13 +8,11 @@
 
 #include "core/text/ButtonNames.h"
 #include "core/text/MessageWindow.h"
-#include "tests/support/text/FontFixtures.h"
 #include "tests/support/text/WindowFixtures.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <vector>
 
 using namespace Varnoth;
@@ -30,33 +28,7 @@ void Check(bool condition)
 
 const FMesFont& Font(bool proportional)
 {
-    static const auto make = [](bool withTables)
-    {
-        const Test::FFontFileLayout layout;
-        const Test::FProportionalTables tables = Test::MakeTestProportionalTables(layout.FirstCode, 2);
-        TResult<FMesFont> font = Test::MakeTestFont(layout, withTables ? &tables : nullptr);
-        return std::make_unique<FMesFont>(std::move(*font));
-    };
-    static const std::unique_ptr<FMesFont> fixed = make(false);
-    static const std::unique_ptr<FMesFont> varying = make(true);
-    return proportional ? *varying : *fixed;
-}
-
-const FMessageTableSet& SmallTables()
-{
-    static const FMessageTableSet tables = []
-    {
-        Test::FWindowTableLayout layout;
-        layout.TableCount = 52;
-        layout.MessagesPerTable = 4;
-        layout.Messages[{5, 0}] = Test::EncodeText("{table 05 00}");
-        layout.Messages[{5, 1}] = Test::EncodeText("a{table 05 02}");
-        layout.Messages[{5, 2}] = Test::EncodeText("{table 05 01}b");
-        layout.Messages[{22, 0}] = Test::EncodeText("{item}{name 81}{number 00}");
-        layout.Messages[{49, 0}] = Test::EncodeText("L1 and\nR1 buttons{button 00}");
-        return Test::MakeWindowTables(layout);
-    }();
-    return tables;
+    return proportional ? Test::ProportionalWindowFont() : Test::WindowFont();
 }
 
 // Names cut from the input, each answered in a buffer of its own size.
@@ -145,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FByteSpan tableBytes = reader.Take(std::size_t{reader.Byte()} * 8);
     FBytes tableFile(tableBytes.begin(), tableBytes.end());
     TResult<FMessageTableSet> ownTables = FMessageTableSet::Parse(std::move(tableFile));
-    const FMessageTableSet& tables = ownTables ? *ownTables : SmallTables();
+    const FMessageTableSet& tables = ownTables ? *ownTables : Test::InsertionTables();
     FFuzzNames names(reader.Take(reader.Byte()));
 
     std::vector<FBytes> pages;

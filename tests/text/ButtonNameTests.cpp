@@ -16,34 +16,19 @@ namespace
 namespace Support = Varnoth::Test;
 using Support::EncodeText;
 
-// A fixed font whose catalogue knows the button pictures, and one that does not.
+// The window font, whose catalogue knows the button pictures, or the same font with a catalogue that
+// knows none.
 const FMesFont& Font(bool knowsButtons = true)
 {
-    static const auto make = [](bool buttons)
+    static const std::unique_ptr<FMesFont> unknown = []
     {
         const Support::FFontFileLayout layout;
-        const FBootExecutable executable = Support::MakeFontExecutable({});
-        const FMesFontCatalogue catalogue =
-            buttons ? Support::MakeTestCatalogue(layout, std::nullopt) : FMesFontCatalogue{};
-        TResult<FMesFont> font = MakeMessageFont(Support::BuildMesFontFile(layout),
-                                                 Support::MakeTestNameTables(), executable, catalogue);
+        TResult<FMesFont> font =
+            MakeMessageFont(Support::BuildMesFontFile(layout), Support::MakeTestNameTables(),
+                            Support::MakeFontExecutable({}), FMesFontCatalogue{});
         return std::make_unique<FMesFont>(std::move(*font));
-    };
-    static const std::unique_ptr<FMesFont> known = make(true);
-    static const std::unique_ptr<FMesFont> unknown = make(false);
-    return knowsButtons ? *known : *unknown;
-}
-
-const FMesFont& ProportionalFont()
-{
-    static const std::unique_ptr<FMesFont> font = []
-    {
-        const Support::FFontFileLayout layout;
-        const Support::FProportionalTables tables = Support::MakeTestProportionalTables(layout.FirstCode, 3);
-        TResult<FMesFont> made = Support::MakeTestFont(layout, &tables);
-        return std::make_unique<FMesFont>(std::move(*made));
     }();
-    return *font;
+    return knowsButtons ? Support::WindowFont() : *unknown;
 }
 
 // The glyphs of a line as a window lays them out, from x = `start` on.
@@ -162,7 +147,7 @@ TEST(ButtonNames, FaceButtonGlyphsWhenTheFontKnowsTheirPictures)
     LayoutGlyphsWithButtons(line, glyphs, 256, nullptr, 3, places);
     EXPECT_TRUE(places.empty());
     // A proportional font: x counts pixels.
-    LayoutGlyphsWithButtons(line, glyphs, 256, &ProportionalFont(), 3, places);
+    LayoutGlyphsWithButtons(line, glyphs, 256, &Support::ProportionalWindowFont(), 3, places);
     EXPECT_EQ(places.front(), Place(10, 12, EPadButton::Circle, 0, 3));
 }
 
@@ -258,6 +243,21 @@ TEST(ButtonNames, WindowLinesJoinTheNextShownLineOrWhatIsStillToCome)
     EXPECT_TRUE(line.Glyphs.empty());
 }
 
+// The places of line 0 of a two-line window after some updates of typing the text, one glyph a step.
+std::vector<FButtonGlyphPlace> PlacesOfFirstLine(std::string_view text, int updates)
+{
+    FMessageContext context;
+    context.Font = &Font();
+    FMessageWindow window(61, 2);
+    window.QueueText(EncodeText(text));
+    for (int i = 0; i < updates; ++i)
+        window.Update(context);
+    FButtonLine line;
+    std::vector<FButtonGlyphPlace> places;
+    LayoutLineWithButtons(line, window, 0, 0, 256, &Font(), 0, places);
+    return places;
+}
+
 TEST(ButtonNames, ALineBeingTypedLooksAtTheGlyphsToCome)
 {
     // One glyph an update. The lines are copied before an update types, so the glyph typed in it reads
@@ -277,16 +277,7 @@ TEST(ButtonNames, ALineBeingTypedLooksAtTheGlyphsToCome)
     for (const FCase& c : cases)
     {
         SCOPED_TRACE(c.Updates);
-        FMessageContext context;
-        context.Font = &Font();
-        FMessageWindow window(61, 2);
-        window.QueueText(EncodeText("Press L1 button"));
-        for (int i = 0; i < c.Updates; ++i)
-            window.Update(context);
-        FButtonLine line;
-        std::vector<FButtonGlyphPlace> places;
-        LayoutLineWithButtons(line, window, 0, 0, 256, &Font(), 0, places);
-        EXPECT_EQ(places, c.Places);
+        EXPECT_EQ(PlacesOfFirstLine("Press L1 button", c.Updates), c.Places);
     }
 
     // The glyphs to come run on over one line break on the last line being typed. The update that
@@ -300,16 +291,7 @@ TEST(ButtonNames, ALineBeingTypedLooksAtTheGlyphsToCome)
     for (const FCase& c : broken)
     {
         SCOPED_TRACE(c.Updates);
-        FMessageContext context;
-        context.Font = &Font();
-        FMessageWindow window(61, 2);
-        window.QueueText(EncodeText("Press Start\nbutton"));
-        for (int i = 0; i < c.Updates; ++i)
-            window.Update(context);
-        FButtonLine line;
-        std::vector<FButtonGlyphPlace> places;
-        LayoutLineWithButtons(line, window, 0, 0, 256, &Font(), 0, places);
-        EXPECT_EQ(places, c.Places);
+        EXPECT_EQ(PlacesOfFirstLine("Press Start\nbutton", c.Updates), c.Places);
     }
 }
 

@@ -3,13 +3,11 @@
 #include "core/text/MessageWindow.h"
 
 #include "core/text/MessageCodec.h"
-#include "tests/support/text/FontFixtures.h"
 #include "tests/support/text/WindowFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <memory>
 
 namespace Varnoth
 {
@@ -18,33 +16,6 @@ namespace
 
 namespace Support = Varnoth::Test;
 using Support::EncodeText;
-
-const FMessageTableSet& Tables()
-{
-    static const FMessageTableSet tables = []
-    {
-        Support::FWindowTableLayout layout;
-        layout.Messages[{5, 0}] = EncodeText("a{table 05 01}b");
-        layout.Messages[{5, 1}] = EncodeText("c");
-        layout.Messages[{5, 2}] = EncodeText("{table 05 02}");
-        layout.Messages[{5, 3}] = EncodeText("{table 05 04}");
-        layout.Messages[{5, 4}] = EncodeText("{table 05 03}");
-        layout.Messages[{5, 5}] = EncodeText("z{table 05 05}");
-        layout.Messages[{5, 6}] = EncodeText("{number 00}{name 02}{signed 01}");
-        return Support::MakeWindowTables(layout);
-    }();
-    return tables;
-}
-
-const FMesFont& Font()
-{
-    static const std::unique_ptr<FMesFont> font = []
-    {
-        TResult<FMesFont> made = Support::MakeTestFont({});
-        return std::make_unique<FMesFont>(std::move(*made));
-    }();
-    return *font;
-}
 
 // The glyphs a window types until it waits or stops showing its page, at most `frames` updates.
 std::string TypeAll(FMessageWindow& window, FMessageContext& context, int frames = 200)
@@ -126,8 +97,8 @@ TEST(MessageWindowControls, InsertNamesItemsAndNumbers)
         names.Names = {{2, "Elly"}, {3, "Fei"}};
         names.Mapping = {{0x81, 3}};
         FMessageContext context;
-        context.Font = &Font();
-        context.Tables = c.WithTables ? &Tables() : nullptr;
+        context.Font = &Support::WindowFont();
+        context.Tables = c.WithTables ? &Support::InsertionTables() : nullptr;
         context.Names = c.WithNames ? &names : nullptr;
         context.ButtonNames = {0, 1, 2, 5, 4, 3, 6, 7};
         context.TextSpeed = TextSpeedInstant;
@@ -199,7 +170,7 @@ TEST(MessageWindowControls, TheTextIsNeverReadPastItsEnd)
         {0x0F, 0x20}, {0x02},       {0x22, 0x01},
     };
     FMessageContext context;
-    context.Tables = &Tables();
+    context.Tables = &Support::InsertionTables();
     for (const std::uint8_t speed : {TextSpeedNormal, TextSpeedInstant})
         for (const FBytes& page : pages)
         {
@@ -220,7 +191,7 @@ TEST(MessageWindowControls, TheTextIsNeverReadPastItsEnd)
 TEST(MessageWindowControls, AMessageThatInsertsItselfAfterAGlyphTypesOnButEveryUpdateReturns)
 {
     FMessageContext context;
-    context.Tables = &Tables();
+    context.Tables = &Support::InsertionTables();
     // 13 glyphs fit a line. At normal speed one a frame, a line break costing a frame and a glyph that
     // does not fit another; instantly, both lines at once and the third at the normal speed's scroll.
     const std::pair<std::uint8_t, std::size_t> cases[] = {{TextSpeedNormal, 28}, {TextSpeedInstant, 39}};
@@ -246,7 +217,7 @@ TEST(MessageWindowControls, AMessageThatInsertsItselfAfterAGlyphTypesOnButEveryU
 TEST(MessageWindowControls, FormatNumberWritesTheContextsNumberText)
 {
     FMessageContext context;
-    context.Tables = &Tables();
+    context.Tables = &Support::InsertionTables();
     FMessageWindow::FormatNumber(context, 305, 0, false);
     EXPECT_EQ(context.NumberText, EncodeText("305"));
     FMessageWindow::FormatNumber(context, -7, 16, true);
@@ -256,27 +227,34 @@ TEST(MessageWindowControls, FormatNumberWritesTheContextsNumberText)
     EXPECT_EQ(context.NumberText, FBytes{0x00});
 }
 
+// Two windows of one context, updated in turn for ten frames: what each typed.
+std::pair<std::string, std::string> TypeSideBySide(FMessageWindow& first, std::string_view firstText,
+                                                   FMessageWindow& second, std::string_view secondText,
+                                                   FMessageContext& context)
+{
+    first.QueueText(EncodeText(firstText));
+    second.QueueText(EncodeText(secondText));
+    std::pair<std::string, std::string> typed;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        first.Update(context);
+        typed.first += Support::GlyphText(first.NewGlyphs);
+        second.Update(context);
+        typed.second += Support::GlyphText(second.NewGlyphs);
+    }
+    return typed;
+}
+
 TEST(MessageWindowControls, TwoWindowsTypeTheirOwnNumbersFromOneContext)
 {
     FMessageContext context;
-    context.Tables = &Tables();
+    context.Tables = &Support::InsertionTables();
     FMessageWindow first(41, 1);
     FMessageWindow second(41, 1);
     first.Numbers[0] = 111;
     second.Numbers[0] = 222222;
-    first.QueueText(EncodeText("{number 00}"));
-    second.QueueText(EncodeText("{number 00}"));
-    std::string typedFirst;
-    std::string typedSecond;
-    for (int frame = 0; frame < 10; ++frame)
-    {
-        first.Update(context);
-        typedFirst += Support::GlyphText(first.NewGlyphs);
-        second.Update(context);
-        typedSecond += Support::GlyphText(second.NewGlyphs);
-    }
-    EXPECT_EQ(typedFirst, "111");
-    EXPECT_EQ(typedSecond, "222222");
+    EXPECT_EQ(TypeSideBySide(first, "{number 00}", second, "{number 00}", context),
+              (std::pair<std::string, std::string>{"111", "222222"}));
 }
 
 TEST(MessageWindowControls, TwoWindowsTypeTheirOwnNamesFromOneNameSource)
@@ -287,19 +265,8 @@ TEST(MessageWindowControls, TwoWindowsTypeTheirOwnNamesFromOneNameSource)
     context.Names = &names;
     FMessageWindow first(41, 1);
     FMessageWindow second(41, 1);
-    first.QueueText(EncodeText("{name 01}"));
-    second.QueueText(EncodeText("{name 02}"));
-    std::string typedFirst;
-    std::string typedSecond;
-    for (int frame = 0; frame < 10; ++frame)
-    {
-        first.Update(context);
-        typedFirst += Support::GlyphText(first.NewGlyphs);
-        second.Update(context);
-        typedSecond += Support::GlyphText(second.NewGlyphs);
-    }
-    EXPECT_EQ(typedFirst, "Citan");
-    EXPECT_EQ(typedSecond, "Elly");
+    EXPECT_EQ(TypeSideBySide(first, "{name 01}", second, "{name 02}", context),
+              (std::pair<std::string, std::string>{"Citan", "Elly"}));
     EXPECT_EQ(names.NameRequests, (std::vector<std::uint8_t>{1, 2}));
 }
 
@@ -308,7 +275,7 @@ TEST(MessageWindowControls, AnInsertionUsesNoUnitAndItsEndUsesOne)
     // Speed 1: "x" in the first update; the insertion and "c" in the second; its end then uses the
     // third update's unit, and "y" comes in the fourth.
     FMessageContext context;
-    context.Tables = &Tables();
+    context.Tables = &Support::InsertionTables();
     FMessageWindow window(41, 1);
     window.QueueText(EncodeText("x{table 05 01}y"));
     EXPECT_EQ(Support::RunUpdates(window, context, 5),

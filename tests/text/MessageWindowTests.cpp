@@ -1,12 +1,9 @@
 #include "core/text/MessageWindow.h"
 
 #include "core/text/MessageCodec.h"
-#include "tests/support/text/FontFixtures.h"
 #include "tests/support/text/WindowFixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace Varnoth
 {
@@ -16,28 +13,6 @@ namespace
 namespace Support = Varnoth::Test;
 using Support::EConfirm;
 using Support::EncodeText;
-
-const FMesFont& FixedFont()
-{
-    static const std::unique_ptr<FMesFont> font = []
-    {
-        TResult<FMesFont> made = Support::MakeTestFont({});
-        return std::make_unique<FMesFont>(std::move(*made));
-    }();
-    return *font;
-}
-
-const FMesFont& ProportionalFont()
-{
-    static const std::unique_ptr<FMesFont> font = []
-    {
-        const Support::FFontFileLayout layout;
-        const Support::FProportionalTables tables = Support::MakeTestProportionalTables(layout.FirstCode, 3);
-        TResult<FMesFont> made = Support::MakeTestFont(layout, &tables);
-        return std::make_unique<FMesFont>(std::move(*made));
-    }();
-    return *font;
-}
 
 std::uint8_t Glyph(char c)
 {
@@ -228,7 +203,7 @@ TEST(MessageWindowTimeline, LinesFitTheWidthAndScroll)
          3,
          EConfirm::Never,
          {"AB new clear", "C wait:end"},
-         &FixedFont()},
+         &Support::WindowFont()},
         {"without a font every glyph is 3 wide",
          {"ABCD"},
          TextSpeedQuadruple,
@@ -267,7 +242,7 @@ TEST(MessageWindow, AGlyphThatDoesNotFitWaitsWithTheCursorPastTheWidth)
     FMessageWindow window(5, 3);
     window.QueueText(EncodeText("ABC"));
     FMessageContext context;
-    context.Font = &FixedFont();
+    context.Font = &Support::WindowFont();
     context.TextSpeed = TextSpeedQuadruple;
     window.Update(context);
     EXPECT_EQ(window.CursorX, 6);
@@ -281,7 +256,7 @@ TEST(MessageWindow, AGlyphThatDoesNotFitWaitsWithTheCursorPastTheWidth)
 
 TEST(MessageWindow, ProportionalLinesBreakPastFourTimesTheWidth)
 {
-    const FMesFont& font = ProportionalFont();
+    const FMesFont& font = Support::ProportionalWindowFont();
     ASSERT_TRUE(font.IsProportional());
     const std::string text = "ABCDEFGHIJ";
     // Where the line breaks: the first glyph that starts past 4 x 5 pixels.
@@ -360,14 +335,15 @@ TEST(MessageWindow, TwoByteGlyphsFollowTheFontsLeadByte)
     FMessageWindow window(41, 1);
     window.QueueText(EncodeText("A{FE10}{FF05}"));
     FMessageContext context;
-    context.Font = &FixedFont();
+    context.Font = &Support::WindowFont();
     context.TextSpeed = TextSpeedInstant;
     window.Update(context);
     ASSERT_EQ(window.NewGlyphs.size(), 3u);
     EXPECT_EQ(window.NewGlyphs[1].Code(), (FGlyphCode{0xFE, 0x10}));
     EXPECT_EQ(window.NewGlyphs[1].X, 2);
     EXPECT_EQ(window.NewGlyphs[2].Code(), (FGlyphCode{0xFF, 0x05}));
-    EXPECT_EQ(window.NewGlyphs[2].X, 2 + FixedFont().GlyphWidthClass(FGlyphCode{0xFE, 0x10}.FontValue()));
+    EXPECT_EQ(window.NewGlyphs[2].X,
+              2 + Support::WindowFont().GlyphWidthClass(FGlyphCode{0xFE, 0x10}.FontValue()));
 
     // Without a font each byte is a glyph of its own.
     FMessageWindow bare(41, 1);
@@ -385,7 +361,7 @@ TEST(MessageWindow, LeadByteAtTheEndOfTheTextReadsZeroAfterIt)
     FMessageWindow window(41, 1);
     window.QueueText(FBytes{Glyph('A'), 0xFE});
     FMessageContext context;
-    context.Font = &FixedFont();
+    context.Font = &Support::WindowFont();
     context.TextSpeed = TextSpeedInstant;
     window.Update(context);
     ASSERT_EQ(window.NewGlyphs.size(), 2u);
@@ -540,7 +516,7 @@ TEST(MessageWindow, LinesKeepTheirStorageFromPageToPage)
 TEST(MessageWindow, LayOutTextAndDrawTextTakeTheFirstLine)
 {
     FMessageContext context;
-    context.Font = &FixedFont();
+    context.Font = &Support::WindowFont();
     FMessageWindow window(61, 1);
     const FMessageLine& line = window.LayOutText(context, EncodeText("AB\nCD"), 100);
     EXPECT_EQ(Support::GlyphText(line.Glyphs), "AB");
@@ -562,15 +538,19 @@ TEST(MessageWindow, LayOutTextAndDrawTextTakeTheFirstLine)
 
     // The glyphs drawn are those the font draws, at their unit columns.
     std::vector<std::uint16_t> expected(16 * 13, 0);
-    DrawGlyphToVram(&FixedFont(), FGlyphCode::OneByte(Glyph('A')).FontValue(), expected, 16, 0, 0, 99);
-    DrawGlyphToVram(&FixedFont(), FGlyphCode::OneByte(Glyph('B')).FontValue(), expected, 16, 2, 0, 98);
+    DrawGlyphToVram(&Support::WindowFont(), FGlyphCode::OneByte(Glyph('A')).FontValue(), expected, 16, 0, 0,
+                    99);
+    DrawGlyphToVram(&Support::WindowFont(), FGlyphCode::OneByte(Glyph('B')).FontValue(), expected, 16, 2, 0,
+                    98);
     EXPECT_EQ(alone.Units, expected);
 
     // A proportional font gives the width in pixels.
-    context.Font = &ProportionalFont();
+    context.Font = &Support::ProportionalWindowFont();
     const int width = window.DrawText(context, EncodeText("AB"), alone, 1);
-    EXPECT_EQ(width, ProportionalFont().GlyphWidthClass(FGlyphCode::OneByte(Glyph('A')).FontValue()) +
-                         ProportionalFont().GlyphWidthClass(FGlyphCode::OneByte(Glyph('B')).FontValue()));
+    EXPECT_EQ(
+        width,
+        Support::ProportionalWindowFont().GlyphWidthClass(FGlyphCode::OneByte(Glyph('A')).FontValue()) +
+            Support::ProportionalWindowFont().GlyphWidthClass(FGlyphCode::OneByte(Glyph('B')).FontValue()));
 
     // Past 100 glyphs the line stops.
     FMessageWindow wide(8191, 1);
@@ -586,7 +566,7 @@ TEST(MessageWindow, UpcomingGlyphsLookAheadOnTheLine)
     FMessageWindow window(61, 2);
     window.QueueText(EncodeText("ABC{FE10}\nDE{more}F"));
     FMessageContext context;
-    context.Font = &FixedFont();
+    context.Font = &Support::WindowFont();
     window.Update(context);
     const auto one = [](char c)
     { return static_cast<std::int16_t>(FGlyphCode::OneByte(Glyph(c)).FontValue()); };

@@ -2,12 +2,10 @@
 
 #include "core/text/MessageWindow.h"
 
-#include "tests/support/text/FontFixtures.h"
 #include "tests/support/text/WindowFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 
 namespace Varnoth
@@ -17,30 +15,6 @@ namespace
 
 namespace Support = Varnoth::Test;
 using Support::EncodeText;
-
-const FMessageTableSet& Tables()
-{
-    static const FMessageTableSet tables = []
-    {
-        Support::FWindowTableLayout layout;
-        layout.Messages[{5, 5}] = EncodeText("z{table 05 05}");
-        layout.Messages[{22, 1}] = EncodeText("Potion\nof life");
-        return Support::MakeWindowTables(layout);
-    }();
-    return tables;
-}
-
-const FMesFont& ProportionalFont()
-{
-    static const std::unique_ptr<FMesFont> font = []
-    {
-        const Support::FFontFileLayout layout;
-        const Support::FProportionalTables tables = Support::MakeTestProportionalTables(layout.FirstCode, 3);
-        TResult<FMesFont> made = Support::MakeTestFont(layout, &tables);
-        return std::make_unique<FMesFont>(std::move(*made));
-    }();
-    return *font;
-}
 
 struct FPacedText
 {
@@ -112,7 +86,7 @@ FNormalSpeedRun RunAtNormalSpeed(const FPacedText& paced, const FMessageContext&
 FMessageContext PacingContext(std::uint8_t textSpeed)
 {
     FMessageContext context;
-    context.Tables = &Tables();
+    context.Tables = &Support::InsertionTables();
     context.TextSpeed = textSpeed;
     return context;
 }
@@ -128,7 +102,7 @@ const std::vector<FPacedText>& HandMadeTexts()
         {"{speed 03}ABCDEFGHIJKLMNOPQRSTUVWXYZ{close 00}", 21, 1},
         {"{wait 05}A\nB\nC{more}{wait 03}D\nE{close 01}", 41, 2},
         {"{number 00}\n{number 01}\nX{close 02}", 7, 1, {123456, 7}},
-        {"{item}\nA\nB{close 01}", 41, 2, {}, 0x0001},
+        {"{item}\nA\nB{close 01}", 41, 2, {}, 0x0002},
         {"AB\nCD\nEF{close 04}", 41, 1, {}, 0, 2},
         {"{table 05 05}", 41, 2},
     };
@@ -310,7 +284,7 @@ TEST(WindowPacing, ProportionalLinesAreHeldOnceFull)
 {
     // The hold takes the typing step's limit, 4 x the width in pixels: the first line is typed whole
     // before the window waits for the normal speed's scroll.
-    const FMesFont& font = ProportionalFont();
+    const FMesFont& font = Support::ProportionalWindowFont();
     FMessageContext context = PacingContext(TextSpeedInstant);
     context.Font = &font;
     const FBytes text = EncodeText("ABCDEFGHIJKLMNOP");

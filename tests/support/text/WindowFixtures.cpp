@@ -4,10 +4,38 @@
 #include "core/text/MessageCodec.h"
 #include "tests/support/text/FontFixtures.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace Varnoth::Test
 {
+
+namespace
+{
+
+std::unique_ptr<FMesFont> MakeWindowFont(bool proportional)
+{
+    const FFontFileLayout layout;
+    const FProportionalTables tables = MakeTestProportionalTables(layout.FirstCode, 3);
+    TResult<FMesFont> font = MakeTestFont(layout, proportional ? &tables : nullptr);
+    if (!font)
+        throw std::runtime_error(std::string(font.ErrorText()));
+    return std::make_unique<FMesFont>(std::move(*font));
+}
+
+} // namespace
+
+const FMesFont& WindowFont()
+{
+    static const std::unique_ptr<FMesFont> font = MakeWindowFont(false);
+    return *font;
+}
+
+const FMesFont& ProportionalWindowFont()
+{
+    static const std::unique_ptr<FMesFont> font = MakeWindowFont(true);
+    return *font;
+}
 
 FBytes EncodeText(std::string_view text)
 {
@@ -61,6 +89,26 @@ FMessageTableSet MakeWindowTables(const FWindowTableLayout& layout)
     if (!set)
         throw std::runtime_error(std::string(set.ErrorText()));
     return std::move(*set);
+}
+
+const FMessageTableSet& InsertionTables()
+{
+    static const FMessageTableSet tables = []
+    {
+        FWindowTableLayout layout;
+        layout.Messages[{5, 0}] = EncodeText("a{table 05 01}b");
+        layout.Messages[{5, 1}] = EncodeText("c");
+        layout.Messages[{5, 2}] = EncodeText("{table 05 02}");
+        layout.Messages[{5, 3}] = EncodeText("{table 05 04}");
+        layout.Messages[{5, 4}] = EncodeText("{table 05 03}");
+        layout.Messages[{5, 5}] = EncodeText("z{table 05 05}");
+        layout.Messages[{5, 6}] = EncodeText("{number 00}{name 02}{signed 01}");
+        layout.Messages[{22, 0}] = EncodeText("{item}{name 81}{number 00}");
+        layout.Messages[{22, 2}] = EncodeText("Potion\nof life");
+        layout.Messages[{49, 0}] = EncodeText("L1 and\nR1 buttons");
+        return MakeWindowTables(layout);
+    }();
+    return tables;
 }
 
 FByteSpan FFakeMessageNames::NameText(std::uint8_t nameNumber)

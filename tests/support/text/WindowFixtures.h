@@ -4,6 +4,7 @@
 // window inserts from (with digit entries that read back as digits), a stand-in for the owner's people's
 // names, and short descriptions of what one update did, for timelines written as tables.
 
+#include "core/text/MesFont.h"
 #include "core/text/MessageTable.h"
 #include "core/text/MessageWindow.h"
 
@@ -16,6 +17,11 @@
 
 namespace Varnoth::Test
 {
+
+// The test layout's font (FontFixtures), made once: fixed, with a catalogue that knows its button
+// pictures, and proportional, with widths of 4 to 14 pixels.
+const FMesFont& WindowFont();
+const FMesFont& ProportionalWindowFont();
 
 // The message bytes of a text in the braced text form, with the end byte; throws when it does not
 // encode.
@@ -32,6 +38,13 @@ struct FWindowTableLayout
     std::map<std::pair<int, int>, FBytes> Messages; // (table, message) -> bytes
 };
 FMessageTableSet MakeWindowTables(const FWindowTableLayout& layout = {});
+
+// The window tables with insertions of every kind, made once. Table 5: message 0 "a{table 05 01}b"
+// (an insertion inside an inserted text), 1 "c", 2 a message that inserts itself, 3 and 4 two that
+// insert each other, 5 "z" followed by itself (it never ends), 6 a number, a name and a signed number.
+// Table 22: message 0 an item, a mapped name and a number; message 2 two lines. Table 49: message 0
+// button words.
+const FMessageTableSet& InsertionTables();
 
 // People's names. NameText answers in one buffer that each call overwrites, as a shared scratch text
 // would: a window that kept the span rather than a copy would type the last name asked for.
