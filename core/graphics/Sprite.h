@@ -372,6 +372,9 @@ class FSprite : public FSpriteData
                (std::uint32_t{PrimitiveCode} << 24);
     }
     bool FacingMirrored() const noexcept { return (AnimFlags & SpriteAnimFlags::FacingMirrored) != 0; }
+    // The offset (OffsetX, OffsetY) shifted by the offset shift, x negated for a mirrored facing, times
+    // Scale / 4,096 (SpriteQuads.cpp).
+    std::array<std::int32_t, 2> ScaledOffset() const noexcept;
 
     void SetDirectionIndex(std::uint32_t index) noexcept
     {

@@ -14,11 +14,15 @@
 #include "core/graphics/FixedTransform.h"
 #include "core/graphics/Sprite.h"
 #include "core/graphics/SpriteFile.h"
+#include "core/graphics/TextureRegion.h"
+#include "core/graphics/Vram.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Varnoth
@@ -123,7 +127,6 @@ namespace SpriteFaultValue
 inline constexpr std::uint32_t ReferencePoint = 188;
 inline constexpr std::uint32_t VerticalMoveWithoutHost = 197;
 inline constexpr std::uint32_t Spawn = 224;
-inline constexpr std::uint32_t ImageTable = 252;
 } // namespace SpriteFaultValue
 
 class FSpriteEngine
@@ -275,11 +278,28 @@ class FSpriteEngine
     void Unqueue(FSprite& sprite);
     std::int32_t ApplyColour(FSprite& sprite);
     void SetBlend(FSprite& sprite, std::uint32_t mode);
-    void LoadImageTable(FSprite& sprite, std::uint32_t position);
     // The sprites queued for a frame rebuild, newest last; entries whose sprite has gone read null.
     const std::vector<FSpriteHandle>& RebuildQueue() const noexcept { return Queue; }
     // Empties the queue and hands its sprites over, for the frame builder.
     std::vector<FSpriteHandle> TakeRebuildQueue();
+
+    // The frame builder (SpriteFrameBuilder.cpp). Builds the frame of every queued sprite, newest first,
+    // and empties the queue; a sprite whose Frame is 0 gets no parts (and its palette set when asked).
+    void BuildPendingFrames();
+    // A plain frame into the sprite's parts and the cell queue (the palette set first when asked for);
+    // compact frames go on to BuildCompactFrame, whose cells are already in video memory.
+    void BuildFrame(FSprite& sprite, std::uint32_t frame);
+    void BuildCompactFrame(FSprite& sprite, std::uint32_t frame);
+    // Hands the cell queue to a sink in upload order, then empties it: the ordered uploads in queue order,
+    // then the others from the newest to the oldest, so that a frame's cleared area is written before its
+    // cells and the palette set, queued first, last. Each goes through UploadScratch.
+    void DrainCellQueue(const std::function<void(const FVramImage&)>& sink);
+    // The same into a video memory: uploads below row 512 as the console's, the others into the port's
+    // own rows.
+    void UploadPendingCells(FVram& vram);
+    void QueueOrderedUpload(const FVramRect& rect, const FSpriteFile* file, std::uint32_t offset);
+    // Command 0xFC: the image table at `position` of the sprite's program file, as ordered uploads.
+    void LoadImageTable(FSprite& sprite, std::uint32_t position);
 
   private:
     void InsertEntryFront(FSpriteEntry entry);
@@ -309,5 +329,19 @@ class FSpriteEngine
     std::int32_t Live = 0;
     std::uint64_t CommandsRun = 0; // every program byte run, for the replay bounds
 };
+
+// Every frame of a file built as a sprite of its own would build it at the place, with the uploads each
+// frame needs sent to the sink (first the palette set when asked for), and the callback called with each
+// frame's built parts, valid during the call. Frames whose build faults are skipped. The texture
+// catalogue and the sprite sheets' regions use it.
+void ForEachSpriteFileFrame(
+    const FSpriteFile& file, const FSpriteFilePlace& place, std::uint32_t paletteSet,
+    const std::function<void(const FVramImage&)>& sink,
+    const std::function<void(std::uint32_t frame, std::span<const FSpritePart> parts)>& callback,
+    bool uploadPalette);
+
+// The texture region of a built part: its key from the texpage and CLUT words, its texel box (a width or
+// height of 0 counts as 1, and the box stops at the page's last texel).
+FTextureRegion MakeSheetPartRegion(const FSpritePart& part) noexcept;
 
 } // namespace Varnoth

@@ -1,6 +1,6 @@
 // A sprite's frame changes: the rebuild queue, the anchor records of frames replaced within a tick, the
 // placement reader that frame building shares, and the colour and blend of built parts. Building a
-// queued frame into parts and cell uploads stands beside this, in the frame builder.
+// queued frame into parts and cell uploads stands beside this, in SpriteFrameBuilder.cpp.
 
 #include "core/graphics/SpriteEngine.h"
 
@@ -211,15 +211,6 @@ void FSpriteEngine::SetBlend(FSprite& sprite, std::uint32_t mode)
         return;
     }
     ApplyColour(sprite);
-}
-
-void FSpriteEngine::LoadImageTable(FSprite& sprite, std::uint32_t position)
-{
-    // Image tables are ordered uploads of the frame builder's cell queue; until it loads them the command
-    // is refused as one the engine does not run.
-    (void)sprite;
-    (void)position;
-    SetFault(SpriteFault::Unsupported, SpriteFaultValue::ImageTable);
 }
 
 } // namespace Varnoth

@@ -374,8 +374,8 @@ TEST(SpriteCommandTest, CommandsThatFaultAsUnsupported)
         std::uint32_t Value;
     };
     const FCase cases[] = {
-        {0xFC, true, 252}, {0xFC, false, 252}, {0xF6, true, 246}, {0xF7, true, 247}, {0xE0, false, 224},
-        {0xA4, true, 164}, {0xB0, true, 176},  {0xB9, true, 185}, {0xBD, true, 189},
+        {0xFC, false, 252}, {0xF6, true, 246}, {0xF7, true, 247}, {0xE0, false, 224},
+        {0xA4, true, 164},  {0xB0, true, 176}, {0xB9, true, 185}, {0xBD, true, 189},
     };
     for (const FCase& c : cases)
     {
