@@ -4,8 +4,10 @@
 // of a file.
 
 #include "core/graphics/SpriteEngine.h"
+#include "core/graphics/SpriteQuads.h"
 #include "core/graphics/TextureWindow.h"
 #include "tests/graphics/SpriteTestSupport.h"
+#include "tests/support/graphics/SoftwareRasteriser.h"
 
 #include <gtest/gtest.h>
 
@@ -537,6 +539,79 @@ TEST(SpriteFrameBuildTest, TheTextureRegionOfAPart)
         EXPECT_EQ(region.Width, c.RegionWidth);
         EXPECT_EQ(region.Height, c.RegionHeight);
     }
+}
+
+TEST(SpriteFrameBuildTest, ABuiltFrameDrawnFromVideoMemory)
+{
+    // Two parts: a 4-bit ring and an 8-bit bar beside it, mirrored, in palette 1 of the row.
+    Support::FSpriteFileSpec spec;
+    spec.PartLimit = 2;
+    std::vector<std::uint16_t> ring;
+    for (int v = 0; v < 16; ++v)
+        for (int unit = 0; unit < 4; ++unit)
+        {
+            std::uint16_t word = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                const int u = 4 * unit + k;
+                const int dx = 2 * u - 15, dy = 2 * v - 15;
+                const int r = dx * dx + dy * dy;
+                const std::uint16_t index = r < 80 ? 0 : r < 150 ? 1 : r < 225 ? 2 : 0;
+                word = static_cast<std::uint16_t>(word | (index << (4 * k)));
+            }
+            ring.push_back(word);
+        }
+    std::vector<std::uint16_t> bar;
+    for (int v = 0; v < 16; ++v)
+        for (int unit = 0; unit < 4; ++unit)
+            bar.push_back(static_cast<std::uint16_t>((1 + 2 * unit + v / 4) | ((2 + 2 * unit + v / 4) << 8)));
+    spec.Cells = {Support::FSpriteCellSpec{16, 16, false, ring}, Support::FSpriteCellSpec{8, 16, true, bar}};
+    Support::FSpriteFrameSpec frame;
+    frame.AreaWidth = 12;
+    frame.AreaHeight = 16;
+    frame.Parts = {0, 1};
+    frame.Positions = {0, 4};
+    frame.Placements = {Support::FSpritePlacementSpec{{}, 0x01, -16, -8},
+                        Support::FSpritePlacementSpec{{}, 0x40, 2, -8}};
+    spec.Frames = {frame};
+    std::vector<std::uint16_t> palettes(32, 0);
+    palettes[16 + 1] = 0x7FFF;
+    palettes[16 + 2] = 0x001F;
+    for (int i = 1; i < 16; ++i)
+        palettes[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>((2 * i) << 5 | (31 - 2 * i) << 10);
+    spec.PalettesPerSet = 2;
+    spec.PaletteSets = {palettes};
+    FSpriteWorld world(spec);
+    FVram vram;
+    world.Engine.SetFrame(world.Owner, 1);
+    world.Engine.BuildPendingFrames();
+    world.Engine.UploadPendingCells(vram);
+    ASSERT_EQ(world.Owner.BuiltParts(), 2);
+
+    std::vector<FSpriteQuad> quads;
+    ComputeSpritePartTransforms(world.Owner, FFixedTransform::Identity(), 0, &quads);
+    ASSERT_EQ(quads.size(), 2u);
+    Support::FSoftwareRasteriser raster(40, 24);
+    raster.Clear(static_cast<std::uint16_t>(6 | (6 << 5) | (6 << 10)));
+    for (const FSpriteQuad& q : quads)
+    {
+        Support::FRasterState state;
+        state.Textured = true;
+        state.Page = DecodeTexpageWord(q.Texpage);
+        state.Clut = DecodeClutWord(q.Clut);
+        std::array<Support::FRasterVertex, 4> v{};
+        const std::uint8_t us[4] = {static_cast<std::uint8_t>(q.U0), static_cast<std::uint8_t>(q.U1),
+                                    static_cast<std::uint8_t>(q.U0), static_cast<std::uint8_t>(q.U1)};
+        const std::uint8_t vs[4] = {static_cast<std::uint8_t>(q.V0), static_cast<std::uint8_t>(q.V0),
+                                    static_cast<std::uint8_t>(q.V1), static_cast<std::uint8_t>(q.V1)};
+        for (std::size_t i = 0; i < 4; ++i)
+            v[i] = {q.Corners[i].X + 20, q.Corners[i].Y + 12, 128, 128, 128, us[i], vs[i]};
+        raster.DrawQuad(vram, state, v);
+    }
+    const FOptionalError difference = Support::CompareWithReviewedPicture(
+        raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / "sprite-frame.png",
+        "sprite-frame", testing::TempDir());
+    EXPECT_FALSE(difference) << difference->What();
 }
 
 } // namespace
