@@ -1,8 +1,10 @@
-// Arbitrary sprite files through both parsers, then the sprite engine over the file for a few hundred
-// ticks: an owner's sprite and everything its programs spawn, with or without the recording host, turns
-// at random angles, commands run from outside as the battle's stepper runs them, animation sprites, and
-// a restore from a snapshot made of input bytes (saves are outside data). Nothing may crash, read out of
-// bounds, run without end or leave sprites behind after ReleaseAll.
+// Arbitrary sprite files through both parsers, every frame of the file built into video memory, then
+// the sprite engine over the file for a few hundred ticks: an owner's sprite and everything its programs
+// spawn, with or without the recording host, turns at random angles, commands run from outside as the
+// battle's stepper runs them (image tables among them), animation sprites, and a restore from a snapshot
+// made of input bytes (saves are outside data); after every tick the queued frames are built, their cells
+// uploaded and the owner's quads computed. Nothing may crash, read out of bounds, run without end or leave
+// sprites behind after ReleaseAll.
 //
 // Input: 32 control bytes, then the file.
 //   0      bit 0 a host, bit 1 events allowed, bit 2 the owner steps twice a tick
@@ -11,6 +13,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/graphics/SpriteEngine.h"
+#include "core/graphics/SpriteQuads.h"
 #include "tests/support/graphics/RecordingSpriteHost.h"
 
 #include <cstddef>
@@ -43,6 +46,27 @@ FSpriteSnapshot SnapshotFrom(const std::uint8_t* c)
     return snapshot;
 }
 
+// One video memory for every run: uploads only write into it, so what earlier runs left there changes
+// nothing that a run does.
+FVram& SharedVram()
+{
+    static FVram vram;
+    return vram;
+}
+
+void DrawOwner(const FSprite& owner, std::uint32_t draw)
+{
+    std::vector<FSpriteQuad> quads;
+    const FFixedTransform base = ComputeSpriteTransform(owner);
+    (void)ComputeSpriteAnchorTransform(owner, base, base);
+    ComputeSpritePartTransforms(owner, base, static_cast<std::int32_t>(draw & 0xFF), &quads);
+    AppendClippedSpriteQuads(owner, base, 0, static_cast<std::int32_t>(draw & 1),
+                             static_cast<std::int16_t>(draw >> 8), quads);
+    DrawScaledSpriteObject(owner, base, 0, quads);
+    for (std::int32_t i = 0; i < owner.BuiltParts(); ++i)
+        (void)MakeSheetPartRegion(owner.Parts[static_cast<std::size_t>(i)]);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -61,12 +85,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FSpriteFile file = std::move(*extended);
     (void)file.CountPaletteSets();
     (void)MakeSpritePaletteUpload(file, FSpriteFilePlace{0, 480, 640, 256}, control[1]);
+    FVram& vram = SharedVram();
+    std::int32_t frames = 0;
+    ForEachSpriteFileFrame(
+        file, FSpriteFilePlace{16, 490, 512 + (control[1] & 0x3F), 300}, control[1] >> 4,
+        [&vram](const FVramImage& image) { vram.Upload(image); },
+        [&frames](std::uint32_t frame, std::span<const FSpritePart> parts)
+        {
+            if (frame == 0 || parts.size() > SpritePartCount)
+                std::abort();
+            ++frames;
+        },
+        (control[0] & 8) != 0);
+    if (frames > file.FrameCount())
+        std::abort();
 
     std::uint32_t seed = LoadU32Le(control + 2);
     FSpriteEngine engine;
     engine.Seed = &seed;
     engine.EventsAllowed = control[0] & 2;
     engine.EventWait = 3;
+    engine.TrimMirroredCells = control[0] & 16;
     // Bounds far below the engine's own, so that each run stays short; the real ones are tested.
     engine.MaxLiveSprites = 48;
     engine.MaxCommandsPerStep = 2048;
@@ -125,7 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (any != nullptr)
                 engine.SetFacing(*any, static_cast<std::int32_t>(next() & 0xFFF));
         }
-        (void)engine.TakeRebuildQueue();
+        if (tick % 40 == 7)
+            engine.LoadImageTable(owner, next() % (file.Size() + 8));
+        engine.BuildPendingFrames();
+        engine.UploadPendingCells(vram);
+        DrawOwner(owner, next());
         host.Log.clear();
         if (engine.FaultCode != 0)
         {
