@@ -8,6 +8,7 @@
 #include "core/graphics/SpriteEngineDetail.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Varnoth
 {
@@ -104,6 +105,23 @@ std::int16_t ToUploadCoordinate(std::int64_t value)
     return Wrap16(value);
 }
 
+// The head of a frame record: its part count against the sprite's capacity (fault 5 with the frame
+// number), the sprite's scaled heights, and whether its placements are wide; none after a fault.
+std::optional<bool> StartFrame(FSpriteEngine& engine, FSprite& sprite, const FSpriteFile& file,
+                               std::uint64_t record, std::uint32_t frame, std::uint32_t& count)
+{
+    const std::uint8_t head = file.U8(record);
+    count = head & 63;
+    if (static_cast<std::int64_t>(count) > sprite.PartCapacity)
+    {
+        engine.SetFault(SpriteFault::TooManyParts, frame);
+        return std::nullopt;
+    }
+    sprite.HeightTop = Wrap16(ScaleBy(file.U8(record + 3), sprite.Scale));
+    sprite.HeightMid = Wrap16(ScaleBy(file.U8(record + 1), sprite.Scale));
+    return (head & 0x80) != 0;
+}
+
 } // namespace
 
 void FSpriteEngine::BuildPendingFrames()
@@ -179,16 +197,11 @@ void FSpriteEngine::BuildFrame(FSprite& sprite, std::uint32_t frame)
         PlacementColumn += width;
     }
 
-    const std::uint8_t head = file.U8(record);
-    const std::uint32_t count = head & 63;
-    if (static_cast<std::int64_t>(count) > sprite.PartCapacity)
-    {
-        SetFault(SpriteFault::TooManyParts, frame);
+    std::uint32_t count = 0;
+    const std::optional<bool> started = StartFrame(*this, sprite, file, record, frame, count);
+    if (!started)
         return;
-    }
-    sprite.HeightTop = Wrap16(ScaleBy(file.U8(record + 3), sprite.Scale));
-    sprite.HeightMid = Wrap16(ScaleBy(file.U8(record + 1), sprite.Scale));
-    const bool wide = (head & 0x80) != 0;
+    const bool wide = *started;
 
     FPlacementCursor cursor{record + 6 + 4 * std::uint64_t{count}, 4};
     for (std::uint32_t i = 0; i < count; ++i)
@@ -250,16 +263,11 @@ void FSpriteEngine::BuildCompactFrame(FSprite& sprite, std::uint32_t frame)
     const FSpriteFile& file = FileOrEmpty(binding->File);
     const std::uint64_t table = binding->FrameTable;
     const std::uint64_t record = table + file.U16(table + 2 * std::uint64_t{frame});
-    const std::uint8_t head = file.U8(record);
-    const std::uint32_t count = head & 63;
-    if (static_cast<std::int64_t>(count) > sprite.PartCapacity)
-    {
-        SetFault(SpriteFault::TooManyParts, frame);
+    std::uint32_t count = 0;
+    const std::optional<bool> started = StartFrame(*this, sprite, file, record, frame, count);
+    if (!started)
         return;
-    }
-    sprite.HeightTop = Wrap16(ScaleBy(file.U8(record + 3), sprite.Scale));
-    sprite.HeightMid = Wrap16(ScaleBy(file.U8(record + 1), sprite.Scale));
-    const bool wide = (head & 0x80) != 0;
+    const bool wide = *started;
     const bool slots = (sprite.StepFlags & SpriteStepFlags::NoHost) != 0 && sprite.TextureSlotCount != 0;
 
     FPlacementCursor cursor{record + 4 + 2 * std::uint64_t{count}, 4};

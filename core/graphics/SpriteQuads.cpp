@@ -33,22 +33,43 @@ bool GroupVisible(const FSprite& sprite, std::uint32_t group) noexcept
     return ((sprite.Flags >> (SpriteFlags::HiddenGroupsShift + group)) & 1) == 0;
 }
 
-// The part's left and right edges: X and its width (with the adjustment) shifted, negated for a mirrored
-// sprite, exchanged for a mirrored part.
+// A part's start and extent along one axis, shifted, both negated when asked.
+std::pair<std::int32_t, std::int32_t> Span(const FSprite& sprite, std::int32_t start, std::int32_t size,
+                                           bool negate) noexcept
+{
+    std::int32_t from = Shifted(sprite, start);
+    std::int32_t extent = Shifted(sprite, size);
+    if (negate)
+    {
+        from = Neg32(from);
+        extent = Neg32(extent);
+    }
+    return {from, extent};
+}
+
+// The edges of a span from its start to its end, exchanged when asked.
+std::pair<std::int32_t, std::int32_t> Edges(std::pair<std::int32_t, std::int32_t> span,
+                                            bool exchange) noexcept
+{
+    std::int32_t first = span.first;
+    std::int32_t second = Add32(span.first, span.second);
+    if (exchange)
+        std::swap(first, second);
+    return {first, second};
+}
+
+// The part's left and right edges: X and its width (with the adjustment), negated for a mirrored sprite,
+// exchanged for a mirrored part.
 std::pair<std::int32_t, std::int32_t> PartColumns(const FSprite& sprite, const FSpritePart& part) noexcept
 {
-    std::int32_t x0 = Shifted(sprite, part.X);
-    std::int32_t w = Shifted(sprite, part.AdjustX + part.Width);
-    if (sprite.Flags & SpriteFlags::MirrorX)
-    {
-        x0 = Neg32(x0);
-        w = Neg32(w);
-    }
-    std::int32_t left = x0;
-    std::int32_t right = Add32(x0, w);
-    if (part.PartFlags & PartMirrored)
-        std::swap(left, right);
-    return {left, right};
+    return Edges(Span(sprite, part.X, part.AdjustX + part.Width, (sprite.Flags & SpriteFlags::MirrorX) != 0),
+                 (part.PartFlags & PartMirrored) != 0);
+}
+
+// The part's rows: Y and its height (with the adjustment), negated for a flipped sprite.
+std::pair<std::int32_t, std::int32_t> PartRows(const FSprite& sprite, const FSpritePart& part) noexcept
+{
+    return Span(sprite, part.Y, part.AdjustY + part.Height, (sprite.Flags & SpriteFlags::FlipY) != 0);
 }
 
 std::array<FShortVector, 4> FlatCorners(std::int32_t left, std::int32_t right, std::int32_t top,
@@ -168,18 +189,8 @@ FFixedTransform ComputeSpritePartTransforms(const FSprite& sprite, const FFixedT
         }
         if (!visible || list == nullptr)
             continue;
-        auto [left, right] = PartColumns(sprite, part);
-        std::int32_t y0 = Shifted(sprite, part.Y);
-        std::int32_t h = Shifted(sprite, part.AdjustY + part.Height);
-        if (sprite.Flags & SpriteFlags::FlipY)
-        {
-            y0 = Neg32(y0);
-            h = Neg32(h);
-        }
-        std::int32_t top = y0;
-        std::int32_t bottom = Add32(y0, h);
-        if (part.PartFlags & PartFlipped)
-            std::swap(top, bottom);
+        const auto [left, right] = PartColumns(sprite, part);
+        const auto [top, bottom] = Edges(PartRows(sprite, part), (part.PartFlags & PartFlipped) != 0);
         const std::int32_t depth = (sprite.Flags & SpriteFlags::DepthByGroup) ? Sub32(order, g) : order;
         AppendSpriteQuad(*list, group,
                          FlatCorners(Sub32(left, offsetX), Sub32(right, offsetX), Sub32(top, offsetY),
@@ -208,13 +219,7 @@ void AppendClippedSpriteQuads(const FSprite& sprite, const FFixedTransform& tran
     for (std::int32_t i = 0; i < count; ++i)
     {
         const FSpritePart& part = sprite.Parts[static_cast<std::size_t>(i)];
-        std::int32_t y0 = Shifted(sprite, part.Y);
-        std::int32_t h = Shifted(sprite, part.AdjustY + part.Height);
-        if (sprite.Flags & SpriteFlags::FlipY)
-        {
-            y0 = Neg32(y0);
-            h = Neg32(h);
-        }
+        const auto [y0, h] = PartRows(sprite, part);
         const std::int32_t end = Add32(y0, h);
         const std::int32_t lo = std::min(y0, end);
         const std::int32_t hi = std::max(y0, end);
@@ -269,19 +274,10 @@ void DrawScaledSpriteObject(const FSprite& sprite, const FFixedTransform& m, std
         const FSpritePart& part = sprite.Parts[static_cast<std::size_t>(i)];
         if (!GroupVisible(sprite, part.PartFlags & 7))
             continue;
-        auto [left, right] = PartColumns(sprite, part);
-        std::int32_t y0 = Shifted(sprite, part.Y);
-        std::int32_t h = Shifted(sprite, part.AdjustY + part.Height);
+        const auto [left, right] = PartColumns(sprite, part);
         const bool partFlipped = (part.PartFlags & PartFlipped) != 0;
-        if (flipped != partFlipped)
-        {
-            y0 = Neg32(y0);
-            h = Neg32(h);
-        }
-        std::int32_t nearEdge = y0;
-        std::int32_t farEdge = Add32(y0, h);
-        if (partFlipped)
-            std::swap(nearEdge, farEdge);
+        const auto [nearEdge, farEdge] =
+            Edges(Span(sprite, part.Y, part.AdjustY + part.Height, flipped != partFlipped), partFlipped);
         const std::array<FShortVector, 4> corners{
             FShortVector{Wrap16(left), 0, Wrap16(nearEdge)}, FShortVector{Wrap16(right), 0, Wrap16(nearEdge)},
             FShortVector{Wrap16(left), 0, Wrap16(farEdge)}, FShortVector{Wrap16(right), 0, Wrap16(farEdge)}};

@@ -498,16 +498,7 @@ TEST(SpriteFrameBuildTest, EveryFrameOfAFile)
 TEST(SpriteFrameBuildTest, AFrameThatFaultsIsSkipped)
 {
     // Frame 2's placement prefix runs to the end of the file.
-    const Support::FWrittenSpriteFile written = Support::WriteSpriteFile(FourFrames());
-    FSpriteFile file;
-    file.Bytes = written.Bytes;
-    file.AnimationTable = written.AnimationTable;
-    file.FrameTable = written.FrameTable;
-    file.Palettes = written.Palettes;
-    const std::size_t at = file.Bytes.size();
-    const FBytes record = {1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0x81, 9};
-    file.Bytes.insert(file.Bytes.end(), record.begin(), record.end());
-    StoreU16Le(&file.Bytes[written.FrameTable + 4], static_cast<std::uint16_t>(at - written.FrameTable));
+    const FSpriteFile file = SpriteTest::WithPlacementPastTheEnd(2);
     std::vector<std::uint32_t> frames;
     ForEachSpriteFileFrame(
         file, FSpriteFilePlace{}, 0, nullptr,

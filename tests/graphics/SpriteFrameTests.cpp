@@ -91,16 +91,7 @@ TEST(SpriteFrameTest, PrefixesOfAFrameOutsideItsCountDoNothing)
 TEST(SpriteFrameTest, PlacementPrefixesThatLeaveTheFileFault)
 {
     // A frame whose one placement is a modifier and its adjustment, then the file ends.
-    const Support::FWrittenSpriteFile written = Support::WriteSpriteFile(FourFrames());
-    FSpriteFile file;
-    file.Bytes = written.Bytes;
-    file.AnimationTable = written.AnimationTable;
-    file.FrameTable = written.FrameTable;
-    file.Palettes = written.Palettes;
-    const std::size_t at = file.Bytes.size();
-    const FBytes record = {1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0x81, 9};
-    file.Bytes.insert(file.Bytes.end(), record.begin(), record.end());
-    StoreU16Le(&file.Bytes[written.FrameTable + 2], static_cast<std::uint16_t>(at - written.FrameTable));
+    const FSpriteFile file = SpriteTest::WithPlacementPastTheEnd(1);
 
     FSpriteEngine engine;
     FSprite s;

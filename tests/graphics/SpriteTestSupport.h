@@ -63,6 +63,24 @@ inline Support::FSpriteFileSpec WithPrograms(std::vector<FBytes> programs)
     return spec;
 }
 
+// FourFrames as parsed, with frame `frame`'s record replaced by one part whose placement is a modifier
+// and its adjustment, at the very end of the file: its placement runs past the end.
+inline FSpriteFile WithPlacementPastTheEnd(std::uint32_t frame)
+{
+    const Support::FWrittenSpriteFile written = Support::WriteSpriteFile(FourFrames());
+    FSpriteFile file;
+    file.Bytes = written.Bytes;
+    file.AnimationTable = written.AnimationTable;
+    file.FrameTable = written.FrameTable;
+    file.Palettes = written.Palettes;
+    const std::size_t at = file.Bytes.size();
+    const FBytes record = {1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0x81, 9};
+    file.Bytes.insert(file.Bytes.end(), record.begin(), record.end());
+    StoreU16Le(&file.Bytes[written.FrameTable + 2 * frame],
+               static_cast<std::uint16_t>(at - written.FrameTable));
+    return file;
+}
+
 struct FSpriteWorld
 {
     FSpriteEngine Engine;
