@@ -98,6 +98,27 @@ TEST(Sha1Test, IncrementalUpdatesOverAnySplitEqualOneShot)
     }
 }
 
+TEST(Sha1Test, ACopyCarriesOnIndependentlyAndFinishStartsANewMessage)
+{
+    const FBytes bytes = RandomBytes(300, 13);
+    const FByteSpan all(bytes);
+    FSha1 prefix;
+    prefix.Update(all.first(70)); // past a whole block, with bytes left in the buffer
+    FSha1 fork = prefix;
+    prefix.Update(all.subspan(70));
+    fork.Update(all.subspan(70, 100));
+    EXPECT_EQ(prefix.Finish(), ComputeSha1(all));
+    EXPECT_EQ(fork.Finish(), ComputeSha1(all.first(170)));
+
+    // After Finish the same state takes the next message from its start.
+    prefix.Update(all.first(5));
+    EXPECT_EQ(prefix.Finish(), ComputeSha1(all.first(5)));
+    FSha1 reset;
+    reset.Update(all);
+    reset.Reset();
+    EXPECT_EQ(reset.Finish(), ComputeSha1({}));
+}
+
 TEST(Sha1Test, AgreesWithSha1sumAroundThePaddingBoundaries)
 {
     const auto tool = Support::FindTool("sha1sum");
