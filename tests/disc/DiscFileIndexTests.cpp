@@ -1,8 +1,9 @@
 #include "core/disc/DiscFileIndex.h"
 
-#include "core/disc/BootExecutable.h"
 #include "core/base/Checksums.h"
+#include "core/disc/BootExecutable.h"
 #include "core/disc/Iso9660.h"
+#include "tests/support/disc/FakeAttachments.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 
 #include <gtest/gtest.h>
@@ -296,48 +297,6 @@ TEST(FileIndexLocate, NamesTheDirectoryWithTheNearestStart)
     EXPECT_EQ(MakeIndex(5, {}).Locate(0), std::nullopt);
 }
 
-// Small stand-ins for the player's external assets and the mods' files: replacements by start sector.
-class FAssetsStub final : public IExternalAssets
-{
-  public:
-    std::map<std::uint32_t, FBytes> Files;
-    std::optional<std::string> Failure;
-
-    TResult<bool> ReadSectors(std::uint32_t, FMutableByteSpan) const override { return false; }
-    TResult<std::optional<FBytes>> ReadFile(const FDiscFileRecord& record) const override
-    {
-        if (Failure)
-            return MakeError(*Failure);
-        const auto found = Files.find(record.StartSector);
-        return found == Files.end() ? std::optional<FBytes>() : std::optional<FBytes>(found->second);
-    }
-    std::shared_ptr<const FMesFontSheet> GetFontSheet() const override { return nullptr; }
-    std::shared_ptr<const FMessageOverrides> GetMessageOverrides() const override { return nullptr; }
-    TResult<std::optional<FBytes>> FindMusic(std::uint64_t) const override { return std::optional<FBytes>(); }
-};
-
-class FModsStub final : public IModFiles
-{
-  public:
-    std::map<std::uint32_t, FFileOverride> Files;
-    std::optional<std::string> Failure;
-
-    TResult<std::optional<FFileOverride>> Find(std::uint32_t startSector) const override
-    {
-        if (Failure)
-            return MakeError(*Failure);
-        const auto found = Files.find(startSector);
-        return found == Files.end() ? std::optional<FFileOverride>()
-                                    : std::optional<FFileOverride>(found->second);
-    }
-    TResult<std::optional<FFileOverride>> FindForIndexRecord(const FDiscFileRecord& record) const override
-    {
-        if (record.Size <= 0)
-            return std::optional<FFileOverride>();
-        return Find(record.StartSector);
-    }
-};
-
 FBytes Pattern(std::size_t size, std::uint8_t seed)
 {
     FBytes bytes(size);
@@ -430,12 +389,12 @@ TEST(ReadIndexedFile, ReplacementsAreConsultedFirst)
     const FDiscFileRecord small = *fixture->Index.Find(2, 3); // 100 bytes
 
     FIso9660 disc = fixture->Disc;
-    auto assets = std::make_shared<FAssetsStub>();
-    auto mods = std::make_shared<FModsStub>();
-    assets->Files[big.StartSector] = Pattern(4096, 9); // whole sectors, more than the record's size
-    assets->Files[small.StartSector] = Pattern(10, 8); // fewer bytes than the record's size
-    mods->Files[big.StartSector] = FFileOverride{Pattern(50, 5), 50};
-    mods->Files[small.StartSector] = FFileOverride{Pattern(30, 6), 40};
+    auto assets = std::make_shared<Support::FFakeExternalAssets>();
+    auto mods = std::make_shared<Support::FFakeModFiles>();
+    assets->ReplaceRecord(big, Pattern(4096, 9)); // whole sectors, more than the record's size
+    assets->ReplaceRecord(small, Pattern(10, 8)); // fewer bytes than the record's size
+    mods->Replace(big.StartSector, Pattern(50, 5), 50);
+    mods->Replace(small.StartSector, Pattern(30, 6), 40);
     disc.SetModFiles(mods);
 
     // A mod file alone: cut or filled to the size it reports.
@@ -457,12 +416,11 @@ TEST(ReadIndexedFile, ReplacementsAreConsultedFirst)
     EXPECT_EQ(ReadIndexedFileSectors(disc, small).Value(), Pattern(10, 8));
 
     // Errors of the lookup are passed on unchanged.
-    assets->Failure = "the asset file cannot be read";
+    assets->FailRecord(big, "the asset file cannot be read");
     EXPECT_EQ(ReadIndexedFile(disc, big).ErrorText(), "the asset file cannot be read");
     EXPECT_EQ(ReadIndexedFileSectors(disc, big).ErrorText(), "the asset file cannot be read");
-    assets->Failure.reset();
-    assets->Files.clear();
-    mods->Failure = "the mod file is gone";
+    disc.SetExternalAssets(std::make_shared<Support::FFakeExternalAssets>());
+    mods->Fail(big.StartSector, "the mod file is gone");
     EXPECT_EQ(ReadIndexedFile(disc, big).ErrorText(), "the mod file is gone");
 
     // A record without a file is refused before any lookup.
@@ -474,9 +432,9 @@ TEST(ReadIndexedFile, AReplacementIsNotFilledBeyondTheLargestRecord)
 {
     const std::unique_ptr<FIndexedDisc> fixture = MakeIndexedDisc(false);
     FIso9660 disc = fixture->Disc;
-    auto mods = std::make_shared<FModsStub>();
+    auto mods = std::make_shared<Support::FFakeModFiles>();
     const FDiscFileRecord record = *fixture->Index.Find(2, 3);
-    mods->Files[record.StartSector] = FFileOverride{Pattern(30, 6), std::uint64_t{1} << 40};
+    mods->Replace(record.StartSector, Pattern(30, 6), std::uint64_t{1} << 40);
     disc.SetModFiles(mods);
     EXPECT_TRUE(ReadIndexedFile(disc, record).HasError());
     EXPECT_EQ(ReadIndexedFileSectors(disc, record).Value(), Pattern(30, 6));
