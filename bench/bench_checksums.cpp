@@ -2,6 +2,7 @@
 // sha1sum.
 
 #include "core/base/Checksums.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <utility>
 
 namespace
@@ -22,14 +22,7 @@ using namespace Varnoth;
 
 const FBytes& Buffer()
 {
-    static const FBytes bytes = []
-    {
-        FBytes b(64u << 20);
-        std::mt19937_64 random(1);
-        for (std::size_t i = 0; i + 8 <= b.size(); i += 8)
-            StoreU64Le(b.data() + i, random());
-        return b;
-    }();
+    static const FBytes bytes = Test::RandomBytes(64u << 20, 1);
     return bytes;
 }
 

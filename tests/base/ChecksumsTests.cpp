@@ -1,5 +1,6 @@
 #include "core/base/Checksums.h"
 
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 
@@ -17,14 +18,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-FBytes RandomBytes(std::size_t n, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    FBytes bytes(n);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
+using Support::RandomBytes;
 
 std::uint32_t ZlibCrc(FByteSpan bytes, std::uint32_t start = 0)
 {

@@ -3,6 +3,7 @@
 #include "core/base/Checksums.h"
 #include "core/disc/BootExecutable.h"
 #include "core/disc/Iso9660.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/disc/FakeAttachments.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 
@@ -297,13 +298,7 @@ TEST(FileIndexLocate, NamesTheDirectoryWithTheNearestStart)
     EXPECT_EQ(MakeIndex(5, {}).Locate(0), std::nullopt);
 }
 
-FBytes Pattern(std::size_t size, std::uint8_t seed)
-{
-    FBytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-    return bytes;
-}
+using Varnoth::Test::PatternBytes;
 
 struct FIndexedDisc
 {
@@ -316,9 +311,9 @@ struct FIndexedDisc
 std::unique_ptr<FIndexedDisc> MakeIndexedDisc(bool raw)
 {
     Support::FGameDiscBuilder builder;
-    builder.AddIndexedFile(2, 1, Pattern(2049, 1));
-    builder.AddIndexedFile(2, 3, Pattern(100, 2));
-    builder.AddIndexedFile(7, 2, Pattern(4096, 3), Support::FIndexedFileOptions{400, std::nullopt});
+    builder.AddIndexedFile(2, 1, PatternBytes(2049, 1));
+    builder.AddIndexedFile(2, 3, PatternBytes(100, 2));
+    builder.AddIndexedFile(7, 2, PatternBytes(4096, 3), Support::FIndexedFileOptions{400, std::nullopt});
     builder.SetIndexRecord(3, 1, {500, 0});
     builder.SetIndexRecord(3, 2, {501, -4});
     builder.SetIndexRecord(3, 3, {100000, 10}); // beyond the image
@@ -345,7 +340,7 @@ TEST(ReadIndexedFile, ReadsTheRecordsBytesFromTheDisc)
 
         const TResult<FBytes> bytes = ReadIndexedFile(fixture->Disc, *record);
         ASSERT_TRUE(bytes.HasValue()) << bytes.ErrorText();
-        EXPECT_EQ(*bytes, Pattern(2049, 1));
+        EXPECT_EQ(*bytes, PatternBytes(2049, 1));
 
         const TResult<FBytes> sectors = ReadIndexedFileSectors(fixture->Disc, *record);
         ASSERT_TRUE(sectors.HasValue());
@@ -355,8 +350,8 @@ TEST(ReadIndexedFile, ReadsTheRecordsBytesFromTheDisc)
         const FDiscFileRecord* placed = fixture->Index.Find(7, 2);
         ASSERT_NE(placed, nullptr);
         EXPECT_EQ(placed->StartSector, 400u);
-        EXPECT_EQ(ReadIndexedFile(fixture->Disc, *placed).Value(), Pattern(4096, 3));
-        EXPECT_EQ(ReadIndexedFileSectors(fixture->Disc, *placed).Value(), Pattern(4096, 3));
+        EXPECT_EQ(ReadIndexedFile(fixture->Disc, *placed).Value(), PatternBytes(4096, 3));
+        EXPECT_EQ(ReadIndexedFileSectors(fixture->Disc, *placed).Value(), PatternBytes(4096, 3));
 
         // The file between them was never given: its record holds nothing.
         ASSERT_NE(fixture->Index.Find(2, 2), nullptr);
@@ -391,29 +386,29 @@ TEST(ReadIndexedFile, ReplacementsAreConsultedFirst)
     FIso9660 disc = fixture->Disc;
     auto assets = std::make_shared<Support::FFakeExternalAssets>();
     auto mods = std::make_shared<Support::FFakeModFiles>();
-    assets->ReplaceRecord(big, Pattern(4096, 9)); // whole sectors, more than the record's size
-    assets->ReplaceRecord(small, Pattern(10, 8)); // fewer bytes than the record's size
-    mods->Replace(big.StartSector, Pattern(50, 5), 50);
-    mods->Replace(small.StartSector, Pattern(30, 6), 40);
+    assets->ReplaceRecord(big, PatternBytes(4096, 9)); // whole sectors, more than the record's size
+    assets->ReplaceRecord(small, PatternBytes(10, 8)); // fewer bytes than the record's size
+    mods->Replace(big.StartSector, PatternBytes(50, 5), 50);
+    mods->Replace(small.StartSector, PatternBytes(30, 6), 40);
     disc.SetModFiles(mods);
 
     // A mod file alone: cut or filled to the size it reports.
-    FBytes filled = Pattern(30, 6);
+    FBytes filled = PatternBytes(30, 6);
     filled.resize(40, 0);
     EXPECT_EQ(ReadIndexedFile(disc, small).Value(), filled);
-    EXPECT_EQ(ReadIndexedFileSectors(disc, small).Value(), Pattern(30, 6));
-    EXPECT_EQ(ReadIndexedFile(disc, big).Value(), Pattern(50, 5));
+    EXPECT_EQ(ReadIndexedFileSectors(disc, small).Value(), PatternBytes(30, 6));
+    EXPECT_EQ(ReadIndexedFile(disc, big).Value(), PatternBytes(50, 5));
 
     // The external assets before the mods: delivered at the record's size.
     disc.SetExternalAssets(assets);
-    FBytes cut = Pattern(4096, 9);
+    FBytes cut = PatternBytes(4096, 9);
     cut.resize(2049);
     EXPECT_EQ(ReadIndexedFile(disc, big).Value(), cut);
-    EXPECT_EQ(ReadIndexedFileSectors(disc, big).Value(), Pattern(4096, 9));
-    FBytes padded = Pattern(10, 8);
+    EXPECT_EQ(ReadIndexedFileSectors(disc, big).Value(), PatternBytes(4096, 9));
+    FBytes padded = PatternBytes(10, 8);
     padded.resize(100, 0);
     EXPECT_EQ(ReadIndexedFile(disc, small).Value(), padded);
-    EXPECT_EQ(ReadIndexedFileSectors(disc, small).Value(), Pattern(10, 8));
+    EXPECT_EQ(ReadIndexedFileSectors(disc, small).Value(), PatternBytes(10, 8));
 
     // Errors of the lookup are passed on unchanged.
     assets->FailRecord(big, "the asset file cannot be read");
@@ -434,10 +429,10 @@ TEST(ReadIndexedFile, AReplacementIsNotFilledBeyondTheLargestRecord)
     FIso9660 disc = fixture->Disc;
     auto mods = std::make_shared<Support::FFakeModFiles>();
     const FDiscFileRecord record = *fixture->Index.Find(2, 3);
-    mods->Replace(record.StartSector, Pattern(30, 6), std::uint64_t{1} << 40);
+    mods->Replace(record.StartSector, PatternBytes(30, 6), std::uint64_t{1} << 40);
     disc.SetModFiles(mods);
     EXPECT_TRUE(ReadIndexedFile(disc, record).HasError());
-    EXPECT_EQ(ReadIndexedFileSectors(disc, record).Value(), Pattern(30, 6));
+    EXPECT_EQ(ReadIndexedFileSectors(disc, record).Value(), PatternBytes(30, 6));
 }
 
 TEST(FindDiscMovie, FindsMoviesOfDirectory25)

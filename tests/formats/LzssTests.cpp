@@ -1,4 +1,5 @@
 #include "core/formats/Lzss.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/formats/LzssPacker.h"
 
 #include <gtest/gtest.h>
