@@ -10,6 +10,7 @@
 #include "core/disc/DiscImage.h"
 
 #include "tests/support/base/CdSector.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 #include "tests/support/chd/ChdWriter.h"
@@ -347,10 +348,7 @@ Support::FIsoBuilder MakeVolume()
     Support::FIsoBuilder iso;
     iso.SetXaFields(true);
     const FBytes text = VolumeText();
-    FBytes noise(50000);
-    std::mt19937 random(5);
-    for (std::uint8_t& byte : noise)
-        byte = static_cast<std::uint8_t>(random());
+    const FBytes noise = Support::RandomBytes(50000, 5);
     iso.AddFile("SYSTEM.CNF", Support::ToBytes(Support::MakeSystemCnf("SLUS_000.01")));
     iso.AddFile("DATA/TEXT.TXT", text);
     iso.AddFile("DATA/NOISE.BIN", noise);
