@@ -23,6 +23,7 @@ namespace
 
 namespace Support = ::Varnoth::Test;
 using Support::FChdBitWriter;
+using Support::PackFlatHuffHunk;
 
 using Support::MakeGameLikeContent;
 
@@ -223,36 +224,11 @@ TEST(ChdHuffmanDecoder, RunLengthTreeFromTooFewBytesFails)
 
 // --- The huff codec ----------------------------------------------------------------------------------------
 
-// A huff hunk whose tree gives every byte an 8-bit code (the code of a byte is the byte): the small tree
-// has two 1-bit codes, for "length 8" (small symbol 9) and for a run; then one length 8 and a run of 255.
-FBytes FlatHuffHunk(FByteSpan data, std::size_t cutBits = 0)
-{
-    FChdBitWriter bits;
-    bits.Write(1, 3); // small code 0: length 1
-    bits.Write(7, 3); // small codes 1 to 7: no code (start 8)
-    bits.Write(0, 3); // small code 8: none
-    bits.Write(1, 3); // small code 9: length 1
-    bits.Write(7, 3); // end of the small lengths
-    bits.Write(1, 1); // small symbol 9: length 8
-    bits.Write(0, 1); // small symbol 0: a run of the last length
-    bits.Write(7, 3); //   of 9 + the next 8 bits
-    bits.Write(246, 8);
-    // The last cutBits bits of the data are left out.
-    for (std::size_t i = 0; i < data.size(); ++i)
-    {
-        if (i + 1 < data.size() || cutBits == 0)
-            bits.Write(data[i], 8);
-        else if (cutBits < 8)
-            bits.Write(data[i] >> cutBits, static_cast<int>(8 - cutBits));
-    }
-    return bits.Finish();
-}
-
 TEST(ChdHuffCodec, DecodesEveryByte)
 {
     const FBytes data = MakeGameLikeContent(4096, 11);
     FBytes output(data.size());
-    EXPECT_TRUE(Decode(ChdCodecHuff, FlatHuffHunk(data), output));
+    EXPECT_TRUE(Decode(ChdCodecHuff, PackFlatHuffHunk(data), output));
     EXPECT_EQ(output, data);
 }
 
@@ -261,7 +237,7 @@ TEST(ChdHuffCodec, LastCodePastTheInputFailsOnOverflow)
     // The last byte's code runs past the end: it is read from zero bits, then the overflow fails the hunk.
     FBytes data = MakeGameLikeContent(64, 12);
     data.back() = 0x80;
-    const FBytes hunk = FlatHuffHunk(data, 7);
+    const FBytes hunk = PackFlatHuffHunk(data, 7);
     ASSERT_EQ(hunk.size(), (28 + 64 * 8 - 7 + 7) / 8);
     FBytes output(data.size());
     EXPECT_FALSE(Decode(ChdCodecHuff, hunk, output));
@@ -582,7 +558,7 @@ TEST(ChdHunkDecoder, OneDecoderServesEveryCodecInTurn)
         {ChdCodecLzma, Support::LzmaRaw(data), &data},
         {ChdCodecCdZstd, Support::PackCdHunk(ChdCodecCdZstd, frames), &frames},
         {ChdCodecCdZlib, Support::PackCdHunk(ChdCodecCdZlib, frames), &frames},
-        {ChdCodecHuff, FlatHuffHunk(data), &data},
+        {ChdCodecHuff, PackFlatHuffHunk(data), &data},
     };
     for (int round = 0; round < 2; ++round)
     {
