@@ -23,6 +23,14 @@ std::vector<std::string> FLogCapture::TakeText()
     return text;
 }
 
+std::vector<std::string> FLogCapture::TakeLines()
+{
+    std::vector<std::string> lines;
+    for (auto& [level, line] : Take())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
 std::size_t FLogCapture::Count() const
 {
     const std::lock_guard lock(Mutex);

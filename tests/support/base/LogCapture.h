@@ -27,6 +27,8 @@ class FLogCapture final : public ILogSink
     std::vector<FLoggedLine> Take();
     // The same, each as its level's name, ": " and its text ("Warning: careful").
     std::vector<std::string> TakeText();
+    // The same, the texts alone.
+    std::vector<std::string> TakeLines();
     // How many lines wait to be taken.
     std::size_t Count() const;
 
@@ -46,6 +48,7 @@ class FScopedLogCapture
 
     std::vector<FLoggedLine> Take() { return Sink->Take(); }
     std::vector<std::string> TakeText() { return Sink->TakeText(); }
+    std::vector<std::string> TakeLines() { return Sink->TakeLines(); }
 
   private:
     std::shared_ptr<ILogSink> Previous;
