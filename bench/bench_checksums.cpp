@@ -1,15 +1,19 @@
-// CRC-32 and SHA-1 throughput on one 64 MiB buffer, side by side with zlib's crc32 and with sha1sum.
+// CRC-32 and SHA-1 throughput on one 64 MiB buffer of noise, side by side with zlib's crc32 and with
+// sha1sum.
 
 #include "core/base/Checksums.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -18,14 +22,7 @@ using namespace Varnoth;
 
 const FBytes& Buffer()
 {
-    static const FBytes bytes = []
-    {
-        FBytes b(64u << 20);
-        std::mt19937_64 random(1);
-        for (std::size_t i = 0; i + 8 <= b.size(); i += 8)
-            StoreU64Le(b.data() + i, random());
-        return b;
-    }();
+    static const FBytes bytes = Test::RandomBytes(64u << 20, 1);
     return bytes;
 }
 
@@ -56,40 +53,54 @@ void BM_Sha1(benchmark::State& state)
 }
 BENCHMARK(BM_Sha1)->Unit(benchmark::kMillisecond);
 
-template <class F> double BestSeconds(int runs, F&& f)
+double Seconds(const std::function<void()>& run)
 {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i)
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+// The best times of two runs taken in turn, so that a burst of load on a shared machine falls on both.
+std::pair<double, double> BestOfEach(int rounds, const std::function<void()>& ours,
+                                     const std::function<void()>& peer)
+{
+    double bestOurs = 1e30, bestPeer = 1e30;
+    for (int i = 0; i < rounds; ++i)
     {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+        // Each goes first in every other round.
+        if (i % 2 == 0)
+            bestOurs = std::min(bestOurs, Seconds(ours));
+        bestPeer = std::min(bestPeer, Seconds(peer));
+        if (i % 2 == 1)
+            bestOurs = std::min(bestOurs, Seconds(ours));
     }
-    return best;
+    return {bestOurs, bestPeer};
 }
 
 // The ratios are printed after the table, each as the peer's time over ours (above 1: we are faster).
 void PrintRatios()
 {
     const FBytes& bytes = Buffer();
-    const double ours = BestSeconds(5, [&] { benchmark::DoNotOptimize(Crc32(bytes)); });
-    const double zlib = BestSeconds(
-        5, [&] { benchmark::DoNotOptimize(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))); });
-    std::printf("crc32 64 MiB: varnoth %.1f ms, zlib %.1f ms, ratio zlib/varnoth %.2f\n", ours * 1e3,
-                zlib * 1e3, zlib / ours);
+    const auto [crc, zlib] = BestOfEach(
+        25, [&] { benchmark::DoNotOptimize(Crc32(bytes)); },
+        [&] { benchmark::DoNotOptimize(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))); });
+    std::printf("crc32 64 MiB: varnoth %.1f ms, zlib crc32 %.1f ms, ratio zlib/varnoth %.2f\n", crc * 1e3,
+                zlib * 1e3, zlib / crc);
 
-    const double sha = BestSeconds(3, [&] { benchmark::DoNotOptimize(ComputeSha1(bytes)); });
     const auto tool = Test::FindTool("sha1sum");
     if (!tool)
     {
-        std::printf("sha1 64 MiB: varnoth %.1f ms (sha1sum not installed)\n", sha * 1e3);
+        const double sha = Seconds([&] { benchmark::DoNotOptimize(ComputeSha1(bytes)); });
+        std::printf("sha1 64 MiB: varnoth %.1f ms (sha1sum not installed: no ratio)\n", sha * 1e3);
         return;
     }
     Test::FTempFolder folder;
     const auto path = folder.Write("buffer.bin", bytes);
     Test::RunTool(*tool, {path.string()}); // warm the page cache
-    const double peer = BestSeconds(3, [&] { Test::RunTool(*tool, {path.string()}); });
+    const auto [sha, peer] = BestOfEach(
+        5, [&] { benchmark::DoNotOptimize(ComputeSha1(bytes)); },
+        [&] { Test::RunTool(*tool, {path.string()}); });
     std::printf("sha1 64 MiB: varnoth %.1f ms, sha1sum %.1f ms (whole process, file in page cache), ratio "
                 "sha1sum/varnoth %.2f\n",
                 sha * 1e3, peer * 1e3, peer / sha);

@@ -4,6 +4,7 @@
 
 #include "core/formats/FrameBitstream.h"
 #include "core/formats/Lzss.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/formats/BitstreamEncoder.h"
 #include "tests/support/formats/LzssPacker.h"
 

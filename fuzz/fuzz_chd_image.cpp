@@ -3,7 +3,8 @@
 // crash, read out of bounds, loop or allocate without a bound.
 //
 // The first byte picks how the input becomes a file (its value modulo 3):
-//   0: the input is the file;
+//   0: the rest of the input is the file (a whole CHD behind a selector byte, as the seeds hold them: the
+//      file's own first byte, the "M" of its magic, would pick the writer);
 //   1: the input goes behind a valid header of the harness's own making (codecs, hunk and unit size and a
 //      small logical size picked by the next bytes, the map right behind the header), so the fuzzer
 //      reaches the map and the metadata quickly;
@@ -11,9 +12,9 @@
 //      (valid map and CRCs, hunks packed by the real codecs, damaged or not), so the reads, the cache,
 //      the parallel decoding and the track views are reached without a corpus.
 
-#include "core/disc/ChdDisc.h"
 #include "core/chd/ChdImage.h"
 #include "core/chd/ChdTracks.h"
+#include "core/disc/ChdDisc.h"
 #include "tests/support/chd/ChdWriter.h"
 
 #include <algorithm>
@@ -177,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = size > 0 ? data[0] % 3 : 0;
     const FBytes file = mode == 1   ? WithHeader(data, size)
                         : mode == 2 ? WithWriter(data + 1, size - 1)
-                                    : FBytes(data, data + size);
+                        : size > 0  ? FBytes(data + 1, data + size)
+                                    : FBytes();
     auto source = std::make_shared<FMemoryByteSource>(file);
 
     const TResult<FChdHeader> header = Chd::FImage::ReadHeader(*source);

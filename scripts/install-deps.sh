@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(
     cmake ninja-build g++ ccache pkg-config
-    zlib1g-dev liblzma-dev libflac-dev libzstd-dev libpng-dev
+    zlib1g-dev liblzma-dev libflac-dev libzstd-dev libpng-dev nettle-dev
     # HID gamepads are found through libudev and read through hidraw.
     libudev-dev
     # OpenGL 4.5 through libepoxy, for the renderer's GPU layer.

@@ -7,6 +7,7 @@
 #include "core/base/Bytes.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,7 +26,9 @@ std::uint32_t Crc32Words(std::span<const std::uint16_t> units, std::uint32_t sta
 
 using FSha1Digest = std::array<std::uint8_t, 20>;
 
-// An incremental SHA-1, owned by the caller and used by one thread at a time.
+// An incremental SHA-1, owned by the caller and used by one thread at a time. It is a plain value: it
+// allocates nothing, and a copy carries on from the same point independently of the original, so the
+// digest of a common prefix can be taken once and continued in several ways.
 class FSha1
 {
   public:
@@ -33,16 +36,18 @@ class FSha1
 
     void Reset() noexcept;
     void Update(FByteSpan bytes) noexcept;
+    // Pads the message and returns its digest; the state then starts over for a new message.
     FSha1Digest Finish() noexcept;
 
-    // The compression function applied to the chaining words.
+    // The compression function applied to the chaining words: one 64-byte block, bypassing the buffer
+    // and the message length.
     void HashBlock(const std::uint8_t* block) noexcept;
 
   private:
-    std::uint32_t State[5] = {};
-    std::uint8_t Buffer[64] = {};
-    std::uint64_t Buffered = 0;
-    std::uint64_t Length = 0;
+    // The library's running state (its chaining words, block buffer and counts), held in place so that
+    // its header stays out of every file that takes a digest.
+    static constexpr std::size_t StateBytes = 104;
+    alignas(8) std::uint8_t State[StateBytes] = {};
 };
 
 FSha1Digest ComputeSha1(FByteSpan bytes) noexcept;

@@ -1,6 +1,7 @@
 #include "core/input/ControlSettings.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace Varnoth
@@ -9,6 +10,16 @@ namespace
 {
 
 constexpr std::string_view GamepadPrefix = "Gamepad_";
+
+// Hashes key names held as strings and looked up as views alike.
+struct FKeyNameHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept
+    {
+        return std::hash<std::string_view>{}(name);
+    }
+};
 
 // The sample bit of each pad-button action, in action order (up, down, left, right, cross, circle,
 // square, triangle, l1, r1, l2, r2, start, select).
@@ -182,9 +193,11 @@ void FControlSettings::SetKeys(int action, std::span<const std::string> names)
     for (const std::string& name : names)
         if (IsKeyNameAllowed(action, name))
             accepted.push_back(name);
-    std::unordered_map<std::string_view, std::size_t> lastPlace;
+    // Each name's last place in the list, keyed by its own copy of the name without its '-', so that
+    // moving the accepted names into the list below leaves the keys intact.
+    std::unordered_map<std::string, std::size_t, FKeyNameHash, std::equal_to<>> lastPlace;
     for (std::size_t i = 0; i < accepted.size(); ++i)
-        lastPlace[StripKeyNegation(accepted[i])] = i;
+        lastPlace.insert_or_assign(std::string(StripKeyNegation(accepted[i])), i);
 
     for (int other = 0; other < ControlActionCount; ++other)
         if (other != action)
@@ -193,7 +206,7 @@ void FControlSettings::SetKeys(int action, std::span<const std::string> names)
 
     FKeyList list;
     for (std::size_t i = 0; i < accepted.size(); ++i)
-        if (lastPlace[StripKeyNegation(accepted[i])] == i)
+        if (lastPlace.find(StripKeyNegation(accepted[i]))->second == i)
             list.push_back(std::move(accepted[i]));
     Keys[static_cast<std::size_t>(action)] = std::move(list);
 }

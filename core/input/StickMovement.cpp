@@ -20,7 +20,9 @@ constexpr double AngleUnitsPerRadian = 651.8986469044033;
 
 std::int32_t FStickMovement::SpeedRatio(std::int32_t fullSpeedMagnitude) const noexcept
 {
-    if (fullSpeedMagnitude <= 0)
+    // A full-speed magnitude of 0 would divide by zero: it walks at full speed. A negative one divides
+    // as any other and gives the slowest pace.
+    if (fullSpeedMagnitude == 0)
         return 4096;
     const std::int64_t ratio = static_cast<std::int64_t>(Magnitude) * 4096 / fullSpeedMagnitude;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(ratio, 1365, 4096));

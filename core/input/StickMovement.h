@@ -20,7 +20,8 @@ struct FStickMovement
     bool Valid = false;
 
     // The walking speed as a fraction of 4,096: Magnitude x 4,096 / the full-speed magnitude, kept
-    // within 1,365 (a third) and 4,096. A full-speed magnitude of 0 or less walks at full speed.
+    // within 1,365 (a third) and 4,096. A full-speed magnitude of 0 walks at full speed; a negative one
+    // gives a ratio below zero and so the slowest pace.
     std::int32_t SpeedRatio(std::int32_t fullSpeedMagnitude) const noexcept;
 
     friend bool operator==(const FStickMovement&, const FStickMovement&) = default;

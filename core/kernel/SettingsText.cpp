@@ -17,9 +17,13 @@ namespace
 // The key that "controls.door_pause" replaced: "false" meant no pause after doors.
 constexpr std::string_view OldStopAtDoorsKey = "controls.stop_at_doors";
 
+// What lines, keys and values are trimmed of, and what separates the names of a list: a name never
+// holds one, so that a list written out reads back the same even where a name would end a line.
+constexpr std::string_view SettingsBlanks = " \t\r";
+
 constexpr bool IsSettingsBlank(char c) noexcept
 {
-    return c == ' ' || c == '\t' || c == '\r';
+    return SettingsBlanks.find(c) != std::string_view::npos;
 }
 
 constexpr bool IsDecimalCharacter(char c) noexcept
@@ -156,12 +160,12 @@ FKeyList SplitSettingsWords(std::string_view value)
     std::size_t at = 0;
     while (at < value.size())
     {
-        if (value[at] == ' ' || value[at] == '\t')
+        if (IsSettingsBlank(value[at]))
         {
             ++at;
             continue;
         }
-        const std::size_t end = value.find_first_of(" \t", at);
+        const std::size_t end = value.find_first_of(SettingsBlanks, at);
         const std::size_t length = (end == std::string_view::npos ? value.size() : end) - at;
         words.emplace_back(value.substr(at, length));
         at += length;

@@ -35,7 +35,8 @@ using FPendingKeyLists = std::array<std::optional<FKeyList>, ControlActionCount>
 // Removes blanks, tabs and carriage returns from both ends.
 std::string_view TrimSettingsText(std::string_view text) noexcept;
 
-// The words of a value, separated by runs of blanks and tabs.
+// The words of a value, separated by runs of the characters that lines are trimmed of (blanks, tabs and
+// carriage returns), so that no word holds one and every list reads back as it was written.
 FKeyList SplitSettingsWords(std::string_view value);
 
 FSettingsKeyMap ParseSettingsText(std::string_view text);

@@ -3,9 +3,10 @@
 
 #include "core/assets/ExternalAssets.h"
 #include "core/assets/ModFileMap.h"
-#include "core/base/Path.h"
 #include "core/base/ByteSource.h"
+#include "core/base/Path.h"
 #include "core/disc/Iso9660.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ namespace
 
 namespace fs = std::filesystem;
 using Test::FTempFolder;
+using Test::PatternBytes;
 
 constexpr std::uint32_t RawBytes = 2352;
 constexpr std::uint32_t ImageSectors = 20;
@@ -77,7 +79,7 @@ class DiscAttachmentsTest : public ::testing::Test
         Assets = std::make_shared<FExternalAssets>(
             Root, std::move(entries), std::map<std::uint32_t, FDiscAssetEntry>{{MovieStart, movie}});
 
-        AssetFile = Pattern(4096, 0x40);
+        AssetFile = PatternBytes(4096, 0x40);
         Temp.Write("usa.disc1/files/01/0001.bin", AssetFile);
         for (std::uint32_t i = 0; i < MovieSectors; ++i)
         {
@@ -86,8 +88,8 @@ class DiscAttachmentsTest : public ::testing::Test
         }
         Temp.Write("usa.disc1/movies/00.str", MovieFile);
 
-        ModFirst = Pattern(700, 0x10);
-        ModSecond = Pattern(100, 0x20);
+        ModFirst = PatternBytes(700, 0x10);
+        ModSecond = PatternBytes(100, 0x20);
         std::vector<FModFile> files(2);
         files[0].RecordNumber = 1;
         files[0].FilePath = Temp.Write("mods/0001", ModFirst);
@@ -98,14 +100,6 @@ class DiscAttachmentsTest : public ::testing::Test
         // Both attach through the disc's own interfaces.
         Disc->SetExternalAssets(Assets);
         Disc->SetModFiles(ModFiles);
-    }
-
-    static FBytes Pattern(std::size_t count, std::uint8_t seed)
-    {
-        FBytes bytes(count);
-        for (std::size_t i = 0; i < count; ++i)
-            bytes[i] = static_cast<std::uint8_t>(seed + i * 11);
-        return bytes;
     }
 
     static FBytes Padded(FBytes bytes)

@@ -1,14 +1,14 @@
 #include "core/assets/DiscReport.h"
 
-#include "core/base/Log.h"
 #include "core/base/ByteSource.h"
 #include "core/base/Checksums.h"
-#include "tests/support/disc/GameDiscBuilder.h"
+#include "core/base/Log.h"
+#include "tests/support/base/LogCapture.h"
 #include "tests/support/base/TempFolder.h"
+#include "tests/support/disc/GameDiscBuilder.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <utility>
 
 namespace Varnoth
@@ -29,37 +29,7 @@ std::unique_ptr<FIso9660> EmptyDisc()
     return std::make_unique<FIso9660>(std::make_shared<FMemoryByteSource>(FBytes{}), 2048, 0);
 }
 
-// Captures the log lines while it lives.
-class FLogCapture final : public ILogSink
-{
-  public:
-    void Write(ELogLevel level, std::string_view line) override
-    {
-        std::lock_guard lock(Mutex);
-        Lines.emplace_back(level, std::string(line));
-    }
-    std::vector<std::pair<ELogLevel, std::string>> Take()
-    {
-        std::lock_guard lock(Mutex);
-        return std::exchange(Lines, {});
-    }
-
-  private:
-    std::mutex Mutex;
-    std::vector<std::pair<ELogLevel, std::string>> Lines;
-};
-
-class CapturedLog
-{
-  public:
-    CapturedLog() : Previous(GetLogSink()), Sink(std::make_shared<FLogCapture>()) { SetLogSink(Sink); }
-    ~CapturedLog() { SetLogSink(Previous); }
-    std::vector<std::pair<ELogLevel, std::string>> Take() { return Sink->Take(); }
-
-  private:
-    std::shared_ptr<ILogSink> Previous;
-    std::shared_ptr<FLogCapture> Sink;
-};
+using Test::FScopedLogCapture;
 
 TEST(DiscReport, AFolderWithoutImagesGivesTheFirstTwoParagraphs)
 {
@@ -131,7 +101,7 @@ TEST(DiscReport, RelativeFoldersAndPathsOnAnotherRoot)
 
 TEST(DiscReportLog, LogsTheCountAndEveryNote)
 {
-    CapturedLog log;
+    FScopedLogCapture log;
     FFoundDiscs found;
     found.Discs[EDiscIdentity::JpnDisc1] = FFoundDisc{EmptyDisc(), "/g/jp.bin", false};
     found.Discs[EDiscIdentity::UsaDisc1] = FFoundDisc{EmptyDisc(), "/g/us.bin", false};
@@ -163,7 +133,7 @@ TEST(DiscReportRescan, MergesAndLogsOnlyWhenDiscsWereAdded)
     const FDiscCatalogues catalogues{&identities, &BuiltInFileIndexCatalogue()};
 
     FFoundDiscs stored = ScanGamesFolder(folder.Path(), catalogues);
-    CapturedLog log;
+    FScopedLogCapture log;
     // A hint appears: the notes change, nothing is logged.
     folder.Write("game.zip", FBytes(3, 0));
     EXPECT_FALSE(RescanGamesFolder(stored, folder.Path(), catalogues));

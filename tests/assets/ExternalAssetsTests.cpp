@@ -1,6 +1,7 @@
 #include "core/assets/ExternalAssets.h"
 
 #include "core/base/Path.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +29,7 @@ constexpr std::uint32_t MovieStart = 1000;
 constexpr std::uint32_t MovieSectors = 3;
 constexpr std::uint64_t RawSector = 2352;
 
-FBytes Pattern(std::size_t count, std::uint8_t seed)
-{
-    FBytes bytes(count);
-    for (std::size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 8));
-    return bytes;
-}
+using Varnoth::Test::PatternBytes;
 
 FDiscAssetEntry Entry(std::uint32_t start, std::int32_t declared, const char* path, std::uint64_t stored,
                       bool movie = false)
@@ -101,8 +96,8 @@ template <class T> std::shared_ptr<const T> OpaquePointer(const std::shared_ptr<
 
 TEST_F(ExternalAssetsTest, NotInUseChangesNothingAndHidesTheFontAndText)
 {
-    Write("files/01/0001.bin", Pattern(2048, 1));
-    Write("movies/00.str", Pattern(RawSector * MovieSectors, 2));
+    Write("files/01/0001.bin", PatternBytes(2048, 1));
+    Write("movies/00.str", PatternBytes(RawSector * MovieSectors, 2));
     const auto owner = std::make_shared<int>(0);
     Assets->SetFontSheet(OpaquePointer<FMesFontSheet>(owner));
     Assets->SetMessageOverrides(OpaquePointer<FMessageOverrides>(owner));
@@ -168,7 +163,7 @@ TEST_F(ExternalAssetsTest, RecordFileReplacesTheRecordWhateverItsDeclaredSize)
 {
     Assets->SetInUse(true);
     // One sector for a record of 10,000 declared bytes: the size need not match the entry's stored bytes.
-    const FBytes content = Pattern(2048, 3);
+    const FBytes content = PatternBytes(2048, 3);
     Write("files/01/0001.bin", content);
     const TResult<std::optional<FBytes>> file = Assets->ReadFile(Record(100, 10000));
     ASSERT_TRUE(file.HasValue()) << file.ErrorText();
@@ -179,11 +174,11 @@ TEST_F(ExternalAssetsTest, RecordFileReplacesTheRecordWhateverItsDeclaredSize)
 TEST_F(ExternalAssetsTest, RecordsAreMatchedByStartSectorAndDeclaredSize)
 {
     Assets->SetInUse(true);
-    const FBytes first = Pattern(4096, 4);
-    const FBytes second = Pattern(2048, 5);
+    const FBytes first = PatternBytes(4096, 4);
+    const FBytes second = PatternBytes(2048, 5);
     Write("files/01/0001.bin", first);
     Write("files/01/0002.bin", second);
-    Write("records/000005.bin", Pattern(4096, 6));
+    Write("records/000005.bin", PatternBytes(4096, 6));
 
     struct FCase
     {
@@ -257,7 +252,7 @@ TEST_F(ExternalAssetsTest, RecordFilesAreLookedUpAtEveryRead)
     ASSERT_TRUE(file.HasValue());
     EXPECT_FALSE(file.Value().has_value());
 
-    const FBytes content = Pattern(4096, 7);
+    const FBytes content = PatternBytes(4096, 7);
     const fs::path path = Write("records/000005.bin", content);
     file = Assets->ReadFile(Record(200, 4096));
     ASSERT_TRUE(file.HasValue()) << file.ErrorText();
@@ -272,8 +267,8 @@ TEST_F(ExternalAssetsTest, RecordFilesAreLookedUpAtEveryRead)
 TEST_F(ExternalAssetsTest, LinkedFolderInsideTheAssetFolderFailsEveryRecordRead)
 {
     Assets->SetInUse(true);
-    Temp.Write("elsewhere/01/0001.bin", Pattern(2048, 8));
-    Temp.Write("elsewhere/01/0002.bin", Pattern(2048, 9));
+    Temp.Write("elsewhere/01/0001.bin", PatternBytes(2048, 8));
+    Temp.Write("elsewhere/01/0002.bin", PatternBytes(2048, 9));
     fs::create_directory_symlink(fs::weakly_canonical(Temp.Path()) / "elsewhere", Root / "files");
     for (const FDiscFileRecord& record : {Record(100, 10000), Record(100, 500)})
     {
@@ -283,7 +278,7 @@ TEST_F(ExternalAssetsTest, LinkedFolderInsideTheAssetFolderFailsEveryRecordRead)
                   "asset paths cannot contain symbolic links: " + PathToText(Root / "files"));
     }
     // A record elsewhere in the folder is still read.
-    Write("records/000005.bin", Pattern(4096, 10));
+    Write("records/000005.bin", PatternBytes(4096, 10));
     const TResult<std::optional<FBytes>> other = Assets->ReadFile(Record(200, 4096));
     ASSERT_TRUE(other.HasValue()) << other.ErrorText();
     EXPECT_TRUE(other.Value().has_value());
@@ -302,7 +297,7 @@ TEST_F(ExternalAssetsTest, FolderInPlaceOfARecordFileIsAnError)
 TEST_F(ExternalAssetsTest, MovieSectorsAreReadFromTheReplacement)
 {
     Assets->SetInUse(true);
-    const FBytes content = Pattern(RawSector * MovieSectors, 11);
+    const FBytes content = PatternBytes(RawSector * MovieSectors, 11);
     Write("movies/00.str", content);
     for (std::uint32_t i = 0; i < MovieSectors; ++i)
     {
@@ -318,7 +313,7 @@ TEST_F(ExternalAssetsTest, MovieSectorsAreReadFromTheReplacement)
 TEST_F(ExternalAssetsTest, SectorsOutsideTheMovieAreReadFromTheDisc)
 {
     Assets->SetInUse(true);
-    Write("movies/00.str", Pattern(RawSector * MovieSectors, 12));
+    Write("movies/00.str", PatternBytes(RawSector * MovieSectors, 12));
     for (const std::uint32_t sector : {0u, MovieStart - 1, MovieStart + MovieSectors, MovieStart + 100,
                                        std::numeric_limits<std::uint32_t>::max()})
     {
@@ -344,7 +339,7 @@ TEST_F(ExternalAssetsTest, SectorOffsetIsFormedIn64Bits)
     const auto assets = std::make_shared<FExternalAssets>(
         Root, std::vector<FDiscAssetEntry>{movie}, std::map<std::uint32_t, FDiscAssetEntry>{{0, movie}});
     assets->SetInUse(true);
-    Write("movies/00.str", Pattern(RawSector, 13));
+    Write("movies/00.str", PatternBytes(RawSector, 13));
     FBytes span(RawSector, 0xEE);
     TResult<bool> read = assets->ReadSectors(0x80000000u, span);
     ASSERT_TRUE(read.HasValue()) << read.ErrorText();
@@ -357,7 +352,7 @@ TEST_F(ExternalAssetsTest, SectorOffsetIsFormedIn64Bits)
 TEST_F(ExternalAssetsTest, MovieFileOfTheWrongSizeFailsAtEveryRead)
 {
     Assets->SetInUse(true);
-    Write("movies/00.str", Pattern(RawSector * (MovieSectors - 1), 14)); // one sector short
+    Write("movies/00.str", PatternBytes(RawSector * (MovieSectors - 1), 14)); // one sector short
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         FBytes span;
@@ -366,7 +361,7 @@ TEST_F(ExternalAssetsTest, MovieFileOfTheWrongSizeFailsAtEveryRead)
         EXPECT_EQ(read.Error().What(), "movie replacement has an invalid sector count: movies/00.str");
     }
     // Errors are not remembered: a corrected file is used at the next read.
-    Write("movies/00.str", Pattern(RawSector * MovieSectors, 15));
+    Write("movies/00.str", PatternBytes(RawSector * MovieSectors, 15));
     FBytes span;
     const TResult<bool> read = ReadRawSector(MovieStart + 1, span);
     ASSERT_TRUE(read.HasValue()) << read.ErrorText();
@@ -382,7 +377,7 @@ TEST_F(ExternalAssetsTest, MissingMovieIsRememberedUntilTheSwitchChanges)
     EXPECT_FALSE(read.Value());
 
     // Added later, the file is not looked for again...
-    const FBytes content = Pattern(RawSector * MovieSectors, 16);
+    const FBytes content = PatternBytes(RawSector * MovieSectors, 16);
     Write("movies/00.str", content);
     read = ReadRawSector(MovieStart, span);
     ASSERT_TRUE(read.HasValue());
@@ -410,7 +405,7 @@ TEST_F(ExternalAssetsTest, MissingAssetFolderIsRememberedAsNoMovie)
     TResult<bool> read = ReadRawSector(MovieStart, span);
     ASSERT_TRUE(read.HasValue()) << read.ErrorText();
     EXPECT_FALSE(read.Value());
-    Write("movies/00.str", Pattern(RawSector * MovieSectors, 17));
+    Write("movies/00.str", PatternBytes(RawSector * MovieSectors, 17));
     read = ReadRawSector(MovieStart, span);
     ASSERT_TRUE(read.HasValue());
     EXPECT_FALSE(read.Value());
@@ -419,7 +414,7 @@ TEST_F(ExternalAssetsTest, MissingAssetFolderIsRememberedAsNoMovie)
 TEST_F(ExternalAssetsTest, OpenedMovieStaysInUseAfterItsFileIsDeleted)
 {
     Assets->SetInUse(true);
-    const FBytes content = Pattern(RawSector * MovieSectors, 18);
+    const FBytes content = PatternBytes(RawSector * MovieSectors, 18);
     const fs::path path = Write("movies/00.str", content);
     FBytes span;
     ASSERT_TRUE(ReadRawSector(MovieStart, span).HasValue());
@@ -440,7 +435,7 @@ TEST_F(ExternalAssetsTest, OpenedMovieStaysInUseAfterItsFileIsDeleted)
 TEST_F(ExternalAssetsTest, LinkedMoviesFolderIsAnError)
 {
     Assets->SetInUse(true);
-    Temp.Write("elsewhere/00.str", Pattern(RawSector * MovieSectors, 19));
+    Temp.Write("elsewhere/00.str", PatternBytes(RawSector * MovieSectors, 19));
     fs::create_directory_symlink(fs::weakly_canonical(Temp.Path()) / "elsewhere", Root / "movies");
     FBytes span;
     const TResult<bool> read = ReadRawSector(MovieStart, span);
@@ -451,7 +446,7 @@ TEST_F(ExternalAssetsTest, LinkedMoviesFolderIsAnError)
 
 TEST_F(ExternalAssetsTest, MovieReadsMeetTheSwitchOnAnotherThread)
 {
-    const FBytes content = Pattern(RawSector * MovieSectors, 20);
+    const FBytes content = PatternBytes(RawSector * MovieSectors, 20);
     Write("movies/00.str", content);
     Assets->SetInUse(true);
 

@@ -1,6 +1,7 @@
 #include "core/assets/ModFileMap.h"
 
 #include "core/base/Path.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,7 @@ namespace
 namespace fs = std::filesystem;
 using Test::FTempFolder;
 
-FBytes Pattern(std::size_t count, std::uint8_t seed)
-{
-    FBytes bytes(count);
-    for (std::size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 5 + (i >> 8));
-    return bytes;
-}
+using Varnoth::Test::PatternBytes;
 
 FModFile FileEntry(std::int32_t record, const fs::path& path)
 {
@@ -186,7 +181,7 @@ TEST(ModFileMapTest, FileReplacementIsPaddedToWholeSectorsWithItsTrueSize)
     for (const FCase& test : std::vector<FCase>{{100, 2048}, {2048, 2048}, {2049, 4096}, {5000, 6144}})
     {
         SCOPED_TRACE("size " + std::to_string(test.Size));
-        const FBytes content = Pattern(test.Size, 1);
+        const FBytes content = PatternBytes(test.Size, 1);
         const fs::path path = temp.Write("mod/file.bin", content);
         const TResult<FFileOverride> read = ReadModFile(FileEntry(0, path));
         ASSERT_TRUE(read.HasValue()) << read.ErrorText();
@@ -199,7 +194,7 @@ TEST(ModFileMapTest, FileReplacementIsPaddedToWholeSectorsWithItsTrueSize)
 TEST(ModFileMapTest, ByteRangeOfALargerFile)
 {
     FTempFolder temp;
-    const FBytes content = Pattern(10000, 2);
+    const FBytes content = PatternBytes(10000, 2);
     FModFile file = FileEntry(0, temp.Write("mod/pack.bin", content));
     file.Offset = 3000;
     file.Length = 2500;
@@ -217,7 +212,7 @@ TEST(ModFileMapTest, ByteRangeOfALargerFile)
 
 TEST(ModFileMapTest, BytesInMemoryStandForTheFile)
 {
-    const FBytes content = Pattern(3000, 3);
+    const FBytes content = PatternBytes(3000, 3);
     const TResult<FFileOverride> read = ReadModFile(MemoryEntry(0, content));
     ASSERT_TRUE(read.HasValue()) << read.ErrorText();
     EXPECT_EQ(read.Value().Size, 3000u);
@@ -232,7 +227,7 @@ TEST(ModFileMapTest, BytesInMemoryStandForTheFile)
 TEST(ModFileMapTest, ReadModFileRangeChecksTheRangeAgainstTheFile)
 {
     FTempFolder temp;
-    const FBytes content = Pattern(10, 4);
+    const FBytes content = PatternBytes(10, 4);
     const fs::path path = temp.Write("mod/ten.bin", content);
     const std::string invalid = "a mod's file has an invalid size: " + PathToText(path);
 
@@ -321,7 +316,7 @@ TEST(ModFileMapTest, FilesAreReadAgainAtEveryRequest)
 TEST(ModFileMapTest, ScriptsFillTheirPlaceAndZerosTheRest)
 {
     FBytes map = FieldMap(332, 100, 332);
-    const FBytes scripts = Pattern(10, 5);
+    const FBytes scripts = PatternBytes(10, 5);
     ASSERT_FALSE(PlaceModScripts(map, scripts, "map.bin"));
     EXPECT_EQ(map.size(), 332u);
     EXPECT_EQ(FBytes(map.begin(), map.begin() + 100), FBytes(100, 0xAB));
@@ -332,7 +327,7 @@ TEST(ModFileMapTest, ScriptsFillTheirPlaceAndZerosTheRest)
 TEST(ModFileMapTest, LongerScriptsAreCutToThePlace)
 {
     FBytes map = FieldMap(600, 340, 400);
-    const FBytes scripts = Pattern(100, 6);
+    const FBytes scripts = PatternBytes(100, 6);
     ASSERT_FALSE(PlaceModScripts(map, scripts, "map.bin"));
     EXPECT_EQ(FBytes(map.begin() + 340, map.begin() + 400), FBytes(scripts.begin(), scripts.begin() + 60));
     EXPECT_EQ(FBytes(map.begin() + 400, map.end()), FBytes(200, 0xAB));
@@ -375,7 +370,7 @@ TEST(ModFileMapTest, ReplacementWithAScriptsFileGetsItPlaced)
 {
     FTempFolder temp;
     const FBytes map = FieldMap(3000, 400, 1000);
-    const FBytes scripts = Pattern(50, 7);
+    const FBytes scripts = PatternBytes(50, 7);
     FModFile file = FileEntry(7, temp.Write("mod/map.bin", map));
     file.ScriptsPath = temp.Write("mod/map_5", scripts);
     const TResult<FFileOverride> read = ReadModFile(file);

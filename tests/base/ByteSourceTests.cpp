@@ -1,5 +1,6 @@
 #include "core/base/ByteSource.h"
 
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,8 @@ namespace
 
 using Test::FTempFolder;
 
-// A byte that differs between neighbouring offsets and between frames, so a misplaced read shows.
-std::uint8_t PatternByte(std::uint64_t offset)
-{
-    return static_cast<std::uint8_t>((offset * 131u) ^ (offset >> 8) ^ (offset >> 16));
-}
-
-FBytes PatternBytes(std::size_t count)
-{
-    FBytes bytes(count);
-    for (std::size_t i = 0; i < count; ++i)
-        bytes[i] = PatternByte(i);
-    return bytes;
-}
+using Test::PatternByte;
+using Test::PatternBytes;
 
 // A source that serves PatternByte and records each read, to check where a window reads its inner source.
 class FRecordingSource final : public IByteSource

@@ -1,5 +1,6 @@
 #include "core/base/Checksums.h"
 
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 
@@ -17,14 +18,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-FBytes RandomBytes(std::size_t n, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    FBytes bytes(n);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
+using Support::RandomBytes;
 
 std::uint32_t ZlibCrc(FByteSpan bytes, std::uint32_t start = 0)
 {
@@ -96,6 +90,27 @@ TEST(Sha1Test, IncrementalUpdatesOverAnySplitEqualOneShot)
             sha.Update(FByteSpan(bytes).subspan(i, std::min(step, bytes.size() - i)));
         EXPECT_EQ(sha.Finish(), whole) << "step " << step;
     }
+}
+
+TEST(Sha1Test, ACopyCarriesOnIndependentlyAndFinishStartsANewMessage)
+{
+    const FBytes bytes = RandomBytes(300, 13);
+    const FByteSpan all(bytes);
+    FSha1 prefix;
+    prefix.Update(all.first(70)); // past a whole block, with bytes left in the buffer
+    FSha1 fork = prefix;
+    prefix.Update(all.subspan(70));
+    fork.Update(all.subspan(70, 100));
+    EXPECT_EQ(prefix.Finish(), ComputeSha1(all));
+    EXPECT_EQ(fork.Finish(), ComputeSha1(all.first(170)));
+
+    // After Finish the same state takes the next message from its start.
+    prefix.Update(all.first(5));
+    EXPECT_EQ(prefix.Finish(), ComputeSha1(all.first(5)));
+    FSha1 reset;
+    reset.Update(all);
+    reset.Reset();
+    EXPECT_EQ(reset.Finish(), ComputeSha1({}));
 }
 
 TEST(Sha1Test, AgreesWithSha1sumAroundThePaddingBoundaries)

@@ -2,6 +2,7 @@
 
 #include "core/base/FileCalls.h"
 
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,7 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 TEST(ReadWholeFile, GivesTheBytesOfAFile)
 {
     const FTempFolder folder;
-    FBytes content(200000);
-    for (std::size_t i = 0; i < content.size(); ++i)
-        content[i] = static_cast<std::uint8_t>(i * 7);
+    const FBytes content = Varnoth::Test::PatternBytes(200000);
     const auto path = folder.Write("save.bin", content);
 
     auto result = ReadWholeFile(path);

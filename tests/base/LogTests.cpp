@@ -1,9 +1,10 @@
 #include "core/base/Log.h"
 
+#include "tests/support/base/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,38 +14,29 @@ namespace Varnoth
 namespace
 {
 
-class FCapture final : public ILogSink
-{
-  public:
-    void Write(ELogLevel level, std::string_view line) override
-    {
-        std::lock_guard lock(Mutex);
-        Lines.emplace_back(std::string(LogLevelName(level)) + ": " + std::string(line));
-    }
-    std::mutex Mutex;
-    std::vector<std::string> Lines;
-};
+using Test::FLogCapture;
 
 TEST(LogTest, LinesGoToTheSinkTheProgramSets)
 {
     Log(ELogLevel::Info, "dropped without a sink");
-    auto capture = std::make_shared<FCapture>();
+    auto capture = std::make_shared<FLogCapture>();
     SetLogSink(capture);
     LogInfo("Found 2 of the game's discs in /games");
     LogWarning("careful");
     LogError("stopped");
     SetLogSink(nullptr);
     LogInfo("dropped again");
-    ASSERT_EQ(capture->Lines.size(), 3u);
-    EXPECT_EQ(capture->Lines[0], "Display: Found 2 of the game's discs in /games");
-    EXPECT_EQ(capture->Lines[1], "Warning: careful");
-    EXPECT_EQ(capture->Lines[2], "Error: stopped");
+    const std::vector<std::string> lines = capture->TakeText();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Display: Found 2 of the game's discs in /games");
+    EXPECT_EQ(lines[1], "Warning: careful");
+    EXPECT_EQ(lines[2], "Error: stopped");
 }
 
 TEST(LogTest, SinkCanBeSwappedWhileOtherThreadsLog)
 {
-    auto first = std::make_shared<FCapture>();
-    auto second = std::make_shared<FCapture>();
+    auto first = std::make_shared<FLogCapture>();
+    auto second = std::make_shared<FLogCapture>();
     SetLogSink(first);
     std::atomic<bool> stop = false;
     std::atomic<int> written = 0;
@@ -65,7 +57,7 @@ TEST(LogTest, SinkCanBeSwappedWhileOtherThreadsLog)
     for (auto& w : writers)
         w.join();
     SetLogSink(nullptr);
-    EXPECT_GT(first->Lines.size() + second->Lines.size(), 0u);
+    EXPECT_GT(first->Count() + second->Count(), 0u);
 }
 
 } // namespace

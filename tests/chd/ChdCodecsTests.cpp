@@ -5,8 +5,9 @@
 #include "core/chd/ChdImage.h"
 
 #include "tests/support/base/CdSector.h"
-#include "tests/support/chd/ChdWriter.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
+#include "tests/support/chd/ChdWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,9 @@ namespace
 
 namespace Support = ::Varnoth::Test;
 using Support::FChdBitWriter;
+using Support::PackFlatHuffHunk;
 
-// Data that compresses: text-like runs with some noise, different for each seed.
-FBytes MixedBytes(std::size_t count, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    static constexpr std::string_view Words[] = {"the gear ", "Calderune ", "field ", "battle ",
-                                                 "\0\0\0\0\0\0"};
-    FBytes out;
-    while (out.size() < count)
-    {
-        const std::string_view word = Words[random() % 5];
-        out.insert(out.end(), word.begin(), word.end());
-        out.push_back(static_cast<std::uint8_t>(random()));
-    }
-    out.resize(count);
-    return out;
-}
+using Support::MakeGameLikeContent;
 
 // CD frames: sectors with a valid header, EDC and parity, then subcode.
 FBytes CdFrames(std::size_t frames, std::uint32_t seed)
@@ -46,7 +33,7 @@ FBytes CdFrames(std::size_t frames, std::uint32_t seed)
     FBytes out;
     for (std::size_t i = 0; i < frames; ++i)
     {
-        const FBytes user = MixedBytes(2048, seed + static_cast<std::uint32_t>(i));
+        const FBytes user = MakeGameLikeContent(2048, seed + static_cast<std::uint32_t>(i));
         const FBytes sector = Support::MakeMode1Sector(static_cast<std::uint32_t>(i + seed), user);
         out.insert(out.end(), sector.begin(), sector.end());
         for (std::size_t k = 0; k < 96; ++k)
@@ -237,45 +224,20 @@ TEST(ChdHuffmanDecoder, RunLengthTreeFromTooFewBytesFails)
 
 // --- The huff codec ----------------------------------------------------------------------------------------
 
-// A huff hunk whose tree gives every byte an 8-bit code (the code of a byte is the byte): the small tree
-// has two 1-bit codes, for "length 8" (small symbol 9) and for a run; then one length 8 and a run of 255.
-FBytes FlatHuffHunk(FByteSpan data, std::size_t cutBits = 0)
-{
-    FChdBitWriter bits;
-    bits.Write(1, 3); // small code 0: length 1
-    bits.Write(7, 3); // small codes 1 to 7: no code (start 8)
-    bits.Write(0, 3); // small code 8: none
-    bits.Write(1, 3); // small code 9: length 1
-    bits.Write(7, 3); // end of the small lengths
-    bits.Write(1, 1); // small symbol 9: length 8
-    bits.Write(0, 1); // small symbol 0: a run of the last length
-    bits.Write(7, 3); //   of 9 + the next 8 bits
-    bits.Write(246, 8);
-    // The last cutBits bits of the data are left out.
-    for (std::size_t i = 0; i < data.size(); ++i)
-    {
-        if (i + 1 < data.size() || cutBits == 0)
-            bits.Write(data[i], 8);
-        else if (cutBits < 8)
-            bits.Write(data[i] >> cutBits, static_cast<int>(8 - cutBits));
-    }
-    return bits.Finish();
-}
-
 TEST(ChdHuffCodec, DecodesEveryByte)
 {
-    const FBytes data = MixedBytes(4096, 11);
+    const FBytes data = MakeGameLikeContent(4096, 11);
     FBytes output(data.size());
-    EXPECT_TRUE(Decode(ChdCodecHuff, FlatHuffHunk(data), output));
+    EXPECT_TRUE(Decode(ChdCodecHuff, PackFlatHuffHunk(data), output));
     EXPECT_EQ(output, data);
 }
 
 TEST(ChdHuffCodec, LastCodePastTheInputFailsOnOverflow)
 {
     // The last byte's code runs past the end: it is read from zero bits, then the overflow fails the hunk.
-    FBytes data = MixedBytes(64, 12);
+    FBytes data = MakeGameLikeContent(64, 12);
     data.back() = 0x80;
-    const FBytes hunk = FlatHuffHunk(data, 7);
+    const FBytes hunk = PackFlatHuffHunk(data, 7);
     ASSERT_EQ(hunk.size(), (28 + 64 * 8 - 7 + 7) / 8);
     FBytes output(data.size());
     EXPECT_FALSE(Decode(ChdCodecHuff, hunk, output));
@@ -303,18 +265,18 @@ TEST(ChdCrc16, MatchesTheCcittCheckValueAndTheBitwiseReference)
     EXPECT_EQ(ChdCrc16(FByteSpan(reinterpret_cast<const std::uint8_t*>(check.data()), check.size())), 0x29B1);
     for (const std::size_t size : {0u, 1u, 2u, 255u, 19584u})
     {
-        const FBytes data = MixedBytes(size, static_cast<std::uint32_t>(size));
+        const FBytes data = MakeGameLikeContent(size, static_cast<std::uint32_t>(size));
         EXPECT_EQ(ChdCrc16(data), Support::ReferenceCrc16(data)) << size;
     }
     // Chaining continues a CRC.
-    const FBytes data = MixedBytes(100, 3);
+    const FBytes data = MakeGameLikeContent(100, 3);
     const FByteSpan all(data);
     EXPECT_EQ(ChdCrc16(all.subspan(40), ChdCrc16(all.first(40))), ChdCrc16(all));
 }
 
 TEST(RegenerateCdSectorEcc, RebuildsSyncAndParityOfMode1AndMode2Sectors)
 {
-    const FBytes user = MixedBytes(2048, 5);
+    const FBytes user = MakeGameLikeContent(2048, 5);
     const std::vector<std::pair<const char*, FBytes>> sectors = {
         {"mode 1", Support::MakeMode1Sector(1234, user)},
         {"mode 2 form 1", Support::MakeMode2Form1Sector(77, user)},
@@ -333,7 +295,7 @@ TEST(RegenerateCdSectorEcc, Mode2ParityIgnoresTheHeader)
 {
     // In a mode 2 sector the address bytes count as zero: two sectors that differ only in their address
     // get the same parity, and the address itself is kept.
-    const FBytes user = MixedBytes(2048, 6);
+    const FBytes user = MakeGameLikeContent(2048, 6);
     FBytes a = Support::MakeMode2Form1Sector(10, user);
     FBytes b = Support::MakeMode2Form1Sector(20000, user);
     RegenerateCdSectorEcc(a.data());
@@ -346,7 +308,7 @@ TEST(RegenerateCdSectorEcc, Mode2ParityIgnoresTheHeader)
 
 TEST(ChdZlibCodec, FillsTheHunkExactly)
 {
-    const FBytes data = MixedBytes(19584, 21);
+    const FBytes data = MakeGameLikeContent(19584, 21);
     const FBytes packed = Support::DeflateRaw(data);
     FBytes output(data.size());
     ASSERT_TRUE(Decode(ChdCodecZlib, packed, output));
@@ -366,7 +328,7 @@ TEST(ChdZlibCodec, FillsTheHunkExactly)
 
 TEST(ChdLzmaCodec, AcceptsStreamsWithAndWithoutEndMarker)
 {
-    const FBytes data = MixedBytes(8192, 31);
+    const FBytes data = MakeGameLikeContent(8192, 31);
     for (const bool marker : {false, true})
     {
         const FBytes packed = Support::LzmaRaw(data, marker);
@@ -388,7 +350,7 @@ TEST(ChdLzmaCodec, AcceptsStreamsWithAndWithoutEndMarker)
 
 TEST(ChdLzmaCodec, FirstByteMustBeZero)
 {
-    const FBytes data = MixedBytes(4096, 32);
+    const FBytes data = MakeGameLikeContent(4096, 32);
     FBytes packed = Support::LzmaRaw(data);
     ASSERT_EQ(packed[0], 0);
     packed[0] = 1;
@@ -399,7 +361,7 @@ TEST(ChdLzmaCodec, FirstByteMustBeZero)
 
 TEST(ChdZstdCodec, FramesAndSkippableFramesFillTheHunk)
 {
-    const FBytes data = MixedBytes(16384, 41);
+    const FBytes data = MakeGameLikeContent(16384, 41);
     const FByteSpan all(data);
     FBytes packed = Support::ZstdSkippableFrame(Support::ToBytes("ignored"), 3);
     const FBytes first = Support::ZstdFrame(all.first(5000));
@@ -424,7 +386,7 @@ TEST(ChdZstdCodec, FramesAndSkippableFramesFillTheHunk)
 
 TEST(ChdFlacCodec, SamplesInEitherByteOrder)
 {
-    const FBytes data = MixedBytes(4096 * 4, 51);
+    const FBytes data = MakeGameLikeContent(4096 * 4, 51);
     for (const bool bigEndian : {false, true})
     {
         const FBytes packed = Support::PackFlacHunk(data, bigEndian, 1024);
@@ -437,7 +399,7 @@ TEST(ChdFlacCodec, SamplesInEitherByteOrder)
 
 TEST(ChdFlacCodec, RefusesWhatIsNotExactlyTheHunk)
 {
-    const FBytes data = MixedBytes(4096, 52);
+    const FBytes data = MakeGameLikeContent(4096, 52);
     const FBytes packed = Support::PackFlacHunk(data, false, 256);
     FBytes output(data.size());
 
@@ -579,7 +541,7 @@ TEST(ChdHunkDecoder, OneDecoderServesEveryCodecInTurn)
 {
     // Contexts are kept between hunks: a decoder that failed a hunk still decodes the next one.
     FChdHunkDecoder decoder;
-    const FBytes data = MixedBytes(19584, 61);
+    const FBytes data = MakeGameLikeContent(19584, 61);
     const FBytes frames = CdFrames(8, 61);
     struct FStep
     {
@@ -596,7 +558,7 @@ TEST(ChdHunkDecoder, OneDecoderServesEveryCodecInTurn)
         {ChdCodecLzma, Support::LzmaRaw(data), &data},
         {ChdCodecCdZstd, Support::PackCdHunk(ChdCodecCdZstd, frames), &frames},
         {ChdCodecCdZlib, Support::PackCdHunk(ChdCodecCdZlib, frames), &frames},
-        {ChdCodecHuff, FlatHuffHunk(data), &data},
+        {ChdCodecHuff, PackFlatHuffHunk(data), &data},
     };
     for (int round = 0; round < 2; ++round)
     {

@@ -4,9 +4,10 @@
 
 #include "core/chd/ChdImage.h"
 
-#include "tests/support/chd/ChdWriter.h"
 #include "tests/support/base/FaultyByteSource.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
+#include "tests/support/chd/ChdWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +30,7 @@ namespace Support = ::Varnoth::Test;
 using Test::ChdTag;
 using Test::FChdWriter;
 
-FBytes MixedBytes(std::size_t count, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    static constexpr std::string_view Words[] = {"menu ", "gear ", "field ", "\0\0\0\0", "Calderune "};
-    FBytes out;
-    while (out.size() < count)
-    {
-        const std::string_view word = Words[random() % 5];
-        out.insert(out.end(), word.begin(), word.end());
-        out.push_back(static_cast<std::uint8_t>(random()));
-    }
-    out.resize(count);
-    return out;
-}
+using Support::MakeGameLikeContent;
 
 // A source over bytes that counts its reads, so tests can see which hunks were decoded.
 using FCountingSource = Support::FFaultyByteSource;
@@ -58,7 +46,7 @@ FChdWriter ZlibWriter(std::size_t hunks, std::uint32_t seed = 1)
     FChdWriter writer(4096, 2048);
     writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
     for (std::size_t i = 0; i < hunks; ++i)
-        writer.AddPacked(0, MixedBytes(4096, seed + static_cast<std::uint32_t>(i)));
+        writer.AddPacked(0, MakeGameLikeContent(4096, seed + static_cast<std::uint32_t>(i)));
     return writer;
 }
 
@@ -250,16 +238,16 @@ TEST(ChdCompressedMap, ReadsEveryKindOfHunk)
 {
     FChdWriter writer(4096, 2048);
     writer.Codecs = {ChdTag("zlib"), ChdTag("lzma"), ChdTag("zstd"), ChdTag("flac")};
-    writer.AddPacked(0, MixedBytes(4096, 1)); // 0
-    writer.AddPacked(1, MixedBytes(4096, 2)); // 1
-    writer.AddStored(MixedBytes(4096, 3));    // 2
-    writer.AddPacked(2, MixedBytes(4096, 4)); // 3
-    writer.AddCopy(1);                        // 4: copy of 1
-    writer.AddNextCopy();                     // 5: copy of 2
-    writer.AddSameCopy();                     // 6: copy of 2 again
-    writer.AddCopy(4);                        // 7: a copy of a copy reads hunk 1
-    writer.AddPacked(3, MixedBytes(4096, 5)); // 8
-    writer.LogicalSize = 9 * 4096 - 100;      // the last hunk is partly beyond the logical size
+    writer.AddPacked(0, MakeGameLikeContent(4096, 1)); // 0
+    writer.AddPacked(1, MakeGameLikeContent(4096, 2)); // 1
+    writer.AddStored(MakeGameLikeContent(4096, 3));    // 2
+    writer.AddPacked(2, MakeGameLikeContent(4096, 4)); // 3
+    writer.AddCopy(1);                                 // 4: copy of 1
+    writer.AddNextCopy();                              // 5: copy of 2
+    writer.AddSameCopy();                              // 6: copy of 2 again
+    writer.AddCopy(4);                                 // 7: a copy of a copy reads hunk 1
+    writer.AddPacked(3, MakeGameLikeContent(4096, 5)); // 8
+    writer.LogicalSize = 9 * 4096 - 100;               // the last hunk is partly beyond the logical size
     const auto opened = OpenBytes(writer.Build());
     ASSERT_TRUE(opened) << ErrorName(opened);
     Chd::FImage& image = *opened.Value();
@@ -283,9 +271,9 @@ TEST(ChdCompressedMap, RunsOfOneKindAreUnfolded)
         writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
         writer.UseRuns = runs;
         for (int i = 0; i < 280; ++i)
-            writer.AddStored(MixedBytes(512, static_cast<std::uint32_t>(i)));
+            writer.AddStored(MakeGameLikeContent(512, static_cast<std::uint32_t>(i)));
         for (int i = 0; i < 5; ++i)
-            writer.AddPacked(0, MixedBytes(512, static_cast<std::uint32_t>(1000 + i)));
+            writer.AddPacked(0, MakeGameLikeContent(512, static_cast<std::uint32_t>(1000 + i)));
         writer.AddCopy(10);
         for (int i = 0; i < 14; ++i)
             writer.AddNextCopy();
@@ -315,16 +303,16 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
          make(
              [](FChdWriter& w)
              {
-                 w.AddPacked(0, MixedBytes(4096, 1));
-                 w.AddStored(MixedBytes(4096, 2));
+                 w.AddPacked(0, MakeGameLikeContent(4096, 1));
+                 w.AddStored(MakeGameLikeContent(4096, 2));
                  w.CorruptMapCrc = true;
              }),
-         EChdError::Contradictory, "the map's CRC is 0xa73c, where its header says 0xfd66"},
+         EChdError::Contradictory, "the map's CRC is 0xaa0c, where its header says 0xf056"},
         {"copy of the current hunk",
          make(
              [](FChdWriter& w)
              {
-                 w.AddStored(MixedBytes(4096, 1));
+                 w.AddStored(MakeGameLikeContent(4096, 1));
                  w.AddCopy(1);
              }),
          EChdError::Contradictory, "hunk 1 copies hunk 1, which does not come before it"},
@@ -333,8 +321,8 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
              [](FChdWriter& w)
              {
                  w.AddCopy(2);
-                 w.AddStored(MixedBytes(4096, 1));
-                 w.AddStored(MixedBytes(4096, 2));
+                 w.AddStored(MakeGameLikeContent(4096, 1));
+                 w.AddStored(MakeGameLikeContent(4096, 2));
              }),
          EChdError::Contradictory, "hunk 0 copies hunk 2, which does not come before it"},
         {"next copy as the first hunk", make([](FChdWriter& w) { w.AddNextCopy(); }),
@@ -345,15 +333,16 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
          make(
              [](FChdWriter& w)
              {
-                 w.AddStored(MixedBytes(4096, 1));
-                 w.AddCompressed(2, Support::DeflateRaw(MixedBytes(4096, 2)), MixedBytes(4096, 2));
+                 w.AddStored(MakeGameLikeContent(4096, 1));
+                 w.AddCompressed(2, Support::DeflateRaw(MakeGameLikeContent(4096, 2)),
+                                 MakeGameLikeContent(4096, 2));
              }),
          EChdError::Contradictory, "hunk 1 is packed with codec slot 2, which is empty"},
         {"parent copy",
          make(
              [](FChdWriter& w)
              {
-                 w.AddStored(MixedBytes(4096, 1));
+                 w.AddStored(MakeGameLikeContent(4096, 1));
                  w.AddMapKind(6, 5, 8);
              }),
          EChdError::NeedsParent, "hunk 1 refers to the parent CHD"},
@@ -365,8 +354,8 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
          make(
              [](FChdWriter& w)
              {
-                 w.AddStored(MixedBytes(4096, 1));
-                 w.AddStored(MixedBytes(4096, 2));
+                 w.AddStored(MakeGameLikeContent(4096, 1));
+                 w.AddStored(MakeGameLikeContent(4096, 2));
                  w.AddMapKind(12);
              }),
          EChdError::NeedsParent, "hunk 2 refers to the parent CHD"},
@@ -378,7 +367,7 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
          make(
              [](FChdWriter& w)
              {
-                 w.AddPacked(0, MixedBytes(4096, 1));
+                 w.AddPacked(0, MakeGameLikeContent(4096, 1));
                  w.LengthBits = 25;
              }),
          EChdError::Contradictory, "the map's length fields are 25 bits wide, more than 24"},
@@ -386,7 +375,7 @@ TEST(ChdCompressedMap, RefusesEachFaultWithItsCode)
          make(
              [](FChdWriter& w)
              {
-                 w.AddStored(MixedBytes(4096, 1));
+                 w.AddStored(MakeGameLikeContent(4096, 1));
                  w.SelfBits = 33;
              }),
          EChdError::Contradictory, "the map's copy fields are 33 bits wide, more than 32"},
@@ -490,9 +479,9 @@ TEST(ChdUncompressedMap, StoredHunksAndHunksNeverWritten)
 {
     FChdWriter writer(4096, 2048);
     writer.UncompressedMap = true;
-    writer.AddStored(MixedBytes(4096, 1));
+    writer.AddStored(MakeGameLikeContent(4096, 1));
     writer.AddZeros();
-    writer.AddStored(MixedBytes(4096, 3));
+    writer.AddStored(MakeGameLikeContent(4096, 3));
     const auto opened = OpenBytes(writer.Build());
     ASSERT_TRUE(opened) << ErrorName(opened);
     EXPECT_EQ(opened.Value()->MapEntries()[1].Kind(), FChdMapEntry::Zeros);
@@ -507,8 +496,8 @@ TEST(ChdUncompressedMap, HunkPastTheEndOfTheFileIsCode5)
 {
     FChdWriter writer(4096, 2048);
     writer.UncompressedMap = true;
-    writer.AddStored(MixedBytes(4096, 1));
-    writer.AddStored(MixedBytes(4096, 2));
+    writer.AddStored(MakeGameLikeContent(4096, 1));
+    writer.AddStored(MakeGameLikeContent(4096, 2));
     FBytes file = writer.Build();
     file.resize(file.size() - 1);
     auto result = OpenBytes(file);
@@ -744,14 +733,14 @@ TEST(ChdImageRead, StoredHunkWithAWrongCrcFails)
 {
     FChdWriter writer(4096, 2048);
     writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
-    writer.AddStored(MixedBytes(4096, 1));
+    writer.AddStored(MakeGameLikeContent(4096, 1));
     FBytes file = writer.Build();
     file[124 + 50] ^= 1;
     const auto opened = OpenBytes(file);
     ASSERT_TRUE(opened);
     FBytes all(4096);
     const std::uint16_t wanted = opened.Value()->MapEntries()[0].Crc;
-    FBytes damaged = MixedBytes(4096, 1);
+    FBytes damaged = MakeGameLikeContent(4096, 1);
     damaged[50] ^= 1;
     char crcs[64];
     std::snprintf(crcs, sizeof crcs, "0x%04x, where the map says 0x%04x", Support::ReferenceCrc16(damaged),
@@ -766,7 +755,7 @@ TEST(ChdImageRead, HunksOfTheWrongSizeFail)
     {
         FChdWriter writer(4096, 2048);
         writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
-        const FBytes data = MixedBytes(packedSize, 9);
+        const FBytes data = MakeGameLikeContent(packedSize, 9);
         FBytes decoded = data;
         decoded.resize(4096, 0);
         writer.AddCompressed(0, Support::DeflateRaw(data), decoded);
@@ -820,7 +809,7 @@ TEST(ChdImageRead, ParallelReadsOfManyHunksMatchTheData)
         if (i % 7 == 3)
             writer.AddCopy(static_cast<std::uint64_t>(i / 2));
         else
-            writer.AddPacked(i % 3, MixedBytes(4096, static_cast<std::uint32_t>(i)));
+            writer.AddPacked(i % 3, MakeGameLikeContent(4096, static_cast<std::uint32_t>(i)));
     }
     const auto opened = OpenBytes(writer.Build());
     ASSERT_TRUE(opened);

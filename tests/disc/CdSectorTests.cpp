@@ -4,9 +4,10 @@
 // which recognises sectors whose ECC it can regenerate.
 
 #include "tests/support/base/CdSector.h"
-#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
+#include "tests/support/disc/DiscImageBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,6 @@ namespace Varnoth::Test
 {
 namespace
 {
-
-FBytes RandomBytes(std::mt19937& random, std::size_t count)
-{
-    FBytes bytes(count);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(byte(random));
-    return bytes;
-}
 
 // --- EDC -----------------------------------------------------------------------------------------------
 

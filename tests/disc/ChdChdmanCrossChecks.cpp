@@ -2,18 +2,19 @@
 // sector and byte we read must equal the source image, `chdman extractcd` / `extractraw` must give what our
 // track and logical reads give, and what `chdman info -v` says of the file must match our parse.
 
+#include "core/base/Checksums.h"
 #include "core/chd/ChdImage.h"
 #include "core/chd/ChdTracks.h"
-#include "core/base/Checksums.h"
 #include "core/disc/CueSheet.h"
 #include "core/base/FileHelpers.h"
 #include "core/disc/DiscImage.h"
 
 #include "tests/support/base/CdSector.h"
-#include "tests/support/chd/ChdWriter.h"
-#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
+#include "tests/support/chd/ChdWriter.h"
+#include "tests/support/disc/DiscImageBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -131,15 +132,11 @@ std::string Sha1Hex(FByteSpan bytes)
     return Sha1ToHex(ComputeSha1(bytes));
 }
 
-// `sha1sum` of a file, when the program is there.
-std::optional<std::string> Sha1sumOf(const std::filesystem::path& path)
+// `sha1sum` of a file; a failure of the program fails the test.
+std::string Sha1sumOf(const std::filesystem::path& sha1sum, const std::filesystem::path& path)
 {
-    const auto tool = Support::FindTool("sha1sum");
-    if (!tool)
-        return std::nullopt;
-    const Support::FToolRun run = Support::RunTool(*tool, {path.string()});
-    if (run.ExitCode != 0)
-        return std::nullopt;
+    const Support::FToolRun run = Support::RunTool(sha1sum, {path.string()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
     return run.Output.substr(0, 40);
 }
 
@@ -201,11 +198,13 @@ void ExpectInfoMatches(const std::filesystem::path& chdman, const std::filesyste
         EXPECT_EQ(digest, info.DataSha1) << label;
         EXPECT_EQ(Sha1ToHex(header), digest) << label;
     }
+    // Without sha1sum the test still runs its checks against chdman, and then reports itself skipped.
+    const auto sha1sum = Support::FindTool("sha1sum");
+    if (!sha1sum)
+        GTEST_SKIP() << "sha1sum is not installed: the digest of the logical data was checked against "
+                        "chdman's alone";
     const auto logicalFile = folder.Write(label + ".logical", logical);
-    if (const auto sum = Sha1sumOf(logicalFile))
-    {
-        EXPECT_EQ(*sum, digest) << label;
-    }
+    EXPECT_EQ(Sha1sumOf(*sha1sum, logicalFile), digest) << label;
     std::filesystem::remove(logicalFile);
 }
 
@@ -349,10 +348,7 @@ Support::FIsoBuilder MakeVolume()
     Support::FIsoBuilder iso;
     iso.SetXaFields(true);
     const FBytes text = VolumeText();
-    FBytes noise(50000);
-    std::mt19937 random(5);
-    for (std::uint8_t& byte : noise)
-        byte = static_cast<std::uint8_t>(random());
+    const FBytes noise = Support::RandomBytes(50000, 5);
     iso.AddFile("SYSTEM.CNF", Support::ToBytes(Support::MakeSystemCnf("SLUS_000.01")));
     iso.AddFile("DATA/TEXT.TXT", text);
     iso.AddFile("DATA/NOISE.BIN", noise);

@@ -1,15 +1,16 @@
 // CD tracks of CHD images: the track metadata text, the track list, the byte view of one track, and the
 // disc that OpenChdDisc and OpenDiscImage make of a CHD.
 
-#include "core/disc/ChdDisc.h"
 #include "core/chd/ChdImage.h"
 #include "core/chd/ChdTracks.h"
+#include "core/disc/ChdDisc.h"
 #include "core/disc/DiscImage.h"
 
 #include "tests/support/base/CdSector.h"
+#include "tests/support/base/SampleBytes.h"
+#include "tests/support/base/TempFolder.h"
 #include "tests/support/chd/ChdWriter.h"
 #include "tests/support/disc/DiscImageBuilder.h"
-#include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -461,9 +462,7 @@ TEST(OpenChdDisc, DiscImageFilesOpenAsChdWhateverTheirName)
     // An ISO 9660 volume as raw Mode 2 sectors with subcode frames, packed as CHD with each CD codec that
     // the writer makes (cdzs included, which this chdman does not write), the parity left to the reader.
     Support::FIsoBuilder iso;
-    FBytes content(70000);
-    for (std::size_t i = 0; i < content.size(); ++i)
-        content[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 9));
+    const FBytes content = Support::PatternBytes(70000);
     iso.AddFile("DATA/FILE.BIN", content);
     iso.AddFile("SYSTEM.CNF", Support::ToBytes(Support::MakeSystemCnf("SLUS_000.01")));
     const FBytes frames = Support::RawSectorsToFrames(iso.BuildRawSectors());

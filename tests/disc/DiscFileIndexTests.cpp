@@ -1,8 +1,10 @@
 #include "core/disc/DiscFileIndex.h"
 
-#include "core/disc/BootExecutable.h"
 #include "core/base/Checksums.h"
+#include "core/disc/BootExecutable.h"
 #include "core/disc/Iso9660.h"
+#include "tests/support/base/SampleBytes.h"
+#include "tests/support/disc/FakeAttachments.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 
 #include <gtest/gtest.h>
@@ -296,55 +298,7 @@ TEST(FileIndexLocate, NamesTheDirectoryWithTheNearestStart)
     EXPECT_EQ(MakeIndex(5, {}).Locate(0), std::nullopt);
 }
 
-// Small stand-ins for the player's external assets and the mods' files: replacements by start sector.
-class FAssetsStub final : public IExternalAssets
-{
-  public:
-    std::map<std::uint32_t, FBytes> Files;
-    std::optional<std::string> Failure;
-
-    TResult<bool> ReadSectors(std::uint32_t, FMutableByteSpan) const override { return false; }
-    TResult<std::optional<FBytes>> ReadFile(const FDiscFileRecord& record) const override
-    {
-        if (Failure)
-            return MakeError(*Failure);
-        const auto found = Files.find(record.StartSector);
-        return found == Files.end() ? std::optional<FBytes>() : std::optional<FBytes>(found->second);
-    }
-    std::shared_ptr<const FMesFontSheet> GetFontSheet() const override { return nullptr; }
-    std::shared_ptr<const FMessageOverrides> GetMessageOverrides() const override { return nullptr; }
-    TResult<std::optional<FBytes>> FindMusic(std::uint64_t) const override { return std::optional<FBytes>(); }
-};
-
-class FModsStub final : public IModFiles
-{
-  public:
-    std::map<std::uint32_t, FFileOverride> Files;
-    std::optional<std::string> Failure;
-
-    TResult<std::optional<FFileOverride>> Find(std::uint32_t startSector) const override
-    {
-        if (Failure)
-            return MakeError(*Failure);
-        const auto found = Files.find(startSector);
-        return found == Files.end() ? std::optional<FFileOverride>()
-                                    : std::optional<FFileOverride>(found->second);
-    }
-    TResult<std::optional<FFileOverride>> FindForIndexRecord(const FDiscFileRecord& record) const override
-    {
-        if (record.Size <= 0)
-            return std::optional<FFileOverride>();
-        return Find(record.StartSector);
-    }
-};
-
-FBytes Pattern(std::size_t size, std::uint8_t seed)
-{
-    FBytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-    return bytes;
-}
+using Varnoth::Test::PatternBytes;
 
 struct FIndexedDisc
 {
@@ -357,9 +311,9 @@ struct FIndexedDisc
 std::unique_ptr<FIndexedDisc> MakeIndexedDisc(bool raw)
 {
     Support::FGameDiscBuilder builder;
-    builder.AddIndexedFile(2, 1, Pattern(2049, 1));
-    builder.AddIndexedFile(2, 3, Pattern(100, 2));
-    builder.AddIndexedFile(7, 2, Pattern(4096, 3), Support::FIndexedFileOptions{400, std::nullopt});
+    builder.AddIndexedFile(2, 1, PatternBytes(2049, 1));
+    builder.AddIndexedFile(2, 3, PatternBytes(100, 2));
+    builder.AddIndexedFile(7, 2, PatternBytes(4096, 3), Support::FIndexedFileOptions{400, std::nullopt});
     builder.SetIndexRecord(3, 1, {500, 0});
     builder.SetIndexRecord(3, 2, {501, -4});
     builder.SetIndexRecord(3, 3, {100000, 10}); // beyond the image
@@ -386,7 +340,7 @@ TEST(ReadIndexedFile, ReadsTheRecordsBytesFromTheDisc)
 
         const TResult<FBytes> bytes = ReadIndexedFile(fixture->Disc, *record);
         ASSERT_TRUE(bytes.HasValue()) << bytes.ErrorText();
-        EXPECT_EQ(*bytes, Pattern(2049, 1));
+        EXPECT_EQ(*bytes, PatternBytes(2049, 1));
 
         const TResult<FBytes> sectors = ReadIndexedFileSectors(fixture->Disc, *record);
         ASSERT_TRUE(sectors.HasValue());
@@ -396,8 +350,8 @@ TEST(ReadIndexedFile, ReadsTheRecordsBytesFromTheDisc)
         const FDiscFileRecord* placed = fixture->Index.Find(7, 2);
         ASSERT_NE(placed, nullptr);
         EXPECT_EQ(placed->StartSector, 400u);
-        EXPECT_EQ(ReadIndexedFile(fixture->Disc, *placed).Value(), Pattern(4096, 3));
-        EXPECT_EQ(ReadIndexedFileSectors(fixture->Disc, *placed).Value(), Pattern(4096, 3));
+        EXPECT_EQ(ReadIndexedFile(fixture->Disc, *placed).Value(), PatternBytes(4096, 3));
+        EXPECT_EQ(ReadIndexedFileSectors(fixture->Disc, *placed).Value(), PatternBytes(4096, 3));
 
         // The file between them was never given: its record holds nothing.
         ASSERT_NE(fixture->Index.Find(2, 2), nullptr);
@@ -430,39 +384,38 @@ TEST(ReadIndexedFile, ReplacementsAreConsultedFirst)
     const FDiscFileRecord small = *fixture->Index.Find(2, 3); // 100 bytes
 
     FIso9660 disc = fixture->Disc;
-    auto assets = std::make_shared<FAssetsStub>();
-    auto mods = std::make_shared<FModsStub>();
-    assets->Files[big.StartSector] = Pattern(4096, 9); // whole sectors, more than the record's size
-    assets->Files[small.StartSector] = Pattern(10, 8); // fewer bytes than the record's size
-    mods->Files[big.StartSector] = FFileOverride{Pattern(50, 5), 50};
-    mods->Files[small.StartSector] = FFileOverride{Pattern(30, 6), 40};
+    auto assets = std::make_shared<Support::FFakeExternalAssets>();
+    auto mods = std::make_shared<Support::FFakeModFiles>();
+    assets->ReplaceRecord(big, PatternBytes(4096, 9)); // whole sectors, more than the record's size
+    assets->ReplaceRecord(small, PatternBytes(10, 8)); // fewer bytes than the record's size
+    mods->Replace(big.StartSector, PatternBytes(50, 5), 50);
+    mods->Replace(small.StartSector, PatternBytes(30, 6), 40);
     disc.SetModFiles(mods);
 
     // A mod file alone: cut or filled to the size it reports.
-    FBytes filled = Pattern(30, 6);
+    FBytes filled = PatternBytes(30, 6);
     filled.resize(40, 0);
     EXPECT_EQ(ReadIndexedFile(disc, small).Value(), filled);
-    EXPECT_EQ(ReadIndexedFileSectors(disc, small).Value(), Pattern(30, 6));
-    EXPECT_EQ(ReadIndexedFile(disc, big).Value(), Pattern(50, 5));
+    EXPECT_EQ(ReadIndexedFileSectors(disc, small).Value(), PatternBytes(30, 6));
+    EXPECT_EQ(ReadIndexedFile(disc, big).Value(), PatternBytes(50, 5));
 
     // The external assets before the mods: delivered at the record's size.
     disc.SetExternalAssets(assets);
-    FBytes cut = Pattern(4096, 9);
+    FBytes cut = PatternBytes(4096, 9);
     cut.resize(2049);
     EXPECT_EQ(ReadIndexedFile(disc, big).Value(), cut);
-    EXPECT_EQ(ReadIndexedFileSectors(disc, big).Value(), Pattern(4096, 9));
-    FBytes padded = Pattern(10, 8);
+    EXPECT_EQ(ReadIndexedFileSectors(disc, big).Value(), PatternBytes(4096, 9));
+    FBytes padded = PatternBytes(10, 8);
     padded.resize(100, 0);
     EXPECT_EQ(ReadIndexedFile(disc, small).Value(), padded);
-    EXPECT_EQ(ReadIndexedFileSectors(disc, small).Value(), Pattern(10, 8));
+    EXPECT_EQ(ReadIndexedFileSectors(disc, small).Value(), PatternBytes(10, 8));
 
     // Errors of the lookup are passed on unchanged.
-    assets->Failure = "the asset file cannot be read";
+    assets->FailRecord(big, "the asset file cannot be read");
     EXPECT_EQ(ReadIndexedFile(disc, big).ErrorText(), "the asset file cannot be read");
     EXPECT_EQ(ReadIndexedFileSectors(disc, big).ErrorText(), "the asset file cannot be read");
-    assets->Failure.reset();
-    assets->Files.clear();
-    mods->Failure = "the mod file is gone";
+    disc.SetExternalAssets(std::make_shared<Support::FFakeExternalAssets>());
+    mods->Fail(big.StartSector, "the mod file is gone");
     EXPECT_EQ(ReadIndexedFile(disc, big).ErrorText(), "the mod file is gone");
 
     // A record without a file is refused before any lookup.
@@ -474,12 +427,12 @@ TEST(ReadIndexedFile, AReplacementIsNotFilledBeyondTheLargestRecord)
 {
     const std::unique_ptr<FIndexedDisc> fixture = MakeIndexedDisc(false);
     FIso9660 disc = fixture->Disc;
-    auto mods = std::make_shared<FModsStub>();
+    auto mods = std::make_shared<Support::FFakeModFiles>();
     const FDiscFileRecord record = *fixture->Index.Find(2, 3);
-    mods->Files[record.StartSector] = FFileOverride{Pattern(30, 6), std::uint64_t{1} << 40};
+    mods->Replace(record.StartSector, PatternBytes(30, 6), std::uint64_t{1} << 40);
     disc.SetModFiles(mods);
     EXPECT_TRUE(ReadIndexedFile(disc, record).HasError());
-    EXPECT_EQ(ReadIndexedFileSectors(disc, record).Value(), Pattern(30, 6));
+    EXPECT_EQ(ReadIndexedFileSectors(disc, record).Value(), PatternBytes(30, 6));
 }
 
 TEST(FindDiscMovie, FindsMoviesOfDirectory25)

@@ -724,56 +724,58 @@ class IndependentImages : public testing::Test
     FBytes Executable;
 };
 
-TEST_F(IndependentImages, AreFoundAsIsoAndAsRawImages)
+// The same fixture tree made into an image by each independent program in turn.
+class IndependentImagesByTool : public IndependentImages, public testing::WithParamInterface<std::string>
 {
-    for (const std::string tool : {"genisoimage", "xorriso"})
+};
+
+TEST_P(IndependentImagesByTool, AreFoundAsIsoAndAsRawImages)
+{
+    const std::string tool = GetParam();
+    if (!Support::FindTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    const FTempFolder work;
+    const std::optional<FBytes> made = MakeImage(tool, work / "made.iso");
+    ASSERT_TRUE(made);
+    ASSERT_LT(made->size(), std::size_t{PaddedSectors} * 2048);
+    // Padded to the sector that the executable's index names last.
+    FBytes image = *made;
+    image.resize(std::size_t{PaddedSectors} * 2048, 0);
+
+    const FTempFolder games;
+    const fs::path iso = games.Write("made.iso", image);
+    const FFoundDiscs isoFound = ScanFolder(games.Path());
+    EXPECT_EQ(isoFound.GetPath(EDiscIdentity::UsaDisc1), iso);
+    EXPECT_EQ(isoFound.Notes, (std::vector<FDiscNote>{{iso, Silent, true}}));
+
+    // The image as the tool made it ends before the index's last file.
+    games.Write("made.iso", *made);
+    EXPECT_EQ(ScanFolder(games.Path()).Notes, (std::vector<FDiscNote>{{iso, CutShort, false}}));
+    fs::remove(iso);
+
+    // The same volume wrapped into raw sectors with a cue sheet: no note.
+    const FBytes raw = Support::WrapUserDataAsRawSectors(image);
+    const fs::path sheet = WriteBinCue(games, "made", raw);
+    const FFoundDiscs rawFound = ScanFolder(games.Path());
+    EXPECT_EQ(rawFound.GetPath(EDiscIdentity::UsaDisc1), sheet);
+    EXPECT_TRUE(rawFound.Notes.empty());
+
+    // Cut short by a sector, or with a zero tail where the last sector should be.
+    FBytes cut = raw;
+    cut.resize(cut.size() - 2352);
+    FBytes zeroTail = raw;
+    std::fill(zeroTail.end() - 2352, zeroTail.end(), 0);
+    for (const FBytes* broken : {&cut, &zeroTail})
     {
-        SCOPED_TRACE(tool);
-        if (!Support::FindTool(tool))
-        {
-            std::cout << "skipping " << tool << ": not installed\n";
-            continue;
-        }
-        const FTempFolder work;
-        const std::optional<FBytes> made = MakeImage(tool, work / "made.iso");
-        ASSERT_TRUE(made);
-        ASSERT_LT(made->size(), std::size_t{PaddedSectors} * 2048);
-        // Padded to the sector that the executable's index names last.
-        FBytes image = *made;
-        image.resize(std::size_t{PaddedSectors} * 2048, 0);
-
-        const FTempFolder games;
-        const fs::path iso = games.Write("made.iso", image);
-        const FFoundDiscs isoFound = ScanFolder(games.Path());
-        EXPECT_EQ(isoFound.GetPath(EDiscIdentity::UsaDisc1), iso);
-        EXPECT_EQ(isoFound.Notes, (std::vector<FDiscNote>{{iso, Silent, true}}));
-
-        // The image as the tool made it ends before the index's last file.
-        games.Write("made.iso", *made);
-        EXPECT_EQ(ScanFolder(games.Path()).Notes, (std::vector<FDiscNote>{{iso, CutShort, false}}));
-        fs::remove(iso);
-
-        // The same volume wrapped into raw sectors with a cue sheet: no note.
-        const FBytes raw = Support::WrapUserDataAsRawSectors(image);
-        const fs::path sheet = WriteBinCue(games, "made", raw);
-        const FFoundDiscs rawFound = ScanFolder(games.Path());
-        EXPECT_EQ(rawFound.GetPath(EDiscIdentity::UsaDisc1), sheet);
-        EXPECT_TRUE(rawFound.Notes.empty());
-
-        // Cut short by a sector, or with a zero tail where the last sector should be.
-        FBytes cut = raw;
-        cut.resize(cut.size() - 2352);
-        FBytes zeroTail = raw;
-        std::fill(zeroTail.end() - 2352, zeroTail.end(), 0);
-        for (const FBytes* broken : {&cut, &zeroTail})
-        {
-            games.Write("made.bin", *broken);
-            const FFoundDiscs found = ScanFolder(games.Path());
-            EXPECT_TRUE(found.Discs.empty());
-            EXPECT_EQ(found.Notes, (std::vector<FDiscNote>{{sheet, CutShort, false}}));
-        }
+        games.Write("made.bin", *broken);
+        const FFoundDiscs found = ScanFolder(games.Path());
+        EXPECT_TRUE(found.Discs.empty());
+        EXPECT_EQ(found.Notes, (std::vector<FDiscNote>{{sheet, CutShort, false}}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, IndependentImagesByTool, testing::Values("genisoimage", "xorriso"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST_F(IndependentImages, AChdMadeFromARawRipHasSoundForItsMovies)
 {

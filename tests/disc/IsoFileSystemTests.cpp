@@ -3,6 +3,7 @@
 
 #include "core/disc/Iso9660.h"
 #include "tests/support/base/FaultyByteSource.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/SparseByteSource.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
@@ -27,13 +28,7 @@ FBytes Text(std::string_view text)
     return FBytes(text.begin(), text.end());
 }
 
-FBytes Pattern(std::uint32_t seed, std::size_t length)
-{
-    FBytes bytes(length);
-    for (std::size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed * 13 + i * 5 + (i >> 9));
-    return bytes;
-}
+using Varnoth::Test::PatternBytes;
 
 FIso9660 DiscOf(FBytes image, std::uint32_t sectorSize)
 {
@@ -164,9 +159,9 @@ Fixture::FIsoBuilder NestedTree()
 {
     Fixture::FIsoBuilder builder;
     builder.AddFile("SYSTEM.CNF", Text("BOOT = cdrom:\\DIRA\\X.BIN;1\r\n"));
-    builder.AddFile("DIRA/X.BIN", Pattern(1, 5000));
-    builder.AddFile("DIRA/SUB/Y.BIN", Pattern(2, 100));
-    builder.AddFile("DIRB/Z.BIN", Pattern(3, 2048));
+    builder.AddFile("DIRA/X.BIN", PatternBytes(5000, 1));
+    builder.AddFile("DIRA/SUB/Y.BIN", PatternBytes(100, 2));
+    builder.AddFile("DIRB/Z.BIN", PatternBytes(2048, 3));
     return builder;
 }
 
@@ -416,11 +411,11 @@ TEST(ReadFile, FindsAFileHoweverItsNameIsWritten)
     {
         const TResult<FBytes> y = tree->ReadFile(name);
         ASSERT_TRUE(y) << name << ": " << y.ErrorText();
-        EXPECT_EQ(*y, Pattern(2, 100)) << name;
+        EXPECT_EQ(*y, PatternBytes(100, 2)) << name;
     }
     const TResult<FBytes> x = tree->ReadFile("DIRA/X.BIN");
     ASSERT_TRUE(x) << x.ErrorText();
-    EXPECT_EQ(*x, Pattern(1, 5000));
+    EXPECT_EQ(*x, PatternBytes(5000, 1));
     EXPECT_EQ(tree->ReadFile("dira/nope.bin").ErrorText(), "dira/nope.bin is not on the disc");
     EXPECT_EQ(tree->ReadFile("SUB/Y.BIN").ErrorText(), "SUB/Y.BIN is not on the disc");
 }
@@ -502,7 +497,7 @@ TEST(ReadFileRange, ReadsAnyRangeInsideTheFile)
         const auto x = std::find_if(tree->GetEntries().begin(), tree->GetEntries().end(),
                                     [](const FIsoEntry& e) { return e.Path == "DIRA/X.BIN"; });
         ASSERT_NE(x, tree->GetEntries().end());
-        const FBytes content = Pattern(1, 5000);
+        const FBytes content = PatternBytes(5000, 1);
 
         struct FCase
         {
@@ -565,8 +560,8 @@ TEST(IsoPeer, ReadsTheTreeOfAnImageMadeByGenisoimage)
         GTEST_SKIP() << "genisoimage is not installed";
     Fixture::FTempFolder folder;
     folder.Write("tree/SYSTEM.CNF", Text("BOOT = cdrom:\\GAME\\MAIN.EXE;1\r\n"));
-    folder.Write("tree/GAME/MAIN.EXE", Pattern(4, 70000));
-    folder.Write("tree/GAME/DATA/LEVEL1.BIN", Pattern(5, 2048));
+    folder.Write("tree/GAME/MAIN.EXE", PatternBytes(70000, 4));
+    folder.Write("tree/GAME/DATA/LEVEL1.BIN", PatternBytes(2048, 5));
     folder.Write("tree/GAME/DATA/EMPTY.BIN", FBytes());
     const std::string image = (folder / "peer.iso").string();
     const Fixture::FToolRun run =
@@ -577,8 +572,8 @@ TEST(IsoPeer, ReadsTheTreeOfAnImageMadeByGenisoimage)
     ASSERT_TRUE(tree) << tree.ErrorText();
     const std::pair<const char*, FBytes> files[] = {
         {"system.cnf", Text("BOOT = cdrom:\\GAME\\MAIN.EXE;1\r\n")},
-        {"GAME/MAIN.EXE", Pattern(4, 70000)},
-        {"\\GAME\\DATA\\LEVEL1.BIN;1", Pattern(5, 2048)},
+        {"GAME/MAIN.EXE", PatternBytes(70000, 4)},
+        {"\\GAME\\DATA\\LEVEL1.BIN;1", PatternBytes(2048, 5)},
         {"GAME/DATA/EMPTY.BIN", FBytes()},
     };
     for (const auto& [name, content] : files)

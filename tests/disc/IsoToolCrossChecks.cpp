@@ -6,9 +6,10 @@
 
 #include "core/disc/DiscImage.h"
 #include "core/disc/Iso9660.h"
-#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
+#include "tests/support/disc/DiscImageBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -305,15 +306,6 @@ FBytes ReadOrFail(const FIso9660& disc, const std::string& path)
     return std::move(bytes).Value();
 }
 
-FBytes PatternBytes(std::size_t count, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    FBytes bytes(count);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 // --- Source trees and the programs that make images of them ---------------------------------------------
 
 // A tree of 8.3 names: nested folders, an empty folder, files of 0 bytes, of exactly one sector, of more
@@ -330,12 +322,12 @@ std::map<std::string, FBytes> SourceTreeFiles()
     };
     std::uint32_t seed = 1;
     for (const auto& [path, size] : sizes)
-        files[path] = PatternBytes(size, seed++);
+        files[path] = RandomBytes(size, seed++);
     for (int i = 0; i < 70; ++i)
     {
         char name[32];
         std::snprintf(name, sizeof name, "MANY/F%02d.BIN", i);
-        files[name] = PatternBytes(static_cast<std::size_t>(i) * 37, seed++);
+        files[name] = RandomBytes(static_cast<std::size_t>(i) * 37, seed++);
     }
     return files;
 }
@@ -505,7 +497,7 @@ const std::vector<FContainer>& Containers()
         {"cue sheet with an audio track first and a pregap", 2352, 150 * 2352,
          [](const FTempFolder& folder, FByteSpan user)
          {
-             folder.Write("audio.bin", PatternBytes(300 * 2352, 42));
+             folder.Write("audio.bin", RandomBytes(300 * 2352, 42));
              FBytes data(150 * 2352, 0); // two seconds of pregap before INDEX 01
              const FBytes raw = WrapUserDataAsRawSectors(user);
              data.insert(data.end(), raw.begin(), raw.end());
@@ -563,17 +555,17 @@ FIsoBuilder MakeSampleVolume(bool xa, std::map<std::string, FBytes>& contents)
     };
     const std::string cnf = MakeSystemCnf("QZRT_314.15");
     add("SYSTEM.CNF", FBytes(cnf.begin(), cnf.end()));
-    add("QZRT_314.15", MakePsxExe(0x80010000, PatternBytes(6000, 1)));
+    add("QZRT_314.15", MakePsxExe(0x80010000, RandomBytes(6000, 1)));
     add("DATA/EMPTY.BIN", {});
-    add("DATA/SUB/DEEP.BIN", PatternBytes(2048, 2));
-    add("DATA/SUB/MORE.DAT", PatternBytes(2049, 3));
-    add("DATA/SUB/FAR.BIN", PatternBytes(5000, 4), {.StartSector = 400});
+    add("DATA/SUB/DEEP.BIN", RandomBytes(2048, 2));
+    add("DATA/SUB/MORE.DAT", RandomBytes(2049, 3));
+    add("DATA/SUB/FAR.BIN", RandomBytes(5000, 4), {.StartSector = 400});
     builder.AddDirectory("HOLLOW");
     for (int i = 0; i < 64; ++i)
     {
         char name[32];
         std::snprintf(name, sizeof name, "MANY/ENTRY%02d.BIN", i);
-        add(name, PatternBytes(static_cast<std::size_t>(i) * 61, 100 + static_cast<std::uint32_t>(i)));
+        add(name, RandomBytes(static_cast<std::size_t>(i) * 61, 100 + static_cast<std::uint32_t>(i)));
     }
     return builder;
 }
@@ -631,7 +623,7 @@ TEST(BuilderImageByTools, IsoInfoShowsTheXaAttributesOurReaderReads)
         {"SOUND/TRACK.DA", 0x4555, 0},
     };
     for (const FXaFile& file : xaFiles)
-        builder.AddFile(file.Path, PatternBytes(3000, file.FileNumber),
+        builder.AddFile(file.Path, RandomBytes(3000, file.FileNumber),
                         {.XaAttributes = file.Attributes, .XaFileNumber = file.FileNumber});
     FTempFolder folder;
     const fs::path image = folder.Write("xa.iso", builder.BuildUserData());
@@ -669,7 +661,7 @@ TEST(BuilderImageByTools, IsoInfoShowsTheXaAttributesOurReaderReads)
     // The reader refuses the Form 2 and interleaved files and reads the plain one.
     EXPECT_EQ(disc->ReadFile("MOVIE/OPENING.STR").ErrorText(), "MOVIE/OPENING.STR is not a Form 1 data file");
     EXPECT_EQ(disc->ReadFile("SOUND/VOICE.XA").ErrorText(), "SOUND/VOICE.XA is not a Form 1 data file");
-    EXPECT_EQ(ReadOrFail(*disc, "PLAIN.BIN"), PatternBytes(3000, 0));
+    EXPECT_EQ(ReadOrFail(*disc, "PLAIN.BIN"), RandomBytes(3000, 0));
 }
 
 // Reads one "Name: value" line of isoinfo's report.
@@ -790,8 +782,8 @@ TEST(BuilderImageByTools, RawFramesAndCueOutputsReadLikeTheUserDataImage)
                      .XaFileNumber = 1,
                      .RecordedSize = 2 * 2048,
                      .ReservedSectors = 2});
-    builder.AddForm2Sector(500, PatternBytes(2324, 9), {1, 1, CdSubmodeVideo, 0});
-    builder.AddForm2Sector(501, PatternBytes(2324, 10), {1, 1, CdSubmodeAudio | CdSubmodeEndOfFile, 0});
+    builder.AddForm2Sector(500, RandomBytes(2324, 9), {1, 1, CdSubmodeVideo, 0});
+    builder.AddForm2Sector(501, RandomBytes(2324, 10), {1, 1, CdSubmodeAudio | CdSubmodeEndOfFile, 0});
     FTempFolder folder;
     const auto plain = OpenTree(folder.Write("plain.iso", builder.BuildUserData()));
     ASSERT_TRUE(plain);
@@ -817,7 +809,7 @@ TEST(BuilderImageByTools, RawFramesAndCueOutputsReadLikeTheUserDataImage)
         EXPECT_EQ(header->Submode, CdSubmodeVideo | CdSubmodeForm2);
         auto user = disc->ReadSectorUserData(501);
         ASSERT_TRUE(user) << user.ErrorText();
-        EXPECT_EQ(*user, PatternBytes(2324, 10));
+        EXPECT_EQ(*user, RandomBytes(2324, 10));
     }
 }
 
@@ -1163,7 +1155,7 @@ TEST(DiscFixtures, SystemCnfNamesTheBootExecutable)
 
 TEST(DiscFixtures, PsxExeHeaderHoldsTheLoadFields)
 {
-    const FBytes text = PatternBytes(3000, 5);
+    const FBytes text = RandomBytes(3000, 5);
     const FBytes exe = MakePsxExe(0x80020000, text, {.EntryPoint = 0x80021234, .GlobalPointer = 0x800A0000});
     ASSERT_EQ(exe.size(), 2048u + text.size());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(exe.data()), 8), "PS-X EXE");

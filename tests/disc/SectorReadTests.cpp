@@ -5,6 +5,7 @@
 #include "core/disc/PpfPatch.h"
 #include "tests/support/base/CdSector.h"
 #include "tests/support/base/FaultyByteSource.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/disc/FakeAttachments.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,7 @@ using Fixture::FFakeExternalAssets;
 using Fixture::FFakeModFiles;
 using Fixture::FFaultyByteSource;
 
-// Bytes that tell sectors and positions apart.
-FBytes Pattern(std::uint32_t seed, std::size_t length)
-{
-    FBytes bytes(length);
-    for (std::size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed * 31 + i * 7 + (i >> 8));
-    return bytes;
-}
+using Varnoth::Test::PatternBytes;
 
 FBytes Concat(const std::vector<FBytes>& parts)
 {
@@ -40,24 +34,24 @@ FBytes Concat(const std::vector<FBytes>& parts)
     return out;
 }
 
-// A 2,048-byte image whose sector n holds Pattern(n).
+// A 2,048-byte image whose sector n holds PatternBytes(2048, n).
 FBytes UserDataImage(std::uint32_t sectors)
 {
     FBytes image;
     for (std::uint32_t n = 0; n < sectors; ++n)
     {
-        const FBytes sector = Pattern(n, 2048);
+        const FBytes sector = PatternBytes(2048, n);
         image.insert(image.end(), sector.begin(), sector.end());
     }
     return image;
 }
 
-// A raw image of mode 2 Form 1 sectors whose user data is Pattern(n).
+// A raw image of mode 2 Form 1 sectors whose user data is PatternBytes(2048, n).
 FBytes RawImage(std::uint32_t sectors)
 {
     std::vector<FBytes> parts;
     for (std::uint32_t n = 0; n < sectors; ++n)
-        parts.push_back(Fixture::MakeMode2Form1Sector(n, Pattern(n, 2048)));
+        parts.push_back(Fixture::MakeMode2Form1Sector(n, PatternBytes(2048, n)));
     return Concat(parts);
 }
 
@@ -105,7 +99,7 @@ TEST(ReadSectors, ReadsTheUserDataOfWholeSectorsOfEachLayout)
 {
     std::vector<FBytes> mode1Sectors;
     for (std::uint32_t n = 0; n < 4; ++n)
-        mode1Sectors.push_back(Fixture::MakeMode1Sector(n, Pattern(n, 2048)));
+        mode1Sectors.push_back(Fixture::MakeMode1Sector(n, PatternBytes(2048, n)));
     struct FCase
     {
         const char* Name;
@@ -118,7 +112,7 @@ TEST(ReadSectors, ReadsTheUserDataOfWholeSectorsOfEachLayout)
         {"mode 2 raw image", DiscOver(RawImage(4), 2352)},
         {"mode 1 raw image", DiscOver(Concat(mode1Sectors), 2352)},
     };
-    const FBytes expected = Concat({Pattern(1, 2048), Pattern(2, 2048), Pattern(3, 2048)});
+    const FBytes expected = Concat({PatternBytes(2048, 1), PatternBytes(2048, 2), PatternBytes(2048, 3)});
     for (const FCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
@@ -189,24 +183,24 @@ TEST(ReadSectors, AFailedSourceReadNamesTheRun)
 
 TEST(ReadSectors, AForm2SectorInsideARunIsReadAsFormOneData)
 {
-    const FBytes form2Data = Pattern(77, 2324);
-    const FBytes image = Concat({Fixture::MakeMode2Form1Sector(0, Pattern(0, 2048)),
+    const FBytes form2Data = PatternBytes(2324, 77);
+    const FBytes image = Concat({Fixture::MakeMode2Form1Sector(0, PatternBytes(2048, 0)),
                                  Fixture::MakeMode2Form2Sector(1, form2Data, {1, 1, CdSubmodeForm2, 0}),
-                                 Fixture::MakeMode2Form1Sector(2, Pattern(2, 2048))});
+                                 Fixture::MakeMode2Form1Sector(2, PatternBytes(2048, 2))});
     const FIso9660 disc = DiscOver(image, 2352);
     const TResult<FBytes> run = disc.ReadSectors(0, 3 * 2048);
     ASSERT_TRUE(run) << run.ErrorText();
     EXPECT_EQ(Slice(*run, 2048, 2048), Slice(form2Data, 0, 2048));
-    EXPECT_EQ(Slice(*run, 4096, 2048), Pattern(2, 2048));
+    EXPECT_EQ(Slice(*run, 4096, 2048), PatternBytes(2048, 2));
 }
 
 TEST(ReadSectorUserData, GivesEachSectorKindItsOwnUserData)
 {
-    const FBytes form2 = Pattern(5, 2324);
-    FBytes mode1 = Fixture::MakeMode1Sector(2, Pattern(9, 2048));
+    const FBytes form2 = PatternBytes(2324, 5);
+    FBytes mode1 = Fixture::MakeMode1Sector(2, PatternBytes(2048, 9));
     const FBytes image =
         Concat({Fixture::MakeMode2Form2Sector(0, form2, {0, 0, CdSubmodeForm2, 0}),
-                Fixture::MakeMode2Form1Sector(1, Pattern(6, 2048), {0, 0, CdSubmodeData, 0}), mode1});
+                Fixture::MakeMode2Form1Sector(1, PatternBytes(2048, 6), {0, 0, CdSubmodeData, 0}), mode1});
     const FIso9660 disc = DiscOver(image, 2352);
 
     const TResult<FBytes> form2Read = disc.ReadSectorUserData(0);
@@ -214,24 +208,24 @@ TEST(ReadSectorUserData, GivesEachSectorKindItsOwnUserData)
     EXPECT_EQ(*form2Read, form2);
     const TResult<FBytes> form1Read = disc.ReadSectorUserData(1);
     ASSERT_TRUE(form1Read) << form1Read.ErrorText();
-    EXPECT_EQ(*form1Read, Pattern(6, 2048));
+    EXPECT_EQ(*form1Read, PatternBytes(2048, 6));
     const TResult<FBytes> mode1Read = disc.ReadSectorUserData(2);
     ASSERT_TRUE(mode1Read) << mode1Read.ErrorText();
-    EXPECT_EQ(*mode1Read, Pattern(9, 2048));
+    EXPECT_EQ(*mode1Read, PatternBytes(2048, 9));
     EXPECT_EQ(disc.ReadSectorUserData(3).ErrorText(), "cannot read sector 3: the image holds 3 sectors");
 
     const FIso9660 plain = DiscOver(UserDataImage(3), 2048);
     const TResult<FBytes> plainRead = plain.ReadSectorUserData(2);
     ASSERT_TRUE(plainRead) << plainRead.ErrorText();
-    EXPECT_EQ(*plainRead, Pattern(2, 2048));
+    EXPECT_EQ(*plainRead, PatternBytes(2048, 2));
     EXPECT_EQ(plain.ReadSectorUserData(3).ErrorText(), "cannot read sector 3: the image holds 3 sectors");
 }
 
 TEST(ReadSectorHeader, ReportsTheModeAndTheMode2Subheader)
 {
-    FBytes mode1 = Fixture::MakeMode1Sector(1, Pattern(1, 2048)); // bytes 16 to 19 are user data here
+    FBytes mode1 = Fixture::MakeMode1Sector(1, PatternBytes(2048, 1)); // bytes 16 to 19 are user data here
     const FBytes image = Concat(
-        {Fixture::MakeMode2Form2Sector(0, Pattern(0, 2324), {3, 4, CdSubmodeForm2 | CdSubmodeAudio, 5}),
+        {Fixture::MakeMode2Form2Sector(0, PatternBytes(2324, 0), {3, 4, CdSubmodeForm2 | CdSubmodeAudio, 5}),
          mode1});
     auto source = std::make_shared<FFaultyByteSource>(image);
     // Only the first 24 bytes of a sector are read for its header.
@@ -259,14 +253,15 @@ TEST(ExternalSectors, AReplacedSectorIsNotReadFromTheImage)
     source->FailRange(2 * 2352, 3 * 2352); // sector 2 is unreadable on the image
     FIso9660 disc(source, 2352, 0);
     auto assets = std::make_shared<FFakeExternalAssets>();
-    const FBytes replacement = Fixture::MakeMode2Form2Sector(2, Pattern(40, 2324), {1, 2, CdSubmodeForm2, 0});
+    const FBytes replacement =
+        Fixture::MakeMode2Form2Sector(2, PatternBytes(2324, 40), {1, 2, CdSubmodeForm2, 0});
     assets->ReplaceSector(2, replacement);
     assets->FailSector(3, "movie replacement has an invalid sector count: movies/m.str");
     disc.SetExternalAssets(assets);
 
     const TResult<FBytes> userData = disc.ReadSectorUserData(2);
     ASSERT_TRUE(userData) << userData.ErrorText();
-    EXPECT_EQ(*userData, Pattern(40, 2324));
+    EXPECT_EQ(*userData, PatternBytes(2324, 40));
     const TResult<FSectorHeader> header = disc.ReadSectorHeader(2);
     ASSERT_TRUE(header) << header.ErrorText();
     EXPECT_EQ(*header, (FSectorHeader{2, 1, 2, CdSubmodeForm2, 0}));
@@ -274,7 +269,7 @@ TEST(ExternalSectors, AReplacedSectorIsNotReadFromTheImage)
     // Sectors the assets do not replace come from the image; their errors pass through unchanged.
     const TResult<FBytes> fromDisc = disc.ReadSectorUserData(1);
     ASSERT_TRUE(fromDisc) << fromDisc.ErrorText();
-    EXPECT_EQ(*fromDisc, Pattern(1, 2048));
+    EXPECT_EQ(*fromDisc, PatternBytes(2048, 1));
     EXPECT_EQ(disc.ReadSectorUserData(3).ErrorText(),
               "movie replacement has an invalid sector count: movies/m.str");
     EXPECT_EQ(disc.ReadSectorHeader(3).ErrorText(),
@@ -335,7 +330,7 @@ TEST(MoviePatch, AppliesOnlyInsideItsRangeAndOnlyToStoredReads)
     // The multi-sector read returns the image as stored.
     const TResult<FBytes> asStored = disc.ReadSectors(2, 2048);
     ASSERT_TRUE(asStored) << asStored.ErrorText();
-    EXPECT_EQ(*asStored, Pattern(2, 2048));
+    EXPECT_EQ(*asStored, PatternBytes(2048, 2));
 
     disc.SetMoviePatch(nullptr, 0, 0);
     const TResult<FBytes> released = disc.ReadStoredSector(3);
@@ -354,7 +349,7 @@ TEST(MoviePatch, ChangesNothingOnAUserDataImage)
     {
         const TResult<FBytes> stored = disc.ReadStoredSector(sector);
         ASSERT_TRUE(stored) << stored.ErrorText();
-        EXPECT_EQ(*stored, Pattern(sector, 2048));
+        EXPECT_EQ(*stored, PatternBytes(2048, sector));
     }
 }
 
@@ -512,7 +507,7 @@ TEST(AttachmentSwaps, ReadsOnOtherThreadsSeeTheOldAttachmentOrTheNew)
                     if (!four || ((*four)[30] != image[4 * 2352 + 30] && (*four)[30] != 0xC1))
                         ++wrong;
                     const TResult<FBytes> user = disc.ReadSectorUserData(5);
-                    if (!user || (*user != Pattern(5, 2048) && *user != FBytes(2048, 0x77)))
+                    if (!user || (*user != PatternBytes(2048, 5) && *user != FBytes(2048, 0x77)))
                         ++wrong;
                     const auto mod = disc.FindModFile(3);
                     if (!mod || (mod.Value() && mod.Value()->Size != 3))

@@ -1,4 +1,5 @@
 #include "core/formats/Lzss.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/formats/LzssPacker.h"
 
 #include <gtest/gtest.h>
@@ -236,9 +237,7 @@ TEST(LzssRoundTrip, LiteralStreamsOfEveryLength)
     std::mt19937 random(7);
     for (std::size_t length = 0; length <= 600; ++length)
     {
-        FBytes data(length);
-        for (auto& b : data)
-            b = static_cast<std::uint8_t>(random());
+        const FBytes data = Varnoth::Test::RandomBytes(random, length);
         const auto packed = PackLzss(data, ELzssPacking::Literals);
         EXPECT_EQ(packed.Bytes.size(), 4 + length + (length + 7) / 8);
         auto decoded = DecompressLzss(packed.Bytes);

@@ -1,4 +1,5 @@
 #include "core/formats/MovieSectors.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/formats/MovieWriter.h"
 
 #include <gtest/gtest.h>
@@ -164,9 +165,7 @@ TEST(MovieSectors, UserDataBeyondTheFirst2048BytesIsNotRead)
 
 TEST(MovieSectors, TheWriterSplitsFramesIntoChunks)
 {
-    FBytes bitstream(4100);
-    for (std::size_t i = 0; i < bitstream.size(); ++i)
-        bitstream[i] = static_cast<std::uint8_t>(i * 7);
+    const FBytes bitstream = Support::PatternBytes(4100);
     const auto sectors = Support::SplitMovieFrame(12, 64, 32, bitstream);
     ASSERT_EQ(sectors.size(), 3u);
     FMovieFrameAssembler assembler;

@@ -4,13 +4,12 @@
 
 #include "core/formats/TimImage.h"
 #include "tests/support/base/TempFolder.h"
-#include "tests/support/formats/TimWriter.h"
 #include "tests/support/base/Tools.h"
+#include "tests/support/formats/TimWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <unistd.h>
 
 namespace Varnoth
 {
@@ -18,17 +17,6 @@ namespace
 {
 
 namespace Support = Varnoth::Test;
-
-// The real ImageMagick: `magick` (version 7) or the distribution's /usr/bin/convert (version 6). A
-// `convert` elsewhere on the path may be a stand-in that does not read TIMs.
-std::optional<std::filesystem::path> FindImageMagick()
-{
-    if (auto magick = Support::FindTool("magick"))
-        return magick;
-    if (access("/usr/bin/convert", X_OK) == 0)
-        return std::filesystem::path("/usr/bin/convert");
-    return std::nullopt;
-}
 
 struct FRgb
 {
@@ -131,7 +119,7 @@ std::vector<FCase> Cases()
 
 TEST(TimToolCrossCheck, ImageMagickSeesTheSamePixels)
 {
-    const auto magick = FindImageMagick();
+    const auto magick = Support::FindImageMagick();
     if (!magick)
         GTEST_SKIP() << "ImageMagick (magick or /usr/bin/convert) is not installed";
     Support::FTempFolder folder;
@@ -151,7 +139,7 @@ TEST(TimToolCrossCheck, ImageMagickSeesTheSamePixels)
         const auto output = folder / "picture.rgb";
         std::filesystem::remove(output);
         const auto run =
-            Support::RunTool(*magick, {"tim:" + input.string(), "-depth", "8", "rgb:" + output.string()});
+            magick->RunConvert({"tim:" + input.string(), "-depth", "8", "rgb:" + output.string()});
         ASSERT_EQ(run.ExitCode, 0) << run.Errors;
         const FBytes theirs = Support::ReadFileBytes(output);
         ASSERT_EQ(theirs.size(), ours.size() * 3);

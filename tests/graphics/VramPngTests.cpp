@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace Varnoth
 {
 namespace
@@ -17,31 +15,6 @@ namespace
 
 namespace Support = Varnoth::Test;
 using namespace VramTest;
-
-// The real ImageMagick: `magick` (version 7) or the distribution's /usr/bin/convert and identify (version
-// 6). A `convert` elsewhere on the path may be a stand-in.
-struct FImageMagick
-{
-    std::filesystem::path Convert;
-    std::vector<std::string> ConvertPrefix;
-    std::filesystem::path Identify;
-    std::vector<std::string> IdentifyPrefix;
-};
-
-std::optional<FImageMagick> FindImageMagick()
-{
-    if (auto magick = Support::FindTool("magick"))
-        return FImageMagick{*magick, {"convert"}, *magick, {"identify"}};
-    if (access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/identify", X_OK) == 0)
-        return FImageMagick{"/usr/bin/convert", {}, "/usr/bin/identify", {}};
-    return std::nullopt;
-}
-
-std::vector<std::string> Join(std::vector<std::string> prefix, const std::vector<std::string>& rest)
-{
-    prefix.insert(prefix.end(), rest.begin(), rest.end());
-    return prefix;
-}
 
 // A console colour as the pictures show it, worked out here: 5 bits widened to 8 by repeating the top
 // bits, alpha 0 for colour 0 and 128 for the semi-transparency bit.
@@ -159,7 +132,7 @@ TEST_F(VramPng, PicturesReadBackThroughLibpng)
 
 TEST_F(VramPng, PicturesReadBackThroughImageMagick)
 {
-    const std::optional<FImageMagick> magick = FindImageMagick();
+    const std::optional<Support::FImageMagick> magick = Support::FindImageMagick();
     if (!magick)
         GTEST_SKIP() << "ImageMagick is missing";
     for (const FPicture& picture : Pictures())
@@ -167,14 +140,12 @@ TEST_F(VramPng, PicturesReadBackThroughImageMagick)
         const std::filesystem::path path = Folder / (std::string(picture.Name) + ".png");
         ASSERT_FALSE(Support::WriteVramPng(path, Vram, picture.Rect, picture.PixelKind, Palette));
 
-        const Support::FToolRun size = Support::RunTool(
-            magick->Identify, Join(magick->IdentifyPrefix, {"-format", "%w %h", path.string()}));
+        const Support::FToolRun size = magick->RunIdentify({"-format", "%w %h", path.string()});
         ASSERT_EQ(size.ExitCode, 0) << size.Errors;
         EXPECT_EQ(size.Output, std::to_string(picture.Width) + " " + std::to_string(picture.Height))
             << picture.Name;
 
-        const Support::FToolRun pixels = Support::RunTool(
-            magick->Convert, Join(magick->ConvertPrefix, {path.string(), "-depth", "8", "rgba:-"}));
+        const Support::FToolRun pixels = magick->RunConvert({path.string(), "-depth", "8", "rgba:-"});
         ASSERT_EQ(pixels.ExitCode, 0) << pixels.Errors;
         const std::vector<std::uint8_t> bytes(pixels.Output.begin(), pixels.Output.end());
         EXPECT_EQ(bytes, picture.Expected) << picture.Name;

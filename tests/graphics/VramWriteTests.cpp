@@ -5,12 +5,12 @@
 #include "core/base/Log.h"
 #include "core/graphics/Vram.h"
 #include "tests/graphics/VramTestSupport.h"
+#include "tests/support/base/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,24 +21,7 @@ namespace
 
 using namespace VramTest;
 
-class FLogCapture final : public ILogSink
-{
-  public:
-    void Write(ELogLevel level, std::string_view line) override
-    {
-        std::lock_guard lock(Mutex);
-        Lines.push_back(std::string(LogLevelName(level)) + ": " + std::string(line));
-    }
-    std::vector<std::string> Taken()
-    {
-        std::lock_guard lock(Mutex);
-        return std::move(Lines);
-    }
-
-  private:
-    std::mutex Mutex;
-    std::vector<std::string> Lines;
-};
+using Test::FLogCapture;
 
 // ---- Construction, identity and copies ----
 
@@ -302,7 +285,7 @@ TEST(VramShortImages, AreRefusedWholeWithAWarning)
         const FVram before = vram;
         FVramImage image = WithPalette(MakePatternImage(2, operation.Y, 4, 4, 7, true), PixelKindIndex4, {5});
         image.Units.resize(15);
-        capture->Taken();
+        capture->TakeText();
         operation.Run(vram, image);
         EXPECT_EQ(vram.WriteCount, before.WriteCount) << operation.Name;
         EXPECT_EQ(vram.RecordedRects.size(), before.RecordedRects.size()) << operation.Name;
@@ -312,7 +295,7 @@ TEST(VramShortImages, AreRefusedWholeWithAWarning)
         for (std::size_t i = 0; i < VramTexelCount; ++i)
             ASSERT_TRUE(vram.Texels[i] == before.Texels[i] && vram.EdgeFlags[i] == before.EdgeFlags[i])
                 << operation.Name << " at " << i;
-        const std::vector<std::string> lines = capture->Taken();
+        const std::vector<std::string> lines = capture->TakeText();
         ASSERT_EQ(lines.size(), 1u) << operation.Name;
         EXPECT_NE(lines[0].find("video memory refused an image of 4 x 4 units"), std::string::npos)
             << lines[0];

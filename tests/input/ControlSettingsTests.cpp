@@ -270,9 +270,20 @@ TEST(SetKeysTest, AListMayBeTheActionsOwnOrAnothers)
 
 TEST(SetKeysTest, MatchesAssigningEachNameInTurn)
 {
-    // Lists drawn from a small pool of names, so that names repeat within and across lists.
-    const std::vector<std::string> pool = {"W",  "-W", "Up", "Gamepad_DPad_Up",     "-Gamepad_DPad_Up",
-                                           "F5", "L",  "",   "Gamepad_A+Gamepad_B", "Gamepad_RightX"};
+    // Lists drawn from a small pool of names, so that names repeat within and across lists; the names
+    // are short enough to be kept inside a string object and long enough to be kept beside it.
+    const std::vector<std::string> pool = {"W",
+                                           "-W",
+                                           "Up",
+                                           "Gamepad_DPad_Up",
+                                           "-Gamepad_DPad_Up",
+                                           "F5",
+                                           "L",
+                                           "",
+                                           "Gamepad_A+Gamepad_B",
+                                           "Gamepad_RightX",
+                                           "Gamepad_LeftStick_Down",
+                                           "-Gamepad_LeftStick_Down"};
     std::mt19937 random(12345);
     for (int round = 0; round < 300; ++round)
     {

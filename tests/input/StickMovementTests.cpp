@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace Varnoth
 {
@@ -79,7 +80,12 @@ TEST(StickMovementTest, SpeedRatioStaysBetweenAThirdAndFull)
         {1, 3, 1365},
         // A full-speed magnitude of 0 would divide by zero; it walks at full speed instead.
         {2048, 0, 4096},
-        {2048, -5, 4096},
+        {0, 0, 4096},
+        // A negative one gives a ratio below zero, raised to the slowest pace like any other.
+        {2048, -5, 1365},
+        {4096, -1, 1365},
+        {0, -4096, 1365},
+        {4096, std::numeric_limits<std::int32_t>::min(), 1365},
     };
     for (const FCase& c : cases)
     {

@@ -59,7 +59,7 @@ TEST(SettingsTextTest, TrimsBlanksTabsAndCarriageReturnsOnly)
         EXPECT_EQ(TrimSettingsText(c.Text), c.Trimmed) << "[" << c.Text << "]";
 }
 
-TEST(SettingsTextTest, SplitsWordsAtRunsOfBlanksAndTabs)
+TEST(SettingsTextTest, SplitsWordsAtRunsOfTheBlanksThatLinesAreTrimmedOf)
 {
     struct FCase
     {
@@ -73,7 +73,11 @@ TEST(SettingsTextTest, SplitsWordsAtRunsOfBlanksAndTabs)
         {"W  Up", {"W", "Up"}},
         {"\tW \t Up\t", {"W", "Up"}},
         {"-Gamepad_RightY MouseX", {"-Gamepad_RightY", "MouseX"}},
-        {"A\rB", {"A\rB"}},
+        // A carriage return separates words too: a name that held one, or was one, would not read back.
+        {"A\rB", {"A", "B"}},
+        {"= \r =", {"=", "="}},
+        {"\r", {}},
+        {"\vA\f B", {"\vA\f", "B"}},
     };
     for (const FCase& c : cases)
         EXPECT_EQ(SplitSettingsWords(c.Value), c.Words) << "[" << c.Value << "]";
@@ -367,6 +371,29 @@ TEST(SettingsTextTest, BindingListsReplaceTheDefaults)
         EXPECT_EQ(WrittenValue(settings, "controls.save_state"),
                   "F5 Gamepad_LeftShoulder+Gamepad_FaceButton_Top");
     }
+}
+
+TEST(SettingsTextTest, ListsWithUnusualNamesSurviveWritingAndReadingBack)
+{
+    // Texts whose lists once changed between the first and the second reading: a carriage return as a
+    // name of its own, or inside one, was written at the end of a line, where reading trims it away.
+    const std::string_view texts[] = {
+        "controls.r1== \r =",
+        "controls.r1 = A\rB\n",
+        "controls.up = \r W\ncontrols.down = \r\r\n",
+        "controls.save_state = F5 \v\n",
+    };
+    for (const std::string_view text : texts)
+    {
+        const FGameSettings first = ParseSettings(text);
+        const std::string written = WriteSettingsFile(first);
+        const FGameSettings second = ParseSettings(written);
+        EXPECT_EQ(second, first) << "[" << text << "]";
+        EXPECT_EQ(WriteSettingsFile(second), written) << "[" << text << "]";
+    }
+    EXPECT_EQ(KeysOf(ParseSettings("controls.r1== \r ="), ActionNumber(EControlAction::R1)), (FKeyList{"="}));
+    EXPECT_EQ(KeysOf(ParseSettings("controls.r1 = A\rB\n"), ActionNumber(EControlAction::R1)),
+              (FKeyList{"A", "B"}));
 }
 
 TEST(SettingsTextTest, UnknownKeysAndCommentsAreGoneAfterWriting)

@@ -3,6 +3,7 @@
 #include "platform/InputDeviceMapper.h"
 
 #include "tests/support/Private/Input/RecordedHidSystem.h"
+#include "tests/support/base/LogCapture.h"
 #include "tests/support/input/HidDescriptionWriter.h"
 #include "tests/support/input/PadReportWriters.h"
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 
 namespace Varnoth
 {
@@ -54,25 +54,6 @@ class FRecordingHandler final : public IInputMessageHandler
     }
 };
 
-class FLogLines final : public ILogSink
-{
-  public:
-    void Write(ELogLevel, std::string_view line) override
-    {
-        std::lock_guard lock(Mutex);
-        Lines.emplace_back(line);
-    }
-    std::vector<std::string> Take()
-    {
-        std::lock_guard lock(Mutex);
-        return std::exchange(Lines, {});
-    }
-
-  private:
-    std::mutex Mutex;
-    std::vector<std::string> Lines;
-};
-
 Support::FRecordedHidDevice DualShock4(bool bluetooth = false, bool writable = true)
 {
     Support::FRecordedHidDevice device;
@@ -106,13 +87,6 @@ constexpr std::uint8_t NothingHeld = 0x08;
 class HidGamepadDeviceTest : public testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        Previous = GetLogSink();
-        SetLogSink(Logs);
-    }
-    void TearDown() override { SetLogSink(Previous); }
-
     FHidGamepadDevice& Device()
     {
         if (!DeviceValue)
@@ -133,8 +107,7 @@ class HidGamepadDeviceTest : public testing::Test
     Support::FRecordedHidSystem System;
     FInputDeviceMapper Mapper;
     FRecordingHandler Handler;
-    std::shared_ptr<FLogLines> Logs = std::make_shared<FLogLines>();
-    std::shared_ptr<ILogSink> Previous;
+    Support::FScopedLogCapture Logs;
     std::atomic<double> Now{100.0};
     std::unique_ptr<FHidGamepadDevice> DeviceValue;
 };
@@ -157,7 +130,7 @@ TEST_F(HidGamepadDeviceTest, OpensOnlyGamepadsTheEngineDoesNotServe)
     EXPECT_EQ(Device().GetSlots()[0].Pad->Path, "/dev/hidraw4");
     EXPECT_EQ(System.OpenCount("/dev/hidraw1/IG_00"), 0);
     EXPECT_TRUE(Device().IsGamepadAttached());
-    const auto lines = Logs->Take();
+    const auto lines = Logs.TakeLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Gamepad connected: DualShock 4 (054C:09CC)"),
               lines.end());
 }
@@ -219,13 +192,13 @@ TEST_F(HidGamepadDeviceTest, AnUnpluggedPadIsReleasedAndComesBackWithItsId)
     System.Queue("/dev/hidraw0", Ds4Holding(CrossHeld));
     Device().SendControllerEvents();
     Handler.Take();
-    Logs->Take();
+    Logs.TakeLines();
     System.Unplug("/dev/hidraw0");
     Device().SendControllerEvents();
     EXPECT_EQ(Handler.Take(), (std::vector<std::string>{JoinText("release Gamepad_FaceButton_Bottom ", id)}));
     EXPECT_FALSE(Device().IsGamepadAttached());
     EXPECT_FALSE(Mapper.IsConnected(id));
-    EXPECT_EQ(Logs->Take(), (std::vector<std::string>{"Gamepad disconnected: DualShock 4"}));
+    EXPECT_EQ(Logs.TakeLines(), (std::vector<std::string>{"Gamepad disconnected: DualShock 4"}));
 
     System.Plug("/dev/hidraw1", GenericPad()); // another pad takes a new id
     System.Plug("/dev/hidraw0", DualShock4());
@@ -357,7 +330,7 @@ TEST_F(HidGamepadDeviceTest, StartsASwitchPadOrReadsItThroughItsDescription)
     EXPECT_EQ(pro.Kind, EHidPadKind::SwitchPro);
     EXPECT_FALSE(pro.Bluetooth);
     EXPECT_EQ(pro.Name, "Nintendo Switch Pro Controller");
-    const auto lines = Logs->Take();
+    const auto lines = Logs.TakeLines();
     EXPECT_NE(
         std::find(lines.begin(), lines.end(),
                   "The gamepad 057E:2009 does not answer as a Switch Pro Controller does: read through its "

@@ -6,6 +6,7 @@
 #include "platform/Gpu/GlDevice.h"
 #include "platform/Gpu/RenderGraph.h"
 #include "tests/platform/Gpu/ProbeShaders.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 #include <epoxy/gl.h>
@@ -31,18 +32,6 @@ FGpuTextureDesc Desc(std::string name, FIntPoint extent, EPixelFormat format, st
     desc.Format = format;
     desc.Flags = flags;
     return desc;
-}
-
-std::vector<std::uint8_t> Pattern(std::size_t bytes, std::uint32_t seed)
-{
-    std::vector<std::uint8_t> data(bytes);
-    std::uint32_t state = seed;
-    for (std::uint8_t& byte : data)
-    {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return data;
 }
 
 TEST(GlDevice, IntegerTexturesAreImmutableSingleLevelAndNearest)
@@ -89,7 +78,7 @@ TEST(GlDevice, UploadsAndReadBacksAreExactAtTheirPitches)
                 TResult<FGpuTextureRef> texture =
                     list.Device().CreateTexture(Desc("Probe", {1024, 1024}, c.Format, TextureShaderResource));
                 ASSERT_TRUE(texture);
-                const std::vector<std::uint8_t> whole = Pattern(c.Pitch * 1024, 7);
+                const std::vector<std::uint8_t> whole = Support::RandomBytes(c.Pitch * 1024, 7);
                 ASSERT_FALSE(list.Device().UpdateTexture2D(**texture, {0, 0, 1024, 1024}, c.Pitch, whole));
                 TResult<std::vector<std::uint8_t>> read =
                     list.Device().ReadTexture(**texture, {{0, 0}, {1024, 1024}});
@@ -98,7 +87,7 @@ TEST(GlDevice, UploadsAndReadBacksAreExactAtTheirPitches)
 
                 // A region from rows of a wider source.
                 const std::uint32_t bytes = BytesPerTexel(c.Format);
-                const std::vector<std::uint8_t> rows = Pattern(100 * 5, 9);
+                const std::vector<std::uint8_t> rows = Support::RandomBytes(100 * 5, 9);
                 ASSERT_FALSE(list.Device().UpdateTexture2D(**texture, {1000, 1019, 24, 5}, 100, rows));
                 read = list.Device().ReadTexture(**texture, {{1000, 1019}, {1024, 1024}});
                 ASSERT_TRUE(read);

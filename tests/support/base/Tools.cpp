@@ -96,4 +96,34 @@ FToolRun RunTool(const std::filesystem::path& program, const std::vector<std::st
     return run;
 }
 
+namespace
+{
+
+std::vector<std::string> Join(std::vector<std::string> prefix, const std::vector<std::string>& rest)
+{
+    prefix.insert(prefix.end(), rest.begin(), rest.end());
+    return prefix;
+}
+
+} // namespace
+
+FToolRun FImageMagick::RunConvert(const std::vector<std::string>& arguments) const
+{
+    return RunTool(Convert, Join(ConvertPrefix, arguments));
+}
+
+FToolRun FImageMagick::RunIdentify(const std::vector<std::string>& arguments) const
+{
+    return RunTool(Identify, Join(IdentifyPrefix, arguments));
+}
+
+std::optional<FImageMagick> FindImageMagick()
+{
+    if (auto magick = FindTool("magick"))
+        return FImageMagick{*magick, {"convert"}, *magick, {"identify"}};
+    if (access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/identify", X_OK) == 0)
+        return FImageMagick{"/usr/bin/convert", {}, "/usr/bin/identify", {}};
+    return std::nullopt;
+}
+
 } // namespace Varnoth::Test

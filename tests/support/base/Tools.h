@@ -24,4 +24,19 @@ struct FToolRun
 // Runs a program with arguments (no shell), capturing its output.
 FToolRun RunTool(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
+// The real ImageMagick: `magick` (version 7) or the distribution's /usr/bin/convert and identify
+// (version 6). A `convert` elsewhere on the path may be a stand-in that reads no pictures.
+struct FImageMagick
+{
+    std::filesystem::path Convert;
+    std::vector<std::string> ConvertPrefix; // the arguments before a conversion's own
+    std::filesystem::path Identify;
+    std::vector<std::string> IdentifyPrefix;
+
+    FToolRun RunConvert(const std::vector<std::string>& arguments) const;
+    FToolRun RunIdentify(const std::vector<std::string>& arguments) const;
+};
+
+std::optional<FImageMagick> FindImageMagick();
+
 } // namespace Varnoth::Test

@@ -299,6 +299,31 @@ FBytes PackCdHunk(std::uint32_t codec, FByteSpan frames, const std::vector<bool>
     return out;
 }
 
+// A huff hunk whose tree gives every byte an 8-bit code (the code of a byte is the byte): the small tree
+// has two 1-bit codes, for "length 8" (small symbol 9) and for a run; then one length 8 and a run of 255.
+FBytes PackFlatHuffHunk(FByteSpan data, std::size_t cutBits)
+{
+    FChdBitWriter bits;
+    bits.Write(1, 3); // small code 0: length 1
+    bits.Write(7, 3); // small codes 1 to 7: no code (start 8)
+    bits.Write(0, 3); // small code 8: none
+    bits.Write(1, 3); // small code 9: length 1
+    bits.Write(7, 3); // end of the small lengths
+    bits.Write(1, 1); // small symbol 9: length 8
+    bits.Write(0, 1); // small symbol 0: a run of the last length
+    bits.Write(7, 3); //   of 9 + the next 8 bits
+    bits.Write(246, 8);
+    // The last cutBits bits of the data are left out.
+    for (std::size_t i = 0; i < data.size(); ++i)
+    {
+        if (i + 1 < data.size() || cutBits == 0)
+            bits.Write(data[i], 8);
+        else if (cutBits < 8)
+            bits.Write(data[i] >> cutBits, static_cast<int>(8 - cutBits));
+    }
+    return bits.Finish();
+}
+
 std::string MakeChdTrackText(std::uint32_t number, std::string_view type, std::uint32_t frames,
                              std::uint32_t pregap, std::string_view pregapType)
 {
@@ -339,6 +364,8 @@ std::size_t FChdWriter::AddPacked(int slot, FByteSpan decoded)
         packed = PackFlacHunk(decoded, false);
     else if (codec == ChdTag("cdfl"))
         packed = PackCdFlacHunk(decoded);
+    else if (codec == ChdTag("huff"))
+        packed = PackFlatHuffHunk(decoded);
     else
         throw std::invalid_argument("the writer does not pack this codec");
     return AddCompressed(slot, std::move(packed), decoded);

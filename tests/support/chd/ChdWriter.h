@@ -57,6 +57,10 @@ FBytes PackFlacHunk(FByteSpan bytes, bool bigEndian, std::uint32_t blockSize = 1
 // subcode by deflate.
 FBytes PackCdFlacHunk(FByteSpan frames, std::uint32_t blockSize = 588);
 
+// A huff hunk whose tree gives every byte an 8-bit code (the code of a byte is the byte), leaving out the
+// last `cutBits` bits of the data.
+FBytes PackFlatHuffHunk(FByteSpan data, std::size_t cutBits = 0);
+
 // A hunk of 2,448-byte CD frames packed as cdzl, cdlz or cdzs: ECC flags, the length of the sector-data
 // stream, the sector data and the subcode. Frames whose flag is set have their sync pattern and parity
 // rebuilt by the reader, so the writer zeroes them in the stream unless `keepEccBytes` is set.
@@ -94,7 +98,8 @@ class FChdWriter
 
     // Hunks, in order; each returns the hunk's number.
     std::size_t AddCompressed(int slot, FBytes packed, FByteSpan decoded);
-    // Packs the hunk with the codec of the slot (zlib, lzma, zstd, flac, cdzl, cdlz, cdzs, cdfl; not huff).
+    // Packs the hunk with the codec of the slot (zlib, lzma, zstd, flac, huff with a flat tree, cdzl, cdlz,
+    // cdzs, cdfl).
     std::size_t AddPacked(int slot, FByteSpan decoded);
     std::size_t AddStored(FByteSpan decoded);
     std::size_t AddCopy(std::uint64_t target); // kind 5: may name any hunk, even a later one

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
-#include <string>
 
 namespace Varnoth::Test
 {
@@ -197,54 +195,6 @@ FPackedLzss PackLzss(FByteSpan data, ELzssPacking packing)
         packing == ELzssPacking::Greedy ? FillLastGroup(packed.Items, data) : packed.Items.size() % 8 == 0;
     packed.Bytes = WriteLzssItems(packed.Items, static_cast<std::uint32_t>(data.size()));
     return packed;
-}
-
-FBytes MakeGameLikeContent(std::size_t size, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    FBytes out;
-    out.reserve(size);
-    const std::string words[] = {"the ", "gear ",   "hangar ", "Calderune ",
-                                 "you ", "cannot ", "go ",     "north. "};
-    while (out.size() < size)
-    {
-        switch (random() % 5)
-        {
-        case 0:
-            out.insert(out.end(), random() % 200, 0);
-            break;
-        case 1:
-        {
-            const std::size_t width = 8 + random() % 32;
-            FBytes row;
-            for (std::size_t i = 0; i < width; ++i)
-                AppendU16Le(row, static_cast<std::uint16_t>(random() & 0x7FFF));
-            for (int r = 0; r < 4; ++r)
-                out.insert(out.end(), row.begin(), row.end());
-            break;
-        }
-        case 2:
-            for (int i = 0; i < 16; ++i)
-            {
-                AppendU16Le(out, static_cast<std::uint16_t>(random() % 64));
-                AppendU16Le(out, 0x0100);
-            }
-            break;
-        case 3:
-            for (int i = 0; i < 12; ++i)
-            {
-                const std::string& word = words[random() % 8];
-                out.insert(out.end(), word.begin(), word.end());
-            }
-            break;
-        default:
-            for (int i = 0; i < 40; ++i)
-                out.push_back(static_cast<std::uint8_t>(random()));
-            break;
-        }
-    }
-    out.resize(size);
-    return out;
 }
 
 FBytes BuildSectionedFile(std::span<const FBytes> sections)

@@ -45,10 +45,6 @@ FPackedLzss PackLzss(FByteSpan data, ELzssPacking packing = ELzssPacking::Greedy
 // with fewer than eight items has clear flag bits and no bytes for the missing ones.
 FBytes WriteLzssItems(std::span<const FLzssItem> items, std::optional<std::uint32_t> sizeWord = std::nullopt);
 
-// Content like the game's files, for packing: runs of zeros, rows of 16-bit texels repeated, script-like
-// records, text and some noise.
-FBytes MakeGameLikeContent(std::size_t size, std::uint32_t seed);
-
 // A sectioned file: the count, the offsets and the given (already packed) sections back to back.
 FBytes BuildSectionedFile(std::span<const FBytes> sections);
 

@@ -1,6 +1,7 @@
 #include "tests/support/kernel/StateFixtures.h"
 
 #include "core/kernel/NewGameFile.h"
+#include "tests/support/base/SampleBytes.h"
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/text/FontFixtures.h"
 

@@ -1,0 +1,488 @@
+// Writes the seed inputs of the fuzz targets, one folder per target (<folder>/<target>/<name>), with the
+// project's fixture builders and, for the ISO, genisoimage. Every seed is first read back by the reader it
+// is meant for, so that each one takes the fuzzer past that reader's first checks; a seed that does not
+// read back is not written, and the program ends with an error.
+//
+//   varnoth_fuzz_seeds <folder>        scripts/fuzz-seeds.sh writes them into fuzz/seeds
+
+#include "core/base/ByteSource.h"
+#include "core/base/Bytes.h"
+#include "core/chd/ChdCodecs.h"
+#include "core/chd/ChdImage.h"
+#include "core/chd/ChdTracks.h"
+#include "core/disc/BootExecutable.h"
+#include "core/disc/CueSheet.h"
+#include "core/disc/Iso9660.h"
+#include "core/formats/FrameBitstream.h"
+#include "core/formats/Lzss.h"
+#include "core/formats/SectionedFile.h"
+#include "core/formats/TimImage.h"
+#include "core/formats/WaveMusic.h"
+#include "core/kernel/SettingsText.h"
+#include "tests/support/base/CdSector.h"
+#include "tests/support/base/SampleBytes.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
+#include "tests/support/chd/ChdWriter.h"
+#include "tests/support/disc/DiscImageBuilder.h"
+#include "tests/support/disc/FakeAttachments.h"
+#include "tests/support/formats/BitstreamEncoder.h"
+#include "tests/support/formats/LzssPacker.h"
+#include "tests/support/formats/TimWriter.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace Varnoth
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+namespace Support = Varnoth::Test;
+
+class FSeedFolder
+{
+  public:
+    explicit FSeedFolder(fs::path root) : Root(std::move(root)) {}
+
+    // Whether a seed is accepted by its reader; a refused one is reported and fails the run.
+    bool Accepts(bool accepted, std::string_view what) const
+    {
+        if (!accepted)
+        {
+            std::fprintf(stderr, "the seed %s does not read back\n", std::string(what).c_str());
+            Faults = true;
+        }
+        return accepted;
+    }
+
+    void Write(std::string_view target, std::string_view name, FByteSpan bytes) const
+    {
+        const fs::path folder = Root / target;
+        std::error_code error;
+        fs::create_directories(folder, error);
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!Accepts(out.good(), (folder / name).string() + " (cannot be written)"))
+            return;
+        std::printf("%-26s %-26s %7zu bytes\n", std::string(target).c_str(), std::string(name).c_str(),
+                    bytes.size());
+    }
+    void WriteText(std::string_view target, std::string_view name, std::string_view text) const
+    {
+        Write(target, name, Support::ToBytes(text));
+    }
+
+    bool Failed() const noexcept { return Faults; }
+
+  private:
+    fs::path Root;
+    mutable bool Faults = false;
+};
+
+// A selector byte in front of the bytes, as several targets take their first byte.
+FBytes Behind(std::uint8_t selector, FByteSpan bytes)
+{
+    FBytes out{selector};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+// Sixteen-bit samples of a slow tone, for the audio codecs: little-endian as the flac codec reads a hunk
+// marked so, or big-endian as a CD image keeps its audio.
+FBytes ToneBytes(std::size_t bytes, bool bigEndian = false)
+{
+    FBytes out;
+    for (std::size_t i = 0; out.size() < bytes; ++i)
+    {
+        const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(9000 * std::sin(i * 0.031)));
+        out.resize(out.size() + 2);
+        if (bigEndian)
+            StoreU16Be(out.data() + out.size() - 2, sample);
+        else
+            StoreU16Le(out.data() + out.size() - 2, sample);
+    }
+    out.resize(bytes);
+    return out;
+}
+
+// 2,448-byte CD frames: Mode 2 Form 1 sectors of game-like user data, each with zeroed subcode.
+FBytes DataFrames(std::uint32_t firstLba, std::uint32_t count)
+{
+    FBytes frames;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const FBytes sector =
+            Support::MakeMode2Form1Sector(firstLba + i, Support::MakeGameLikeContent(2048, firstLba + i));
+        frames.insert(frames.end(), sector.begin(), sector.end());
+        frames.resize(frames.size() + 96, 0);
+    }
+    return frames;
+}
+
+// CD frames of audio: a tone in place of the sector, zeroed subcode.
+FBytes AudioFrames(std::uint32_t count)
+{
+    FBytes frames;
+    const FBytes tone = ToneBytes(std::size_t{2352} * count, true);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        frames.insert(frames.end(), tone.begin() + 2352 * i, tone.begin() + 2352 * (i + 1));
+        frames.resize(frames.size() + 96, 0);
+    }
+    return frames;
+}
+
+void SettingsSeeds(const FSeedFolder& seeds)
+{
+    const std::string defaults = WriteSettingsFile(FGameSettings{});
+    // A hand-edited file: CR LF line ends, comments, tabs, no blanks round "=", an unknown key, the old
+    // door key, values out of range and of the wrong form, and binding lists with runs of blanks.
+    const std::string edited = "# my settings\r\n"
+                               "display.aspect=window\r\n"
+                               "\tcrt.glow = 99\r\n"
+                               "crt.scanlines = -5\r\n"
+                               "camera.zoom = 1e0\r\n"
+                               "camera.turn = -180\r\n"
+                               "display.window_size = 1280x720\r\n"
+                               "controls.stop_at_doors = false\r\n"
+                               "controls.cross = E  Gamepad_FaceButton_Right\r\n"
+                               "controls.circle = Q E\r\n"
+                               "controls.save_state = F5 Gamepad_LeftShoulder+Gamepad_FaceButton_Top\r\n"
+                               "controls.view_tilt =\r\n"
+                               "mods.disc2_expansion = The Long Road = final\r\n"
+                               "video.brightness = 3\r\n";
+    // A list whose only name was a carriage return once changed between two readings.
+    const std::string carriageReturn = "controls.r1== \r =";
+    for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"defaults.txt", defaults},
+                                     {"edited.txt", edited},
+                                     {"carriage-return-name.txt", carriageReturn}})
+    {
+        const FGameSettings first = ParseSettings(text);
+        const std::string written = WriteSettingsFile(first);
+        if (seeds.Accepts(WriteSettingsFile(ParseSettings(written)) == written, name))
+            seeds.WriteText("fuzz_settings_text", name, text);
+    }
+}
+
+// A small game tree made into an ISO by genisoimage, as 2,048-byte sectors and as raw 2,352-byte sectors.
+// The target takes a layout byte and the image from sector 16 on.
+void IsoSeeds(const FSeedFolder& seeds)
+{
+    const auto genisoimage = Support::FindTool("genisoimage");
+    if (!genisoimage)
+    {
+        std::printf("genisoimage is not installed: the ISO seeds stay as they are\n");
+        return;
+    }
+    const Support::FTempFolder work;
+    work.WriteText("tree/SYSTEM.CNF", Support::MakeSystemCnf("GAME/MAIN.EXE"));
+    work.Write("tree/GAME/MAIN.EXE", Support::MakePsxExe(0x80010000, Support::PatternBytes(100, 1)));
+    work.Write("tree/GAME/DATA/LEVEL1.BIN", Support::PatternBytes(700, 2));
+    work.Write("tree/GAME/DATA/EMPTY.BIN", FBytes());
+    // Fixed times, so that the directory records come out the same on every run.
+    for (const auto& entry : fs::recursive_directory_iterator(work / "tree"))
+        fs::last_write_time(entry.path(), fs::file_time_type(std::chrono::hours(24 * 365 * 30)));
+    const fs::path image = work / "made.iso";
+    const Support::FToolRun run =
+        Support::RunTool(*genisoimage, {"-quiet", "-no-pad", "-V", "CALDERUNE", "-o", image.string(),
+                                        (work / "tree").string()});
+    if (!seeds.Accepts(run.ExitCode == 0, "made by genisoimage: " + run.Errors))
+        return;
+    const FBytes userData = Support::ReadFileBytes(image);
+    const FBytes raw = Support::WrapUserDataAsRawSectors(userData);
+
+    for (const auto& [bytes, sectorSize, name] :
+         {std::tuple<const FBytes&, std::uint32_t, const char*>{userData, FIso9660::UserDataBytes,
+                                                                "user-data-sectors.bin"},
+          {raw, FIso9660::RawSectorBytes, "raw-sectors.bin"}})
+    {
+        const FIso9660 disc(std::make_shared<FMemoryByteSource>(bytes), sectorSize, 0);
+        const TResult<FIso9660> tree = disc.ReadDirectoryTree();
+        if (!seeds.Accepts(tree.HasValue() && tree->ReadFile("GAME/DATA/LEVEL1.BIN").HasValue() &&
+                               bytes.size() > std::size_t{16} * sectorSize,
+                           name))
+            continue;
+        seeds.Write("fuzz_iso_tree", name,
+                    Behind(sectorSize == FIso9660::RawSectorBytes ? 1 : 0,
+                           FByteSpan(bytes).subspan(std::size_t{16} * sectorSize)));
+    }
+}
+
+void PpfSeeds(const FSeedFolder& seeds)
+{
+    Support::FPpfPatchSpec undo;
+    undo.HasUndo = true;
+    undo.Records = {{2352 * 20 + 24, Support::PatternBytes(40, 1), Support::PatternBytes(40, 2)},
+                    {2352 * 21 + 100, Support::PatternBytes(3, 3), Support::PatternBytes(3, 4)},
+                    {2352 * 22 - 10, Support::PatternBytes(30, 5), Support::PatternBytes(30, 6)}};
+    undo.FileIdDiz = "A patch of the test's own.";
+    Support::FPpfPatchSpec plain;
+    plain.BlockCheck = Support::PatternBytes(1024, 7);
+    plain.Records = {{2352 * 5, Support::PatternBytes(255, 8), {}},
+                     {2352 * 9 + 2000, Support::PatternBytes(8, 9), {}}};
+    for (const auto& [spec, name] :
+         {std::pair<const Support::FPpfPatchSpec&, const char*>{undo, "with-undo.ppf"},
+          {plain, "without-undo.ppf"}})
+    {
+        const FBytes bytes = Support::MakePpfPatchBytes(spec);
+        const auto patch = Support::MakeMemoryPpfPatch(bytes);
+        if (seeds.Accepts(patch.HasValue() && (*patch)->Index.get().Valid &&
+                              !(*patch)->Index.get().Entries.empty(),
+                          name))
+            seeds.Write("fuzz_ppf_patch", name, bytes);
+    }
+}
+
+void ChdTrackSeeds(const FSeedFolder& seeds)
+{
+    const std::pair<const char*, std::string> lines[] = {
+        {"mode2-raw.txt", Support::MakeChdTrackText(1, "MODE2_RAW", 1000)},
+        {"audio-pregap.txt", Support::MakeChdTrackText(2, "AUDIO", 3000, 150, "VAUDIO")},
+        {"mode1-old-form.txt", "TRACK:1 TYPE:MODE1 SUBTYPE:NONE FRAMES:500"},
+    };
+    for (const auto& [name, text] : lines)
+    {
+        FChdTrack track;
+        if (seeds.Accepts(ParseChdTrackMetadata(text, track), name))
+            seeds.WriteText("fuzz_chd_tracks", name, text);
+    }
+}
+
+void WaveSeeds(const FSeedFolder& seeds)
+{
+    FWaveMusic looped;
+    looped.SampleRate = 22050;
+    looped.Channels = 2;
+    for (int i = 0; i < 2 * 400; ++i)
+        looped.Samples.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 0.05)));
+    looped.HasLoop = true;
+    looped.LoopStart = 100;
+    looped.LoopEnd = 390;
+    FWaveMusic mono;
+    mono.SampleRate = 8000;
+    mono.Channels = 1;
+    for (int i = 0; i < 300; ++i)
+        mono.Samples.push_back(static_cast<std::int16_t>(i * 97 - 15000));
+    for (const auto& [music, name] :
+         {std::pair<const FWaveMusic&, const char*>{looped, "stereo-loop.wav"}, {mono, "mono.wav"}})
+    {
+        const TResult<FBytes> bytes = WriteWaveMusic(music);
+        if (!seeds.Accepts(bytes.HasValue(), name))
+            continue;
+        const TResult<FWaveMusic> back = ReadWaveMusic(*bytes);
+        if (seeds.Accepts(back.HasValue() && *back == music, name))
+            seeds.Write("fuzz_wave", name, *bytes);
+    }
+}
+
+// A CHD of each codec, with a copy hunk and (for the CD codecs) its track list, and one uncompressed.
+void ChdImageSeeds(const FSeedFolder& seeds)
+{
+    struct FImageSeed
+    {
+        const char* Codec;
+        bool Cd;
+        bool Audio;
+    };
+    const FImageSeed images[] = {
+        {"zlib", false, false}, {"lzma", false, false}, {"huff", false, false}, {"flac", false, true},
+        {"zstd", false, false}, {"cdzl", true, false},  {"cdlz", true, false},  {"cdzs", true, false},
+        {"cdfl", true, true},   {"none", false, false},
+    };
+    for (const FImageSeed& seed : images)
+    {
+        const bool none = std::string_view(seed.Codec) == "none";
+        const std::uint32_t hunkSize = seed.Cd ? 2 * 2448 : 2048;
+        Support::FChdWriter writer(hunkSize, seed.Cd ? 2448 : 512);
+        if (!none)
+            writer.Codecs[0] = Support::ChdTag(seed.Codec);
+        writer.UncompressedMap = none;
+        for (std::uint32_t hunk = 0; hunk < 2; ++hunk)
+        {
+            const FBytes content = seed.Cd ? (seed.Audio ? AudioFrames(2) : DataFrames(2 * hunk, 2))
+                                           : (seed.Audio ? ToneBytes(hunkSize)
+                                                         : Support::MakeGameLikeContent(hunkSize, hunk + 1));
+            if (none)
+                writer.AddStored(content);
+            else
+                writer.AddPacked(0, content);
+        }
+        if (!none)
+            writer.AddCopy(0);
+        if (seed.Cd)
+            writer.AddMetadataText(Support::ChdTag("CHT2"),
+                                   Support::MakeChdTrackText(1, seed.Audio ? "AUDIO" : "MODE2_RAW", 6));
+        const FBytes file = writer.Build();
+
+        const std::string name = std::string(seed.Codec) + ".chd";
+        auto opened = Chd::FImage::Open(std::make_shared<FMemoryByteSource>(file));
+        if (!seeds.Accepts(static_cast<bool>(opened), name))
+            continue;
+        // Whatever the read answers, what it leaves in the buffer must be the writer's data.
+        const FBytes expected = writer.LogicalData();
+        FBytes logical(expected.size(), 0xA5);
+        (void)opened.Value()->Read(0, logical);
+        if (!seeds.Accepts(logical == expected, name))
+            continue;
+        // The target reads the rest of the input behind a selector byte of 0 as the file.
+        seeds.Write("fuzz_chd_image", name, Behind(0, file));
+    }
+}
+
+// One hunk packed by each codec, behind the byte that picks its size: 128 gives 2,048 bytes for the plain
+// codecs, 0 one CD frame for the CD codecs.
+void ChdCodecSeeds(const FSeedFolder& seeds)
+{
+    const FBytes plain = Support::MakeGameLikeContent(2048, 3);
+    const FBytes tone = ToneBytes(2048);
+    const FBytes dataFrame = DataFrames(0, 1);
+    const FBytes audioFrame = AudioFrames(1);
+    struct FCodecSeed
+    {
+        const char* Codec;
+        std::uint8_t Selector;
+        const FBytes& Hunk;
+        FBytes Packed;
+    };
+    const FCodecSeed codecs[] = {
+        {"zlib", 128, plain, Support::DeflateRaw(plain)},
+        {"lzma", 128, plain, Support::LzmaRaw(plain)},
+        {"zstd", 128, plain, Support::ZstdFrame(plain)},
+        {"huff", 128, plain, Support::PackFlatHuffHunk(plain)},
+        {"flac", 128, tone, Support::PackFlacHunk(tone, false)},
+        {"cdzl", 0, dataFrame, Support::PackCdHunk(Support::ChdTag("cdzl"), dataFrame)},
+        {"cdlz", 0, dataFrame, Support::PackCdHunk(Support::ChdTag("cdlz"), dataFrame)},
+        {"cdzs", 0, dataFrame, Support::PackCdHunk(Support::ChdTag("cdzs"), dataFrame)},
+        {"cdfl", 0, audioFrame, Support::PackCdFlacHunk(audioFrame)},
+    };
+    for (const FCodecSeed& seed : codecs)
+    {
+        FChdHunkDecoder decoder;
+        FBytes hunk(seed.Hunk.size());
+        const bool decoded = Chd::FImage::DecodeHunk(decoder, Support::ChdTag(seed.Codec), seed.Packed, hunk);
+        if (seeds.Accepts(decoded && hunk == seed.Hunk, seed.Codec))
+            seeds.Write(std::string("fuzz_chd_codec_") + seed.Codec, "hunk.bin",
+                        Behind(seed.Selector, seed.Packed));
+    }
+}
+
+void CueSheetSeeds(const FSeedFolder& seeds)
+{
+    const std::pair<const char*, std::string> sheets[] = {
+        {"data-and-audio.cue", Support::MakeCueSheet({{"game.bin",
+                                                       {{1, "MODE2/2352", {{1, 0}}},
+                                                        {2, "AUDIO", {{0, 1000}, {1, 1150}}},
+                                                        {3, "AUDIO", {{1, 2000}}}}}})},
+        {"two-files.cue",
+         Support::MakeCueSheet({{"Game (Track 1).bin", {{1, "MODE2/2352", {{1, 0}}}}},
+                                {"Game (Track 2).bin", {{2, "AUDIO", {{0, 0}, {1, 150}}}}}})},
+    };
+    for (const auto& [name, text] : sheets)
+    {
+        if (seeds.Accepts(ParseCueSheet(text, "/games").HasValue(), name))
+            seeds.WriteText("fuzz_cue_sheet", name, text);
+    }
+}
+
+void BootExecutableSeeds(const FSeedFolder& seeds)
+{
+    const std::string cnf = Support::MakeSystemCnf("SLUS_000.01");
+    if (seeds.Accepts(ParseSystemCnf(cnf).HasValue(), "SYSTEM.CNF"))
+        seeds.WriteText("fuzz_boot_executable", "SYSTEM.CNF", cnf);
+    const FBytes exe = Support::MakePsxExe(0x80010000, Support::PatternBytes(2048, 4));
+    if (seeds.Accepts(ParsePsxExecutable(exe).HasValue(), "exe.bin"))
+        seeds.Write("fuzz_boot_executable", "exe.bin", exe);
+}
+
+void LzssSeeds(const FSeedFolder& seeds)
+{
+    const FBytes content = Support::MakeGameLikeContent(3000, 5);
+    const FBytes packed = Support::PackLzss(content).Bytes;
+    const TResult<FBytes> unpacked = DecompressLzss(packed);
+    if (seeds.Accepts(unpacked.HasValue() && *unpacked == content, "game-like.lzss"))
+        seeds.Write("fuzz_lzss", "game-like.lzss", packed);
+
+    std::vector<FBytes> sections;
+    for (std::uint32_t k = 0; k < 3; ++k)
+        sections.push_back(Support::PackLzss(Support::MakeGameLikeContent(400 + 300 * k, 10 + k)).Bytes);
+    const FBytes sectioned = Support::BuildSectionedFile(sections);
+    if (seeds.Accepts(CountLzssSections(sectioned) == 3u, "three-sections.bin"))
+        seeds.Write("fuzz_sectioned_file", "three-sections.bin", sectioned);
+}
+
+void TimSeeds(const FSeedFolder& seeds)
+{
+    Support::FTimPicture indexed;
+    indexed.BitsPerPixel = 4;
+    indexed.Width = 16;
+    indexed.Height = 8;
+    for (int i = 0; i < 16 * 8; ++i)
+        indexed.Pixels.push_back(static_cast<std::uint8_t>((i * 5 + i / 16) % 16));
+    for (std::uint16_t c = 0; c < 16; ++c)
+        indexed.Palette.push_back(static_cast<std::uint16_t>(c * 0x0842 | (c == 3 ? 0x8000 : 0)));
+    Support::FTimPicture direct;
+    direct.BitsPerPixel = 16;
+    direct.Width = 8;
+    direct.Height = 4;
+    for (int i = 0; i < 8 * 4; ++i)
+        direct.Colours.push_back(static_cast<std::uint16_t>(i * 1031));
+    const FBytes first = Support::WriteTimPicture(indexed);
+    const FBytes second = Support::WriteTimPicture(direct);
+    for (const auto& [bytes, name] :
+         {std::pair<const FBytes&, const char*>{first, "4-bit-clut.tim"}, {second, "16-bit.tim"}})
+    {
+        if (seeds.Accepts(ReadTimImage(bytes).HasValue(), name))
+            seeds.Write("fuzz_tim", name, bytes);
+    }
+    const FBytes both[] = {first, second};
+    seeds.Write("fuzz_tim", "archive.bin", Support::BuildTimArchive(both));
+}
+
+// A frame of 32 by 16 pixels: the size bytes (width and height in macroblocks, less one) and its bitstream.
+void FrameBitstreamSeeds(const FSeedFolder& seeds)
+{
+    const FBytes frame = Support::EncodeMovieFrame(Support::MakeTestBlocks(2 * 1 * 6, 6));
+    if (!seeds.Accepts(DecodeMovieFrame(frame, 32, 16).HasValue(), "frame-32x16.bin"))
+        return;
+    FBytes seed = {1, 0, 0, 0};
+    seed.insert(seed.end(), frame.begin(), frame.end());
+    seeds.Write("fuzz_frame_bitstream", "frame-32x16.bin", seed);
+}
+
+} // namespace
+} // namespace Varnoth
+
+int main(int argc, char** argv)
+{
+    using namespace Varnoth;
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+        return 2;
+    }
+    const FSeedFolder seeds(argv[1]);
+    SettingsSeeds(seeds);
+    IsoSeeds(seeds);
+    PpfSeeds(seeds);
+    ChdTrackSeeds(seeds);
+    WaveSeeds(seeds);
+    ChdImageSeeds(seeds);
+    ChdCodecSeeds(seeds);
+    CueSheetSeeds(seeds);
+    BootExecutableSeeds(seeds);
+    LzssSeeds(seeds);
+    TimSeeds(seeds);
+    FrameBitstreamSeeds(seeds);
+    return seeds.Failed() ? 1 : 0;
+}
