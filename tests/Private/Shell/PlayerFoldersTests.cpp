@@ -5,6 +5,7 @@
 
 #include "core/base/FileCalls.h"
 #include "tests/Private/Shell/ShellTestSupport.h"
+#include "tests/support/base/LogCapture.h"
 #include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
-using Test::FShellLog;
+using Test::FScopedLogCapture;
 using Test::FTempFolder;
 using Test::FTemporaryHomeEnvironment;
 using Test::ReadFileBytes;
@@ -91,7 +92,7 @@ TEST(PlayerFolders, ThePathsOfAProfile)
 
 TEST(PlayerFolders, WithoutAPortableFolderTheUserFolderIsUsed)
 {
-    FShellLog log;
+    FScopedLogCapture log;
     const FFolders folders;
     folders.WriteUserProfile();
     EXPECT_EQ(folders.Find(), fs::path());
@@ -100,18 +101,18 @@ TEST(PlayerFolders, WithoutAPortableFolderTheUserFolderIsUsed)
     // A file under the name is no portable folder either.
     folders.Folder.WriteText("program/Portable", "a file");
     EXPECT_EQ(folders.Find(), fs::path());
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log.TakeText().empty());
 }
 
 TEST(PlayerFolders, AnEmptyPortableFolderImportsTheUserProfileOnce)
 {
-    FShellLog log;
+    FScopedLogCapture log;
     const FFolders folders;
     folders.WriteUserProfile();
     fs::create_directory(folders.Portable);
 
     EXPECT_EQ(folders.Find(), folders.Portable);
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log.TakeText().empty());
     EXPECT_EQ(
         EntriesBelow(folders.Portable),
         (std::set<std::string>{".profile-imported", "Settings.txt", "Saves/", "Saves/Card 1/",
@@ -182,14 +183,14 @@ TEST(PlayerFolders, AMarkerThatIsNoFileFailsTheImportAndTheUserFolderIsUsed)
     for (const FCase& c : cases)
     {
         SCOPED_TRACE(c.What);
-        FShellLog log;
+        FScopedLogCapture log;
         const FFolders folders;
         folders.WriteUserProfile();
         fs::create_directory(folders.Portable);
         c.Make(folders.Portable / ".profile-imported");
 
         EXPECT_EQ(folders.Find(), fs::path());
-        EXPECT_EQ(log.Take(),
+        EXPECT_EQ(log.TakeText(),
                   (std::vector<std::string>{"Warning: Portable profile import failed. Using the user "
                                             "profile for this run: the portable profile import marker "
                                             "is unavailable"}));
@@ -199,14 +200,14 @@ TEST(PlayerFolders, AMarkerThatIsNoFileFailsTheImportAndTheUserFolderIsUsed)
 
 TEST(PlayerFolders, AFailedImportIsLoggedLeavesNoMarkerAndIsTriedAgain)
 {
-    FShellLog log;
+    FScopedLogCapture log;
     const FFolders folders;
     folders.WriteUserProfile();
     // A folder stands where a save is to go.
     fs::create_directories(folders.Portable / "Saves/Card 1/No01.sav");
 
     EXPECT_EQ(folders.Find(), fs::path());
-    EXPECT_EQ(log.Take(), (std::vector<std::string>{
+    EXPECT_EQ(log.TakeText(), (std::vector<std::string>{
                               "Warning: Portable profile import failed. Using the user profile for this run: "
                               "cannot copy to " +
                               (folders.Portable / "Saves/Card 1/No01.sav").string() + ": Is a directory"}));

@@ -10,6 +10,7 @@
 #include "platform/ApplicationEvents.h"
 #include "platform/GameInstance.h"
 #include "tests/Private/Shell/ShellTestSupport.h"
+#include "tests/support/base/LogCapture.h"
 #include "tests/support/base/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ namespace
 
 namespace fs = std::filesystem;
 using Platform::UGameInstance;
-using Test::FShellLog;
+using Test::FScopedLogCapture;
 using Test::FTempFolder;
 using Test::FTemporaryHomeEnvironment;
 using Test::ReadFileBytes;
@@ -48,7 +49,7 @@ struct FSettingsFixture
 {
     FTempFolder Folder;
     fs::path File = Folder / "profile" / "Settings.txt";
-    FShellLog Log;
+    FScopedLogCapture Log;
     int Writes = 0;
     std::unique_ptr<FScopedFileCalls> Calls;
     std::unique_ptr<UGameInstance> Instance = std::make_unique<UGameInstance>();
@@ -97,7 +98,7 @@ TEST(PlayerSettings, TheFirstStartWritesTheDefaults)
     EXPECT_EQ(ReadFileBytes(fixture.File).front(), '#') << "UTF-8 without a mark";
     EXPECT_FALSE(fs::exists(fixture.File.string() + ".new"));
     EXPECT_FALSE(fixture.Subsystem.IsWritePending());
-    EXPECT_TRUE(fixture.Log.Take().empty());
+    EXPECT_TRUE(fixture.Log.TakeText().empty());
     fixture.Instance->Shutdown();
     EXPECT_EQ(fixture.Writes, 1);
 }
@@ -135,7 +136,7 @@ TEST(PlayerSettings, AFileThatIsThereIsReadAndLeftAsItIs)
         fixture.Instance->Shutdown();
         EXPECT_EQ(ReadFileBytes(fixture.File), c.Bytes);
         EXPECT_EQ(fixture.Writes, 0);
-        EXPECT_TRUE(fixture.Log.Take().empty());
+        EXPECT_TRUE(fixture.Log.TakeText().empty());
     }
 }
 
@@ -192,7 +193,7 @@ TEST(PlayerSettings, AnUnreadableFileIsKeptAndTheDefaultsAreUsed)
 
         fixture.Instance->Init();
         EXPECT_EQ(fixture.Subsystem.GetSettings(), FGameSettings());
-        EXPECT_EQ(fixture.Log.Take(),
+        EXPECT_EQ(fixture.Log.TakeText(),
                   (std::vector<std::string>{
                       "Warning: Settings file unreadable. Using the default settings for this "
                       "run and keeping the file: the file " +
@@ -214,13 +215,13 @@ TEST(PlayerSettings, AnUnreadableFileIsKeptAndTheDefaultsAreUsed)
         {
             EXPECT_EQ(fixture.Writes, 1);
             EXPECT_EQ(TextOf(ReadFileBytes(fixture.File)), WriteSettingsFile(changed));
-            EXPECT_TRUE(fixture.Log.Take().empty());
+            EXPECT_TRUE(fixture.Log.TakeText().empty());
         }
         else
         {
             // Nothing replaces a folder: the new text waits beside it.
             EXPECT_TRUE(fs::is_directory(fixture.File));
-            EXPECT_EQ(fixture.Log.Take(),
+            EXPECT_EQ(fixture.Log.TakeText(),
                       (std::vector<std::string>{"Error: The settings cannot be put in place at " +
                                                 fixture.File.string() + ": Is a directory"}));
             EXPECT_EQ(TextOf(ReadFileBytes(fixture.File.string() + ".new")), WriteSettingsFile(changed));
@@ -401,7 +402,7 @@ TEST(PlayerSettings, AFailedWriteKeepsTheOldFileAndTheNextChangeTriesAgain)
         fixture.Instance->Tick(2.0f);
         std::string line = c.Line;
         line.replace(line.find("{}"), 2, fixture.File.string());
-        EXPECT_EQ(fixture.Log.Take(), std::vector<std::string>{line});
+        EXPECT_EQ(fixture.Log.TakeText(), std::vector<std::string>{line});
         EXPECT_EQ(TextOf(ReadFileBytes(fixture.File)), "camera.zoom = 2\n");
         EXPECT_FALSE(fixture.Subsystem.IsWritePending()) << "not retried on every tick";
 
