@@ -35,12 +35,17 @@ endif()
 target_include_directories(varnoth_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_features(varnoth_options INTERFACE cxx_std_20)
 
-# varnoth_core_library(NAME LINKS libs...)
+# varnoth_core_library(NAME [FOLDERS dirs...] LINKS libs...)
 # One static library per core directory, built from every .cpp file in it; LINKS names exactly the
-# libraries it may use.
+# libraries it may use. FOLDERS names further directories (relative to this one) whose .cpp files join the
+# same library, for two areas that call each other and so build one library.
 function(varnoth_core_library name)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINKS;FOLDERS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(folder ${ARG_FOLDERS})
+        file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+        list(APPEND sources ${more})
+    endforeach()
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC varnoth_options ${ARG_LINKS})
     set_property(GLOBAL APPEND PROPERTY VARNOTH_CORE_LIBRARIES ${name})
