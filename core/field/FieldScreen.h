@@ -1,0 +1,233 @@
+#pragma once
+
+// The field's screen state: everything about the picture that is not scenery, actors or windows. The
+// script opcodes set its colours, fog, backdrop, lights and fades; the game logic queues video-memory
+// requests here rather than writing video memory; the field drawing reads it and executes the requests
+// at fixed points of its frame. This is the record's data with its constructor's defaults; the fades,
+// queues and their steps come with the field runtime and drawing.
+
+#include "core/graphics/FixedTransform.h"
+#include "core/graphics/GeometryState.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Varnoth
+{
+
+// The settings of a sky backdrop.
+struct FBackdropSettings
+{
+    std::uint8_t On = 0;
+    std::uint8_t Faded = 0; // the field came back faded from a movie or the menu
+    std::int16_t TextureX = 0;
+    std::int16_t TextureY = 0; // may pass 511
+    std::uint16_t Width = 320; // the strip's repeat period, at least 1
+    std::uint16_t Height = 0;  // its low byte is the texture's v extent
+    std::uint16_t PaletteX = 0;
+    std::uint16_t PaletteY = 0;
+    std::uint16_t ColourDepth = 0; // 0 4-bit, 1 8-bit, 2 16-bit
+    std::uint16_t TurnFactor = 0;  // not 0: the strip also covers the sides and scrolls with the view
+    // The horizon operands in stored order: carried along, the height h, the reach r.
+    std::array<std::int32_t, 3> Horizon{0, 0, 4096};
+    // A fills above the strip, B at the horizon grades into C, C fills below.
+    std::array<std::uint8_t, 3> ColourA{};
+    std::array<std::uint8_t, 3> ColourB{};
+    std::array<std::uint8_t, 3> ColourC{0, 0, 32};
+    std::uint16_t GroundScale = 0; // 256ths
+    std::uint16_t DistanceScale = 0;
+    std::uint16_t DistanceStart = 0;
+    std::uint32_t Fills = 1; // not 0: the colour fills are drawn
+
+    friend bool operator==(const FBackdropSettings&, const FBackdropSettings&) = default;
+};
+
+// The light setup of the model drawing in the byte form the screen keeps.
+struct FModelLightSetup
+{
+    FFixedTransform LightMatrix;  // rows: the directions of lights 0 to 2; translation unused
+    FFixedTransform ColourMatrix; // column k: the colour of light k; translation unused
+    std::array<std::uint8_t, 3> BackColour{};
+
+    friend bool operator==(const FModelLightSetup&, const FModelLightSetup&) = default;
+};
+
+// A light that follows an actor.
+struct FFieldPointLight
+{
+    std::int16_t ActorIndex = -1; // -1: off
+    std::array<std::int16_t, 3> ColourA{};
+    std::array<std::int16_t, 3> ColourB{};
+    std::int32_t Radius = 0;
+    FShortVector Position;
+
+    friend bool operator==(const FFieldPointLight&, const FFieldPointLight&) = default;
+};
+
+// The field's light block as a map entry and the snapshot reset it: light 0 along (504, -4033, -504),
+// grey at one half, ambient 30, point lights off.
+FModelLightSetup DefaultFieldLightSetup() noexcept;
+
+// One of the two fade entries. Colours carry 8 fraction bits (0xFF00 = 255.0).
+struct FFieldFade
+{
+    std::int32_t Red = 0;
+    std::int32_t Green = 0;
+    std::int32_t Blue = 0;
+    std::int32_t StepRed = 0;
+    std::int32_t StepGreen = 0;
+    std::int32_t StepBlue = 0;
+    std::uint16_t Mode = 2; // blend mode of the fade's quad: 1 toward white, 2 toward black
+    bool Active = false;
+    std::int16_t Frames = 0;
+
+    friend bool operator==(const FFieldFade&, const FFieldFade&) = default;
+};
+
+// A queued video-memory request: 0 copy, 1 clear, 2 upload from the pixel buffer, 3 save, 4 restore,
+// 5 set up a row fade, 6 one row of it.
+struct FVramRequest
+{
+    std::uint16_t Kind = 0;
+    std::int16_t X = 0;
+    std::int16_t Y = 0;
+    std::int16_t Width = 0;
+    std::int16_t Height = 0;
+    std::int16_t TargetX = 0;
+    std::int16_t TargetY = 0;
+    std::uint32_t Offset = 0; // kind 2: first texel in the pixel buffer
+    std::int32_t Row = 0;     // kind 6
+    std::int32_t Factor = 0;  // kind 6: 0 to 32, 32 unchanged
+    std::uint8_t Brightness = 128;
+
+    friend bool operator==(const FVramRequest&, const FVramRequest&) = default;
+};
+
+// A line scroll: rows of a video-memory rectangle copied each frame at their own speeds.
+struct FLineScroll
+{
+    std::int16_t X = 0;
+    std::int16_t Y = 0;
+    std::uint16_t Width = 0;
+    std::int16_t Height = 0;
+    std::int16_t RowHeight = 0;
+    std::uint16_t TargetX = 0;
+    std::uint16_t TargetY = 0;
+    std::vector<std::int8_t> Speeds;   // sixteenths of a unit a frame, per row
+    std::vector<std::int16_t> Offsets; // sixteenths, per row
+
+    friend bool operator==(const FLineScroll&, const FLineScroll&) = default;
+};
+
+// An actor's texture scroll; du and dv wrap at 8 bits.
+struct FModelUvScroll
+{
+    std::int16_t Actor = 0;
+    std::int8_t Du = 0;
+    std::int8_t Dv = 0;
+
+    friend bool operator==(const FModelUvScroll&, const FModelUvScroll&) = default;
+};
+
+// The screen wave; parameters are 16.16 and only their integer parts are used.
+struct FScreenWave
+{
+    std::uint8_t Active = 0;
+    std::uint8_t Stopping = 0;
+    std::int16_t GlideFrames = 0;
+    // x amplitude, y amplitude, x frequency, y frequency, x speed, y speed.
+    std::array<std::int32_t, 6> Parameters{};
+    std::array<std::int32_t, 6> Steps{};
+    std::int16_t PhaseX = 0;
+    std::int16_t PhaseY = 0;
+    std::uint8_t Stepped = 0;
+
+    friend bool operator==(const FScreenWave&, const FScreenWave&) = default;
+};
+
+struct FCockpitInstruments
+{
+    std::int32_t On = 0;
+    std::int32_t Counter = 0;
+    std::int32_t Phase = 0;
+    std::int32_t Heading = 0;
+    std::int32_t Pitch = 0;
+    std::int32_t PreviousCounter = 0;
+
+    friend bool operator==(const FCockpitInstruments&, const FCockpitInstruments&) = default;
+};
+
+// A screen marker placed this tick.
+struct FScreenMarkerPlacement
+{
+    std::uint16_t Kind = 0;
+    std::int16_t X = 0;
+    std::int16_t Y = 0;
+
+    friend bool operator==(const FScreenMarkerPlacement&, const FScreenMarkerPlacement&) = default;
+};
+
+inline constexpr std::int32_t ScreenMarkerKinds = 33;
+
+struct FFieldScreen
+{
+    std::array<std::uint8_t, 3> ClearColour{};
+    std::int16_t AreaX = 0;
+    std::int16_t AreaY = 0;
+    std::int16_t AreaWidth = 320;
+    std::int16_t AreaHeight = 224;
+    std::uint16_t Word12 = 1824; // the scenery's far clip depth, read unsigned
+    std::uint16_t Word14 = 0;
+    std::int32_t CullMarginX = 0;
+    std::int32_t CullMarginY = 0;
+    std::uint8_t FogOn = 0;
+    // The tint of flat-colour polygons, then the fog's far colour.
+    std::array<std::uint8_t, 6> FogColours{0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF};
+    std::int16_t FogNear = 5600;
+    std::int16_t FogFar = 12300;
+    FBackdropSettings Backdrop;
+    FBackdropSettings BackdropCurrent;
+    std::uint32_t EntryCopyFlag = 0;
+    std::uint32_t TextureRefreshCount = 0;
+    FModelLightSetup Light = DefaultFieldLightSetup();
+    std::array<FFieldPointLight, 3> PointLights{};
+    std::uint8_t SceneryScrollMode = 0;
+    FShortVector SceneryScroll;
+    FLongVector SceneryScrollTotal;
+    std::array<FFieldFade, 2> Fades{}; // 0 the screen fade, 1 the scripts' colour fade
+    bool FadedOut = true;
+    bool BlendOn = false;
+    bool BlendTranslucent = false;
+    bool BlendHidden = true; // the kept area holds the field's own last picture
+    std::array<std::uint8_t, 2> BlendLevels{0x80, 0x80};
+    std::int32_t BlendZoom = 4096;
+    std::uint32_t CaptureNumber = 0;
+    std::array<std::uint8_t, 16> Picture{}; // the map picture
+    bool MenuFadeOn = false;
+    std::uint8_t MenuFadeLevel = 0;
+    std::int16_t HudAngle = 0;
+    bool HudVisible = false;
+    bool HighResolution = false;
+    bool HighResolutionStill = false;
+    std::vector<FVramRequest> LateRequests;
+    std::vector<FVramRequest> Requests;
+    std::vector<std::uint16_t> PixelBuffer;
+    std::vector<FLineScroll> LineScrolls;
+    std::vector<FVramRequest> LineScrollRequests;
+    std::vector<FModelUvScroll> UvScrolls;
+    FScreenWave Wave;
+    bool VramBackupHeld = false;
+    bool RowFadeOn = false;
+    std::array<std::int16_t, 4> RowFade{}; // x, y, width, height
+    bool RowFadePending = false;
+    bool RowFadeDrawn = false;
+    bool MarkersOn = false;
+    std::array<std::array<std::uint8_t, 3>, ScreenMarkerKinds> MarkerColours{};
+    std::vector<FScreenMarkerPlacement> Markers;
+    FCockpitInstruments Cockpit;
+
+    friend bool operator==(const FFieldScreen&, const FFieldScreen&) = default;
+};
+
+} // namespace Varnoth

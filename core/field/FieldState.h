@@ -1,0 +1,348 @@
+#pragma once
+
+// The whole run-time state of the field on one map: what the map's event scripts act on (the script
+// machine hands it to every opcode handler), what the field's tick steps and what the field drawing
+// reads. One plain record of values, owned sub-records and pointers that borrow from the session, the
+// map, the scripts and the console context. Every map entry makes a fresh record with the defaults below
+// and moves it over the old one; a map change carries a listed set of members into the fresh record.
+//
+// The members stand in the order of the console program's record. Where the script machine knows a
+// member under another name, the comment gives that name too.
+
+#include "core/field/FieldActor.h"
+#include "core/field/FieldCamera.h"
+#include "core/field/FieldMessageWindow.h"
+#include "core/field/FieldParticles.h"
+#include "core/field/FieldScreen.h"
+#include "core/field/FieldServices.h"
+#include "core/fieldscript/FieldActorScript.h"
+#include "core/fieldscript/FieldScriptFault.h"
+#include "core/formats/TimImage.h"
+#include "core/graphics/FixedAngle.h"
+#include "core/graphics/FixedTransform.h"
+#include "core/input/StickMovement.h"
+#include "core/text/MessageTable.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace Varnoth
+{
+
+class FEventScripts;
+class FGameState;
+
+// An area of the map: four corners of x, y, z.
+struct FFieldArea
+{
+    std::array<FShortVector, 4> Corners{};
+
+    friend bool operator==(const FFieldArea&, const FFieldArea&) = default;
+};
+
+// The positional sounds' block.
+struct FFieldSoundSlot
+{
+    std::uint16_t Actor = 0xFFFF;
+    std::uint16_t Sound = 0xFFFF;
+
+    friend bool operator==(const FFieldSoundSlot&, const FFieldSoundSlot&) = default;
+};
+
+struct FFieldScriptWords
+{
+    std::array<FFieldSoundSlot, 3> Slots{};
+    std::int16_t Listener = 0;
+    std::int16_t Range = 1023;
+    std::int16_t KeepMask = 0;
+
+    friend bool operator==(const FFieldScriptWords&, const FFieldScriptWords&) = default;
+};
+
+// The random-encounter schedule.
+struct FFieldEncounters
+{
+    static constexpr std::int32_t MaxCount = 32;
+
+    std::int32_t Period = 0;                    // 0: no encounters
+    std::int32_t Count = 0;                     // encounters a period, at most 32
+    std::int32_t Countdown = 0;                 // steps left in the period
+    std::array<std::int16_t, MaxCount> Ticks{}; // -1: free or spent
+
+    friend bool operator==(const FFieldEncounters&, const FFieldEncounters&) = default;
+};
+
+// A sprite whose animation rate was scaled this frame.
+struct FSavedAnimationRate
+{
+    std::int32_t Actor = -1; // -1: a free entry
+    std::int32_t Rate = 0;
+
+    friend bool operator==(const FSavedAnimationRate&, const FSavedAnimationRate&) = default;
+};
+
+// A copy of the leader's state at one moment, which the followers replay.
+struct FTrailEntry
+{
+    std::uint32_t ControlFlags = 0;
+    std::uint32_t StatusFlags = 0;
+    FShortVector Position; // integer parts
+    std::int16_t GroundHeight = 0;
+    std::int16_t Animation = 0;
+    std::uint16_t Heading = 0; // low 12 bits
+    std::array<std::int16_t, 4> FloorTriangles{};
+    FLongVector Velocity; // 16.16
+    FLongVector FloorNormal;
+    std::uint32_t FloorAttribute = 0;
+    std::uint8_t Layer = 0;
+    std::int16_t AnimationRateFactor = 0;
+
+    friend bool operator==(const FTrailEntry&, const FTrailEntry&) = default;
+};
+
+inline constexpr std::int32_t FollowerTrailEntries = 32;
+
+// A departure that a script asked for.
+struct FFieldBattleRequest
+{
+    std::uint32_t Program = 0; // its low byte is the program byte
+    std::uint8_t Arena = 0;
+    std::array<std::uint8_t, 6> ArenaBytes{};
+    std::uint8_t BattleKindCopy = 0;
+    std::uint8_t Pending = 0;
+    std::uint8_t ThenMap = 0;
+
+    friend bool operator==(const FFieldBattleRequest&, const FFieldBattleRequest&) = default;
+};
+
+// The movie opcodes' parameters, by byte: the fourth 16-bit word is the end frame, byte 26 set means no
+// end frame, bit 0x80 of byte 27 lets the player skip.
+inline constexpr std::size_t MovieParamBytes = 28;
+constexpr std::array<std::uint8_t, MovieParamBytes> DefaultMovieParams() noexcept
+{
+    std::array<std::uint8_t, MovieParamBytes> bytes{};
+    bytes[24] = 255;
+    return bytes;
+}
+
+// The field timer.
+struct FFieldTimer
+{
+    std::int32_t Time = 0;    // counts variable word 5 while running
+    std::uint8_t State = 255; // 255: stopped
+    std::array<std::uint8_t, 3> Bytes{};
+
+    friend bool operator==(const FFieldTimer&, const FFieldTimer&) = default;
+};
+
+inline constexpr std::int32_t FieldVariableWords = 1024;
+inline constexpr std::int32_t FieldFixFlagCount = 20;
+inline constexpr std::int32_t FieldGearSlots = 4;
+inline constexpr std::int32_t FieldGearModelSlots = 8;
+inline constexpr std::uint8_t NoPartyMember = 255;
+
+struct FFieldState
+{
+    FFieldState() = default;
+    FFieldState(const FFieldState&) = delete;
+    FFieldState& operator=(const FFieldState&) = delete;
+    FFieldState(FFieldState&&) noexcept = default;
+    FFieldState& operator=(FFieldState&&) noexcept = default;
+    ~FFieldState() = default;
+
+    // --- The map ---------------------------------------------------------------------------------------
+    FEventScripts* EventScripts = nullptr; // the map's scripts with their additions, owned by the session
+    std::uint32_t MapChecksum = 0;         // CRC-32 of the map's unparsed event-script bytes
+    std::uint32_t MapWord = 0;             // map number in bits 0-11; bits 14-15 while riding the gears
+    std::span<const FFieldArea> Areas;     // the script machine's zones; their count is its zone count
+    const FWalkmesh* Walkmesh = nullptr;
+    std::size_t ModelCount = 0; // the map's models
+    const FArctangentTable* ArctanTable = nullptr;
+    std::uint32_t* RandomSeed = nullptr; // the console's seed, stepped as seed x 1103515245 + 12345
+    IActorModelSystem* ActorModels = nullptr;
+    IFieldMusic* SoundPlayer = nullptr;          // the script machine's Music
+    IFieldSounds* SoundDriver = nullptr;         // the script machine's Sounds
+    IFieldSoundBanks* SoundDriverPart = nullptr; // the script machine's SoundBanks
+    FFieldScriptWords ScriptWords;               // the positional sounds
+    FGameState* GameState = nullptr;
+    std::array<std::uint8_t, FieldFixFlagCount> FixFlags = MakeFixFlags(); // the script machine's FixOptions
+    std::uint8_t EncounterSetting = 3; // "balance.encounters"; the script machine's EncounterRateOption
+    IFieldNotices* Notices = nullptr;
+    std::uint8_t DiscNumber = 1;
+
+    // --- Scripts and actors ----------------------------------------------------------------------------
+    std::array<std::uint16_t, FieldVariableWords> Variables{};
+    std::vector<FFieldActor> Actors;             // one per actor definition
+    std::vector<FFieldActorScript> ActorScripts; // one per script actor
+    std::array<std::uint8_t, 3> PartyActors{NoPartyMember, NoPartyMember, NoPartyMember};
+    std::array<std::uint8_t, 3> PartyCharacters{NoPartyMember, NoPartyMember, NoPartyMember};
+    std::uint8_t LeaderActor = 0;
+    FFieldCamera Camera;
+    FFieldEncounters Encounter; // the script machine's Encounters
+    std::array<std::uint8_t, 16> EncounterWeights{};
+    std::uint8_t BattleNumber = 0;
+    std::uint8_t BattleIsRandom = 0;
+    std::uint8_t MapChangePending = 0;
+    std::int16_t PlayerLock = 0; // -1 after DisablePlayer; the script machine's ControlsDisabled
+    std::uint8_t MenuDisabled = 0;
+    std::uint8_t MenuParam = 0;
+    std::uint32_t PendingMenu = 255; // 255 none; the menu in bits 0-6, bit 7 the player's own button
+    std::uint8_t HudHidden = 0;
+    FFieldScreen Screen;
+    FFieldParticles Particles;
+    std::uint8_t BattleKind = 0;
+    std::uint8_t BattleKind2 = 5;
+    std::uint16_t GearModeOverride = 255; // 255 none
+    std::uint8_t OnFoot = 0;
+    std::uint8_t BattleResult = 0; // the script machine's BattlingResult
+    std::uint16_t ModelTurnSpeed = 128;
+    std::uint16_t PadButtons = 0;  // held after the masks; the script machine's ButtonsHeld
+    std::uint16_t ButtonLatch = 0; // held since a script cleared it; the script machine's ButtonsLatched
+    std::uint16_t PadExtra = 0;
+    std::int16_t ViewAngle = 0; // the host's 12-bit view angle
+    std::uint8_t AlwaysRun = 0;
+    std::uint8_t AnalogMove = 0;
+    std::uint8_t WalkIntoDoors = 0;
+    FFixedTransform SpriteActorView; // the host's view for the sprite actors' off-screen test
+    std::uint8_t SpriteActorViewOn = 0;
+    bool InitScriptsDone = false; // the script machine's InitDone
+    bool Entered = false;
+    bool Resumed = false;
+    std::uint8_t MovieMode = 0; // 0 PlayMovieEx, 1 PlayMovie, 2 PlayMovieInScene
+    bool PartyGathered = false;
+    std::int32_t ModelChangeCount = 0; // the script machine's ModelsSet
+
+    // --- Gears -----------------------------------------------------------------------------------------
+    std::int32_t GearCount = 0;                                 // at most 4
+    std::array<std::uint16_t, FieldGearSlots> GearModelWords{}; // model number x 2
+    std::array<std::int16_t, FieldGearSlots> GearLastAnimations{};
+    std::array<std::int32_t, FieldGearSlots> GearBaseScales{};
+    std::array<std::uint8_t, FieldGearSlots> GearTexturePageOffsets{};
+    std::int16_t GearChannelCount = 64;
+    std::uint32_t ActorStepWord = 0;
+    std::unique_ptr<IFieldGearModels> GearModels;
+    std::int32_t GearTextureGeneration = 0;
+    std::array<std::unique_ptr<IFieldGearModel>, FieldGearModelSlots> GearModelSlots{};
+    FGearSlotLightingBlock GearReturnLighting;
+    FFieldGearSource* GearSource = nullptr;
+
+    // --- Player control --------------------------------------------------------------------------------
+    bool ControlActive = false;    // the script machine's PlayerControlRan
+    bool ControlWasActive = false; // the script machine's PlayerControlRanBefore
+    bool LeaderSpriteHalted = false;
+    std::int32_t WindowsOpenedThisFrame = 0; // the script machine's MessagesOpened
+    std::uint16_t PadPressed = 0;
+    std::uint16_t PadRepeat = 0;
+    std::uint16_t PadMask = 0xFFFF;
+    std::uint16_t PadMask2 = 0xFFFF;
+    bool RunButtonAllowed = false;
+    std::int16_t StillFrames = 0;
+    bool ReverseControls = false;
+    FStickMovement Stick;
+    std::int32_t AnimationRateFactor = 256;
+    std::array<FSavedAnimationRate, 3> SavedAnimationRates{};
+    bool FollowMode = false;
+    bool TalkReady = false;
+    std::array<std::int32_t, 2> LeaderFramePosition{}; // x and z before the leader moves in a tick
+    std::int16_t TalkCandidate = -1;
+    std::int16_t TalkCandidateFrames = 0;
+    std::int16_t TalkTarget = -1;
+    std::int16_t TalkFacing = 0;
+    std::array<FTrailEntry, FollowerTrailEntries> FollowerTrail{};
+    std::int32_t TrailHead = 0;
+    std::array<std::int32_t, 2> TrailCursors{}; // of party slots 1 and 2
+    bool TrailValid = false;
+    bool FollowTight = false;
+    bool LeaderChanged = false;
+
+    // --- Message windows -------------------------------------------------------------------------------
+    std::array<FFieldMessageWindow, FieldMessageWindowCount> MessageWindows{};
+    std::int16_t MessageSpeed = 8; // frames a window takes to open; the script machine's WindowOpenFrames
+    std::uint16_t OpenWindowMask = 0;
+    std::array<FFacePortrait, 3> FacePortraits{};
+    std::int32_t FaceSlotNext = 0;
+    std::int32_t FaceStamp = 0;
+    std::int32_t WindowBlinkCounter = 0;
+    std::int32_t WindowBlinkPhase = 0;
+    bool Entering = false; // no window opens from a map entry until the field runs
+    std::optional<FMessageTable> Messages;
+    const FFieldMessageOverrides* MessageOverrides = nullptr;
+    std::uint32_t TextOptionsWord = 0;
+    std::array<std::int64_t, 4> ViewVectors{4096, 4096, 4096, 0};
+    std::int16_t ProjectionDistance = 512;
+
+    // --- Requests --------------------------------------------------------------------------------------
+    std::int32_t ExtraVblanks = 0; // a running frame lasts ExtraVblanks + 2 vertical blanks
+    // Set while the field is left: the script machine's BattleRequested, WorldMapRequested and
+    // MapChangeRequested.
+    std::array<std::uint8_t, 3> StopScripts{};
+    std::uint32_t TransitionKind = 2;   // the script machine's MapTransitionKind
+    std::int32_t TransitionFrames = 32; // the script machine's MapTransitionFrames
+    std::uint8_t ProgramRequested = 0;
+    FFieldBattleRequest BattleRequest;
+    bool MoviePending = false;
+    std::array<std::uint8_t, MovieParamBytes> MovieParams = DefaultMovieParams();
+    std::uint8_t DissolveKind = 0;
+    std::int32_t DissolveFrames = 0;
+    FFieldTimer Timer;                                     // the script machine's TimerTicks and TimerMode
+    std::array<std::uint16_t, 4> MoveSettings{3, 0, 0, 0}; // the script machine's PlayerAction
+    std::uint32_t ConstantWord = 0x10000000;
+    std::uint8_t TickRan = 0;
+    std::uint8_t TickByte = 0;              // kept by the snapshot beside TickRan
+    IFieldFileReader* FileReader = nullptr; // the script machine's Files
+    std::optional<FTimImage> LoadedImage;   // the script machine's HeldImage
+    std::int32_t InputFreeze = 0;           // pad input is ignored while positive
+    std::uint8_t PartySpritesChanged = 0;
+    FPartySprites* PartySprites = nullptr;
+    std::uint8_t GearMode = 0;
+    std::array<std::uint8_t, 3> GearActorOf{NoPartyMember, NoPartyMember, NoPartyMember};
+    std::uint8_t PartyJoinWait = 0;
+    std::uint8_t PartyAddPending = 0;
+    std::uint8_t PartyAddCharacter = 0;
+    std::uint8_t PartyAddSlot = 0;
+    std::uint8_t PartyAddFileByte = 0;
+    std::int32_t PartyAddFile = 0;
+    std::uint8_t ExtAnimWait = 0;                          // the script machine's ExtAnimLoading
+    std::vector<std::vector<FShortVector>> MimeAnimations; // per map model, its morphed vertices
+    std::int16_t PartyGatherCount = 0;
+    std::uint32_t LeaderWalk = 0;
+    std::int32_t MapNumber = 0; // bits 0-11 of MapWord
+    std::uint8_t FrameParity = 0;
+    std::int32_t SeenDestination = -1;
+    std::int32_t MenuKind = 0;  // the menu argument
+    std::int32_t MenuCount = 0; // the script machine's MenusRequested
+    std::uint8_t MovieWaiting = 0;
+    std::int32_t MovieStops = 0; // the script machine's MovieStopRequests
+    std::int32_t MovieFrame = 0;
+    std::uint8_t ReturnFade = 0;
+    std::uint8_t PauseDisabled = 0;
+    std::uint8_t KeepStoredLocation = 0; // the script machine's LocationStored
+    std::uint8_t RunningAfterMenu = 0;
+    std::uint32_t ClockWord = 0;
+    std::uint8_t ClockByte = 0;
+
+    // --- The running script ----------------------------------------------------------------------------
+    std::int32_t CurrentActor = 0;
+    FFieldActorScript* CurrentScript = nullptr;
+    bool Yield = false;         // ends the actor's run for the frame; the script machine's YieldRequested
+    bool InInitPass = false;    // the script machine's RunToEnd
+    std::int32_t RunBudget = 0; // 0xFFFF runs to the end; the script machine's Budget
+    FFieldScriptFault Fault;    // the script machine's FaultKind and FaultArgument
+
+    // The number of the map's areas, which the area tests' faults name.
+    std::size_t ZoneCount() const noexcept { return Areas.size(); }
+
+  private:
+    static constexpr std::array<std::uint8_t, FieldFixFlagCount> MakeFixFlags() noexcept
+    {
+        std::array<std::uint8_t, FieldFixFlagCount> flags{};
+        flags.fill(1);
+        return flags;
+    }
+};
+
+} // namespace Varnoth
