@@ -5,9 +5,11 @@
 // placing and closing come with the field runtime.
 
 #include "core/base/Bytes.h"
+#include "core/text/MessageWindow.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace Varnoth
 {
@@ -16,7 +18,8 @@ inline constexpr std::int32_t FieldMessageWindowCount = 4;
 
 struct FFieldMessageWindow
 {
-    FByteSpan Message; // the message's encoded text in the map's table
+    std::optional<FMessageWindow> Text; // the text window: typewriter, pages and waits, while open
+    FByteSpan Message;                  // the message's encoded text in the map's table
     bool InUse = false;
     std::int16_t Order = -1; // age among the open windows: 0 the newest, -1 free
     bool Pinned = false;     // takes input like the newest window

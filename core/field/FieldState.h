@@ -20,8 +20,10 @@
 #include "core/formats/TimImage.h"
 #include "core/graphics/FixedAngle.h"
 #include "core/graphics/FixedTransform.h"
+#include "core/graphics/Mdl.h"
 #include "core/input/StickMovement.h"
 #include "core/text/MessageTable.h"
+#include "core/text/MessageWindow.h"
 
 #include <array>
 #include <cstdint>
@@ -160,7 +162,7 @@ struct FFieldState
     std::uint32_t MapWord = 0;             // map number in bits 0-11; bits 14-15 while riding the gears
     std::span<const FFieldArea> Areas;     // the script machine's zones; their count is its zone count
     const FWalkmesh* Walkmesh = nullptr;
-    std::size_t ModelCount = 0; // the map's models
+    std::span<const FMdlModel> Models;
     const FArctangentTable* ArctanTable = nullptr;
     std::uint32_t* RandomSeed = nullptr; // the console's seed, stepped as seed x 1103515245 + 12345
     IActorModelSystem* ActorModels = nullptr;
@@ -271,6 +273,9 @@ struct FFieldState
     bool Entering = false; // no window opens from a map entry until the field runs
     std::optional<FMessageTable> Messages;
     const FFieldMessageOverrides* MessageOverrides = nullptr;
+    // The console's text options, copied from the environment at entry; the host rewrites TextSpeed and
+    // AutoAdvance.
+    FMessageContext TextOptions;
     std::uint32_t TextOptionsWord = 0;
     std::array<std::int64_t, 4> ViewVectors{4096, 4096, 4096, 0};
     std::int16_t ProjectionDistance = 512;

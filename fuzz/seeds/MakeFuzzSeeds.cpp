@@ -13,6 +13,8 @@
 #include "core/disc/BootExecutable.h"
 #include "core/disc/CueSheet.h"
 #include "core/disc/Iso9660.h"
+#include "core/fieldscript/EventScripts.h"
+#include "core/fieldscript/FieldInstructionSet.h"
 #include "core/formats/FrameBitstream.h"
 #include "core/formats/Lzss.h"
 #include "core/formats/SectionedFile.h"
@@ -26,6 +28,7 @@
 #include "tests/support/chd/ChdWriter.h"
 #include "tests/support/disc/DiscImageBuilder.h"
 #include "tests/support/disc/FakeAttachments.h"
+#include "tests/support/fieldscript/ScriptAssembler.h"
 #include "tests/support/formats/BitstreamEncoder.h"
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/formats/TimWriter.h"
@@ -460,6 +463,54 @@ void FrameBitstreamSeeds(const FSeedFolder& seeds)
     seeds.Write("fuzz_frame_bitstream", "frame-32x16.bin", seed);
 }
 
+// Field bytecode from the test assembler: an entrance table, the variants of a second layout, a flagged
+// comparison with a jump back, and the two instructions whose operands outrun their listed lengths. As a
+// section of two actors with unsigned variables for the section target; as bare bytecode for the
+// decoder; and, behind an odd first byte, as the parts the section target hands its writer.
+void FieldScriptSeeds(const FSeedFolder& seeds)
+{
+    using Support::Flags;
+    using Support::Imm;
+    using Support::Var;
+    Support::FScriptAssembler code;
+    code.EntranceTable({{-100, 200, 1, 2, 3}, {5, -6, 0, 255, 255}})
+        .Bind("init")
+        .Emit("SetVar", {Var(0x40), Imm(-5)})
+        .Emit("MoveTo", {0, Imm(1), Var(2), Imm(3)})
+        .Emit("MoveTo", {7})
+        .Emit("LoadSoundBank", {0, Imm(1), Var(2)})
+        .Emit("LoadSoundBank", {1})
+        .Emit("End")
+        .Bind("main")
+        .Emit("If", {Var(0x40), Imm(9), Flags(3)}, "main")
+        .Emit("GetFacingAngle", {Var(0x10)})
+        .Emit("GetCharacterGear", {Imm(253), Var(0x12)})
+        .Emit("Wait", {Imm(30)})
+        .Emit("Jump", {}, "main");
+    const TResult<FBytes> bytecode = code.Finish();
+    if (!seeds.Accepts(bytecode.HasValue(), "field bytecode"))
+        return;
+    std::uint64_t decoded = 0;
+    while (const auto instruction = DecodeFieldInstruction(*bytecode, decoded))
+        decoded += instruction->Length;
+    if (seeds.Accepts(decoded == bytecode->size(), "instructions.bin"))
+        seeds.Write("fuzz_field_decoder", "instructions.bin", *bytecode);
+
+    const std::uint16_t init = *code.LabelOffset("init");
+    const std::uint16_t main = *code.LabelOffset("main");
+    const TResult<FBytes> section = Support::MakeEventScriptSection(
+        2, {{0, 0, init}, {0, 1, main}, {1, 31, main}}, *bytecode, {0x40, 2046});
+    if (seeds.Accepts(section.HasValue() && ParseEventScripts(*section).HasValue(), "two-actors.bin"))
+        seeds.Write("fuzz_event_script_section", "two-actors.bin", *section);
+    const TResult<FBytes> empty = Support::MakeEventScriptSection(0, {}, {});
+    if (seeds.Accepts(empty.HasValue() && ParseEventScripts(*empty).HasValue(), "no-actors.bin"))
+        seeds.Write("fuzz_event_script_section", "no-actors.bin", *empty);
+
+    // The writer's parts: an odd first byte, the actor count plus 8, then (actor, entry, offset) rows and a
+    // row of actor 0x7F naming an unsigned variable.
+    const FBytes parts = {1, 10, 0, 1, 0x10, 0x00, 0x7F, 0, 0x40, 0x00, 1, 31, 0x20, 0x00};
+    seeds.Write("fuzz_event_script_section", "writer-parts.bin", parts);
+}
 } // namespace
 } // namespace Varnoth
 
@@ -484,5 +535,6 @@ int main(int argc, char** argv)
     LzssSeeds(seeds);
     TimSeeds(seeds);
     FrameBitstreamSeeds(seeds);
+    FieldScriptSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

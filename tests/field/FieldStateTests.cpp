@@ -87,6 +87,7 @@ TEST(FieldStateTest, TheOwnedRecordsStartAsTheirPartsSay)
     const auto state = std::make_unique<FFieldState>();
     for (const FFieldMessageWindow& window : state->MessageWindows)
     {
+        EXPECT_FALSE(window.Text);
         EXPECT_FALSE(window.InUse);
         EXPECT_EQ(window.Owner, 255);
         EXPECT_EQ(window.Order, -1);
@@ -170,6 +171,9 @@ TEST(FieldStateTest, AFreshRecordMovedOverAUsedOneLeavesNothingOfTheOldMap)
     state->GearModelSlots[2] = std::make_unique<Support::FFakeGearModel>(&slotDestroyed);
     state->LoadedImage.emplace();
     state->MimeAnimations.resize(2);
+    state->MessageWindows[1].Text.emplace(21, 3);
+    state->MessageWindows[1].InUse = true;
+    state->TextOptions.TextSpeed = 3;
 
     *state = FFieldState();
     EXPECT_EQ(modelsDestroyed, 1);
@@ -187,6 +191,9 @@ TEST(FieldStateTest, AFreshRecordMovedOverAUsedOneLeavesNothingOfTheOldMap)
     EXPECT_EQ(state->GearModelSlots[2], nullptr);
     EXPECT_FALSE(state->LoadedImage);
     EXPECT_TRUE(state->MimeAnimations.empty());
+    EXPECT_FALSE(state->MessageWindows[1].Text);
+    EXPECT_FALSE(state->MessageWindows[1].InUse);
+    EXPECT_EQ(state->TextOptions.TextSpeed, FMessageContext{}.TextSpeed);
 }
 
 TEST(FieldStateTest, MovingTakesOverTheOwnedRecords)
