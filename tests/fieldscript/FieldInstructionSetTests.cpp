@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Varnoth
@@ -459,6 +460,35 @@ TEST(FieldInstructionSetTest, EveryInstructionOfAGeneratedScriptDecodes)
         offset += decoded->Length;
     }
     EXPECT_EQ(offset, bytes->size());
+}
+
+TEST(FieldInstructionSetThreads, ThreadsShareTheProcessWideTable)
+{
+    // Listings and map-source tools decode on workers while the game thread runs scripts; whichever thread
+    // comes first builds the table, once.
+    const FBytes code = {0x02, 0x10, 0x00, 0xFF, 0xFF, 0x43, 0x20, 0x00,
+                         0xFE, 0xB0, 0x00, 0x01, 0x80, 0x02, 0x00};
+    std::vector<std::uint64_t> lengths(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < lengths.size(); ++t)
+        threads.emplace_back(
+            [&lengths, &code, t]
+            {
+                std::uint64_t total = 0;
+                for (int round = 0; round < 200; ++round)
+                {
+                    total = 0;
+                    while (const auto decoded = DecodeFieldInstruction(code, total))
+                        total += decoded->Length;
+                    if (FindFieldInstructionByName(t % 2 == 0 ? "If" : "LoadSoundBank") == nullptr)
+                        total = 0;
+                }
+                lengths[t] = total;
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::uint64_t length : lengths)
+        EXPECT_EQ(length, code.size());
 }
 
 } // namespace

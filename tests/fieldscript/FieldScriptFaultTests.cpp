@@ -94,10 +94,15 @@ TEST(FieldScriptFaultTest, EverySentence)
         {33, 5, "no fault"},
         {255, 5, "no fault"},
     };
+    field.State->MapNumber = 215;
+    field.State->CurrentActor = 3;
     for (const FCase& c : cases)
     {
         EXPECT_EQ(DescribeFieldScriptFault(*field.State, c.Kind, c.Argument), c.Sentence) << int{c.Kind};
         EXPECT_EQ(DescribeFieldFault(*field.State, c.Kind, c.Argument), c.Sentence) << int{c.Kind};
+        EXPECT_EQ(DescribeFieldScriptFaultAt(*field.State, 0x10, c.Kind, c.Argument),
+                  "field map 215, actor 3, pc 0010, opcode 00: " + c.Sentence)
+            << int{c.Kind};
     }
 }
 
