@@ -1,21 +1,88 @@
 #include "tests/support/sound/SoundDriverTableBuilder.h"
 
+#include "core/sound/SoundCommandStream.h"
+#include "tests/support/disc/GameDiscBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace Varnoth::Test
 {
+namespace
+{
+
+// The console memory that holds the tables, from the command lengths to the last preset record.
+constexpr std::uint32_t ImageStart = SoundCommandLengthsAddress;
+constexpr std::uint32_t ImageEnd =
+    SoundPresetRecordsAddress + SoundPresetRecordBytes * SoundReverbPresetCount;
+
+struct FTableImage
+{
+    std::vector<std::uint8_t> Bytes;
+
+    std::uint8_t* At(std::uint32_t address) { return Bytes.data() + (address - ImageStart); }
+};
+
+// The parts laid out as the executable holds them, later parts over earlier ones.
+FTableImage MakeImage(const FSoundDriverTableBuilder& b)
+{
+    FTableImage image{std::vector<std::uint8_t>(ImageEnd - ImageStart, b.Filler)};
+    if (b.CommandLengths)
+        std::copy(b.CommandLengths->begin(), b.CommandLengths->end(), image.At(SoundCommandLengthsAddress));
+    if (b.WorkAreaSizes)
+        for (std::size_t p = 0; p < b.WorkAreaSizes->size(); ++p)
+            StoreU32Le(image.At(SoundWorkAreaSizesAddress + 4 * static_cast<std::uint32_t>(p)),
+                       static_cast<std::uint32_t>((*b.WorkAreaSizes)[p]));
+    if (b.OctaveTable)
+        std::copy(b.OctaveTable->begin(), b.OctaveTable->end(), image.At(SoundOctaveTableAddress));
+    if (b.PitchTable)
+        for (std::size_t i = 0; i < b.PitchTable->size(); ++i)
+            StoreU16Le(image.At(SoundPitchTableAddress + 2 * static_cast<std::uint32_t>(i)),
+                       (*b.PitchTable)[i]);
+    std::copy(b.StartupBlock.begin(), b.StartupBlock.end(), image.At(SoundStartupBlockSourceAddress));
+    for (std::uint32_t p = 0; p < SoundReverbPresetCount; ++p)
+    {
+        StoreU16Le(image.At(SoundPresetWorkAreaStartsAddress + 4 * p), b.Presets[p].WorkAreaStart);
+        std::uint8_t* record = image.At(SoundPresetRecordsAddress + SoundPresetRecordBytes * p) + 4;
+        for (std::size_t k = 0; k < SoundReverbRegisterCount; ++k)
+            StoreU16Le(record + 2 * k, b.Presets[p].Registers[k]);
+    }
+    return image;
+}
+
+} // namespace
 
 FSoundDriverTableBytes FSoundDriverTableBuilder::Build() const
 {
+    FTableImage image = MakeImage(*this);
     FSoundDriverTableBytes out;
     out.fill(Filler);
-    for (std::size_t p = 0; p < Presets.size(); ++p)
+    const auto copy = [&](std::uint32_t address, std::size_t length, std::size_t offset)
+    { std::copy_n(image.At(address), length, out.begin() + static_cast<std::ptrdiff_t>(offset)); };
+    copy(SoundPitchTableAddress, SoundPitchTableBytes, SoundPitchTableOffset);
+    copy(SoundOctaveTableAddress, SoundOctaveTableBytes, SoundOctaveTableOffset);
+    copy(SoundCommandLengthsAddress, 128, SoundCommandLengthsOffset);
+    copy(SoundWorkAreaSizesAddress, 4 * SoundReverbPresetCount, SoundWorkAreaSizesOffset);
+    for (std::uint32_t p = 0; p < SoundReverbPresetCount; ++p)
     {
-        std::uint8_t* preset = out.data() + SoundReverbPresetsOffset + p * SoundReverbPresetWords * 2;
-        StoreU16Le(preset, Presets[p].WorkAreaStart);
-        for (std::size_t k = 0; k < SoundReverbRegisterCount; ++k)
-            StoreU16Le(preset + 2 + 2 * k, Presets[p].Registers[k]);
+        const std::size_t preset = SoundReverbPresetsOffset + p * SoundReverbPresetWords * 2;
+        copy(SoundPresetWorkAreaStartsAddress + 4 * p, 2, preset);
+        copy(SoundPresetRecordsAddress + SoundPresetRecordBytes * p + 4, 2 * SoundReverbRegisterCount,
+             preset + 2);
     }
-    std::copy(StartupBlock.begin(), StartupBlock.end(), out.begin() + SoundStartupBlockOffset);
+    copy(SoundStartupBlockSourceAddress, SoundBlockBytes, SoundStartupBlockOffset);
     return out;
+}
+
+void FSoundDriverTableBuilder::WriteTo(FGameExecutableBuilder& executable) const
+{
+    FBytes image = MakeImage(*this).Bytes;
+    const std::uint64_t textEnd = std::uint64_t{executable.LoadAddress()} + executable.TextBytes();
+    if (textEnd <= ImageStart)
+        return;
+    image.resize(std::min<std::uint64_t>(image.size(), textEnd - ImageStart));
+    executable.Write(ImageStart, std::move(image));
 }
 
 FSoundDriverTableBuilder NumberedPresets()
@@ -28,6 +95,35 @@ FSoundDriverTableBuilder NumberedPresets()
         for (std::size_t k = 0; k < SoundReverbRegisterCount; ++k)
             builder.Presets[p].Registers[k] = word(k + 1);
     }
+    return builder;
+}
+
+FSoundDriverTableBuilder FullDriverTables()
+{
+    FSoundDriverTableBuilder builder = NumberedPresets();
+    builder.Filler = 0xEE;
+    builder.StartupBlock[1] = SoundBlockLoopEnd | SoundBlockRepeat | SoundBlockLoopStart;
+
+    FPitchTable pitch{};
+    for (std::size_t row = 0; row < SoundPitchTableRows; ++row)
+        for (std::size_t column = 0; column < SoundPitchTableColumns; ++column)
+            pitch[row * SoundPitchTableColumns + column] = static_cast<std::uint16_t>(
+                std::lround(4096.0 * std::exp2((static_cast<double>(row) + column / 256.0) / 12.0)));
+    builder.PitchTable = pitch;
+
+    std::array<std::uint8_t, SoundOctaveTableBytes> octaves{};
+    for (std::size_t s = 0; s < octaves.size(); ++s)
+        octaves[s] = static_cast<std::uint8_t>((s / 12) << 4 | (s % 12));
+    builder.OctaveTable = octaves;
+
+    std::array<std::uint8_t, 128> lengths{};
+    for (std::size_t c = 0; c < lengths.size(); ++c)
+        lengths[c] = static_cast<std::uint8_t>(
+            1 + SoundCommandOperandCount(static_cast<std::uint8_t>(0x80 + c)).value_or(0));
+    builder.CommandLengths = lengths;
+
+    builder.WorkAreaSizes = std::array<std::int32_t, SoundReverbPresetCount>{
+        16, 0x2000, 0x2800, 0x3000, 0x4000, 0x5000, 0x6000, 0x8000, 0x8000, 0x1000};
     return builder;
 }
 
