@@ -1,0 +1,262 @@
+#pragma once
+
+// The game's sound driver: a sequencer that plays "smds" songs and "seds" effect sets with instruments
+// from "wds " banks on the sound processor's 24 voices, which it programs through the processor port and
+// by direct register writes. This file holds the driver object and what surrounds the sequencer: its
+// start-up, the tables from the game's executable, the sound-RAM allocator, loaded banks, the registry of
+// effect sets, the upload queue, reverb, output modes, the CD-audio volume and pause; the song and effect
+// operations (SoundSongs.cpp, SoundEffects.cpp) and voice ownership (SoundVoices.cpp).
+//
+// The driver has no lock of its own: the sound session keeps it behind one mutex, and every call is made
+// by a holder of that lock. It is not copied or moved: tracks, voice owners and the playing list point
+// at its own players and bank slots.
+
+#include "core/sound/SoundDriverTables.h"
+#include "core/sound/SoundFiles.h"
+#include "core/sound/SoundPlayer.h"
+#include "core/sound/SoundProcessor.h"
+#include "core/sound/SoundProcessorPort.h"
+#include "core/sound/SoundRamAllocator.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace Varnoth
+{
+
+// Driver flags.
+inline constexpr std::uint16_t SoundDriverReverbClearing = 0x20; // the settings follow when it ends
+inline constexpr std::uint16_t SoundDriverPaused = 0x40;
+inline constexpr std::uint16_t SoundDriverTwoSides = 0x100;    // output modes 1, 2 and 3
+inline constexpr std::uint16_t SoundDriverInvertRight = 0x200; // mode 2: right main, left reverb
+inline constexpr std::uint16_t SoundDriverInvertLeft = 0x400;  // mode 3: left main, right reverb
+inline constexpr std::uint16_t SoundDriverOutputModeBits = 0x700;
+inline constexpr std::uint16_t SoundDriverEffectsOn = 0x800;
+inline constexpr std::uint16_t SoundDriverSongsSetReverb = 0x1000;
+inline constexpr std::uint16_t SoundDriverEffectsTakeReverb = 0x2000;
+
+inline constexpr std::size_t SoundBankSlots = 16;
+inline constexpr std::size_t SoundSequenceSlots = 16;
+inline constexpr std::size_t SoundSongPlayers = 4;
+inline constexpr std::size_t SoundEffectsPlayerIndex = 4;
+inline constexpr std::size_t SoundUploadSlots = 8;
+inline constexpr std::uint32_t SoundNoWorkArea = 0xFFFFFFFF;
+// The 8,192 bytes that the start-up keeps from every bank.
+inline constexpr std::uint32_t SoundReservedAddress = 0x10000;
+inline constexpr std::uint32_t SoundReservedBytes = 8192;
+// The reverb work area is cleared in chunks of this many bytes; a remainder below 2,113 goes in one.
+inline constexpr std::uint32_t SoundReverbClearChunk = 2048;
+inline constexpr std::uint32_t SoundReverbClearWhole = 2112;
+
+// The settings switches that change the driver's behaviour, as the session passes them.
+struct FSoundFixSwitches
+{
+    std::uint8_t PanSlidesEndOnTarget = 0;
+    std::uint8_t HighNotesStayHigh = 0;
+};
+
+// A loaded bank: where its samples lie in sound RAM and a copy of its rows.
+struct FSoundBankSlot
+{
+    std::uint16_t BankId = 0;
+    std::uint32_t Base = 0;
+    std::uint8_t InUse = 0;
+    std::array<FInstrumentRow, MaxInstrumentRows> Rows{}; // rows past the bank's own are zero
+    std::uint8_t VoicesMark = 0;                          // loaded with LoadInstrumentBankMarked
+};
+
+struct FSoundUpload
+{
+    std::uint32_t Address = 0; // a multiple of 8
+    FByteSpan Data;
+    std::uint8_t ReverbClear = 0;
+};
+
+struct FSoundCdVolume
+{
+    std::int32_t Value = 0; // 16.16
+    std::int32_t Step = 0;  // 16.16
+    std::uint16_t Count = 0;
+    std::uint16_t Target = 0;
+    std::uint16_t Current = 0;
+};
+
+struct FSoundReverbState
+{
+    std::uint8_t Preset = 255; // before the start-up
+    std::uint8_t Delay = 0;
+    std::uint8_t Feedback = 0;
+    std::uint16_t Depth = 0;
+    std::uint16_t DepthLeft = 0; // signed by the output mode
+    std::uint16_t DepthRight = 0;
+    std::uint32_t WorkArea = SoundNoWorkArea;
+    std::uint32_t ClearAddress = 0;
+    std::uint32_t ClearRemaining = 0;
+};
+
+class FSoundDriver
+{
+  public:
+    // A driver over the processor (which it does not own), constructed and started up.
+    static std::unique_ptr<FSoundDriver> Create(FSoundProcessor& processor, const FSoundDriverTables& tables,
+                                                FSoundFixSwitches switches);
+    FSoundDriver(const FSoundDriver&) = delete;
+    FSoundDriver& operator=(const FSoundDriver&) = delete;
+
+    // The start-up: the processor's start-up sequence, the reserved 8,192 bytes, stereo output, the
+    // common attributes, the effects player on the playing list, reverb preset 4 with its work area
+    // cleared.
+    void Reset();
+
+    // Banks. The address request -1 places the samples anywhere; any other request (callers pass 0)
+    // places them at the bank's preferred address, or anywhere when that is 0 and the request 0. None
+    // when no slot is free or sound RAM has no room.
+    FSoundBankSlot* FindInstrumentBank(std::uint16_t bankId);
+    // The slot with the id, else the first loaded slot; none only when no bank is loaded.
+    FSoundBankSlot* FindInstrumentBankOrFirst(std::uint16_t bankId);
+    FSoundBankSlot* LoadInstrumentBank(const FInstrumentBank& bank, std::int32_t request);
+    FSoundBankSlot* LoadInstrumentBankMarked(const FInstrumentBank& bank, std::int32_t request);
+    // None when a loaded slot has the bank's id already.
+    FSoundBankSlot* LoadInstrumentBankOnce(const FInstrumentBank& bank, std::int32_t request);
+    FSoundBankSlot* LoadInstrumentBankAt(const FInstrumentBank& bank, std::int32_t request,
+                                         std::uint8_t mark);
+    // Tracks that still point to the slot keep reading its rows.
+    void UnloadInstrumentBank(FSoundBankSlot* slot);
+
+    // Effect sets; they belong to their callers, who remove them before freeing them.
+    bool AddSequence(const FSoundSequence& set);
+    // Stops the set's channels, unregisters it and leaves no cursor into its bytes.
+    void RemoveSequence(const FSoundSequence& set);
+    // The set whose id is the low 16 bits of `id`.
+    const FSoundSequence* FindSequence(std::int32_t id) const;
+    // Ends every active track that reads from the block and clears every cursor into it.
+    void ForgetStreamData(FByteSpan block);
+
+    // Uploads into sound RAM.
+    bool QueueUpload(std::uint32_t address, FByteSpan data, bool reverbClear);
+    void FlushUploads();
+    void StepReverbClear();
+
+    // Reverb: preset -2 changes nothing, -1 keeps the current preset; 0 is no reverb.
+    void SetReverb(std::int32_t preset, std::int32_t depth, std::int32_t delay, std::int32_t feedback);
+    void UpdateOutputVolumes();
+
+    // Output modes: 0 mono, 1 stereo, 2 wide stereo, 3 wide stereo with the sides exchanged.
+    std::int32_t GetOutputMode() const noexcept;
+    void SetOutputMode(std::int32_t mode);
+
+    // The CD-audio volume (0-0x7FFF), at once with 0 steps, else faded over that many steps of every
+    // second tick.
+    void FadeCdVolume(std::int32_t volume, std::int32_t steps);
+    // One step of the CD-volume fade (the tick's, every second tick).
+    void StepCdVolumeFade();
+
+    void Pause();
+    void Resume();
+    void SetFixSwitches(FSoundFixSwitches switches) noexcept { Fix = switches; }
+    // The class of the voice's last owner; effects for a voice above 23.
+    ESoundClass VoiceClass(std::uint32_t voice) const noexcept;
+
+    // Songs (SoundSongs.cpp). A song player holds a share of its song while it is bound.
+    FSoundPlayer* AddSong(std::shared_ptr<FSoundSong> song);
+    void RemoveSong(FSoundPlayer& player);
+    void PlaySequence(FSoundPlayer& player, std::int32_t volume, std::int32_t ticks);
+    void StopSequence(FSoundPlayer& player);
+    void StopAllSequences();
+    void FadeSequenceVolume(FSoundPlayer& player, std::int32_t volume, std::int32_t ticks);
+    void SetSequenceRate(FSoundPlayer& player, std::int32_t rate, std::int32_t ticks);
+    void FadeSongPitch(FSoundPlayer& player, std::int32_t offset, std::int32_t ticks);
+    void FadeSongPan(FSoundPlayer& player, std::int32_t offset, std::int32_t ticks);
+    void SetTrackMutes(FSoundPlayer& player, std::uint32_t mask);
+    void RebindBanks(FSoundPlayer& player, std::int32_t volume, std::int32_t ticks);
+    void ResetSongHeader(FSoundPlayer& player);
+    void ResetPlayerTiming(FSoundPlayer& player);
+    void ResetTracks(FSoundPlayer& player);
+    void SetSongVolume(FSoundPlayer& player, std::int32_t volume, std::int32_t ticks);
+    void ReleaseSongVoices(FSoundPlayer& player);
+    void SetInstrument(FSoundTrack& track, std::uint8_t instrument);
+
+    // Effects (SoundEffects.cpp). An effect id is the set's id × 65,536 + the effect's number in the set;
+    // a channel number k names the pair (k AND 0xFE) XOR 8.
+    void PlayEffect(std::int32_t channelAndPriority, std::int32_t id, std::int32_t volume, std::int32_t pan);
+    void PlayEffectAuto(std::int32_t id);
+    void PlayEffectWith(std::int32_t id, std::int32_t volume, std::int32_t pan);
+    void PlayEffectFromSequence(std::int32_t id, std::int32_t volume, std::int32_t pan);
+    std::int32_t PlayEffectOnChannel(std::int32_t id, std::int32_t channel);
+    void PlayEffectOnChannelWith(std::int32_t id, std::int32_t channel, std::int32_t volume,
+                                 std::int32_t pan);
+    void PlayEffectOnPair12(std::int32_t id);
+    void PlaySystemEffect(std::int32_t id);
+    std::int32_t PickEffectPair(std::int32_t id);
+    void StopEffect(std::int32_t id);
+    void StopEffectFromSequence(std::int32_t id);
+    void StopEffectsOfSet(const FSoundSequence& set);
+    void StopChannelPair(std::int32_t channel);
+    void StopEffectChannels();
+    void SetEffectVolume(std::int32_t id, std::int32_t volume);
+    void FadeEffectVolume(std::int32_t id, std::int32_t volume, std::int32_t ticks);
+    void SetChannelPairVolume(std::int32_t channel, std::int32_t volume);
+    void SetChannelPairPan(std::int32_t channel, std::int32_t pan);
+    void FadeChannelPairVolume(std::int32_t channel, std::int32_t volume, std::int32_t ticks);
+    // Bit c: effect channel c is active with the id (-1: with any id).
+    std::uint32_t VoicesOfSequence(std::int32_t id) const;
+    // Flags 0, the active bit cleared, the voice given up.
+    void EndEffectChannel(FSoundTrack& channel);
+
+    // Voice ownership (SoundVoices.cpp). Voices above 23 are no voice.
+    void ClaimVoice(FSoundTrack& track, std::uint32_t voice);
+    void ReleaseVoice(FSoundTrack& track, std::uint32_t voice);
+    void RequestKeyOff(FSoundTrack& track, std::uint32_t voice);
+    void RekeyVoice(FSoundTrack& track, std::uint32_t voice);
+    void EndTrack(FSoundTrack& track);
+    void MarkTracks(FSoundPlayer& player, std::uint16_t requests);
+
+    FSoundPlayer& EffectsPlayer() noexcept { return Players[SoundEffectsPlayerIndex]; }
+    const FSoundPlayer& EffectsPlayer() const noexcept { return Players[SoundEffectsPlayerIndex]; }
+
+    // The driver's state, as the sequencer and the sound objects read and change it.
+    FSoundProcessor& Processor;
+    FSoundDriverTables Tables;
+    FSoundFixSwitches Fix;
+    FSoundProcessorPort Port;
+    FSoundRamAllocator Allocator;
+    std::uint16_t Flags = SoundDriverEffectsOn | SoundDriverSongsSetReverb | SoundDriverEffectsTakeReverb;
+    std::array<FSoundTrack*, SoundVoiceCount> VoiceOwners{};
+    std::array<ESoundClass, SoundVoiceCount> VoiceClasses{};
+    std::uint32_t KeyOnMask = 0;
+    std::uint32_t KeyOffMask = 0;
+    std::uint32_t OwnerChangedMask = 0;
+    std::uint32_t TickCounter = 0;
+    std::int32_t RandomState = 0x12345678;
+    std::array<FSoundBankSlot, SoundBankSlots> BankSlots{};
+    std::array<FSoundBankSlot*, SoundBankSlots> BankRegistry{};
+    std::uint32_t BankCount = 0;
+    std::array<const FSoundSequence*, SoundSequenceSlots> Sequences{};
+    std::uint32_t SequenceCount = 0;
+    std::array<FSoundPlayer, SoundSongPlayers + 1> Players{};
+    std::array<FSoundPlayer*, SoundSongPlayers + 1> PlayingList{}; // newest first
+    std::uint32_t PlayingCount = 0;
+    FSoundCommonAttributes CommonAttributes;
+    std::uint16_t MainVolume = 0;
+    FSoundCdVolume CdVolume;
+    FSoundReverbState Reverb;
+    std::array<FSoundUpload, SoundUploadSlots> Uploads{};
+    std::uint32_t UploadCount = 0;
+
+  private:
+    FSoundDriver(FSoundProcessor& processor, const FSoundDriverTables& tables, FSoundFixSwitches switches);
+
+    void AddToPlayingList(FSoundPlayer& player);
+    void RemoveFromPlayingList(FSoundPlayer& player);
+    void StartEffectChannel(FSoundTrack& channel, const FSoundSequence& set, std::uint32_t offset,
+                            FSoundBankSlot* bank, std::uint16_t noteVolume, std::int32_t pan);
+    template <class TSelect> void EndEffectChannelsWhere(TSelect&& select);
+    template <class TSelect>
+    void FadeEffectChannelsWhere(TSelect&& select, std::int32_t volume, std::int32_t ticks);
+};
+
+// The output gain of a volume setting 0-100: n × n × 32,768 / 10,000, so 100 is unity (32,768).
+std::int32_t VolumeGainOf(std::int32_t setting) noexcept;
+
+} // namespace Varnoth

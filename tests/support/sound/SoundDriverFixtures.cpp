@@ -1,0 +1,95 @@
+#include "tests/support/sound/SoundDriverFixtures.h"
+
+#include "tests/support/sound/AdpcmWriter.h"
+#include "tests/support/sound/CommandStreamAssembler.h"
+
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace Varnoth::Test
+{
+namespace
+{
+
+template <class T> T Checked(TResult<T> parsed)
+{
+    if (!parsed.HasValue())
+        throw std::invalid_argument("fixture file refused: " + std::string(parsed.ErrorText()));
+    return std::move(parsed).Value();
+}
+
+FBytes NoteAndEnd(std::uint8_t key)
+{
+    return FCommandStreamAssembler().Note(0x50, key, 6).Rest(12).End();
+}
+
+} // namespace
+
+FSoundSong ParseSongFixture(const FSmdsWriter& writer)
+{
+    return Checked(ParseSmdsFile(writer.Build()));
+}
+
+FSoundSequence ParseEffectSetFixture(const FSedsWriter& writer)
+{
+    return Checked(ParseSedsFile(writer.Build()));
+}
+
+FInstrumentBank ParseBankFixture(const FWdsWriter& writer)
+{
+    return Checked(ParseWdsFile(writer.Build()));
+}
+
+FWdsWriter BankWriter(std::uint16_t bankId, std::uint32_t sampleBytes, std::int32_t preferredAddress)
+{
+    FWdsWriter writer;
+    writer.BankId = bankId;
+    writer.PreferredAddress = preferredAddress;
+    const std::uint32_t units = sampleBytes / 8;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        writer.Rows.push_back({units * i / 4, static_cast<std::uint16_t>(2 * i),
+                               static_cast<std::int16_t>(16 * i), 0x0A0B1C7Fu - i,
+                               static_cast<std::uint16_t>(0x0501 + i), 0});
+    std::mt19937 random(bankId);
+    writer.SampleData = WriteAdpcmBlocks(RandomAdpcmBlocks(random, sampleBytes / SoundBlockBytes, 0, 0, 12));
+    return writer;
+}
+
+FInstrumentBank MakeBank(std::uint16_t bankId, std::uint32_t sampleBytes, std::int32_t preferredAddress)
+{
+    return ParseBankFixture(BankWriter(bankId, sampleBytes, preferredAddress));
+}
+
+FSedsWriter EffectSetWriter(std::int16_t setId, std::size_t effects, std::uint16_t bankId)
+{
+    FSedsWriter writer;
+    writer.SetId = setId;
+    writer.BankId = bankId;
+    for (std::size_t k = 0; k < effects; ++k)
+        writer.Effects.push_back({127, NoteAndEnd(static_cast<std::uint8_t>(k % 12)),
+                                  NoteAndEnd(static_cast<std::uint8_t>((k + 5) % 12))});
+    return writer;
+}
+
+FSoundSequence MakeEffectSet(std::int16_t setId, std::size_t effects, std::uint16_t bankId)
+{
+    return ParseEffectSetFixture(EffectSetWriter(setId, effects, bankId));
+}
+
+FSmdsWriter SongWriter(std::uint16_t songId, std::size_t tracks, std::uint16_t bankId)
+{
+    FSmdsWriter writer;
+    writer.SongId = songId;
+    writer.BankId = bankId;
+    for (std::size_t i = 0; i < tracks; ++i)
+        writer.Tracks.push_back(NoteAndEnd(static_cast<std::uint8_t>(i % 12)));
+    return writer;
+}
+
+std::shared_ptr<FSoundSong> MakeSong(std::uint16_t songId, std::size_t tracks, std::uint16_t bankId)
+{
+    return std::make_shared<FSoundSong>(ParseSongFixture(SongWriter(songId, tracks, bankId)));
+}
+
+} // namespace Varnoth::Test

@@ -1,0 +1,32 @@
+#pragma once
+
+// Parsed sound files for driver tests, written with the fixture writers and read back through the real
+// parsers: instrument banks with instruments and ADPCM sample data, effect sets of short two-channel
+// effects, and songs of many tracks. A file the parser refuses is a fault of the fixture and throws.
+
+#include "core/sound/SoundFiles.h"
+#include "tests/support/sound/SoundFileWriters.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Varnoth::Test
+{
+
+FSoundSong ParseSongFixture(const FSmdsWriter& writer);
+FSoundSequence ParseEffectSetFixture(const FSedsWriter& writer);
+FInstrumentBank ParseBankFixture(const FWdsWriter& writer);
+
+// A bank of four instruments over `sampleBytes` bytes of random ADPCM blocks (a multiple of 16).
+FWdsWriter BankWriter(std::uint16_t bankId, std::uint32_t sampleBytes, std::int32_t preferredAddress = 0);
+FInstrumentBank MakeBank(std::uint16_t bankId, std::uint32_t sampleBytes, std::int32_t preferredAddress = 0);
+
+// `effects` effects, each with two channels that play a note and end; effect k's volume byte is 127.
+FSedsWriter EffectSetWriter(std::int16_t setId, std::size_t effects, std::uint16_t bankId = 0);
+FSoundSequence MakeEffectSet(std::int16_t setId, std::size_t effects, std::uint16_t bankId = 0);
+
+// A song of `tracks` tracks (1 to 32), each a note and a rest.
+FSmdsWriter SongWriter(std::uint16_t songId, std::size_t tracks, std::uint16_t bankId = 0);
+std::shared_ptr<FSoundSong> MakeSong(std::uint16_t songId, std::size_t tracks, std::uint16_t bankId = 0);
+
+} // namespace Varnoth::Test
