@@ -7,10 +7,13 @@
 // 9). sox measures a voice looping a single-cycle wave: its frequency and its peak level.
 
 #include "core/formats/WaveMusic.h"
+#include "core/sound/SoundDriver.h"
 #include "core/sound/SoundProcessor.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 #include "tests/support/sound/AdpcmWriter.h"
+#include "tests/support/sound/SoundDriverFixtures.h"
+#include "tests/support/sound/SoundDriverTableBuilder.h"
 #include "tests/support/sound/SoundFixtures.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +28,25 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-std::vector<std::int16_t> OurDecode(std::span<const Support::FAdpcmBlock> blocks)
+// Whole 16-byte blocks as the processor decodes them, the history carried across blocks.
+std::vector<std::int16_t> OurDecode(FByteSpan bytes)
 {
     std::vector<std::int16_t> out;
     FAdpcmHistory history;
-    for (const auto& block : blocks)
+    for (std::size_t at = 0; at + SoundBlockBytes <= bytes.size(); at += SoundBlockBytes)
     {
+        FSoundBlock block;
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), SoundBlockBytes, block.begin());
         std::array<std::int16_t, SoundBlockSamples> samples;
-        DecodeAdpcmBlock(Support::WriteAdpcmBlock(block), history, samples);
+        DecodeAdpcmBlock(block, history, samples);
         out.insert(out.end(), samples.begin(), samples.end());
     }
     return out;
+}
+
+std::vector<std::int16_t> OurDecode(std::span<const Support::FAdpcmBlock> blocks)
+{
+    return OurDecode(Support::WriteAdpcmBlocks(blocks));
 }
 
 // The same decoding without clamps, in 64 bits: whether any sample of the stream would clamp.
@@ -58,11 +69,9 @@ bool AnySampleClamps(std::span<const Support::FAdpcmBlock> blocks)
 }
 
 std::vector<std::int16_t> FfmpegDecode(const std::filesystem::path& ffmpeg,
-                                       const Support::FTempFolder& folder,
-                                       std::span<const Support::FAdpcmBlock> blocks)
+                                       const Support::FTempFolder& folder, FByteSpan blocks)
 {
-    const auto input =
-        folder.Write("blocks.vag", Support::WriteVagFile(Support::WriteAdpcmBlocks(blocks), 44100));
+    const auto input = folder.Write("blocks.vag", Support::WriteVagFile(blocks, 44100));
     const auto output = folder / "blocks.raw";
     std::filesystem::remove(output);
     const auto run = Support::RunTool(ffmpeg, {"-v", "error", "-f", "vag", "-i", input.string(), "-f",
@@ -73,6 +82,13 @@ std::vector<std::int16_t> FfmpegDecode(const std::filesystem::path& ffmpeg,
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = LoadI16Le(raw.data() + 2 * i);
     return samples;
+}
+
+std::vector<std::int16_t> FfmpegDecode(const std::filesystem::path& ffmpeg,
+                                       const Support::FTempFolder& folder,
+                                       std::span<const Support::FAdpcmBlock> blocks)
+{
+    return FfmpegDecode(ffmpeg, folder, Support::WriteAdpcmBlocks(blocks));
 }
 
 void RandomFlags(std::mt19937& random, std::vector<Support::FAdpcmBlock>& blocks)
@@ -128,6 +144,57 @@ TEST(SoundToolCrossCheck, FfmpegAgreesOnFiltersOneToFourWithinTheirErrorGain)
             worst = std::max(worst, std::abs(ours[i] - theirs[i]));
         EXPECT_LE(worst, c.Tolerance);
         EXPECT_GT(worst, 0) << "the truncation shows: the comparison does reach ffmpeg's decoder";
+    }
+}
+
+// A bank loaded by the driver: once the load has flushed its upload, sound RAM at the slot's base holds
+// the bank's sample data, and ffmpeg decodes those bytes as the processor does (exactly for filter-0
+// blocks, within filter 1's error gain for a waveform encoded with filters 0 and 1).
+TEST(SoundToolCrossCheck, FfmpegDecodesABankAsLoadedIntoSoundRam)
+{
+    const auto ffmpeg = Support::FindTool("ffmpeg");
+    if (!ffmpeg)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Support::FTempFolder folder;
+    std::mt19937 random(2230);
+    std::vector<std::int16_t> wave(28 * 300);
+    for (std::size_t i = 0; i < wave.size(); ++i)
+        wave[i] = static_cast<std::int16_t>(9000 * std::sin(i * 0.031) + 4000 * std::sin(i * 0.23));
+    struct FCase
+    {
+        const char* Name;
+        std::vector<Support::FAdpcmBlock> Blocks;
+        int Tolerance;
+    };
+    const FCase cases[] = {
+        {"random filter-0 blocks", Support::RandomAdpcmBlocks(random, 500, 0, 0, 12), 0},
+        {"a waveform of filters 0 and 1", Support::EncodeAdpcm(wave, 1), 24},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(AnySampleClamps(c.Blocks));
+        FSoundProcessor processor;
+        std::unique_ptr<FSoundDriver> driver =
+            FSoundDriver::Create(processor, Support::FullDriverTables().BuildTables(), {});
+        ASSERT_NE(driver->LoadInstrumentBank(Support::MakeBank(1, 0x300), 0), nullptr);
+        Support::FWdsWriter writer = Support::BankWriter(2, 0);
+        writer.SampleData = Support::WriteAdpcmBlocks(c.Blocks);
+        const FInstrumentBank bank = Support::ParseBankFixture(writer);
+        const FSoundBankSlot* slot = driver->LoadInstrumentBank(bank, 0);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(driver->UploadCount, 0u);
+
+        const FSoundRam& ram = processor.State().SoundRam;
+        const FBytes loaded(ram.begin() + slot->Base, ram.begin() + slot->Base + bank.SampleSize);
+        ASSERT_EQ(loaded, FBytes(bank.SampleData().begin(), bank.SampleData().end()));
+        const auto ours = OurDecode(loaded);
+        const auto theirs = FfmpegDecode(*ffmpeg, folder, loaded);
+        ASSERT_EQ(theirs.size(), ours.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+        EXPECT_LE(worst, c.Tolerance);
     }
 }
 
