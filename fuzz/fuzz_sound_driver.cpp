@@ -10,6 +10,7 @@
 // allocator's chain lies in sound RAM in address order; the playing list holds distinct players.
 
 #include "core/sound/SoundDriver.h"
+#include "fuzz/FuzzReader.h"
 #include "tests/support/sound/CommandStreamAssembler.h"
 #include "tests/support/sound/SoundDriverTableBuilder.h"
 #include "tests/support/sound/SoundFileWriters.h"
@@ -24,18 +25,7 @@ namespace
 using namespace Varnoth;
 using namespace Varnoth::Test;
 
-struct FReader
-{
-    const unsigned char* Data;
-    std::size_t Size;
-    std::size_t At = 0;
-
-    bool Empty() const { return At >= Size; }
-    std::uint32_t Byte() { return At < Size ? Data[At++] : 0; }
-    std::uint32_t Word() { return Byte() | (Byte() << 8); }
-    std::uint32_t Long() { return Word() | (Word() << 16); }
-    std::int32_t Signed() { return static_cast<std::int32_t>(Long()); }
-};
+using FReader = FFuzzReader;
 
 FBytes MakeStream(FReader& in)
 {

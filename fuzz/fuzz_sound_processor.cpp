@@ -5,6 +5,7 @@
 // must agree, and nothing may read or write outside the processor's memory.
 
 #include "core/sound/SoundProcessorPort.h"
+#include "fuzz/FuzzReader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,17 +18,7 @@ namespace
 
 using namespace Varnoth;
 
-struct FReader
-{
-    const unsigned char* Data;
-    std::size_t Size;
-    std::size_t At = 0;
-
-    bool Empty() const { return At >= Size; }
-    std::uint32_t Byte() { return At < Size ? Data[At++] : 0; }
-    std::uint32_t Word() { return Byte() | (Byte() << 8); }
-    std::uint32_t Long() { return Word() | (Word() << 16); }
-};
+using FReader = FFuzzReader;
 
 // A quick generator for the bulk of sound RAM and the tables.
 struct FFill

@@ -251,6 +251,8 @@ class FSoundDriver
     void RemoveFromPlayingList(FSoundPlayer& player);
     void StartEffectChannel(FSoundTrack& channel, const FSoundSequence& set, std::uint32_t offset,
                             FSoundBankSlot* bank, std::uint16_t noteVolume, std::int32_t pan);
+    // The byte × 256 into the field of the pair's active channels, which then ask for their volumes only.
+    void SetChannelPairValue(std::int32_t channel, std::uint16_t FSoundTrack::*field, std::int32_t value);
     template <class TSelect> void EndEffectChannelsWhere(TSelect&& select);
     template <class TSelect>
     void FadeEffectChannelsWhere(TSelect&& select, std::int32_t volume, std::int32_t ticks);

@@ -268,21 +268,16 @@ void FSoundDriver::FadeEffectVolume(std::int32_t id, std::int32_t volume, std::i
 
 void FSoundDriver::SetChannelPairVolume(std::int32_t channel, std::int32_t volume)
 {
-    const std::int32_t pair = PairOf(channel);
-    if (pair > HighestFirstChannel)
-        return;
-    for (std::int32_t c = pair; c <= pair + 1; ++c)
-    {
-        FSoundTrack& track = EffectsPlayer().Tracks[static_cast<std::size_t>(c)];
-        if (track.IsActive())
-        {
-            track.NoteVolume = static_cast<std::uint16_t>(Mul32(volume, 256));
-            track.Requests = SoundRequestVolume;
-        }
-    }
+    SetChannelPairValue(channel, &FSoundTrack::NoteVolume, volume);
 }
 
 void FSoundDriver::SetChannelPairPan(std::int32_t channel, std::int32_t pan)
+{
+    SetChannelPairValue(channel, &FSoundTrack::Pan, pan);
+}
+
+void FSoundDriver::SetChannelPairValue(std::int32_t channel, std::uint16_t FSoundTrack::*field,
+                                       std::int32_t value)
 {
     const std::int32_t pair = PairOf(channel);
     if (pair > HighestFirstChannel)
@@ -292,8 +287,8 @@ void FSoundDriver::SetChannelPairPan(std::int32_t channel, std::int32_t pan)
         FSoundTrack& track = EffectsPlayer().Tracks[static_cast<std::size_t>(c)];
         if (track.IsActive())
         {
-            track.Pan = static_cast<std::uint16_t>(Mul32(pan, 256));
-            track.Requests = SoundRequestVolume;
+            track.*field = static_cast<std::uint16_t>(Mul32(value, 256));
+            track.Requests = SoundRequestVolume; // replacing the requests pending
         }
     }
 }

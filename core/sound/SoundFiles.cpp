@@ -17,6 +17,20 @@ bool HasMagic(FByteSpan bytes, const char (&magic)[5])
 
 } // namespace
 
+std::uint32_t SedsWordSum(FByteSpan bytes, std::uint64_t length) noexcept
+{
+    // Words wholly past the end are zeros and add nothing.
+    const std::uint64_t end = std::min<std::uint64_t>(length, bytes.size());
+    std::uint32_t sum = 0;
+    for (std::uint64_t at = 0; at < end; at += 4)
+    {
+        std::uint8_t word[4] = {};
+        std::copy_n(bytes.data() + at, std::min<std::uint64_t>(4, bytes.size() - at), word);
+        sum += LoadU32Le(word);
+    }
+    return sum;
+}
+
 FError SoundFileError(std::string_view kind, std::string_view message)
 {
     return MakeError(kind, " file: ", message);
@@ -80,14 +94,7 @@ TResult<FSoundSequence> ParseSedsFile(FBytes bytes)
     const std::uint64_t checked = LoadU32Le(bytes.data() + 8);
     if (checked < 32 || checked > size)
         return SoundFileError(Kind, "the checksum does not hold");
-    std::uint32_t sum = 0;
-    for (std::uint64_t at = 0; at < checked; at += 4)
-    {
-        std::uint8_t word[4] = {};
-        std::copy_n(bytes.data() + at, std::min<std::uint64_t>(4, size - at), word);
-        sum += LoadU32Le(word);
-    }
-    if (sum != 0)
+    if (SedsWordSum(bytes, checked) != 0)
         return SoundFileError(Kind, "the checksum does not hold");
 
     if (LoadU16Le(bytes.data() + 12) != 0x0101)

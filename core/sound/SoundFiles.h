@@ -108,6 +108,11 @@ struct FInstrumentBank
     FByteSpan SampleData() const noexcept { return FByteSpan(Bytes).subspan(SampleOffset, SampleSize); }
 };
 
+// The first `length` bytes as unsigned 32-bit little-endian words, added modulo 2^32: the last word is
+// completed with the bytes that follow `length` and with zeros past the end. A seds file's checked length
+// adds up to 0.
+std::uint32_t SedsWordSum(FByteSpan bytes, std::uint64_t length) noexcept;
+
 // The kind word, " file: " and the message.
 FError SoundFileError(std::string_view kind, std::string_view message);
 

@@ -1,6 +1,5 @@
 #include "tests/support/sound/SoundFileWriters.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace Varnoth::Test
@@ -105,18 +104,8 @@ FBytes FSedsWriter::Build() const
 
 void SealSedsChecksum(FBytes& file)
 {
-    // Words wholly past the end of the file are zeros and add nothing.
-    const std::uint64_t checked = std::min<std::uint64_t>(LoadU32Le(file.data() + 8), file.size());
     StoreU32Le(file.data() + 4, 0);
-    std::uint32_t sum = 0;
-    for (std::uint64_t at = 0; at < checked; at += 4)
-    {
-        std::uint8_t word[4] = {};
-        for (std::uint64_t i = 0; i < 4 && at + i < file.size(); ++i)
-            word[i] = file[at + i];
-        sum += LoadU32Le(word);
-    }
-    StoreU32Le(file.data() + 4, 0u - sum);
+    StoreU32Le(file.data() + 4, 0u - SedsWordSum(file, LoadU32Le(file.data() + 8)));
 }
 
 FBytes FWdsWriter::Build() const
