@@ -103,6 +103,8 @@ void FSoundDriver::RemoveSong(FSoundPlayer& player)
 
 void FSoundDriver::ResetSongHeader(FSoundPlayer& player)
 {
+    if (!player.Song)
+        return; // the effects player, or a player whose song was removed
     const FSoundSong& song = *player.Song;
     player.Flags |= SoundPlayerSongBound;
     player.TrackCount = static_cast<std::uint8_t>(song.TrackOffsets.size());
@@ -142,6 +144,8 @@ void FSoundDriver::ResetPlayerTiming(FSoundPlayer& player)
 
 void FSoundDriver::ResetTracks(FSoundPlayer& player)
 {
+    if (!player.Song)
+        return;
     const FSoundSong& song = *player.Song;
     FSoundBankSlot* bank = FindInstrumentBankOrFirst(player.BankId);
     for (std::uint32_t i = 0; i < player.TrackCount && i < song.TrackOffsets.size(); ++i)
