@@ -15,51 +15,6 @@ constexpr std::uint32_t Entry(std::uint8_t kind, unsigned length, std::uint16_t 
     return kind | (std::uint32_t{length} << 8) | (std::uint32_t{word} << 16);
 }
 
-// Bits pulled 16 at a time into a 64-bit buffer, most significant first; past the end the buffer fills with
-// zero bits. It is topped up while it holds 48 bits or fewer, so a code's 13-bit peek, its 9-bit second
-// peek and a 16-bit escape word never need a refill in between.
-class FBitReader
-{
-  public:
-    explicit FBitReader(FByteSpan bytes) : Bytes(bytes) { Refill(); }
-
-    std::uint32_t Peek(unsigned count) const { return static_cast<std::uint32_t>(Buffer >> (64 - count)); }
-    void Drop(unsigned count)
-    {
-        Buffer <<= count;
-        Held -= count;
-        Consumed += count;
-    }
-    std::uint32_t Read(unsigned count)
-    {
-        const std::uint32_t value = Peek(count);
-        Drop(count);
-        return value;
-    }
-    void Refill()
-    {
-        while (Held <= 48)
-        {
-            std::uint64_t word = 0;
-            if (Position + 1 < Bytes.size())
-                word = LoadU16Le(Bytes.data() + Position);
-            else if (Position < Bytes.size())
-                word = Bytes[Position];
-            Position += 2;
-            Buffer |= word << (48 - Held);
-            Held += 16;
-        }
-    }
-    std::uint64_t BitsConsumed() const { return Consumed; }
-
-  private:
-    FByteSpan Bytes;
-    std::size_t Position = 0;
-    std::uint64_t Buffer = 0;
-    unsigned Held = 0;
-    std::uint64_t Consumed = 0;
-};
-
 } // namespace
 
 FMovieCodeTables BuildMovieCodeTables()
@@ -115,7 +70,6 @@ TResult<std::vector<std::uint16_t>> DecodeMovieFrame(FByteSpan bitstream, std::i
     if (width <= 0 || height <= 0 || width % 16 != 0 || height % 16 != 0)
         return FError("a movie picture is made of whole 16x16 macroblocks");
 
-    const FMovieCodeTables& tables = GetMovieCodeTables();
     const std::uint16_t quantiser = static_cast<std::uint16_t>(bitstream[4] << 10);
     const std::uint64_t blocks = std::uint64_t(width / 16) * std::uint64_t(height / 16) * 6;
     const std::uint64_t dataBits = 8 * std::uint64_t{bitstream.size() - 8};
@@ -125,31 +79,19 @@ TResult<std::vector<std::uint16_t>> DecodeMovieFrame(FByteSpan bitstream, std::i
     std::vector<std::uint16_t> words;
     words.reserve(static_cast<std::size_t>(8 * std::min(blocks, dataBits / 12 + 1)));
 
-    FBitReader reader(bitstream.subspan(8));
+    FMovieFrameCodeReader reader(bitstream.subspan(8));
     for (std::uint64_t block = 0; block < blocks; ++block)
     {
-        reader.Refill();
-        const std::uint32_t dc = reader.Read(10);
+        const std::uint32_t dc = reader.ReadDc();
         if (dc == 0x1FF)
             return MakeError("the frame's data ends after ", block, " blocks");
         words.push_back(static_cast<std::uint16_t>(quantiser | dc));
         while (true)
         {
-            reader.Refill();
-            std::uint32_t entry = tables.Main[reader.Peek(13)];
-            if ((entry & 0xFF) == MovieCodeNone)
-            {
-                if (reader.Peek(8) != 0)
-                    return MakeError("invalid coefficient code in block ", block);
-                reader.Drop(8);
-                entry = tables.Long[reader.Peek(9)];
-                if ((entry & 0xFF) == MovieCodeNone)
-                    return MakeError("invalid coefficient code in block ", block);
-            }
-            reader.Drop((entry >> 8) & 0xFF);
-            const std::uint8_t kind = entry & 0xFF;
-            const std::uint16_t word = kind == MovieCodeEscape ? static_cast<std::uint16_t>(reader.Read(16))
-                                                               : static_cast<std::uint16_t>(entry >> 16);
+            std::uint16_t word = 0;
+            const std::uint8_t kind = reader.ReadCode(word);
+            if (kind == MovieCodeNone)
+                return MakeError("invalid coefficient code in block ", block);
             words.push_back(word);
             if (kind == MovieCodeEndOfBlock)
                 break;

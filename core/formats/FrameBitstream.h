@@ -43,6 +43,100 @@ FMovieCodeTables BuildMovieCodeTables();
 // The process's tables, built once on first use (thread-safe).
 const FMovieCodeTables& GetMovieCodeTables();
 
+// The codes of a frame's bits (those after its 8-byte header), one at a time: a block's DC value, then its
+// coefficient codes up to its end of block. Bits are pulled into a 64-bit buffer, most significant first,
+// two 16-bit words at a time while it holds 32 bits or fewer; past the end of the bytes it fills with zero
+// bits (a lone last byte is the low half of its word). The longest code (an escape and its 16-bit word)
+// takes 22 bits, so one top-up before each code is enough. A copy reads on from the same place (a loop
+// keeps its own in registers).
+class FMovieFrameCodeReader
+{
+  public:
+    explicit FMovieFrameCodeReader(FByteSpan bits) noexcept : Bits(bits), Tables(&GetMovieCodeTables()) {}
+
+    // A block's 10-bit DC value (0x1FF marks the end of the frame's data).
+    std::uint32_t ReadDc() noexcept
+    {
+        Refill();
+        return Take(10);
+    }
+
+    // The next code of a block: its kind (MovieCodeNone for bits that are no code) and its code word, the
+    // escape's own 16-bit word for an escape.
+    std::uint8_t ReadCode(std::uint16_t& word) noexcept
+    {
+        Refill();
+        std::uint32_t entry = Tables->Main[Peek(13)];
+        if ((entry & 0xFF) == MovieCodeNone)
+        {
+            // Codes that begin with eight zero bits are looked up by the nine bits after them.
+            if (Peek(8) != 0)
+                return MovieCodeNone;
+            Drop(8);
+            entry = Tables->Long[Peek(9)];
+            if ((entry & 0xFF) == MovieCodeNone)
+                return MovieCodeNone;
+        }
+        Drop((entry >> 8) & 0xFF);
+        const std::uint8_t kind = entry & 0xFF;
+        word = kind == MovieCodeEscape ? static_cast<std::uint16_t>(Take(16))
+                                       : static_cast<std::uint16_t>(entry >> 16);
+        return kind;
+    }
+
+    // The bits taken so far, zero bits past the end included.
+    std::uint64_t BitsConsumed() const noexcept { return 8 * std::uint64_t{Position} - Held; }
+
+  private:
+    std::uint32_t Peek(unsigned count) const noexcept
+    {
+        return static_cast<std::uint32_t>(Buffer >> (64 - count));
+    }
+    void Drop(unsigned count) noexcept
+    {
+        Buffer <<= count;
+        Held -= count;
+    }
+    std::uint32_t Take(unsigned count) noexcept
+    {
+        const std::uint32_t value = Peek(count);
+        Drop(count);
+        return value;
+    }
+    void Refill() noexcept
+    {
+        if (Held > 32)
+            return;
+        if (Position + 4 <= Bits.size())
+        {
+            const std::uint64_t words = std::uint64_t{LoadU16Le(Bits.data() + Position)} << 16 |
+                                        LoadU16Le(Bits.data() + Position + 2);
+            Buffer |= words << (32 - Held);
+            Held += 32;
+            Position += 4;
+            return;
+        }
+        // The last bytes, a word at a time (inline, so that a loop's copy can stay in registers).
+        while (Held <= 48)
+        {
+            std::uint64_t word = 0;
+            if (Position + 1 < Bits.size())
+                word = LoadU16Le(Bits.data() + Position);
+            else if (Position < Bits.size())
+                word = Bits[Position];
+            Position += 2;
+            Buffer |= word << (48 - Held);
+            Held += 16;
+        }
+    }
+
+    FByteSpan Bits;
+    const FMovieCodeTables* Tables;
+    std::size_t Position = 0; // bytes loaded into the buffer (past the end: as zeros)
+    std::uint64_t Buffer = 0;
+    unsigned Held = 0;
+};
+
 // The code words of a frame of width x height pixels.
 TResult<std::vector<std::uint16_t>> DecodeMovieFrame(FByteSpan bitstream, std::int32_t width,
                                                      std::int32_t height);
