@@ -1,7 +1,6 @@
 // ffmpeg reads the console's movie format on its own (the psxstr demuxer and the mdec decoder): a stream
 // of raw sectors that our writer and frame encoder made is accepted, with the frame size and the number of
-// frames we wrote, and every frame decodes. (The decoded pixels are compared where the inverse transform
-// lives, with the movie player.)
+// frames we wrote, and every frame decodes. (The sound library's tests compare the decoded pictures.)
 
 #include "core/formats/FrameBitstream.h"
 #include "core/formats/MovieSectors.h"

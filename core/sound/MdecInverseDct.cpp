@@ -1,0 +1,301 @@
+#include "core/sound/MdecInverseDct.h"
+
+#include "core/base/ConsoleMath.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define VARNOTH_MDEC_SSE2 1
+#else
+#define VARNOTH_MDEC_SSE2 0
+#endif
+
+namespace Varnoth
+{
+
+namespace
+{
+
+constexpr std::int32_t LargestClampedCoefficient = 1024;
+constexpr std::int32_t LowBits = 14;
+constexpr std::int32_t LowHalf = 1 << (LowBits - 1);
+constexpr std::int64_t Rounding = std::int64_t{1} << 27;
+
+std::int16_t FinalSample(std::int64_t sum) noexcept
+{
+    return static_cast<std::int16_t>(
+        Clamp<std::int64_t>(ShiftRightArithmetic64(sum + Rounding, 28), -0x8000, 0x7FFF));
+}
+
+// floor((sum + 2^27) / 2^28) clamped to 16 bits, for an exact sum held in a double. After the clamp and the
+// offset the value is positive and below 2^17, so truncation is the floor; every step is exact.
+inline std::int16_t FinalSample(double sum) noexcept
+{
+    double q = (sum + 134217728.0) * (1.0 / 268435456.0);
+    q = q < -32768.0 ? -32768.0 : q;
+    q = q > 32767.5 ? 32767.5 : q;
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(q + 65536.0) - 65536);
+}
+
+void FillRows(std::int16_t* destination, std::size_t stride, const std::int16_t* row) noexcept
+{
+    for (std::size_t y = 0; y < 8; ++y)
+        std::memcpy(destination + y * stride, row, 8 * sizeof(std::int16_t));
+}
+
+#if VARNOTH_MDEC_SSE2
+// The second pass over the pairs of rows in Pairs (bit q for rows 2q and 2q + 1), unrolled, from the high
+// and the low parts of the first pass's sums: out(y, x) = (A + ((B + 2^27) >> 14)) >> 14 with A and B the
+// sums of M(v, y) times the high and the low parts.
+template <std::uint32_t Pairs>
+void SecondPass(const __m128i* high, const __m128i* low, const __m128i* matrixPairs,
+                std::int16_t* destination, std::size_t stride) noexcept
+{
+    // The lanes of each pair of rows interleaved, for the multiply-adds over v: x = 0..3, then 4..7.
+    __m128i highPairs[4][2];
+    __m128i lowPairs[4][2];
+    for (std::uint32_t q = 0; q < 4; ++q)
+        if ((Pairs >> q & 1) != 0)
+        {
+            highPairs[q][0] = _mm_unpacklo_epi16(high[2 * q], high[2 * q + 1]);
+            highPairs[q][1] = _mm_unpackhi_epi16(high[2 * q], high[2 * q + 1]);
+            lowPairs[q][0] = _mm_unpacklo_epi16(low[2 * q], low[2 * q + 1]);
+            lowPairs[q][1] = _mm_unpackhi_epi16(low[2 * q], low[2 * q + 1]);
+        }
+    const __m128i rounding = _mm_set1_epi32(1 << 27);
+    for (std::uint32_t y = 0; y < 8; ++y)
+    {
+        __m128i aLeft = _mm_setzero_si128();
+        __m128i aRight = _mm_setzero_si128();
+        __m128i bLeft = rounding;
+        __m128i bRight = rounding;
+        for (std::uint32_t q = 0; q < 4; ++q)
+            if ((Pairs >> q & 1) != 0)
+            {
+                const __m128i m = _mm_load_si128(matrixPairs + y * 4 + q);
+                aLeft = _mm_add_epi32(aLeft, _mm_madd_epi16(highPairs[q][0], m));
+                aRight = _mm_add_epi32(aRight, _mm_madd_epi16(highPairs[q][1], m));
+                bLeft = _mm_add_epi32(bLeft, _mm_madd_epi16(lowPairs[q][0], m));
+                bRight = _mm_add_epi32(bRight, _mm_madd_epi16(lowPairs[q][1], m));
+            }
+        const __m128i outLeft = _mm_srai_epi32(_mm_add_epi32(aLeft, _mm_srai_epi32(bLeft, LowBits)), LowBits);
+        const __m128i outRight =
+            _mm_srai_epi32(_mm_add_epi32(aRight, _mm_srai_epi32(bRight, LowBits)), LowBits);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + y * stride),
+                         _mm_packs_epi32(outLeft, outRight));
+    }
+}
+
+using FSecondPass = void (*)(const __m128i*, const __m128i*, const __m128i*, std::int16_t*,
+                             std::size_t) noexcept;
+
+constexpr FSecondPass SecondPasses[16] = {
+    &SecondPass<0>,  &SecondPass<1>,  &SecondPass<2>,  &SecondPass<3>,  &SecondPass<4>,  &SecondPass<5>,
+    &SecondPass<6>,  &SecondPass<7>,  &SecondPass<8>,  &SecondPass<9>,  &SecondPass<10>, &SecondPass<11>,
+    &SecondPass<12>, &SecondPass<13>, &SecondPass<14>, &SecondPass<15>,
+};
+
+// Bit q set when row 2q or row 2q + 1 is set in the row mask.
+constexpr std::uint32_t PairBits(std::uint32_t rowMask) noexcept
+{
+    const std::uint32_t even = (rowMask | rowMask >> 1) & 0x55;
+    return (even & 1) | (even >> 1 & 2) | (even >> 2 & 4) | (even >> 3 & 8);
+}
+#endif
+
+} // namespace
+
+FMdecInverseDct::FMdecInverseDct(const std::array<std::int16_t, 64>& matrix) noexcept : Matrix(matrix)
+{
+    for (std::size_t i = 0; i < 64; ++i)
+        MatrixDoubles[i] = matrix[i];
+    for (std::size_t p = 0; p < 4; ++p)
+        for (std::size_t half = 0; half < 2; ++half)
+            for (std::size_t x = 0; x < 4; ++x)
+            {
+                FirstPairs[p][half][2 * x] = matrix[(2 * p) * 8 + 4 * half + x];
+                FirstPairs[p][half][2 * x + 1] = matrix[(2 * p + 1) * 8 + 4 * half + x];
+            }
+    for (std::size_t y = 0; y < 8; ++y)
+        for (std::size_t q = 0; q < 4; ++q)
+            SecondPairs[y][q].fill(static_cast<std::uint16_t>(matrix[(2 * q) * 8 + y]) |
+                                   std::uint32_t{static_cast<std::uint16_t>(matrix[(2 * q + 1) * 8 + y])}
+                                       << 16);
+
+    // The bounds of the integer form: with C the largest column sum of magnitudes, first-pass sums stay
+    // within 1,024 C, their high parts within (1,024 C + 8,192) >> 14 and their low parts within 8,192.
+    std::int64_t columnSum = 0;
+    for (std::size_t x = 0; x < 8; ++x)
+    {
+        std::int64_t sum = 0;
+        for (std::size_t u = 0; u < 8; ++u)
+            sum += std::abs(std::int64_t{matrix[u * 8 + x]});
+        columnSum = std::max(columnSum, sum);
+    }
+    const std::int64_t high = (LargestClampedCoefficient * columnSum + LowHalf) >> LowBits;
+    const std::int64_t low = columnSum * LowHalf + Rounding;
+    const std::int64_t limit = std::int64_t{1} << 31;
+    IntegersExact = LargestClampedCoefficient * columnSum < limit && high < 0x8000 &&
+                    columnSum * high + (low >> LowBits) + 1 < limit && low < limit;
+    FirstRowConstant =
+        std::all_of(matrix.begin(), matrix.begin() + 8, [&](std::int16_t m) { return m == matrix[0]; });
+}
+
+std::uint32_t FMdecInverseDct::RowMask(const std::int16_t* coefficients) noexcept
+{
+    std::uint32_t mask = 0;
+    for (std::uint32_t v = 0; v < 8; ++v)
+    {
+        std::int32_t any = 0;
+        for (std::uint32_t u = 0; u < 8; ++u)
+            any |= coefficients[v * 8 + u];
+        if (any != 0)
+            mask |= 1u << v;
+    }
+    return mask;
+}
+
+void FMdecInverseDct::Apply(const std::int16_t* coefficients, std::uint32_t rowMask,
+                            std::int16_t* destination, std::size_t stride) const noexcept
+{
+    const bool clamped = std::all_of(
+        coefficients, coefficients + 64,
+        [](std::int16_t c) { return c >= -LargestClampedCoefficient && c <= LargestClampedCoefficient; });
+    if (clamped)
+        ApplyClamped(coefficients, rowMask, destination, stride);
+    else
+        ApplyDoubles(coefficients, rowMask, destination, stride);
+}
+
+void FMdecInverseDct::ApplyClamped(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                   std::int16_t* destination, std::size_t stride) const noexcept
+{
+    rowMask &= 0xFF;
+    if (rowMask == 0)
+    {
+        // (0 + 2^27) >> 28 is 0 everywhere.
+        const std::int16_t zeros[8] = {};
+        FillRows(destination, stride, zeros);
+        return;
+    }
+    if (rowMask == 1 && FirstRowConstant)
+    {
+        // Only the first row of coefficients: M(0, y) is the same for every y, so are the output rows; with
+        // the DC alone, so are the samples of a row.
+        std::int16_t row[8];
+        if (std::all_of(coefficients + 1, coefficients + 8, [](std::int16_t c) { return c == 0; }))
+        {
+            std::fill_n(row, 8,
+                        FinalSample(std::int64_t{Matrix[0]} * (std::int64_t{coefficients[0]} * Matrix[0])));
+            FillRows(destination, stride, row);
+            return;
+        }
+        for (std::size_t x = 0; x < 8; ++x)
+        {
+            std::int64_t t = 0;
+            for (std::size_t u = 0; u < 8; ++u)
+                t += std::int64_t{coefficients[u]} * Matrix[u * 8 + x];
+            row[x] = FinalSample(std::int64_t{Matrix[0]} * t);
+        }
+        FillRows(destination, stride, row);
+        return;
+    }
+    if (IntegersExact)
+        ApplyIntegers(coefficients, rowMask, destination, stride);
+    else
+        ApplyDoubles(coefficients, rowMask, destination, stride);
+}
+
+void FMdecInverseDct::ApplyIntegers(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                    std::int16_t* destination, std::size_t stride) const noexcept
+{
+#if VARNOTH_MDEC_SSE2
+    const __m128i* first = reinterpret_cast<const __m128i*>(FirstPairs.data());
+    const __m128i half = _mm_set1_epi32(LowHalf);
+    // First pass, row by row: T(v, x) in 32 bits, split into its high and low parts as 16-bit lanes.
+    __m128i high[8];
+    __m128i low[8];
+    for (std::uint32_t v = 0; v < 8; ++v)
+    {
+        if ((rowMask >> v & 1) == 0)
+        {
+            high[v] = low[v] = _mm_setzero_si128();
+            continue;
+        }
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + v * 8));
+        const __m128i f0 = _mm_shuffle_epi32(row, 0x00);
+        const __m128i f1 = _mm_shuffle_epi32(row, 0x55);
+        const __m128i f2 = _mm_shuffle_epi32(row, 0xAA);
+        const __m128i f3 = _mm_shuffle_epi32(row, 0xFF);
+        const __m128i left = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(f0, _mm_load_si128(first + 0)),
+                                                         _mm_madd_epi16(f1, _mm_load_si128(first + 2))),
+                                           _mm_add_epi32(_mm_madd_epi16(f2, _mm_load_si128(first + 4)),
+                                                         _mm_madd_epi16(f3, _mm_load_si128(first + 6))));
+        const __m128i right = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(f0, _mm_load_si128(first + 1)),
+                                                          _mm_madd_epi16(f1, _mm_load_si128(first + 3))),
+                                            _mm_add_epi32(_mm_madd_epi16(f2, _mm_load_si128(first + 5)),
+                                                          _mm_madd_epi16(f3, _mm_load_si128(first + 7))));
+        const __m128i leftHigh = _mm_srai_epi32(_mm_add_epi32(left, half), LowBits);
+        const __m128i rightHigh = _mm_srai_epi32(_mm_add_epi32(right, half), LowBits);
+        high[v] = _mm_packs_epi32(leftHigh, rightHigh);
+        low[v] = _mm_packs_epi32(_mm_sub_epi32(left, _mm_slli_epi32(leftHigh, LowBits)),
+                                 _mm_sub_epi32(right, _mm_slli_epi32(rightHigh, LowBits)));
+    }
+
+    SecondPasses[PairBits(rowMask)](high, low, reinterpret_cast<const __m128i*>(SecondPairs.data()),
+                                    destination, stride);
+#else
+    ApplyDoubles(coefficients, rowMask, destination, stride);
+#endif
+}
+
+void FMdecInverseDct::ApplyDoubles(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                   std::int16_t* destination, std::size_t stride) const noexcept
+{
+    rowMask &= 0xFF;
+    // First pass, for the rows that hold something: T(v, x) = sum over u of F(v, u) M(u, x).
+    alignas(32) double rows[8][8];
+    alignas(32) double weights[8][8]; // weights[y][i]: M(v_i, y) for the i-th row kept
+    std::uint32_t count = 0;
+    for (std::uint32_t mask = rowMask; mask != 0; mask &= mask - 1)
+    {
+        const std::uint32_t v = static_cast<std::uint32_t>(std::countr_zero(mask));
+        double* t = rows[count];
+        std::fill_n(t, 8, 0.0);
+        const std::int16_t* f = coefficients + v * 8;
+        for (std::uint32_t u = 0; u < 8; ++u)
+        {
+            if (f[u] == 0)
+                continue;
+            const double c = f[u];
+            const double* m = MatrixDoubles.data() + u * 8;
+            for (std::uint32_t x = 0; x < 8; ++x)
+                t[x] += c * m[x];
+        }
+        for (std::uint32_t y = 0; y < 8; ++y)
+            weights[y][count] = MatrixDoubles[v * 8 + y];
+        ++count;
+    }
+
+    // Second pass: out(y, x) = sum over the kept rows of M(v, y) T(v, x), then the final shift.
+    for (std::uint32_t y = 0; y < 8; ++y)
+    {
+        alignas(32) double sum[8] = {};
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            const double w = weights[y][i];
+            const double* t = rows[i];
+            for (std::uint32_t x = 0; x < 8; ++x)
+                sum[x] += w * t[x];
+        }
+        std::int16_t* out = destination + y * stride;
+        for (std::uint32_t x = 0; x < 8; ++x)
+            out[x] = FinalSample(sum[x]);
+    }
+}
+
+} // namespace Varnoth

@@ -1,0 +1,60 @@
+#pragma once
+
+// The block transform at speed, with the sums of the exact integer formula
+//   T(v, x) = sum over u of F(v, u) M(u, x),  out(y, x) = clamp((sum over v of M(v, y) T(v, x) + 2^27) >>
+//   28).
+//
+// Two forms give the same 16-bit results:
+// - In 32-bit integers, eight at a time, for coefficients within -1,024..1,024 (the decoder clamps them so)
+//   and a matrix whose column sums of magnitudes stay below about 185,000 (the console's is 173,136).
+//   First-pass sums then stay below 2^28; each is split as T = 2^14 H + L with L in -8,192..8,191, so that
+//   the second pass's sums A = sum M H and B = sum M L fit 32 bits, and
+//   (2^14 A + B + 2^27) >> 28 = (A + ((B + 2^27) >> 14)) >> 14, because the low 14 bits of B + 2^27 cannot
+//   carry into the result.
+// - In doubles for any coefficients and matrix: every product and every sum of eight of them is an integer
+//   below 2^52 in magnitude, which a double holds exactly in any order of addition, and the final shift is
+//   the floor of an exact quotient by 2^28.
+// Rows of coefficients that are all zero are skipped; a block of the DC alone, or of its first row alone,
+// under a matrix whose first row is constant (as the console's is), has equal output rows.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace Varnoth
+{
+
+class FMdecInverseDct
+{
+  public:
+    explicit FMdecInverseDct(const std::array<std::int16_t, 64>& matrix) noexcept;
+
+    // rowMask: bit v set when row v of the coefficients may hold a value other than 0 (a clear bit
+    // promises a zero row). Writes 8 rows of 8 samples at destination + y x stride.
+    void Apply(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+               std::size_t stride) const noexcept;
+
+    // The same for coefficients known to lie within -1,024..1,024.
+    void ApplyClamped(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+                      std::size_t stride) const noexcept;
+
+    // The bits of the rows that hold a value other than 0.
+    static std::uint32_t RowMask(const std::int16_t* coefficients) noexcept;
+
+  private:
+    void ApplyDoubles(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+                      std::size_t stride) const noexcept;
+    void ApplyIntegers(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+                       std::size_t stride) const noexcept;
+
+    std::array<std::int16_t, 64> Matrix{}; // (u, x) at u x 8 + x
+    alignas(32) std::array<double, 64> MatrixDoubles{};
+    // For the integer form: the first pass's pairs of matrix rows, interleaved (M(2p, x), M(2p + 1, x)) for
+    // x = 0..3 and 4..7, and the second pass's pairs (M(2q, y), M(2q + 1, y)) as 32-bit words.
+    alignas(16) std::array<std::array<std::array<std::int16_t, 8>, 2>, 4> FirstPairs{};
+    alignas(16) std::array<std::array<std::array<std::uint32_t, 4>, 4>, 8> SecondPairs{}; // [y][q], 4 copies
+    bool IntegersExact = false;
+    bool FirstRowConstant = false;
+};
+
+} // namespace Varnoth
