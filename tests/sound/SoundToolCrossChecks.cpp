@@ -4,9 +4,11 @@
 // rounds it, and the difference feeds back through the filter, so on streams where no sample clamps the
 // two stay within 1.5 times the filter's error gain (the sum of its impulse response's magnitudes). Flag
 // bytes stay below 7 (ffmpeg silences such a block) and shifts below 13 (ffmpeg does not map 13 to 15 to
-// 9). sox measures a voice looping a single-cycle wave: its frequency and its peak level.
+// 9). sox measures a voice looping a single-cycle wave: its frequency and its peak level; and a sine at the
+// CD's XA rate of 37,800 Hz keeps its frequency through the movie sound's resampler to 44,100 Hz.
 
 #include "core/formats/WaveMusic.h"
+#include "core/sound/CdAudioResampler.h"
 #include "core/sound/SoundDriver.h"
 #include "core/sound/SoundProcessor.h"
 #include "tests/support/base/TempFolder.h"
@@ -288,6 +290,46 @@ TEST(SoundToolCrossCheck, SoxMeasuresPitchAndPeakOfALoopingVoice)
         const double gain = (0x7FFF / 32768.0) * (c.VoiceVolume * 2 / 32768.0) * (c.MainVolume * 2 / 32768.0);
         const double expectedPeak = 20 * std::log10(blockPeak * gain / 32768.0);
         EXPECT_NEAR(*peak, expectedPeak, 0.2);
+    }
+}
+
+TEST(SoundToolCrossCheck, SoxFindsASineAtItsFrequencyAfterTheCdAudioResampler)
+{
+    const auto sox = Support::FindTool("sox");
+    if (!sox)
+        GTEST_SKIP() << "sox is not installed";
+    Support::FTempFolder folder;
+    for (double frequency : {440.0, 1000.0, 3150.0})
+    {
+        SCOPED_TRACE(testing::Message() << frequency << " Hz");
+        // Three seconds at 37,800 Hz, the right channel half as loud, pushed in sector-sized pieces.
+        std::vector<std::int16_t> input;
+        for (int i = 0; i < 3 * 37800; ++i)
+        {
+            const double v = 12000 * std::sin(2 * 3.14159265358979 * frequency * i / 37800);
+            input.push_back(static_cast<std::int16_t>(std::lround(v)));
+            input.push_back(static_cast<std::int16_t>(std::lround(v / 2)));
+        }
+        FCdAudioResampler resampler;
+        FWaveMusic music;
+        music.SampleRate = 44100;
+        music.Channels = 2;
+        for (std::size_t at = 0; at < input.size(); at += 4032)
+            resampler.Push(std::span(input).subspan(at, std::min<std::size_t>(4032, input.size() - at)), 2,
+                           music.Samples);
+        EXPECT_EQ(music.Samples.size(), 2u * 3 * 44100);
+        const auto wave = WriteWaveMusic(music);
+        ASSERT_TRUE(wave) << wave.Error().What();
+        const auto file = folder.Write("resampled.wav", *wave);
+        for (const char* channel : {"1", "2"})
+        {
+            const auto stat =
+                Support::RunTool(*sox, {file.string(), "-n", "trim", "0.1", "remix", channel, "stat"});
+            ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
+            const auto measured = SoxFigure(stat.Errors, "Rough   frequency");
+            ASSERT_TRUE(measured) << stat.Errors;
+            EXPECT_NEAR(*measured, frequency, frequency * 0.01) << "channel " << channel;
+        }
     }
 }
 
