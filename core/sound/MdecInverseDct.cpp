@@ -229,16 +229,22 @@ void FMdecInverseDct::ApplyIntegers(const std::int16_t* coefficients, std::uint3
         const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + v * 8));
         const __m128i f0 = _mm_shuffle_epi32(row, 0x00);
         const __m128i f1 = _mm_shuffle_epi32(row, 0x55);
-        const __m128i f2 = _mm_shuffle_epi32(row, 0xAA);
-        const __m128i f3 = _mm_shuffle_epi32(row, 0xFF);
-        const __m128i left = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(f0, _mm_load_si128(first + 0)),
-                                                         _mm_madd_epi16(f1, _mm_load_si128(first + 2))),
-                                           _mm_add_epi32(_mm_madd_epi16(f2, _mm_load_si128(first + 4)),
-                                                         _mm_madd_epi16(f3, _mm_load_si128(first + 6))));
-        const __m128i right = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(f0, _mm_load_si128(first + 1)),
-                                                          _mm_madd_epi16(f1, _mm_load_si128(first + 3))),
-                                            _mm_add_epi32(_mm_madd_epi16(f2, _mm_load_si128(first + 5)),
-                                                          _mm_madd_epi16(f3, _mm_load_si128(first + 7))));
+        __m128i left = _mm_add_epi32(_mm_madd_epi16(f0, _mm_load_si128(first + 0)),
+                                     _mm_madd_epi16(f1, _mm_load_si128(first + 2)));
+        __m128i right = _mm_add_epi32(_mm_madd_epi16(f0, _mm_load_si128(first + 1)),
+                                      _mm_madd_epi16(f1, _mm_load_si128(first + 3)));
+        // The upper four coefficients of a row are mostly 0.
+        std::uint64_t upper;
+        std::memcpy(&upper, coefficients + v * 8 + 4, sizeof upper);
+        if (upper != 0)
+        {
+            const __m128i f2 = _mm_shuffle_epi32(row, 0xAA);
+            const __m128i f3 = _mm_shuffle_epi32(row, 0xFF);
+            left = _mm_add_epi32(left, _mm_add_epi32(_mm_madd_epi16(f2, _mm_load_si128(first + 4)),
+                                                     _mm_madd_epi16(f3, _mm_load_si128(first + 6))));
+            right = _mm_add_epi32(right, _mm_add_epi32(_mm_madd_epi16(f2, _mm_load_si128(first + 5)),
+                                                       _mm_madd_epi16(f3, _mm_load_si128(first + 7))));
+        }
         const __m128i leftHigh = _mm_srai_epi32(_mm_add_epi32(left, half), LowBits);
         const __m128i rightHigh = _mm_srai_epi32(_mm_add_epi32(right, half), LowBits);
         high[v] = _mm_packs_epi32(leftHigh, rightHigh);
