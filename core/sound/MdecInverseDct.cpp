@@ -219,8 +219,12 @@ void FMdecInverseDct::ApplyIntegers(const std::int16_t* coefficients, std::uint3
     // First pass, row by row: T(v, x) in 32 bits, split into its high and low parts as 16-bit lanes.
     __m128i high[8];
     __m128i low[8];
-    for (std::uint32_t v = 0; v < 8; ++v)
+    // Only the rows of the pairs that hold something are read by the second pass; the empty row of such a
+    // pair reads as zeros.
+    const std::uint32_t pairRows = ((rowMask | rowMask >> 1) & 0x55) * 3;
+    for (std::uint32_t rows = pairRows; rows != 0; rows &= rows - 1)
     {
+        const std::uint32_t v = static_cast<std::uint32_t>(std::countr_zero(rows));
         if ((rowMask >> v & 1) == 0)
         {
             high[v] = low[v] = _mm_setzero_si128();
