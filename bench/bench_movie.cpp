@@ -12,6 +12,8 @@
 #include "tests/support/base/Tools.h"
 #include "tests/support/sound/MovieFixtures.h"
 
+#include "bench/BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -105,14 +107,7 @@ void BM_DeblockPicture(benchmark::State& state)
 }
 BENCHMARK(BM_DeblockPicture)->Unit(benchmark::kMicrosecond);
 
-template <class F> double MedianSeconds(int runs, F&& f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(f());
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using Bench::MedianSeconds;
 
 // The real time of ffmpeg's -benchmark line ("bench: utime=...s stime=...s rtime=...s").
 std::optional<double> FfmpegSeconds(const std::filesystem::path& ffmpeg, const std::filesystem::path& movie)

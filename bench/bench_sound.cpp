@@ -13,6 +13,8 @@
 #include "tests/support/sound/SoundDriverTableBuilder.h"
 #include "tests/support/sound/SoundFixtures.h"
 
+#include "bench/BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -176,14 +178,7 @@ void BM_DecodeBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeBlocks)->Unit(benchmark::kMillisecond);
 
-template <class F> double MedianSeconds(int runs, F&& f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(f());
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using Bench::MedianSeconds;
 
 void PrintComparisons()
 {

@@ -201,57 +201,36 @@ std::vector<std::int16_t> HalfAndHalf()
 
 TEST(MoviePlaneDering, SmoothsFlatSidesOfABlockByAtMostHalfTheStrength)
 {
+    // Threshold (0 + 320 + 1) >> 1 = 160. The lone 20 moves towards its weighted mean (20 x 4 / 16 = 5,
+    // within S / 2) and its neighbours on the flat side towards theirs (20 x 2 / 16 = 3 beside it, 20 / 16 =
+    // 1 at its corners, after rounding); samples whose 3 x 3 neighbourhood crosses the threshold (column 3)
+    // and the flat 320 side stay.
+    const std::pair<int, int> neighbours[] = {{2 * 8 + 0, 1}, {2 * 8 + 1, 3}, {2 * 8 + 2, 1}, {3 * 8 + 0, 3},
+                                              {3 * 8 + 2, 3}, {4 * 8 + 0, 1}, {4 * 8 + 1, 3}, {4 * 8 + 2, 1}};
     struct FCase
     {
         std::int32_t Strength;
-        std::vector<std::pair<int, int>> Changes; // index, value
+        int Centre; // the lone sample's new value; -1: the block is left alone
     };
-    // Threshold (0 + 320 + 1) >> 1 = 160. The lone 20 and its neighbours on the flat side move towards
-    // their weighted mean (20 x 4 / 16 = 5, 20 x 2 / 16 = 3, 20 / 16 = 1 after rounding); samples whose
-    // 3 x 3 neighbourhood crosses the threshold (column 3) and the flat 320 side stay.
     const FCase cases[] = {
-        {32,
-         {{3 * 8 + 1, 5},
-          {2 * 8 + 0, 1},
-          {2 * 8 + 1, 3},
-          {2 * 8 + 2, 1},
-          {3 * 8 + 0, 3},
-          {3 * 8 + 2, 3},
-          {4 * 8 + 0, 1},
-          {4 * 8 + 1, 3},
-          {4 * 8 + 2, 1}}},
-        // S / 2 = 8 bounds the change of the 20.
-        {16,
-         {{3 * 8 + 1, 12},
-          {2 * 8 + 0, 1},
-          {2 * 8 + 1, 3},
-          {2 * 8 + 2, 1},
-          {3 * 8 + 0, 3},
-          {3 * 8 + 2, 3},
-          {4 * 8 + 0, 1},
-          {4 * 8 + 1, 3},
-          {4 * 8 + 2, 1}}},
+        {32, 5},
+        {16, 12}, // S / 2 = 8 bounds the change of the 20
         // A range of 320 is not below 2 x 160, but is below 2 x 161: that block is left alone.
-        {160,
-         {{3 * 8 + 1, 5},
-          {2 * 8 + 0, 1},
-          {2 * 8 + 1, 3},
-          {2 * 8 + 2, 1},
-          {3 * 8 + 0, 3},
-          {3 * 8 + 2, 3},
-          {4 * 8 + 0, 1},
-          {4 * 8 + 1, 3},
-          {4 * 8 + 2, 1}}},
-        {161, {}},
-        {0, {}},
+        {160, 5},
+        {161, -1},
+        {0, -1},
     };
     for (const FCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "strength " << c.Strength);
         std::vector<std::int16_t> samples = HalfAndHalf();
         std::vector<std::int16_t> expected = samples;
-        for (auto [index, value] : c.Changes)
-            expected[index] = static_cast<std::int16_t>(value);
+        if (c.Centre >= 0)
+        {
+            expected[3 * 8 + 1] = static_cast<std::int16_t>(c.Centre);
+            for (auto [index, value] : neighbours)
+                expected[index] = static_cast<std::int16_t>(value);
+        }
         FMoviePlane{samples, 8, 8}.Dering(c.Strength);
         EXPECT_EQ(samples, expected);
     }
