@@ -56,8 +56,8 @@ void SecondPass(const __m128i* high, const __m128i* low, const __m128i* matrixPa
                 std::int16_t* destination, std::size_t stride) noexcept
 {
     // The lanes of each pair of rows interleaved, for the multiply-adds over v: x = 0..3, then 4..7.
-    __m128i highPairs[4][2];
-    __m128i lowPairs[4][2];
+    __m128i highPairs[4][2] = {};
+    __m128i lowPairs[4][2] = {};
     for (std::uint32_t q = 0; q < 4; ++q)
         if ((Pairs >> q & 1) != 0)
         {
