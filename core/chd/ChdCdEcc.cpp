@@ -1,5 +1,6 @@
 // The CRC-16 of CHD maps and hunks, and the rebuilding of a CD-ROM sector's sync pattern and parity that
-// the CD codecs leave out of their streams.
+// the CD codecs leave out of their streams. Both run over every byte of every hunk a CD image holds, so
+// both are written for throughput: the CRC eight bytes a step, the parity on all code words at once.
 
 #include "core/chd/ChdCodecs.h"
 
@@ -10,17 +11,26 @@ namespace Varnoth
 namespace
 {
 
-struct FCrc16Table
+// CRC-16 tables for eight bytes a step: Entries[k][b] is the CRC of the byte b followed by k zero bytes.
+struct FCrc16Tables
 {
-    std::array<std::uint16_t, 256> Entries{};
-    FCrc16Table()
+    std::array<std::array<std::uint16_t, 256>, 8> Entries{};
+    FCrc16Tables()
     {
         for (std::uint32_t byte = 0; byte < 256; ++byte)
         {
             std::uint32_t crc = byte << 8;
             for (int bit = 0; bit < 8; ++bit)
                 crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
-            Entries[byte] = static_cast<std::uint16_t>(crc);
+            Entries[0][byte] = static_cast<std::uint16_t>(crc);
+        }
+        for (std::size_t k = 1; k < Entries.size(); ++k)
+        {
+            for (std::uint32_t byte = 0; byte < 256; ++byte)
+            {
+                const std::uint16_t previous = Entries[k - 1][byte];
+                Entries[k][byte] = static_cast<std::uint16_t>((previous << 8) ^ Entries[0][previous >> 8]);
+            }
         }
     }
 };
@@ -48,44 +58,109 @@ const FEccTables& EccTables()
     return tables;
 }
 
-// One of the two parity passes over bytes 12 on of the sector: `majorCount` code words of `minorCount`
-// bytes, taken with the given strides through the 16-bit words of the sector; two parity bytes per word.
-void ComputeParity(const std::uint8_t* source, std::size_t majorCount, std::size_t minorCount,
-                   std::size_t majorMultiplier, std::size_t minorIncrement,
-                   std::uint8_t* destination) noexcept
+// Eight bytes of the field at once: each byte of the word doubled.
+inline std::uint64_t DoubleEachByte(std::uint64_t bytes) noexcept
+{
+    const std::uint64_t carries = (bytes >> 7) & 0x0101010101010101u;
+    return ((bytes & 0x7F7F7F7F7F7F7F7Fu) << 1) ^ (carries * 0x1D);
+}
+
+// The P parity covers bytes 12 to 2,075 as 24 rows of 86 bytes: column m is a code word of 24 bytes. The
+// Q parity covers bytes 12 to 2,247 (the P parity included) as 1,118 16-bit words; its 26 diagonals of
+// each byte lane take 43 words, diagonal j's k-th word being word 43 x ((j + k) mod 26) + k. Both run on
+// every code word at once, byte w of a row in bits 8 (w mod 8) up of 64-bit word w / 8.
+constexpr std::size_t PWords = 86;
+constexpr std::size_t PRows = 24;
+constexpr std::size_t PLanes = (PWords + 7) / 8;
+constexpr std::size_t QDiagonals = 26;
+constexpr std::size_t QWords = 52; // the diagonals of both byte lanes
+constexpr std::size_t QSteps = 43;
+constexpr std::size_t QLanes = (QWords + 7) / 8;
+
+// The byte offsets (from byte 12) of the pairs of bytes that the Q diagonals take at each step; the
+// diagonals past the last take pair 0 and are not used.
+struct FQOffsets
+{
+    std::array<std::array<std::uint16_t, QLanes * 4>, QSteps> Offsets{};
+    FQOffsets()
+    {
+        for (std::size_t k = 0; k < QSteps; ++k)
+            for (std::size_t j = 0; j < QDiagonals; ++j)
+                Offsets[k][j] = static_cast<std::uint16_t>(2 * (QSteps * ((j + k) % QDiagonals) + k));
+    }
+};
+
+// The two parity bytes of each of `count` code words from their running sums: a (each byte doubled after
+// it was added) and b (the plain sum), in lanes of eight bytes.
+void FinishParity(const std::uint64_t* aLanes, const std::uint64_t* bLanes, std::size_t count,
+                  std::uint8_t* destination) noexcept
 {
     const FEccTables& tables = EccTables();
-    const std::size_t size = majorCount * minorCount;
-    for (std::size_t major = 0; major < majorCount; ++major)
+    for (std::size_t word = 0; word < count; ++word)
     {
-        std::size_t index = (major >> 1) * majorMultiplier + (major & 1);
-        std::uint8_t a = 0;
-        std::uint8_t b = 0;
-        for (std::size_t minor = 0; minor < minorCount; ++minor)
-        {
-            const std::uint8_t value = source[index];
-            index += minorIncrement;
-            if (index >= size)
-                index -= size;
-            a ^= value;
-            b ^= value;
-            a = tables.Forward[a];
-        }
-        a = tables.Backward[tables.Forward[a] ^ b];
-        destination[major] = a;
-        destination[major + majorCount] = static_cast<std::uint8_t>(a ^ b);
+        const auto a = static_cast<std::uint8_t>(aLanes[word / 8] >> (8 * (word % 8)));
+        const auto b = static_cast<std::uint8_t>(bLanes[word / 8] >> (8 * (word % 8)));
+        const std::uint8_t first = tables.Backward[tables.Forward[a] ^ b];
+        destination[word] = first;
+        destination[word + count] = static_cast<std::uint8_t>(first ^ b);
     }
+}
+
+// From byte 12 of a whole sector: the last row's lanes read two bytes past it, which the parity of the
+// 86 words leaves out.
+void ComputePParity(const std::uint8_t* source, std::uint8_t* destination) noexcept
+{
+    std::array<std::uint64_t, PLanes> a{};
+    std::array<std::uint64_t, PLanes> b{};
+    for (std::size_t row = 0; row < PRows; ++row, source += PWords)
+    {
+        for (std::size_t lane = 0; lane < PLanes; ++lane)
+        {
+            const std::uint64_t value = LoadU64Le(source + 8 * lane);
+            a[lane] = DoubleEachByte(a[lane] ^ value);
+            b[lane] ^= value;
+        }
+    }
+    FinishParity(a.data(), b.data(), PWords, destination);
+}
+
+void ComputeQParity(const std::uint8_t* source, std::uint8_t* destination) noexcept
+{
+    static const FQOffsets offsets;
+    std::array<std::uint64_t, QLanes> a{};
+    std::array<std::uint64_t, QLanes> b{};
+    for (std::size_t k = 0; k < QSteps; ++k)
+    {
+        const std::uint16_t* pairs = offsets.Offsets[k].data();
+        for (std::size_t lane = 0; lane < QLanes; ++lane, pairs += 4)
+        {
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < 4; ++i)
+                value |= std::uint64_t{LoadU16Le(source + pairs[i])} << (16 * i);
+            a[lane] = DoubleEachByte(a[lane] ^ value);
+            b[lane] ^= value;
+        }
+    }
+    FinishParity(a.data(), b.data(), QWords, destination);
 }
 
 } // namespace
 
 std::uint16_t ChdCrc16(FByteSpan bytes, std::uint16_t start) noexcept
 {
-    static const FCrc16Table table;
-    std::uint16_t crc = start;
-    for (const std::uint8_t byte : bytes)
-        crc = static_cast<std::uint16_t>((crc << 8) ^ table.Entries[((crc >> 8) ^ byte) & 0xFF]);
-    return crc;
+    static const FCrc16Tables tables;
+    const auto& t = tables.Entries;
+    std::uint32_t crc = start;
+    const std::uint8_t* data = bytes.data();
+    std::size_t left = bytes.size();
+    for (; left >= 8; left -= 8, data += 8)
+    {
+        crc = t[7][data[0] ^ (crc >> 8)] ^ t[6][data[1] ^ (crc & 0xFF)] ^ t[5][data[2]] ^ t[4][data[3]] ^
+              t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
+    }
+    for (; left > 0; --left, ++data)
+        crc = ((crc << 8) & 0xFFFF) ^ t[0][((crc >> 8) ^ *data) & 0xFF];
+    return static_cast<std::uint16_t>(crc);
 }
 
 void RegenerateCdSectorEcc(std::uint8_t* sector) noexcept
@@ -100,10 +175,8 @@ void RegenerateCdSectorEcc(std::uint8_t* sector) noexcept
         std::memcpy(header, sector + CdHeaderOffset, 4);
         std::memset(sector + CdHeaderOffset, 0, 4);
     }
-    // P parity: 86 columns of 24 bytes over bytes 12 to 2,075, written at 2,076. Q parity: 52 diagonals
-    // of 43 bytes over bytes 12 to 2,247 (the P parity included), written at 2,248.
-    ComputeParity(sector + CdHeaderOffset, 86, 24, 2, 86, sector + CdPParityOffset);
-    ComputeParity(sector + CdHeaderOffset, 52, 43, 86, 88, sector + CdQParityOffset);
+    ComputePParity(sector + CdHeaderOffset, sector + CdPParityOffset);
+    ComputeQParity(sector + CdHeaderOffset, sector + CdQParityOffset);
     if (mode2)
         std::memcpy(sector + CdHeaderOffset, header, 4);
 }

@@ -263,10 +263,12 @@ TEST(ChdCrc16, MatchesTheCcittCheckValueAndTheBitwiseReference)
 {
     const std::string check = "123456789";
     EXPECT_EQ(ChdCrc16(FByteSpan(reinterpret_cast<const std::uint8_t*>(check.data()), check.size())), 0x29B1);
-    for (const std::size_t size : {0u, 1u, 2u, 255u, 19584u})
+    // Every length of tail behind whole steps of eight bytes, and a CD hunk.
+    for (const std::size_t size : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 255u, 2352u, 19584u, 19587u})
     {
         const FBytes data = MakeGameLikeContent(size, static_cast<std::uint32_t>(size));
         EXPECT_EQ(ChdCrc16(data), Support::ReferenceCrc16(data)) << size;
+        EXPECT_EQ(ChdCrc16(data, 0x1234), Support::ReferenceCrc16(data, 0x1234)) << size;
     }
     // Chaining continues a CRC.
     const FBytes data = MakeGameLikeContent(100, 3);
@@ -288,6 +290,28 @@ TEST(RegenerateCdSectorEcc, RebuildsSyncAndParityOfMode1AndMode2Sectors)
         std::fill(damaged.begin() + 2076, damaged.end(), std::uint8_t{0xAA});
         RegenerateCdSectorEcc(damaged.data());
         EXPECT_EQ(damaged, good) << name;
+    }
+}
+
+// Every byte of every code word counts: sectors of noise in every position, of each mode byte, get the
+// parity of the independent sector writer.
+TEST(RegenerateCdSectorEcc, ParityOfAnyBytesMatchesTheSectorWriter)
+{
+    std::mt19937 random(11);
+    for (const std::uint8_t mode : {std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{0}, std::uint8_t{0xFF}})
+    {
+        for (int round = 0; round < 50; ++round)
+        {
+            FBytes sector(CdRawSectorBytes);
+            for (std::uint8_t& byte : sector)
+                byte = static_cast<std::uint8_t>(random());
+            sector[CdModeOffset] = mode;
+            FBytes expected = sector;
+            std::copy(CdSyncPattern.begin(), CdSyncPattern.end(), expected.begin());
+            Support::WriteSectorEcc(expected);
+            RegenerateCdSectorEcc(sector.data());
+            ASSERT_EQ(sector, expected) << "mode " << int{mode} << ", round " << round;
+        }
     }
 }
 
