@@ -261,34 +261,54 @@ bool FChdHunkDecoder::DecodeZlib(FByteSpan input, FMutableByteSpan output)
 
 bool FChdHunkDecoder::DecodeLzma(FByteSpan input, FMutableByteSpan output)
 {
+    return DecodeLzmaPieces(input, output.data(), output.size(), output.size(), 1);
+}
+
+bool FChdHunkDecoder::DecodeLzmaPieces(FByteSpan input, std::uint8_t* output, std::size_t pieceBytes,
+                                       std::size_t stride, std::size_t pieces)
+{
     // The range coder's first byte is always 0.
     if (input.empty() || input[0] != 0)
         return false;
+    if (pieces == 0)
+    {
+        pieces = 1; // one empty piece: the stream must hold nothing
+        pieceBytes = 0;
+    }
+    const std::size_t total = pieceBytes * pieces;
     lzma_options_lzma options{};
-    options.dict_size = static_cast<std::uint32_t>(std::max<std::size_t>(output.size(), LZMA_DICT_SIZE_MIN));
+    options.dict_size = static_cast<std::uint32_t>(std::max<std::size_t>(total, LZMA_DICT_SIZE_MIN));
     options.lc = 3;
     options.lp = 0;
     options.pb = 2;
     // The size is known, so the stream may end with or without its end marker.
     options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-    lzma_set_ext_size(options, output.size());
+    lzma_set_ext_size(options, total);
     const lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_stream& lzma = State->Lzma;
     if (lzma_raw_decoder(&lzma, filters) != LZMA_OK)
         return false;
     lzma.next_in = input.data();
     lzma.avail_in = input.size();
-    lzma.next_out = output.data();
-    lzma.avail_out = output.size();
+    // The decoder copies out of its own window, so the pieces cost nothing more than one output.
+    std::size_t piece = 0;
+    lzma.next_out = output;
+    lzma.avail_out = pieceBytes;
     lzma_ret status = LZMA_OK;
     while (status == LZMA_OK)
     {
+        if (lzma.avail_out == 0 && piece + 1 < pieces)
+        {
+            ++piece;
+            lzma.next_out = output + piece * stride;
+            lzma.avail_out = pieceBytes;
+        }
         const std::size_t before = lzma.avail_in + lzma.avail_out;
         status = lzma_code(&lzma, LZMA_FINISH);
         if (status == LZMA_OK && lzma.avail_in + lzma.avail_out == before)
             return false; // no progress: the input ended early
     }
-    return status == LZMA_STREAM_END && lzma.avail_out == 0 && lzma.avail_in == 0;
+    return status == LZMA_STREAM_END && piece + 1 == pieces && lzma.avail_out == 0 && lzma.avail_in == 0;
 }
 
 bool FChdHunkDecoder::DecodeHuff(FByteSpan input, FMutableByteSpan output)
@@ -386,28 +406,48 @@ bool FChdHunkDecoder::DecodeCdSplit(std::uint32_t tag, FByteSpan input, FMutable
     const FByteSpan sectorStream = rest.first(sectorLength);
     const FByteSpan subcodeStream = rest.subspan(sectorLength);
 
-    SplitBytes.resize(output.size());
-    const FMutableByteSpan sectors(SplitBytes.data(), frames * ChdCdSectorBytes);
-    const FMutableByteSpan subcode(SplitBytes.data() + frames * ChdCdSectorBytes, frames * ChdCdSubcodeBytes);
+    // The sector data goes straight to its frames' places (LZMA in pieces, the others whole, then spread
+    // out in place); only the subcode passes through a buffer of its own.
+    SubcodeBytes.resize(frames * ChdCdSubcodeBytes);
+    const FMutableByteSpan sectors(output.data(), frames * ChdCdSectorBytes);
     bool decoded = false;
+    bool spread = true;
     if (tag == ChdCodecCdZlib)
-        decoded = DecodeZlib(sectorStream, sectors) && DecodeZlib(subcodeStream, subcode);
+    {
+        decoded = DecodeZlib(sectorStream, sectors) && DecodeZlib(subcodeStream, SubcodeBytes);
+    }
     else if (tag == ChdCodecCdLzma)
-        decoded = DecodeLzma(sectorStream, sectors) && DecodeZlib(subcodeStream, subcode);
+    {
+        decoded = DecodeLzmaPieces(sectorStream, output.data(), ChdCdSectorBytes, ChdCdFrameBytes, frames) &&
+                  DecodeZlib(subcodeStream, SubcodeBytes);
+        spread = false;
+    }
     else if (tag == ChdCodecCdZstd)
-        decoded = DecodeZstd(sectorStream, sectors) && DecodeZstd(subcodeStream, subcode);
+    {
+        decoded = DecodeZstd(sectorStream, sectors) && DecodeZstd(subcodeStream, SubcodeBytes);
+    }
     if (!decoded)
         return false;
-
+    PlaceCdFrames(output, frames, spread);
     for (std::size_t frame = 0; frame < frames; ++frame)
     {
-        std::uint8_t* out = output.data() + frame * ChdCdFrameBytes;
-        std::memcpy(out, sectors.data() + frame * ChdCdSectorBytes, ChdCdSectorBytes);
-        std::memcpy(out + ChdCdSectorBytes, subcode.data() + frame * ChdCdSubcodeBytes, ChdCdSubcodeBytes);
         if ((input[frame / 8] & (1u << (frame % 8))) != 0)
-            RegenerateCdSectorEcc(out);
+            RegenerateCdSectorEcc(output.data() + frame * ChdCdFrameBytes);
     }
     return true;
+}
+
+void FChdHunkDecoder::PlaceCdFrames(FMutableByteSpan output, std::size_t frames, bool spread) noexcept
+{
+    // From the last frame back, each sector moves to a place that only later frames' bytes occupied.
+    for (std::size_t frame = frames; frame-- > 0;)
+    {
+        std::uint8_t* out = output.data() + frame * ChdCdFrameBytes;
+        if (spread && frame > 0)
+            std::memmove(out, output.data() + frame * ChdCdSectorBytes, ChdCdSectorBytes);
+        std::memcpy(out + ChdCdSectorBytes, SubcodeBytes.data() + frame * ChdCdSubcodeBytes,
+                    ChdCdSubcodeBytes);
+    }
 }
 
 bool FChdHunkDecoder::DecodeCdFlac(FByteSpan input, FMutableByteSpan output)
@@ -415,20 +455,14 @@ bool FChdHunkDecoder::DecodeCdFlac(FByteSpan input, FMutableByteSpan output)
     if (output.size() % ChdCdFrameBytes != 0)
         return false;
     const std::size_t frames = output.size() / ChdCdFrameBytes;
-    SplitBytes.resize(output.size());
-    const FMutableByteSpan sectors(SplitBytes.data(), frames * ChdCdSectorBytes);
-    const FMutableByteSpan subcode(SplitBytes.data() + frames * ChdCdSectorBytes, frames * ChdCdSubcodeBytes);
+    SubcodeBytes.resize(frames * ChdCdSubcodeBytes);
+    const FMutableByteSpan sectors(output.data(), frames * ChdCdSectorBytes);
     std::size_t used = 0;
     if (!DecodeFlacFrames(input, sectors, true, used))
         return false;
-    if (!DecodeZlib(input.subspan(used), subcode))
+    if (!DecodeZlib(input.subspan(used), SubcodeBytes))
         return false;
-    for (std::size_t frame = 0; frame < frames; ++frame)
-    {
-        std::uint8_t* out = output.data() + frame * ChdCdFrameBytes;
-        std::memcpy(out, sectors.data() + frame * ChdCdSectorBytes, ChdCdSectorBytes);
-        std::memcpy(out + ChdCdSectorBytes, subcode.data() + frame * ChdCdSubcodeBytes, ChdCdSubcodeBytes);
-    }
+    PlaceCdFrames(output, frames, true);
     return true;
 }
 

@@ -147,8 +147,8 @@ class FChdHuffmanDecoder
 void RegenerateCdSectorEcc(std::uint8_t* sector) noexcept;
 
 // The state that decoding hunks needs, made once per decoding thread and reused for every hunk: the
-// library contexts, the scratch buffer that holds a hunk's compressed bytes, and the buffer of split
-// sector data and subcode of the CD codecs. Used by one thread at a time.
+// library contexts, the scratch buffer that holds a hunk's compressed bytes, and the CD codecs' subcode
+// buffer. Used by one thread at a time.
 class FChdHunkDecoder
 {
   public:
@@ -169,6 +169,9 @@ class FChdHunkDecoder
 
     bool DecodeZlib(FByteSpan input, FMutableByteSpan output);
     bool DecodeLzma(FByteSpan input, FMutableByteSpan output);
+    // LZMA into `pieces` pieces of `pieceBytes`, `stride` bytes apart.
+    bool DecodeLzmaPieces(FByteSpan input, std::uint8_t* output, std::size_t pieceBytes, std::size_t stride,
+                          std::size_t pieces);
     bool DecodeHuff(FByteSpan input, FMutableByteSpan output);
     bool DecodeZstd(FByteSpan input, FMutableByteSpan output);
     bool DecodeFlac(FByteSpan input, FMutableByteSpan output);
@@ -177,10 +180,13 @@ class FChdHunkDecoder
     bool DecodeFlacFrames(FByteSpan input, FMutableByteSpan output, bool bigEndian, std::size_t& used);
     bool DecodeCdSplit(std::uint32_t tag, FByteSpan input, FMutableByteSpan output);
     bool DecodeCdFlac(FByteSpan input, FMutableByteSpan output);
+    // Makes whole frames of the sector data (in its frames' places already, or else packed at the start
+    // when `spread`) and the subcode buffer.
+    void PlaceCdFrames(FMutableByteSpan output, std::size_t frames, bool spread) noexcept;
 
     std::unique_ptr<FState> State;
     FBytes ScratchBytes;
-    FBytes SplitBytes;
+    FBytes SubcodeBytes;
     FChdHuffmanDecoder Huffman;
 };
 

@@ -546,6 +546,38 @@ TEST(ChdCdCodecs, DamagedSplitHunksFail)
     }
 }
 
+// The sector data is decoded straight into its frames: a stream that holds a byte less or a byte more than
+// the frames' sectors must still fail the hunk, with either end marker setting of LZMA.
+TEST(ChdCdCodecs, SectorStreamsOfTheWrongLengthFail)
+{
+    const FBytes subcodeStream = Support::DeflateRaw(FBytes(8 * 96, 0));
+    for (const FCdCodecCase& c : SplitCodecs)
+    {
+        for (const std::ptrdiff_t change : {std::ptrdiff_t{-1}, std::ptrdiff_t{1}})
+        {
+            const FBytes sectors = MakeGameLikeContent(static_cast<std::size_t>(8 * 2352 + change), 8);
+            std::vector<FBytes> streams;
+            if (c.Codec == ChdCodecCdZlib)
+                streams = {Support::DeflateRaw(sectors)};
+            else if (c.Codec == ChdCodecCdLzma)
+                streams = {Support::LzmaRaw(sectors, false), Support::LzmaRaw(sectors, true)};
+            else
+                streams = {Support::ZstdFrame(sectors)};
+            for (const FBytes& stream : streams)
+            {
+                FBytes packed = {0x00, static_cast<std::uint8_t>(stream.size() >> 8),
+                                 static_cast<std::uint8_t>(stream.size())};
+                packed.insert(packed.end(), stream.begin(), stream.end());
+                const FBytes subcode =
+                    c.Codec == ChdCodecCdZstd ? Support::ZstdFrame(FBytes(8 * 96, 0)) : subcodeStream;
+                packed.insert(packed.end(), subcode.begin(), subcode.end());
+                FBytes output(8 * 2448);
+                EXPECT_FALSE(Decode(c.Codec, packed, output)) << c.Name << " " << change;
+            }
+        }
+    }
+}
+
 TEST(ChdCdCodecs, CdFlacDecodesSamplesThenSubcode)
 {
     FBytes data = CdFrames(8, 500);
