@@ -7,15 +7,18 @@
 //   are faster).
 // - Paced sequential readers of the cdlz and cdzl images (one sector every 300 us, and a movie's 150 a
 //   second): the p99 and the maximum of the reads that cross into a new hunk, beside the median time of one
-//   hunk decode in the same run, and their ratio (goal: at most 1/20). The reader's first read, which
-//   nothing can have decoded before, is not counted.
+//   decode of the hunks they entered, timed in the same run, and their ratio (goal: at most 1/20); beside
+//   them the p99 of the reads inside a hunk, what any read costs here, and the hunks found decoded ahead.
+//   The reader's first read, which nothing can have decoded before, is not counted.
 // - Each of the two read whole on one decoding thread and on all of them, beside `chdman extractcd` of the
 //   same file and beside reading the raw image (the uncompressed .bin) whole (goals: 5x chdman on all
 //   workers, 1.5x on one core).
 // - Random single-sector reads of each.
 //
 // VARNOTH_BENCH_CHD_MB sets the size of the raw image in MB (default 300); VARNOTH_BENCH_CHD_PACED_SECONDS
-// how long each paced reader reads (default 8 s at 150 a second; a fifth of it at 300 us).
+// how long each paced reader reads (default 8 s at 150 a second; a fifth of it at 300 us);
+// VARNOTH_BENCH_CHD_CONTENT=media makes six runs of sectors in ten noise, so that most hunks cost what a
+// game disc's movies and sound do to decode (the default mix packs to a fifth of its size).
 
 #include "core/base/ByteSource.h"
 #include "core/chd/ChdImage.h"
@@ -69,12 +72,21 @@ std::uint32_t ImageSectors()
     return static_cast<std::uint32_t>(EnvironmentNumber("VARNOTH_BENCH_CHD_MB", 300) * 1000000 / SectorBytes);
 }
 
-// User data of one sector: runs of 64 sectors of zeros, of text, of a slowly changing table, of noise.
+// Whether the raw image holds mostly noise, as a game disc's movies and sound do.
+bool MediaContent()
+{
+    const char* text = std::getenv("VARNOTH_BENCH_CHD_CONTENT");
+    return text && std::string_view(text) == "media";
+}
+
+// User data of one sector: runs of 64 sectors of zeros, of text, of a slowly changing table, of noise, in
+// turn; with media content, of noise six runs in ten.
 void FillUserData(std::uint32_t sector, std::mt19937& random, FBytes& data)
 {
     static constexpr std::string_view Text =
         "The gear stood in the snow. \"Again?\" she asked, and the river answered. ";
-    switch ((sector / 64) % 5)
+    static constexpr int MediaRuns[10] = {4, 4, 1, 4, 4, 2, 4, 0, 4, 3};
+    switch (MediaContent() ? MediaRuns[(sector / 64) % 10] : (sector / 64) % 5)
     {
     case 0:
         std::fill(data.begin(), data.end(), std::uint8_t{0});
@@ -198,8 +210,11 @@ TResult<FOpenedChd> OpenChd(const std::filesystem::path& path)
     return opened;
 }
 
-// The whole image on the calling thread alone.
-void UseOneDecodingThread(Chd::FImage&) {}
+// The whole image on the calling thread alone, with nothing decoded ahead.
+void UseOneDecodingThread(Chd::FImage& image)
+{
+    image.SetDecodingThreads(1);
+}
 
 // Figures gathered for the summary printed at the end.
 struct FSummary
@@ -449,16 +464,14 @@ double Percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size(), std::max<std::size_t>(rank, 1)) - 1];
 }
 
-// The median time of one hunk decode on this thread, with a decoder of its own, over hunks at random.
-double MedianHunkDecodeSeconds(const Chd::FImage& image)
+// The median time of one decode of each of the hunks, on this thread with a decoder of its own.
+double MedianHunkDecodeSeconds(const Chd::FImage& image, const std::vector<std::uint32_t>& hunks)
 {
     FChdHunkDecoder decoder;
     FBytes hunk(image.HunkSize());
-    std::mt19937 random(5);
     std::vector<double> times;
-    for (int i = 0; i < 300; ++i)
+    for (const std::uint32_t number : hunks)
     {
-        const auto number = static_cast<std::uint32_t>(random() % image.HunkCount());
         const auto started = FClock::now();
         const FOptionalError error = image.ReadHunk(number, hunk, decoder);
         times.push_back(SecondsSince(started));
@@ -468,22 +481,25 @@ double MedianHunkDecodeSeconds(const Chd::FImage& image)
 }
 
 // One sector every `period`, in order from a hunk's first sector, through the disc's sector reads; the
-// times of the reads that enter a new hunk, beside the median decode of one hunk.
+// times of the reads that enter a new hunk, beside the median decode of the hunks they entered.
 void PacedReader(benchmark::State& state, const std::string& codec, std::chrono::nanoseconds period,
                  double seconds, const char* pace)
 {
     std::optional<FOpenedChd> opened = Ready(state, codec);
     if (!opened)
         return;
-    const double decode = MedianHunkDecodeSeconds(*opened->Image);
     const auto reads = static_cast<std::uint32_t>(std::min<double>(
         seconds / std::chrono::duration<double>(period).count(), opened->Disc->GetSectorCount() / 2));
     std::vector<double> crossing;
+    std::vector<double> within;
+    std::vector<std::uint32_t> entered;
     std::uint32_t start = opened->Disc->GetSectorCount() / 3;
     start -= start % FramesPerHunk;
     for (auto _ : state)
     {
         crossing.clear();
+        within.clear();
+        entered.clear();
         auto next = FClock::now();
         std::uint32_t previousHunk = 0;
         for (std::uint32_t i = 0; i < reads; ++i)
@@ -501,23 +517,34 @@ void PacedReader(benchmark::State& state, const std::string& codec, std::chrono:
             }
             const std::uint32_t hunk = HunkOfSector(*opened, sector);
             if (i > 0 && hunk != previousHunk)
+            {
                 crossing.push_back(taken);
+                entered.push_back(hunk);
+            }
+            else if (i > 0)
+            {
+                within.push_back(taken);
+            }
             previousHunk = hunk;
         }
         state.SetIterationTime(static_cast<double>(reads) * std::chrono::duration<double>(period).count());
     }
+    const double decode = MedianHunkDecodeSeconds(*opened->Image, entered);
     const double p99 = Percentile(crossing, 0.99);
     const double max = Percentile(crossing, 1.0);
     state.counters["p99_us"] = p99 * 1e6;
     state.counters["max_us"] = max * 1e6;
     state.counters["decode_us"] = decode * 1e6;
     state.counters["p99/decode"] = decode > 0 ? p99 / decode : 0;
-    char line[256];
+    const Chd::FReadAheadCounts counts = opened->Image->ReadAheadCounts();
+    char line[512];
     std::snprintf(line, sizeof line,
                   "%s paced at %s: %zu reads into a new hunk: p99 %.1f us, max %.1f us; median hunk decode "
-                  "%.1f us; p99/decode %.3f (goal 0.05)",
+                  "%.1f us; p99/decode %.3f (goal 0.05); reads inside a hunk: p99 %.1f us; hunks found "
+                  "decoded ahead: %llu",
                   codec.c_str(), pace, crossing.size(), p99 * 1e6, max * 1e6, decode * 1e6,
-                  decode > 0 ? p99 / decode : 0.0);
+                  decode > 0 ? p99 / decode : 0.0, Percentile(within, 0.99) * 1e6,
+                  static_cast<unsigned long long>(counts.Used));
     Summary.PacedLines.push_back(line);
 }
 

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 using namespace Varnoth;
 
@@ -212,16 +214,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (image->HunkSize() > MaxFuzzHunkSize)
         return 0;
 
-    // The logical data: one long read (whole hunks in parallel), then small pieces through the cache.
+    // One worker: the long reads run in parallel and the small pieces in a row are decoded ahead, without
+    // a thread per hardware thread started for every input.
+    image->SetDecodingThreads(2);
+
+    // The logical data: one long read (whole hunks in parallel), then small pieces in a row (through the
+    // cache and read-ahead), then the whole again to a sink; what reads give agrees with the long read.
     const std::uint64_t length = std::min<std::uint64_t>(image->LogicalSize(), MaxFuzzRead);
     FBytes bytes(length);
-    CheckRead(image->Read(0, bytes));
+    const FOptionalError whole = image->Read(0, bytes);
+    CheckRead(whole);
     for (std::uint64_t offset = 0; offset < length; offset += 7919)
     {
         std::uint8_t piece[100];
         const std::uint64_t count = std::min<std::uint64_t>(sizeof piece, image->LogicalSize() - offset);
-        CheckRead(image->Read(offset, std::span(piece, count)));
+        const FOptionalError error = image->Read(offset, std::span(piece, count));
+        CheckRead(error);
+        if (!whole && !error)
+            Check(std::equal(piece, piece + std::min(count, length - offset), bytes.begin() + offset));
     }
+    FBytes pieces(length);
+    std::vector<std::uint8_t> seen(length, 0);
+    std::mutex piecesMutex;
+    const FOptionalError sunk = image->ReadPieces(0, length,
+                                                  [&](std::uint64_t offset, FByteSpan piece)
+                                                  {
+                                                      const std::lock_guard lock(piecesMutex);
+                                                      Check(offset + piece.size() <= length);
+                                                      for (std::size_t i = 0; i < piece.size(); ++i)
+                                                      {
+                                                          Check(seen[offset + i]++ == 0);
+                                                          pieces[offset + i] = piece[i];
+                                                      }
+                                                  });
+    CheckRead(sunk);
+    if (!whole && !sunk)
+        Check(pieces == bytes);
     std::uint8_t beyond = 0;
     Check(image->Read(image->LogicalSize(), std::span(&beyond, 1)).has_value());
 

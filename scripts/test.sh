@@ -25,7 +25,7 @@ echo "== code that shares state between threads (ThreadSanitizer)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SANITIZE_THREAD=ON -DVARNOTH_WERROR=ON \
       -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
 cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests varnoth_gpu_tests \
-      varnoth_rendering_tests varnoth_field_tests
+      varnoth_rendering_tests varnoth_field_tests varnoth_chd_tests varnoth_disc_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
 # The character maps alone, so that their first use is the threads' own.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_brief=1 \
@@ -38,6 +38,11 @@ thread_tests='RenderCommands*:RenderGraph*:Threads*:SharedRenderResources*:Share
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/platform/Gpu/varnoth_gpu_tests --gtest_brief=1 --gtest_filter="$thread_tests"
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Rendering/varnoth_rendering_tests --gtest_brief=1 \
     --gtest_filter="$thread_tests"
+
+# CHD reads from several threads, the decoding workers, read-ahead, and images closed while they decode;
+# the CHD discs' track reads over them.
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/chd/varnoth_chd_tests --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/disc/varnoth_disc_tests --gtest_brief=1 --gtest_filter='*Chd*'
 
 echo "== benchmarks build (Release)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOTH_TESTS=OFF -DVARNOTH_BENCH=ON \

@@ -3,11 +3,8 @@
 #include "core/chd/ChdImage.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstring>
-#include <thread>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace Varnoth
@@ -347,12 +344,6 @@ TResult<std::vector<FChdMetadataEntry>> ReadMetadataChain(const IByteSource& sou
     return entries;
 }
 
-std::uint32_t HardwareThreads() noexcept
-{
-    static const std::uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
-    return threads;
-}
-
 } // namespace
 
 TResult<FChdHeader> FImage::ReadHeader(const IByteSource& source)
@@ -437,15 +428,6 @@ TResult<std::unique_ptr<FImage>> FImage::Open(std::shared_ptr<const IByteSource>
                                               std::move(map).Value(), std::move(metadata).Value()));
 }
 
-FImage::FImage(std::shared_ptr<const IByteSource> source, FChdHeader header, std::vector<FChdMapEntry> map,
-               std::vector<FChdMetadataEntry> metadata)
-    : Source(std::move(source)), HeaderFields(header), Map(std::move(map)),
-      MetadataEntries(std::move(metadata))
-{
-}
-
-FImage::~FImage() = default;
-
 bool FImage::DecodeHunk(FChdHunkDecoder& decoder, std::uint32_t tag, FByteSpan input, FMutableByteSpan output)
 {
     return decoder.Decode(tag, input, output);
@@ -518,211 +500,6 @@ FOptionalError FImage::ReadHunk(std::uint32_t hunk, FMutableByteSpan span, FChdH
     if (crc != entry.Crc)
         return MakeError("hunk ", hunk, " fails its CRC check: ", HexText(crc, 4), ", where the map says ",
                          HexText(entry.Crc, 4));
-    return std::nullopt;
-}
-
-const FImage::FCacheEntry* FImage::FindCached(std::uint32_t dataHunk) const noexcept
-{
-    for (const FCacheEntry& entry : Cache)
-    {
-        if (entry.Hunk >= 0 && static_cast<std::uint32_t>(entry.Hunk) == dataHunk)
-            return &entry;
-    }
-    return nullptr;
-}
-
-FOptionalError FImage::FillHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const
-{
-    if (const FCacheEntry* cached = FindCached(DataHunk(hunk)))
-    {
-        std::memcpy(span.data(), cached->Bytes.data(), span.size());
-        return std::nullopt;
-    }
-    return ReadHunk(hunk, span, decoder);
-}
-
-std::uint32_t FImage::WorkerCount(std::uint32_t count) const noexcept
-{
-    const std::uint64_t byBytes = std::uint64_t{HeaderFields.HunkSize} * count / BytesPerWorker;
-    return static_cast<std::uint32_t>(
-        std::min<std::uint64_t>({HardwareThreads(), static_cast<std::uint64_t>(MaxWorkers), byBytes}));
-}
-
-FOptionalError FImage::ReadHunks(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination)
-{
-    const std::lock_guard lock(Mutex);
-    return ReadHunksLocked(first, count, destination);
-}
-
-FOptionalError FImage::ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination)
-{
-    const std::uint64_t hunkSize = HeaderFields.HunkSize;
-    if (first > Map.size() || count > Map.size() - first)
-        return MakeError("hunks ", first, " to ", std::uint64_t{first} + count - 1, " pass the CHD's ",
-                         Map.size(), " hunks");
-    if (destination.size() != hunkSize * count)
-        return MakeError(count, " hunks of ", hunkSize, " bytes do not fill the ", destination.size(),
-                         " bytes they are read into");
-
-    // Each data hunk is decoded once per read, into the slot of its first hunk in the read; the copies of
-    // it are copied from that slot afterwards. Hunks that all copy one hunk, which cost a small file
-    // nothing, thus cost one decoding instead of one each. A copy whose hunk lies inside the read takes
-    // that hunk's slot; the first copy of a hunk before the read is decoded, and later ones take its slot.
-    std::unordered_map<std::uint32_t, std::uint32_t> firstCopyOf;
-    for (std::uint32_t index = 0; index < count; ++index)
-    {
-        const std::uint32_t data = DataHunk(first + index);
-        if (data < first)
-            firstCopyOf.try_emplace(data, index);
-    }
-    // The slot whose bytes the hunk at the index shares: its own when it is decoded. Read-only from here
-    // on, so the workers may ask it at once.
-    const auto origin = [&](std::uint32_t index)
-    {
-        const std::uint32_t hunk = first + index;
-        const std::uint32_t data = DataHunk(hunk);
-        if (data == hunk)
-            return index;
-        return data >= first ? data - first : firstCopyOf.find(data)->second;
-    };
-    const auto copyShared = [&]
-    {
-        for (std::uint32_t index = 0; index < count; ++index)
-        {
-            if (const std::uint32_t from = origin(index); from != index)
-                std::memcpy(destination.data() + index * hunkSize, destination.data() + from * hunkSize,
-                            hunkSize);
-        }
-    };
-
-    const std::uint32_t workers = WorkerCount(count);
-    if (workers < 2)
-    {
-        for (std::uint32_t i = 0; i < count; ++i)
-        {
-            if (origin(i) != i)
-                continue;
-            if (FOptionalError error =
-                    FillHunk(first + i, destination.subspan(i * hunkSize, hunkSize), Decoder))
-                return error;
-        }
-        copyShared();
-        return std::nullopt;
-    }
-
-    while (WorkerDecoders.size() < workers - 1)
-        WorkerDecoders.push_back(std::make_unique<FChdHunkDecoder>());
-
-    std::atomic<std::uint32_t> next{0};
-    std::atomic<bool> failed{false};
-    // Of the hunks that fail, the error of the first in the read is kept, whichever thread met it.
-    std::mutex errorMutex;
-    std::uint32_t errorIndex = count;
-    FOptionalError firstError;
-    const auto work = [&](FChdHunkDecoder& decoder)
-    {
-        while (!failed.load(std::memory_order_relaxed))
-        {
-            const std::uint32_t index = next.fetch_add(1, std::memory_order_relaxed);
-            if (index >= count)
-                break;
-            if (origin(index) != index)
-                continue;
-            FOptionalError error =
-                FillHunk(first + index, destination.subspan(index * hunkSize, hunkSize), decoder);
-            if (!error)
-                continue;
-            failed.store(true, std::memory_order_relaxed);
-            const std::lock_guard errorLock(errorMutex);
-            if (index < errorIndex)
-            {
-                errorIndex = index;
-                firstError = std::move(error);
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    for (std::uint32_t i = 0; i + 1 < workers; ++i)
-    {
-        // A thread that cannot be started leaves its share to the others: the caller works through the
-        // same counter until every hunk is taken.
-        try
-        {
-            threads.emplace_back(work, std::ref(*WorkerDecoders[i]));
-        }
-        catch (...)
-        {
-            break;
-        }
-    }
-    work(Decoder);
-    for (std::thread& thread : threads)
-        thread.join();
-    if (firstError)
-        return firstError;
-    copyShared();
-    return std::nullopt;
-}
-
-FOptionalError FImage::Read(std::uint64_t offset, FMutableByteSpan span)
-{
-    const std::uint64_t logical = HeaderFields.LogicalSize;
-    if (FOptionalError outside = CheckReadRange(offset, span.size(), logical))
-        return outside;
-    const std::lock_guard lock(Mutex);
-    const std::uint64_t hunkSize = HeaderFields.HunkSize;
-    std::uint64_t done = 0;
-    while (done < span.size())
-    {
-        const std::uint64_t position = offset + done;
-        const auto hunk = static_cast<std::uint32_t>(position / hunkSize);
-        const std::uint64_t inHunk = position % hunkSize;
-        const std::uint64_t wanted = span.size() - done;
-        if (inHunk == 0 && wanted >= hunkSize)
-        {
-            const auto whole = static_cast<std::uint32_t>(wanted / hunkSize);
-            if (FOptionalError error = ReadHunksLocked(hunk, whole, span.subspan(done, whole * hunkSize)))
-                return error;
-            done += whole * hunkSize;
-            continue;
-        }
-
-        // Copies of one hunk share its cache entry, so a run of them holds one hunk's bytes, not four.
-        const std::uint32_t dataHunk = DataHunk(hunk);
-        const std::uint64_t piece = std::min(hunkSize - inHunk, wanted);
-        FCacheEntry* entry = nullptr;
-        for (FCacheEntry& candidate : Cache)
-        {
-            if (candidate.Hunk >= 0 && static_cast<std::uint32_t>(candidate.Hunk) == dataHunk)
-            {
-                entry = &candidate;
-                break;
-            }
-        }
-        if (!entry)
-        {
-            entry = &Cache[0];
-            for (FCacheEntry& candidate : Cache)
-            {
-                if (candidate.LastUse < entry->LastUse)
-                    entry = &candidate;
-            }
-        }
-        entry->LastUse = ++UseCounter;
-        if (entry->Hunk < 0 || static_cast<std::uint32_t>(entry->Hunk) != dataHunk)
-        {
-            entry->Bytes.resize(hunkSize);
-            if (FOptionalError error = ReadHunk(hunk, entry->Bytes, Decoder))
-            {
-                entry->Hunk = -1;
-                return error;
-            }
-            entry->Hunk = static_cast<std::int32_t>(dataHunk);
-        }
-        std::memcpy(span.data() + done, entry->Bytes.data() + inHunk, piece);
-        done += piece;
-    }
     return std::nullopt;
 }
 

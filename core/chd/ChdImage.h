@@ -3,7 +3,7 @@
 // CHD files (compressed hunks of data, version 5, as chdman writes them): the header, the hunk map, the
 // metadata chain, and reads of the logical (uncompressed) data. Hunks are decoded on demand through a
 // small cache; long reads decode their whole hunks straight into the caller's buffer on up to eight
-// threads.
+// threads, and readers that move forward through the image find the hunks ahead of them decoded already.
 //
 // A CHD is untrusted: everything the header, the map and the metadata say is checked against the file
 // when the image is opened, so that reads never reach outside the file or the hunk.
@@ -15,8 +15,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -115,6 +115,22 @@ struct FChdMetadataEntry
 namespace Chd
 {
 
+// Where the bytes of a read go when they are not wanted in one buffer: each piece with its logical offset.
+// The pieces of one read never overlap and together cover it; they may come in any order and from
+// several threads at once. A sink must not call the image.
+using FPieceSink = std::function<void(std::uint64_t offset, FByteSpan bytes)>;
+
+// What the read-ahead of an image has done so far.
+struct FReadAheadCounts
+{
+    std::uint64_t Queued = 0;    // hunks queued to be decoded ahead of a reader
+    std::uint64_t Decoded = 0;   // hunks decoded ahead
+    std::uint64_t Used = 0;      // hunks that reads found decoded ahead
+    std::uint64_t Cancelled = 0; // queued hunks never decoded: their reader jumped, or a read took them over
+    std::uint64_t Dropped = 0;   // hunks decoded ahead whose room was needed before a read took them
+    std::uint64_t Failed = 0;    // decodings ahead that failed (the read that wants the hunk tries again)
+};
+
 class FImage
 {
   public:
@@ -126,9 +142,21 @@ class FImage
     static constexpr int MaxWorkers = 8;
     // A read starts another worker for each 65,536 bytes of whole hunks.
     static constexpr std::uint64_t BytesPerWorker = 65536;
+    // Read-ahead: a reader whose reads move forward through the image (the next bytes after its last
+    // read, or a skip of at most ShortSkipBytes or two hunks) has the hunks after its last read decoded
+    // on the workers, as many as it has read in its run so far, from MinReadAheadHunks up to the hunks of
+    // ReadAheadBytes (at most MaxReadAheadHunks). Up to ReadStreams readers at once are told apart by
+    // where they read, and a reading thread that reads elsewhere drops the hunks still queued for it.
+    static constexpr std::uint64_t ReadAheadBytes = 1 << 20;
+    static constexpr std::uint32_t MinReadAheadHunks = 2;
+    static constexpr std::uint32_t MaxReadAheadHunks = 64;
+    static constexpr std::uint64_t ShortSkipBytes = 65536;
+    static constexpr std::uint32_t ReadStreams = 4;
 
     FImage(const FImage&) = delete;
     FImage& operator=(const FImage&) = delete;
+    // Waits for the hunks being decoded ahead and drops those still queued, so that no decoding outlives
+    // the image.
     ~FImage();
 
     static TResult<std::unique_ptr<FImage>> Open(std::shared_ptr<const IByteSource> source);
@@ -146,8 +174,13 @@ class FImage
 
     // The logical bytes from the offset. An error when the range leaves the logical size or a hunk cannot
     // be decoded (the span is then partly written); it names the hunk and why: its CRC, its codec, or
-    // the file's own read error. Reads are serialised by the image's mutex.
+    // the file's own read error. Several threads may read at once; no read holds up another while it
+    // decodes, and a hunk that one is decoding, another waits for rather than decodes again.
     FOptionalError Read(std::uint64_t offset, FMutableByteSpan span);
+
+    // The same read, handed to the sink piece by piece: whole hunks as they are decoded, from whichever
+    // thread decoded them, so that a caller that wants only parts of them needs no buffer of the read.
+    FOptionalError ReadPieces(std::uint64_t offset, std::uint64_t length, const FPieceSink& sink);
 
     // One whole hunk into a span of exactly one hunk, with the given decoder. Touches no shared state of
     // the image (not the cache), so any thread may call it with a decoder of its own.
@@ -162,38 +195,37 @@ class FImage
     static bool DecodeHunk(FChdHunkDecoder& decoder, std::uint32_t tag, FByteSpan input,
                            FMutableByteSpan output);
 
+    // The threads that may decode for one read, the reading thread among them: at first the machine's
+    // hardware threads, at most MaxWorkers; 1 decodes on the reading thread alone and reads nothing ahead.
+    void SetDecodingThreads(std::uint32_t threads);
+    std::uint32_t DecodingThreads() const noexcept;
+    // Read-ahead is on unless turned off here (or there is a single decoding thread).
+    void SetReadAhead(bool enabled);
+    // The most hunks decoded ahead of one reader.
+    std::uint32_t ReadAheadHunks() const noexcept;
+    // Returns once no hunk is queued or being decoded ahead.
+    void WaitForReadAhead();
+    FReadAheadCounts ReadAheadCounts() const;
+
     // The number of threads a read of count whole hunks decodes on.
     std::uint32_t WorkerCount(std::uint32_t count) const noexcept;
 
   private:
-    struct FCacheEntry
-    {
-        std::int32_t Hunk = -1; // a data hunk (never a copy), -1 when empty
-        std::uint64_t LastUse = 0;
-        FBytes Bytes;
-    };
+    // The cache, the workers and the read-ahead (ChdImageReads.cpp).
+    struct FReads;
 
     FImage(std::shared_ptr<const IByteSource> source, FChdHeader header, std::vector<FChdMapEntry> map,
            std::vector<FChdMetadataEntry> metadata);
 
-    FOptionalError ReadHunksLocked(std::uint32_t first, std::uint32_t count, FMutableByteSpan destination);
-    // A cached copy of the hunk, else a decoding with the decoder.
-    FOptionalError FillHunk(std::uint32_t hunk, FMutableByteSpan span, FChdHunkDecoder& decoder) const;
     // The hunk whose data the hunk holds: the one it copies, or itself. The cache keeps hunks under
     // this number, so that copies of one hunk share one entry.
     std::uint32_t DataHunk(std::uint32_t hunk) const noexcept;
-    const FCacheEntry* FindCached(std::uint32_t dataHunk) const noexcept;
 
     std::shared_ptr<const IByteSource> Source;
     FChdHeader HeaderFields;
     std::vector<FChdMapEntry> Map;
     std::vector<FChdMetadataEntry> MetadataEntries;
-
-    std::mutex Mutex;
-    FChdHunkDecoder Decoder;
-    std::array<FCacheEntry, 4> Cache;
-    std::uint64_t UseCounter = 0;
-    std::vector<std::unique_ptr<FChdHunkDecoder>> WorkerDecoders;
+    std::unique_ptr<FReads> Reads;
 };
 
 } // namespace Chd

@@ -183,42 +183,45 @@ FOptionalError FChdTrackSource::ReadAt(std::uint64_t offset, FMutableByteSpan sp
         return outside;
     if (span.empty())
         return std::nullopt;
+    // Pieces of the read begin at frames: the read's first frame, and hunks of whole frames.
+    if (Image->HunkSize() % ChdCdFrameBytes != 0)
+        return MakeError("a CHD of hunks of ", Image->HunkSize(), " bytes holds no whole CD frames");
     const std::uint64_t bytesPerSector = TrackFields.BytesPerSector;
     const std::uint64_t firstSector = offset / bytesPerSector;
     const std::uint64_t lastSector = (offset + span.size() - 1) / bytesPerSector;
     const std::uint64_t imageFrame = TrackFields.FirstFrame + TrackFields.SkippedFrames();
     const bool audio = TrackFields.Type == EChdTrackType::Audio;
+    const std::uint64_t end = offset + span.size();
 
-    FBytes frames(
-        static_cast<std::size_t>(std::min(ChunkFrames, lastSector - firstSector + 1) * ChdCdFrameBytes));
-    std::uint64_t done = 0;
-    for (std::uint64_t chunk = firstSector; chunk <= lastSector; chunk += ChunkFrames)
+    // Each sector's part of the span comes straight out of the hunk it was decoded into, from whichever
+    // thread decoded it.
+    const Chd::FPieceSink sink = [&](std::uint64_t pieceOffset, FByteSpan bytes)
     {
-        const std::uint64_t count = std::min(ChunkFrames, lastSector - chunk + 1);
-        const FMutableByteSpan chunkBytes(frames.data(), static_cast<std::size_t>(count * ChdCdFrameBytes));
-        if (FOptionalError error = Image->Read((imageFrame + chunk) * ChdCdFrameBytes, chunkBytes))
-            return error;
-        for (std::uint64_t i = 0; i < count; ++i)
+        for (std::uint64_t at = 0; at < bytes.size(); at += ChdCdFrameBytes)
         {
-            const std::uint64_t sector = chunk + i;
-            const std::uint64_t from = sector == firstSector ? offset - sector * bytesPerSector : 0;
-            const std::uint64_t take = std::min(bytesPerSector - from, span.size() - done);
-            const std::uint8_t* frame = frames.data() + i * ChdCdFrameBytes;
-            std::uint8_t* out = span.data() + done;
+            const std::uint64_t sector = (pieceOffset + at) / ChdCdFrameBytes - imageFrame;
+            const std::uint64_t sectorStart = sector * bytesPerSector;
+            const std::uint64_t from = std::max(sectorStart, offset);
+            const std::uint64_t to = std::min(sectorStart + bytesPerSector, end);
+            if (from >= to)
+                continue;
+            const std::uint8_t* frame = bytes.data() + at;
+            const std::uint64_t inSector = from - sectorStart;
+            std::uint8_t* out = span.data() + (from - offset);
             if (audio)
             {
                 // The image keeps CD audio samples big-endian; a track read gives them little-endian.
-                for (std::uint64_t k = 0; k < take; ++k)
-                    out[k] = frame[(from + k) ^ 1];
+                for (std::uint64_t k = 0; k < to - from; ++k)
+                    out[k] = frame[(inSector + k) ^ 1];
             }
             else
             {
-                std::memcpy(out, frame + from, static_cast<std::size_t>(take));
+                std::memcpy(out, frame + inSector, static_cast<std::size_t>(to - from));
             }
-            done += take;
         }
-    }
-    return std::nullopt;
+    };
+    return Image->ReadPieces((imageFrame + firstSector) * ChdCdFrameBytes,
+                             (lastSector - firstSector + 1) * ChdCdFrameBytes, sink);
 }
 
 } // namespace Varnoth

@@ -7,8 +7,8 @@
 //
 // Also the two byte sources over an opened image: all of its logical data, and one track's sectors.
 
-#include "core/base/Bytes.h"
 #include "core/base/ByteSource.h"
+#include "core/base/Bytes.h"
 #include "core/chd/ChdImage.h"
 
 #include <cstdint>
@@ -86,9 +86,6 @@ class FChdHunkSource final : public IByteSource
 class FChdTrackSource final : public IByteSource
 {
   public:
-    // Sectors read from the image at once: up to 5,013,504 bytes of frames.
-    static constexpr std::uint64_t ChunkFrames = 2048;
-
     FChdTrackSource(std::shared_ptr<Chd::FImage> image, FChdTrack track);
 
     std::uint64_t Size() const override { return TrackSize; }

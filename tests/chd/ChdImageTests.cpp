@@ -8,10 +8,13 @@
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/chd/ChdWriter.h"
+#include "tests/support/chd/GatedByteSource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -646,6 +649,8 @@ TEST(ChdImageRead, CacheKeepsTheFourLastHunks)
     const auto opened = Chd::FImage::Open(source);
     ASSERT_TRUE(opened);
     Chd::FImage& image = *opened.Value();
+    // Only the reads below decode: nothing is decoded ahead of them.
+    image.SetReadAhead(false);
     const FBytes expected = writer.LogicalData();
     source->TakeReads();
 
@@ -685,6 +690,8 @@ TEST(ChdImageRead, WholeHunksBypassTheCacheButUseIt)
     const auto opened = Chd::FImage::Open(source);
     ASSERT_TRUE(opened);
     Chd::FImage& image = *opened.Value();
+    // Only the reads below decode: nothing is decoded ahead of them.
+    image.SetReadAhead(false);
     const FBytes expected = writer.LogicalData();
     source->TakeReads();
 
@@ -706,6 +713,8 @@ TEST(ChdImageRead, DamagedHunkFailsAndIsNotCached)
     const auto opened = Chd::FImage::Open(source);
     ASSERT_TRUE(opened);
     Chd::FImage& image = *opened.Value();
+    // The file changes under the image: nothing may read it meanwhile.
+    image.SetReadAhead(false);
     const FBytes expected = writer.LogicalData();
 
     // Damage hunk 1's packed bytes after opening: the CRC or the codec catches it.
@@ -931,6 +940,352 @@ TEST(ChdImageRead, ThreadsReadOneImageTogether)
                 }
             });
     }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+// --- Pieces and read-ahead --------------------------------------------------------------------------------
+
+// The sink gets every byte of the read once, whole hunks and pieces alike, copies among them.
+TEST(ChdImagePieces, EveryByteOnceWhereverItWasDecoded)
+{
+    FChdWriter writer(4096, 2048);
+    writer.Codecs = {ChdTag("zlib"), 0, 0, 0};
+    for (int i = 0; i < 40; ++i)
+    {
+        if (i % 5 == 4)
+            writer.AddCopy(static_cast<std::uint64_t>(i % 3));
+        else
+            writer.AddPacked(0, MakeGameLikeContent(4096, static_cast<std::uint32_t>(100 + i)));
+    }
+    const auto opened = OpenBytes(writer.Build());
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    const FBytes expected = writer.LogicalData();
+    for (const auto& [offset, length] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+             {0, 40 * 4096}, {5, 3}, {4095, 2}, {4096 * 3 + 7, 4096 * 30}, {4096 * 10, 4096 * 8}, {1, 1}})
+    {
+        FBytes assembled(length);
+        std::vector<int> seen(length, 0);
+        std::mutex mutex;
+        const FOptionalError error = image.ReadPieces(offset, length,
+                                                      [&](std::uint64_t at, FByteSpan bytes)
+                                                      {
+                                                          const std::lock_guard lock(mutex);
+                                                          for (std::size_t i = 0; i < bytes.size(); ++i)
+                                                          {
+                                                              assembled[at - offset + i] = bytes[i];
+                                                              ++seen[at - offset + i];
+                                                          }
+                                                      });
+        ASSERT_EQ(error.ErrorText(), "") << offset;
+        EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; })) << offset;
+        EXPECT_TRUE(std::equal(assembled.begin(), assembled.end(),
+                               expected.begin() + static_cast<std::ptrdiff_t>(offset)))
+            << offset;
+    }
+    const auto nothing = [](std::uint64_t, FByteSpan) { ADD_FAILURE() << "a piece of nothing"; };
+    EXPECT_EQ(image.ReadPieces(40 * 4096, 0, nothing).ErrorText(), "");
+    EXPECT_EQ(image.ReadPieces(40 * 4096 - 1, 2, nothing).ErrorText(),
+              "bytes 163839 to 163840 reach past the end at byte 163840");
+}
+
+// A reader that moves through the image piece by piece finds every hunk after its first decoded ahead;
+// nothing is decoded twice, and no more hunks are ahead of it than the window allows.
+TEST(ChdReadAhead, SequentialReadersFindTheirHunksDecoded)
+{
+    FChdWriter writer = ZlibWriter(64);
+    auto source = std::make_shared<FCountingSource>(writer.Build());
+    const auto opened = Chd::FImage::Open(source);
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    image.SetDecodingThreads(4);
+    const FBytes expected = writer.LogicalData();
+    source->TakeReads();
+
+    FBytes piece(512);
+    for (std::uint64_t offset = 0; offset < expected.size(); offset += piece.size())
+    {
+        ASSERT_EQ(image.Read(offset, piece).ErrorText(), "") << offset;
+        ASSERT_TRUE(
+            std::equal(piece.begin(), piece.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset)))
+            << offset;
+        image.WaitForReadAhead();
+        const Chd::FReadAheadCounts counts = image.ReadAheadCounts();
+        EXPECT_LE(counts.Queued, offset / 4096 + 1 + image.ReadAheadHunks()) << offset;
+    }
+    const Chd::FReadAheadCounts counts = image.ReadAheadCounts();
+    EXPECT_EQ(counts.Used, 63u);
+    EXPECT_EQ(counts.Decoded, 63u);
+    EXPECT_EQ(counts.Cancelled + counts.Dropped + counts.Failed, 0u);
+    EXPECT_EQ(source->TakeReads(), 64u) << "each hunk read from the file once";
+}
+
+// Reads of whole hunks in a row (a file read in large reads) have the next ones decoded while the caller
+// uses the last.
+TEST(ChdReadAhead, LongReadsInARowAreDecodedAhead)
+{
+    FChdWriter writer = ZlibWriter(96);
+    const auto opened = OpenBytes(writer.Build());
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    image.SetDecodingThreads(4);
+    const FBytes expected = writer.LogicalData();
+    FBytes chunk(8 * 4096 + 100);
+    for (std::uint64_t offset = 0; offset + chunk.size() <= expected.size(); offset += chunk.size())
+    {
+        ASSERT_EQ(image.Read(offset, chunk).ErrorText(), "") << offset;
+        ASSERT_TRUE(
+            std::equal(chunk.begin(), chunk.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset)))
+            << offset;
+        image.WaitForReadAhead();
+    }
+    EXPECT_GT(image.ReadAheadCounts().Used, 40u);
+}
+
+// Reads here and there decode nothing ahead: a random reader costs what it did.
+TEST(ChdReadAhead, ReadsHereAndThereDecodeNothingAhead)
+{
+    FChdWriter writer = ZlibWriter(64);
+    const auto opened = OpenBytes(writer.Build());
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    image.SetDecodingThreads(4);
+    FBytes piece(100);
+    for (const std::uint64_t hunk : {0u, 40u, 20u, 60u, 5u, 30u, 50u, 10u, 63u, 25u})
+    {
+        ASSERT_EQ(image.Read(hunk * 4096 + 7, piece).ErrorText(), "") << hunk;
+        image.WaitForReadAhead();
+    }
+    EXPECT_EQ(image.ReadAheadCounts().Queued, 0u);
+}
+
+TEST(ChdReadAhead, OffWithOneDecodingThreadOrWhenTurnedOff)
+{
+    for (const bool oneThread : {true, false})
+    {
+        FChdWriter writer = ZlibWriter(24);
+        auto source = std::make_shared<FCountingSource>(writer.Build());
+        const auto opened = Chd::FImage::Open(source);
+        ASSERT_TRUE(opened);
+        Chd::FImage& image = *opened.Value();
+        if (oneThread)
+            image.SetDecodingThreads(1);
+        else
+            image.SetReadAhead(false);
+        EXPECT_EQ(image.DecodingThreads(),
+                  oneThread ? 1u : std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+        source->TakeReads();
+        FBytes piece(1000);
+        for (std::uint64_t offset = 0; offset + piece.size() <= 24 * 4096; offset += piece.size())
+            ASSERT_EQ(image.Read(offset, piece).ErrorText(), "") << offset;
+        image.WaitForReadAhead();
+        EXPECT_EQ(image.ReadAheadCounts().Queued, 0u) << oneThread;
+        EXPECT_EQ(source->TakeReads(), 24u) << oneThread;
+    }
+}
+
+// A hunk whose decoding ahead fails is not kept: the read that wants it decodes it itself and reports why,
+// as it would have without read-ahead.
+TEST(ChdReadAhead, AHunkThatFailsAheadFailsItsOwnRead)
+{
+    FChdWriter writer = ZlibWriter(16);
+    FBytes file = writer.Build();
+    const auto plain = OpenBytes(file);
+    ASSERT_TRUE(plain);
+    file[plain.Value()->MapEntries()[6].Offset() + 20] ^= 0xFF;
+    const auto damaged = OpenBytes(file);
+    ASSERT_TRUE(damaged);
+    Chd::FImage& image = *damaged.Value();
+    image.SetDecodingThreads(4);
+    FChdHunkDecoder decoder;
+    FBytes hunk(4096);
+    const FOptionalError expected = image.ReadHunk(6, hunk, decoder);
+    ASSERT_TRUE(expected);
+
+    FBytes piece(512);
+    for (std::uint64_t offset = 0; offset < 6 * 4096; offset += piece.size())
+    {
+        ASSERT_EQ(image.Read(offset, piece).ErrorText(), "") << offset;
+        image.WaitForReadAhead();
+    }
+    EXPECT_EQ(image.ReadAheadCounts().Failed, 1u);
+    EXPECT_EQ(image.Read(6 * 4096, piece), expected);
+    FBytes whole(4 * 4096);
+    EXPECT_EQ(image.Read(4 * 4096, whole), expected);
+}
+
+// Lets the reads held at a gate through when a test ends, before its image waits for them.
+struct FReleaseAtEnd
+{
+    Support::FGatedByteSource& Source;
+    ~FReleaseAtEnd() { Source.Release(); }
+};
+
+// A reading thread that reads elsewhere drops what was still queued for it: with the file's reads of
+// hunk 14 on held, the one hunk the worker has begun is all that is read.
+TEST(ChdReadAhead, AJumpDropsTheHunksStillQueued)
+{
+    FChdWriter writer = ZlibWriter(64);
+    auto source = std::make_shared<Support::FGatedByteSource>(writer.Build());
+    const auto opened = Chd::FImage::Open(source);
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    const FReleaseAtEnd release{*source};
+    image.SetDecodingThreads(2); // one worker
+    source->Hold(image.MapEntries()[14].Offset());
+    FBytes piece(100);
+    for (std::uint64_t hunk = 0; hunk <= 13; ++hunk)
+        ASSERT_EQ(image.Read(hunk * 4096 + 10, piece).ErrorText(), "") << hunk;
+    ASSERT_TRUE(source->WaitForHeld(1));
+    const Chd::FReadAheadCounts before = image.ReadAheadCounts();
+    const std::uint64_t waiting = before.Queued - before.Decoded - before.Cancelled - before.Failed - 1;
+    ASSERT_GT(waiting, 0u);
+    const std::uint64_t readsBefore = source->Reads();
+
+    // Back to hunk 11, which the cache still holds: a jump, and no read of the file.
+    ASSERT_EQ(image.Read(11 * 4096 + 10, piece).ErrorText(), "");
+    EXPECT_EQ(image.ReadAheadCounts().Cancelled, before.Cancelled + waiting);
+    source->Release();
+    image.WaitForReadAhead();
+    EXPECT_EQ(source->Reads(), readsBefore) << "no dropped hunk was read";
+    EXPECT_EQ(image.ReadAheadCounts().Decoded, before.Decoded + 1);
+}
+
+// Closing the image while hunks are being decoded ahead waits for those decodings and drops the queued
+// ones: nothing reads the file, or writes into the image, once it is gone.
+TEST(ChdReadAhead, ClosingWhileHunksAreDecodedAhead)
+{
+    FChdWriter writer = ZlibWriter(64);
+    auto source = std::make_shared<Support::FGatedByteSource>(writer.Build());
+    auto opened = Chd::FImage::Open(source);
+    ASSERT_TRUE(opened);
+    std::unique_ptr<Chd::FImage> image = std::move(opened).Value();
+    const FReleaseAtEnd release{*source};
+    image->SetDecodingThreads(4); // three workers
+    source->Hold(image->MapEntries()[12].Offset());
+    FBytes piece(100);
+    for (std::uint64_t hunk = 0; hunk <= 11; ++hunk)
+        ASSERT_EQ(image->Read(hunk * 4096 + 10, piece).ErrorText(), "") << hunk;
+    ASSERT_TRUE(source->WaitForHeld(3));
+
+    std::atomic<bool> closed{false};
+    std::thread closer(
+        [&]
+        {
+            image.reset();
+            closed = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(closed.load()) << "the image waits for the decodings it began";
+    source->Release();
+    closer.join();
+    EXPECT_TRUE(closed.load());
+    EXPECT_EQ(source->InProgress(), 0u);
+    const std::uint64_t reads = source->Reads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(source->Reads(), reads);
+}
+
+// Several readers of one image at once, as the disc scan, the game thread and a movie read one disc:
+// readers moving forward, one jumping about, one reading long runs, one opening and closing its own image.
+TEST(ChdReadAhead, SeveralReadersAtOnce)
+{
+    FChdWriter writer(4096, 2048);
+    writer.Codecs = {ChdTag("zlib"), ChdTag("lzma"), 0, 0};
+    for (int i = 0; i < 160; ++i)
+    {
+        if (i % 9 == 8)
+            writer.AddCopy(static_cast<std::uint64_t>(i / 3));
+        else
+            writer.AddPacked(i % 2, MakeGameLikeContent(4096, static_cast<std::uint32_t>(i)));
+    }
+    const FBytes file = writer.Build();
+    const auto opened = OpenBytes(file);
+    ASSERT_TRUE(opened);
+    Chd::FImage& image = *opened.Value();
+    const FBytes expected = writer.LogicalData();
+    std::atomic<int> mismatches{0};
+    const auto check = [&](std::uint64_t offset, FByteSpan bytes)
+    {
+        if (!std::equal(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset)))
+            mismatches.fetch_add(1);
+    };
+    std::vector<std::thread> threads;
+    for (int reader = 0; reader < 3; ++reader)
+    {
+        threads.emplace_back(
+            [&, reader]
+            {
+                std::mt19937 random(static_cast<std::uint32_t>(reader));
+                std::uint64_t offset = static_cast<std::uint64_t>(reader) * 50 * 4096;
+                for (int i = 0; i < 300 && offset < expected.size(); ++i)
+                {
+                    const std::uint64_t length =
+                        std::min<std::uint64_t>(1 + random() % 2400, expected.size() - offset);
+                    FBytes bytes(length);
+                    if (image.Read(offset, bytes))
+                        mismatches.fetch_add(1);
+                    check(offset, bytes);
+                    offset += length + (i % 50 == 49 ? 30000 : 0);
+                }
+            });
+    }
+    threads.emplace_back(
+        [&]
+        {
+            std::mt19937 random(7);
+            for (int i = 0; i < 200; ++i)
+            {
+                const std::uint64_t offset = random() % (expected.size() - 2352);
+                FBytes bytes(2352);
+                if (image.Read(offset, bytes))
+                    mismatches.fetch_add(1);
+                check(offset, bytes);
+            }
+        });
+    threads.emplace_back(
+        [&]
+        {
+            for (std::uint64_t offset = 0; offset + 20 * 4096 <= expected.size(); offset += 20 * 4096 + 1)
+            {
+                std::mutex mutex;
+                FBytes bytes(20 * 4096);
+                const FOptionalError error =
+                    image.ReadPieces(offset, bytes.size(),
+                                     [&](std::uint64_t at, FByteSpan piece)
+                                     {
+                                         const std::lock_guard lock(mutex);
+                                         std::copy(piece.begin(), piece.end(),
+                                                   bytes.begin() + static_cast<std::ptrdiff_t>(at - offset));
+                                     });
+                if (error)
+                    mismatches.fetch_add(1);
+                check(offset, bytes);
+            }
+        });
+    threads.emplace_back(
+        [&]
+        {
+            for (int round = 0; round < 10; ++round)
+            {
+                auto own = OpenBytes(file);
+                if (!own)
+                {
+                    mismatches.fetch_add(1);
+                    continue;
+                }
+                FBytes bytes(3000);
+                for (std::uint64_t offset = 0; offset < 12 * 4096; offset += bytes.size())
+                {
+                    if (own.Value()->Read(offset, bytes))
+                        mismatches.fetch_add(1);
+                    check(offset, bytes);
+                }
+                // Closed here, with hunks still being decoded ahead.
+            }
+        });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(mismatches.load(), 0);
