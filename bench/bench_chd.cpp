@@ -394,24 +394,33 @@ std::optional<double> ReadWhole(benchmark::State& state, const IByteSource& sour
     return SecondsSince(started);
 }
 
-// The whole data track in 1 MiB reads: the time the ratio is made of.
-void BM_ChdWholeImage(benchmark::State& state)
+// The best time of the benchmark's iterations of reading the whole source in pieces; none on a failed read.
+std::optional<double> BestWholeRead(benchmark::State& state, const IByteSource& source,
+                                    std::size_t pieceBytes)
 {
-    const FIso9660* disc = DefaultDisc(state);
-    if (!disc)
-        return;
     double best = 0;
     for (auto _ : state)
     {
-        const std::optional<double> seconds = ReadWhole(state, *disc->GetSource(), 1 << 20);
+        const std::optional<double> seconds = ReadWhole(state, source, pieceBytes);
         if (!seconds)
-            return;
+            return std::nullopt;
+        state.SetIterationTime(*seconds);
         best = best == 0 ? *seconds : std::min(best, *seconds);
     }
-    Summary.DefaultVarnothSeconds = best;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * disc->GetSource()->Size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.Size()));
+    return best;
 }
-BENCHMARK(BM_ChdWholeImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole data track in 1 MiB reads: the time the ratio is made of.
+void BM_ChdWholeImage(benchmark::State& state)
+{
+    if (const FIso9660* disc = DefaultDisc(state))
+    {
+        if (const std::optional<double> best = BestWholeRead(state, *disc->GetSource(), 1 << 20))
+            Summary.DefaultVarnothSeconds = *best;
+    }
+}
+BENCHMARK(BM_ChdWholeImage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // chdman extracting a CHD to a bin and cue, timed around the program; the best time.
 std::optional<double> ChdmanExtract(benchmark::State& state, const std::filesystem::path& chd)
@@ -570,18 +579,9 @@ void BM_WholeImageOneCore(benchmark::State& state, const std::string& codec)
     if (!opened)
         return;
     UseOneDecodingThread(*opened->Image);
-    double best = 0;
-    for (auto _ : state)
-    {
-        const std::optional<double> seconds =
-            ReadWhole(state, *opened->Source, 3 * FramesPerHunk * SectorBytes);
-        if (!seconds)
-            return;
-        state.SetIterationTime(*seconds);
-        best = best == 0 ? *seconds : std::min(best, *seconds);
-    }
-    Summary.Codecs[codec].OneCoreSeconds = best;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * opened->Source->Size()));
+    if (const std::optional<double> best =
+            BestWholeRead(state, *opened->Source, 3 * FramesPerHunk * SectorBytes))
+        Summary.Codecs[codec].OneCoreSeconds = *best;
 }
 
 // The whole track on all decoding workers, in 1 MiB reads.
@@ -590,17 +590,8 @@ void BM_WholeImageAllWorkers(benchmark::State& state, const std::string& codec)
     std::optional<FOpenedChd> opened = Ready(state, codec);
     if (!opened)
         return;
-    double best = 0;
-    for (auto _ : state)
-    {
-        const std::optional<double> seconds = ReadWhole(state, *opened->Source, 1 << 20);
-        if (!seconds)
-            return;
-        state.SetIterationTime(*seconds);
-        best = best == 0 ? *seconds : std::min(best, *seconds);
-    }
-    Summary.Codecs[codec].AllWorkersSeconds = best;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * opened->Source->Size()));
+    if (const std::optional<double> best = BestWholeRead(state, *opened->Source, 1 << 20))
+        Summary.Codecs[codec].AllWorkersSeconds = *best;
 }
 
 void BM_ChdmanExtractCdOf(benchmark::State& state, const std::string& codec)
@@ -636,17 +627,8 @@ void BM_RawImageWhole(benchmark::State& state)
         state.SkipWithError(std::string(file.ErrorText()).c_str());
         return;
     }
-    double best = 0;
-    for (auto _ : state)
-    {
-        const std::optional<double> seconds = ReadWhole(state, *file.Value(), 1 << 20);
-        if (!seconds)
-            return;
-        state.SetIterationTime(*seconds);
-        best = best == 0 ? *seconds : std::min(best, *seconds);
-    }
-    Summary.BinSeconds = best;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.Value()->Size()));
+    if (const std::optional<double> best = BestWholeRead(state, *file.Value(), 1 << 20))
+        Summary.BinSeconds = *best;
 }
 BENCHMARK(BM_RawImageWhole)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -209,48 +209,30 @@ struct FImage::FReads
     {
         // Copies of one hunk share its cache entry, so a run of them holds one hunk's bytes, not four.
         const std::uint32_t data = Image.DataHunk(hunk);
-        while (true)
+        const FFound found = FindSettled(data, lock);
+        if (found.Entry)
         {
-            if (FCacheEntry* entry = FindCached(data))
+            found.Entry->LastUse = ++UseCounter;
+            deliver(found.Entry->Bytes);
+            return std::nullopt;
+        }
+        if (found.Slot)
+        {
+            if (FCacheEntry* victim = CacheVictim())
             {
-                if (entry->Decoding)
-                {
-                    Settled.wait(lock);
-                    continue;
-                }
-                entry->LastUse = ++UseCounter;
-                deliver(entry->Bytes);
-                return std::nullopt;
+                // The decoded hunk moves into the cache; its old buffer gives the slot room.
+                std::swap(victim->Bytes, found.Slot->Bytes);
+                victim->Hunk = static_cast<std::int32_t>(data);
+                victim->LastUse = ++UseCounter;
+                FreeSlot(*found.Slot);
+                deliver(victim->Bytes);
             }
-            FSlot* slot = FindSlot(data);
-            if (!slot)
-                break;
-            if (slot->State == ESlotState::Decoding)
+            else
             {
-                Settled.wait(lock);
-                continue;
+                deliver(found.Slot->Bytes);
+                FreeSlot(*found.Slot);
             }
-            if (slot->State == ESlotState::Ready)
-            {
-                ++Counts.Used;
-                if (FCacheEntry* victim = CacheVictim())
-                {
-                    // The decoded hunk moves into the cache; its old buffer gives the slot room.
-                    std::swap(victim->Bytes, slot->Bytes);
-                    victim->Hunk = static_cast<std::int32_t>(data);
-                    victim->LastUse = ++UseCounter;
-                    FreeSlot(*slot);
-                    deliver(victim->Bytes);
-                }
-                else
-                {
-                    deliver(slot->Bytes);
-                    FreeSlot(*slot);
-                }
-                return std::nullopt;
-            }
-            CancelSlot(*slot); // queued: this read decodes it now
-            break;
+            return std::nullopt;
         }
 
         std::unique_ptr<FDecoderSet> set = TakeDecoderSet();
@@ -393,37 +375,14 @@ struct FImage::FReads
         const std::uint32_t hunk = batch.First + index;
         const std::uint32_t data = Image.DataHunk(hunk);
         lock.lock();
-        while (true)
+        const FFound found = FindSettled(data, lock);
+        if (found.Entry || found.Slot)
         {
-            if (const FCacheEntry* entry = FindCached(data))
-            {
-                if (entry->Decoding)
-                {
-                    Settled.wait(lock);
-                    continue;
-                }
-                Deliver(batch, index, entry->Bytes);
-                lock.unlock();
-                return std::nullopt;
-            }
-            FSlot* slot = FindSlot(data);
-            if (!slot)
-                break;
-            if (slot->State == ESlotState::Decoding)
-            {
-                Settled.wait(lock);
-                continue;
-            }
-            if (slot->State == ESlotState::Ready)
-            {
-                ++Counts.Used;
-                Deliver(batch, index, slot->Bytes);
-                FreeSlot(*slot);
-                lock.unlock();
-                return std::nullopt;
-            }
-            CancelSlot(*slot);
-            break;
+            Deliver(batch, index, found.Entry ? found.Entry->Bytes : found.Slot->Bytes);
+            if (found.Slot)
+                FreeSlot(*found.Slot);
+            lock.unlock();
+            return std::nullopt;
         }
         lock.unlock();
         if (!batch.Sink)
@@ -710,6 +669,44 @@ struct FImage::FReads
     void ReturnDecoderSet(std::unique_ptr<FDecoderSet> set) { Spares.push_back(std::move(set)); }
 
     // --- Cache and slots --------------------------------------------------------------------------------
+
+    // What the cache or the hunks ahead hold of a data hunk once nobody is decoding it: a cache entry, a
+    // hunk decoded ahead (counted as used), or neither; a hunk that was only queued is taken off the
+    // queue, for the caller decodes it now. Called with the lock held; waits on it.
+    struct FFound
+    {
+        FCacheEntry* Entry = nullptr;
+        FSlot* Slot = nullptr;
+    };
+
+    FFound FindSettled(std::uint32_t data, std::unique_lock<std::mutex>& lock)
+    {
+        while (true)
+        {
+            if (FCacheEntry* entry = FindCached(data))
+            {
+                if (!entry->Decoding)
+                    return {entry, nullptr};
+                Settled.wait(lock);
+                continue;
+            }
+            FSlot* slot = FindSlot(data);
+            if (!slot)
+                return {};
+            if (slot->State == ESlotState::Decoding)
+            {
+                Settled.wait(lock);
+                continue;
+            }
+            if (slot->State == ESlotState::Ready)
+            {
+                ++Counts.Used;
+                return {nullptr, slot};
+            }
+            CancelSlot(*slot);
+            return {};
+        }
+    }
 
     FCacheEntry* FindCached(std::uint32_t data) noexcept
     {
