@@ -5,7 +5,7 @@
 // The first byte chooses the picture's scale (1 to 3) and how its alphas are drawn from the input.
 
 #include "core/text/MesFontSheet.h"
-#include "tests/support/text/FontFixtures.h"
+#include "tests/support/text/WindowFixtures.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,10 +25,7 @@ void Check(bool condition)
 
 const FMesFont& Font(bool proportional)
 {
-    static const FMesFont fixed = std::move(*Test::MakeTestFont({}));
-    static const Test::FProportionalTables tables = Test::MakeTestProportionalTables(16);
-    static const FMesFont wide = std::move(*Test::MakeTestFont({}, &tables));
-    return proportional ? wide : fixed;
+    return proportional ? Test::ProportionalWindowFont() : Test::WindowFont();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // sheet's pictures; every region stays inside its page.
 
 #include "core/graphics/SpriteSheet.h"
-#include "tests/support/text/FontFixtures.h"
+#include "tests/support/text/WindowFixtures.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,12 +22,6 @@ void Check(bool condition)
         std::abort();
 }
 
-const FMesFont& Font()
-{
-    static const FMesFont font = std::move(*Test::MakeTestFont({}));
-    return font;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -35,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TResult<FSpriteSheet> parsed = FSpriteSheet::Parse(FByteSpan(data, size));
     const std::string_view text(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 64));
     const FSheetPicture picture =
-        BuildTextSheetFrame(Font(), std::vector<std::uint16_t>{0, 0x7FFF, 0x8000, 1}, text);
+        BuildTextSheetFrame(Test::WindowFont(), std::vector<std::uint16_t>{0, 0x7FFF, 0x8000, 1}, text);
     Check(picture.Height == 13 && picture.Texels.size() == static_cast<std::size_t>(picture.Width) *
                                                                static_cast<std::size_t>(picture.Height));
     if (!parsed)

@@ -1,6 +1,7 @@
 #include "core/text/MesFontSheet.h"
 
 #include "core/base/Text.h"
+#include "core/text/TextLines.h"
 
 #include <array>
 
@@ -60,18 +61,12 @@ std::vector<FFontSheetCell> ReadSheetTable(std::string_view table, FMesFontSheet
                                            const FTextWarningSink& sink)
 {
     std::vector<FFontSheetCell> cells;
-    // A byte order mark, as editors on some systems write one, is no part of the first line.
-    if (table.starts_with("\xEF\xBB\xBF"))
-        table.remove_prefix(3);
+    table = WithoutByteOrderMark(table);
     std::int64_t lineNumber = 0;
     while (!table.empty())
     {
-        const std::size_t end = table.find('\n');
-        std::string_view line = table.substr(0, end);
-        table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
+        const std::string_view line = TakeTextLine(table);
         ++lineNumber;
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
         if (line.empty() || line.starts_with("code"))
             continue;
         const std::string prefix = JoinText("font.tsv line ", lineNumber, ": ");

@@ -6,6 +6,7 @@
 #include "core/base/FileHelpers.h"
 #include "core/base/Path.h"
 #include "core/base/Text.h"
+#include "core/text/TextLines.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t MostNumberDigits = 9;
 
 // The table names that take a number of their own ("field/" + map number, and so on).
@@ -163,8 +163,7 @@ std::vector<FOverrideMessageText> ParseOverrideDocument(std::string_view content
                                                         std::vector<FOverrideParseError>& errors)
 {
     std::vector<FOverrideMessageText> messages;
-    if (content.starts_with(ByteOrderMark))
-        content.remove_prefix(ByteOrderMark.size());
+    content = WithoutByteOrderMark(content);
 
     EParseState state = EParseState::Outside;
     std::string id;
@@ -177,12 +176,8 @@ std::vector<FOverrideMessageText> ParseOverrideDocument(std::string_view content
 
     while (!content.empty())
     {
-        const std::size_t end = content.find('\n');
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        const std::string_view line = TakeTextLine(content);
         ++lineNumber;
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
         const std::string_view trimmed = TrimBlanks(line);
 
         if (state == EParseState::Inside)
