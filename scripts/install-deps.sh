@@ -16,6 +16,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # Independent programs that read or write the same formats, for cross-checks.
     xorriso genisoimage libcdio-utils mame-tools ffmpeg sox sndfile-programs imagemagick
+    pngcheck # checks the PNG files the PNG layer writes
     libc-bin # iconv, whose CP932 table checks the full-width text and kana tables
     # A headless OpenGL context without a display: the EGL loader, Mesa's EGL with its surfaceless
     # platform and Mesa's drivers (llvmpipe draws where there is no GPU); and glslangValidator, which

@@ -27,9 +27,12 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SA
 cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests varnoth_gpu_tests \
       varnoth_rendering_tests varnoth_field_tests varnoth_chd_tests varnoth_disc_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
-# The character maps alone, so that their first use is the threads' own.
+# The character maps alone, so that their first use is the threads' own; then the text overrides'
+# warnings, given once each from any thread.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_brief=1 \
     --gtest_filter='GlyphCharacterMapThreads.*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_brief=1 \
+    --gtest_filter='MessageOverrideThreads.*'
 # The field's instruction set alone, so that its first use is the threads' own.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
     --gtest_filter='FieldInstructionSetThreads.*'

@@ -48,6 +48,13 @@ inline constexpr std::uint8_t Camera = 1; // CameraVertices projected with the f
 // Z): x = 160 + 512 X / Z', y = 112 + 512 Y / Z', Z' = max(Z, 1).
 } // namespace GpuSpace
 
+// Whether a pad button code is a shoulder button's (4 or 8), which the picture builder draws from the
+// shoulder-button pictures: the code less 4 has no bit but bit 2.
+constexpr bool GlyphCodeForDrawMode(std::uint16_t code) noexcept
+{
+    return ((code - 4u) & 0xFFFFu & ~4u) == 0;
+}
+
 struct FGpuVertex
 {
     std::int16_t X = 0;

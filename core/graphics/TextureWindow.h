@@ -3,6 +3,7 @@
 // Reading textures out of video memory as the console's texture unit samples them: the palette a key
 // names, single texels through their page and CLUT, and a whole 256 x 256 texture window as RGBA.
 
+#include "core/base/RgbaImage.h"
 #include "core/graphics/TextureKey.h"
 #include "core/graphics/Vram.h"
 
@@ -36,13 +37,6 @@ constexpr FRgbaColour ConsoleColourToRgba(std::uint16_t colour) noexcept
     rgba.A = colour == 0 ? 0 : (colour & 0x8000u) != 0 ? 128 : 255;
     return rgba;
 }
-
-struct FRgbaImage
-{
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::vector<std::uint8_t> Pixels; // R, G, B, A a pixel, row-major
-};
 
 // The palette a key names: 16 colours for a 4-bit key, 256 for an 8-bit key, none for direct colour.
 // Colour i lies in the key's CLUT row (0-1023), column (CLUT x + i) mod 1,024.

@@ -3,7 +3,10 @@
 #include "core/base/Checksums.h"
 #include "core/disc/BootExecutable.h"
 #include "core/disc/DiscFileIndex.h"
+#include "core/disc/Iso9660.h"
 #include "core/formats/Lzss.h"
+#include "core/text/MesFontSheet.h"
+#include "core/text/MessageOverrides.h"
 
 #include <algorithm>
 #include <limits>
@@ -361,7 +364,17 @@ TResult<FMesFont> LoadMessageFont(const FIso9660& disc, const FDiscFileIndex& in
     TResult<FBytes> names = ReadDirectoryOneFile(disc, index, NameTablesFile);
     if (!names)
         return std::move(names).Error();
-    return MakeMessageFont(std::move(*font), std::move(*names), executable, catalogue, inputs);
+    // The player's font sheet and text overrides come with the disc's external assets, unless the caller
+    // names its own; the shared pointers keep them alive while the font is made.
+    const std::shared_ptr<const FMesFontSheet> sheet = inputs.FontSheet ? nullptr : disc.GetExternalFont();
+    const std::shared_ptr<const FMessageOverrides> text =
+        inputs.TextOverrides ? nullptr : disc.GetExternalText();
+    FMesFontInputs used = inputs;
+    if (sheet)
+        used.FontSheet = sheet.get();
+    if (text)
+        used.TextOverrides = text.get();
+    return MakeMessageFont(std::move(*font), std::move(*names), executable, catalogue, used);
 }
 
 } // namespace Varnoth

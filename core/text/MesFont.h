@@ -124,7 +124,9 @@ class IMessageTableOverrides
                                                EOverrideFit fit) const = 0;
 };
 
-// What the player's files bring to a font as it loads; each may be absent.
+// What the player's files bring to a font as it loads; each may be absent. The player's own are
+// FMesFontSheet (MesFontSheet.h) and FMessageOverrides (MessageOverrides.h); LoadMessageFont takes the
+// disc's external ones (FIso9660::GetExternalFont, GetExternalText) for those that are absent here.
 struct FMesFontInputs
 {
     const IMesFontSheet* FontSheet = nullptr;
@@ -220,7 +222,8 @@ class FMesFont
 
 // The font from the disc: files 6 (the font) and 7 (the kernel's name tables) of directory 1, the extra
 // glyph, the width tables and the text palettes from the boot executable, then the player's font sheet
-// and name-table overrides when given. The first failure is returned; no partial font.
+// and name-table overrides: the inputs' when given, else the disc's external ones. The first failure is
+// returned; no partial font.
 TResult<FMesFont> LoadMessageFont(const FIso9660& disc, const FDiscFileIndex& index,
                                   const FBootExecutable& executable,
                                   const FMesFontCatalogue& catalogue = BuiltInMesFontCatalogue(),

@@ -164,10 +164,14 @@ TEST_F(VramPng, TexturesAndRectanglesThatCannotBePictures)
 
     const FOptionalError empty = Support::WriteVramPng(Folder / "empty.png", Vram, {0, 0, 0, 4});
     ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->What(), "a picture of 0 x 0 pixels cannot be written as a PNG");
-    const FOptionalError nowhere = Support::WriteVramPng(Folder / "missing" / "a.png", Vram, {0, 0, 4, 4});
+    EXPECT_EQ(empty->What(), "cannot write the picture " + (Folder / "empty.png").string() +
+                                 ": a picture of 0 x 0 pixels with 0 bytes cannot be written as a PNG");
+    // The writer makes missing folders, but not below a file.
+    const std::filesystem::path file = Folder.WriteText("file", "a file, not a folder");
+    const FOptionalError nowhere = Support::WriteVramPng(file / "a.png", Vram, {0, 0, 4, 4});
     ASSERT_TRUE(nowhere);
-    EXPECT_EQ(nowhere->What().rfind("cannot write the PNG ", 0), 0u) << nowhere->What();
+    EXPECT_EQ(nowhere->What().rfind("cannot write the picture " + (file / "a.png").string() + ": ", 0), 0u)
+        << nowhere->What();
     const TResult<FRgbaImage> notPng =
         Support::ReadPngRgba(Folder.Write("not.png", Support::ToBytes("not a picture")));
     EXPECT_TRUE(notPng.HasError());

@@ -1,9 +1,8 @@
 #include "tests/support/graphics/VramPng.h"
 
-#include <png.h>
+#include "core/assets/PngImage.h"
 
 #include <array>
-#include <string>
 
 namespace Varnoth::Test
 {
@@ -59,24 +58,7 @@ FRgbaImage VramRectToRgba(const FVram& vram, const FVramRect& rect, std::uint8_t
 
 FOptionalError WriteRgbaPng(const std::filesystem::path& path, const FRgbaImage& image)
 {
-    if (image.Width <= 0 || image.Height <= 0 ||
-        image.Pixels.size() !=
-            static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4)
-        return MakeError("a picture of ", image.Width, " x ", image.Height,
-                         " pixels cannot be written as a PNG");
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.Width);
-    png.height = static_cast<png_uint_32>(image.Height);
-    png.format = PNG_FORMAT_RGBA;
-    const std::string name = path.string();
-    if (png_image_write_to_file(&png, name.c_str(), 0, image.Pixels.data(), 0, nullptr) == 0)
-    {
-        const std::string message = png.message;
-        png_image_free(&png);
-        return MakeError("cannot write the PNG ", name, ": ", message);
-    }
-    return std::nullopt;
+    return WritePngFile(path, image);
 }
 
 FOptionalError WriteVramPng(const std::filesystem::path& path, const FVram& vram, const FVramRect& rect,
@@ -93,27 +75,8 @@ FOptionalError WriteVramPng(const std::filesystem::path& path, const FVram& vram
 
 TResult<FRgbaImage> ReadPngRgba(const std::filesystem::path& path)
 {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    const std::string name = path.string();
-    if (png_image_begin_read_from_file(&png, name.c_str()) == 0)
-    {
-        const std::string message = png.message;
-        png_image_free(&png);
-        return MakeError("cannot read the PNG ", name, ": ", message);
-    }
-    png.format = PNG_FORMAT_RGBA;
-    FRgbaImage image;
-    image.Width = static_cast<std::int32_t>(png.width);
-    image.Height = static_cast<std::int32_t>(png.height);
-    image.Pixels.resize(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, image.Pixels.data(), 0, nullptr) == 0)
-    {
-        const std::string message = png.message;
-        png_image_free(&png);
-        return MakeError("cannot read the PNG ", name, ": ", message);
-    }
-    return image;
+    // Test pictures are at most a whole video memory wide and tall, four texels a unit.
+    return ReadPngFile(path, FPngLimits{4096, 4096});
 }
 
 } // namespace Varnoth::Test

@@ -1,11 +1,12 @@
 #pragma once
 
 // Pictures of video memory for a person to look at: a rectangle of a video memory written as a PNG file
-// through libpng, as 15-bit colours or as 4- or 8-bit indices through a palette, and PNG files read back
-// as 8-bit RGBA. Colours widen as the renderer's do (ConsoleColourToRgba): the transparent colour 0 gets
-// alpha 0 and semi-transparent colours alpha 128.
+// (through the assets' PNG layer), as 15-bit colours or as 4- or 8-bit indices through a palette, and PNG
+// files read back as 8-bit RGBA. Colours widen as the renderer's do (ConsoleColourToRgba): the transparent
+// colour 0 gets alpha 0 and semi-transparent colours alpha 128.
 //
-// Uses only what the graphics headers define inline, so that any test program may link it.
+// Uses only what the graphics headers define inline and the assets' PNG layer, so that any test program
+// may link it.
 
 #include "core/base/Result.h"
 #include "core/graphics/TextureWindow.h"
