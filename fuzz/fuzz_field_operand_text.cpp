@@ -2,10 +2,8 @@
 // read back, gives the same value. Behind a first byte of 0xFF the rest is bytecode: the instruction at
 // its start, when it decodes, is written as text and read back by the test reader to the same bytes.
 
-#include "core/base/NumberText.h"
 #include "core/fieldscript/FieldInstructionSet.h"
 #include "core/fieldscript/FieldOperandText.h"
-#include "core/fieldscript/FieldScriptFault.h"
 #include "tests/support/fieldscript/InstructionTextReader.h"
 
 #include <cstdint>
@@ -59,30 +57,14 @@ void CheckText(std::string_view text)
     }
 }
 
-void WriteLabel(std::string& text, std::uint16_t target)
-{
-    text += 'L';
-    AppendHexDigits(text, target, 4);
-}
-
-std::optional<std::uint16_t> ReadLabel(std::string_view word)
-{
-    if (word.size() != 5 || word.front() != 'L')
-        return std::nullopt;
-    const std::optional<std::int64_t> number = ParseNumber(std::string("0x") + std::string(word.substr(1)));
-    if (!number)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(*number);
-}
-
 void CheckInstruction(FByteSpan bytes)
 {
     const std::optional<FDecodedFieldInstruction> decoded = DecodeFieldInstruction(bytes, 0);
     if (!decoded)
         return;
     std::string text;
-    AppendFieldOperandText(text, *decoded, WriteLabel);
-    const TResult<FBytes> read = Test::ReadFieldInstructionText(text, ReadLabel);
+    AppendFieldOperandText(text, *decoded, Test::WriteOffsetLabel);
+    const TResult<FBytes> read = Test::ReadFieldInstructionText(text, Test::ReadOffsetLabel);
     Check(read.HasValue() && read->size() == decoded->Length &&
           std::equal(read->begin(), read->end(), bytes.begin()));
 }

@@ -1,8 +1,6 @@
 #include "core/fieldscript/FieldOperandText.h"
 
-#include "core/base/NumberText.h"
 #include "core/fieldscript/FieldInstructionSet.h"
-#include "core/fieldscript/FieldScriptFault.h"
 #include "tests/support/fieldscript/InstructionTextReader.h"
 
 #include <gtest/gtest.h>
@@ -18,24 +16,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-// Jump targets written as labels "L" and four hexadecimal digits, and read back.
-void WriteLabel(std::string& text, std::uint16_t target)
-{
-    text += 'L';
-    AppendHexDigits(text, target, 4);
-}
-
-std::optional<std::uint16_t> ReadLabel(std::string_view word)
-{
-    if (word.size() != 5 || word.front() != 'L')
-        return std::nullopt;
-    const std::optional<std::int64_t> number = ParseNumber(JoinText("0x", word.substr(1)));
-    if (!number)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(*number);
-}
-
-std::string TextOf(const FBytes& bytes, const FJumpTargetWriter& jumps = WriteLabel,
+std::string TextOf(const FBytes& bytes, const FJumpTargetWriter& jumps = Support::WriteOffsetLabel,
                    const FMessageWriter& messages = {})
 {
     const std::optional<FDecodedFieldInstruction> decoded = DecodeFieldInstruction(bytes, 0);
@@ -122,7 +103,7 @@ TEST(FieldOperandTextTest, InstructionsAreWrittenAndReadBack)
     {
         const std::string text = TextOf(c.Bytes);
         EXPECT_EQ(text, c.Text) << c.Name;
-        const TResult<FBytes> read = Support::ReadFieldInstructionText(text, ReadLabel);
+        const TResult<FBytes> read = Support::ReadFieldInstructionText(text, Support::ReadOffsetLabel);
         ASSERT_TRUE(read) << c.Name << ": " << read.ErrorText();
         EXPECT_EQ(*read, c.Bytes) << c.Name;
     }
@@ -133,8 +114,8 @@ TEST(FieldOperandTextTest, WritersNameJumpTargetsAndMessages)
     const FBytes message = {0xD4, 0xFB, 0x0C, 0x00, 0x01}; // MessageAtActor a m b
     const auto named = [](std::string& text, std::uint16_t number)
     { text += JoinText("{msg ", number, "}"); };
-    EXPECT_EQ(TextOf(message, WriteLabel, named), "    MessageAtActor self {msg 12} 1");
-    EXPECT_EQ(TextOf(message, WriteLabel), "    MessageAtActor self msg12 1");
+    EXPECT_EQ(TextOf(message, Support::WriteOffsetLabel, named), "    MessageAtActor self {msg 12} 1");
+    EXPECT_EQ(TextOf(message, Support::WriteOffsetLabel), "    MessageAtActor self msg12 1");
 
     // Without a jump-target writer the target is the absolute form the assembler reads.
     const FBytes call = {0x06, 0x34, 0x12, 0x02, 0x00}; // CallSkip2 j w
@@ -149,7 +130,7 @@ TEST(FieldOperandTextTest, WritersNameJumpTargetsAndMessages)
     EXPECT_EQ(asked, std::vector<std::uint16_t>{0x1234});
 
     std::string text = "kept";
-    AppendFieldOperandText(text, FDecodedFieldInstruction{}, WriteLabel);
+    AppendFieldOperandText(text, FDecodedFieldInstruction{}, Support::WriteOffsetLabel);
     EXPECT_EQ(text, "kept") << "an instruction without a descriptor writes nothing";
 }
 
@@ -383,8 +364,9 @@ TEST(FieldOperandTextTest, EveryInstructionReadsBackToItsBytes)
                 ASSERT_EQ(decoded->Layout, &layout) << info->Mnemonic;
                 ASSERT_EQ(decoded->Length, bytes.size()) << info->Mnemonic;
                 std::string text;
-                AppendFieldOperandText(text, *decoded, WriteLabel);
-                const TResult<FBytes> read = Support::ReadFieldInstructionText(text, ReadLabel);
+                AppendFieldOperandText(text, *decoded, Support::WriteOffsetLabel);
+                const TResult<FBytes> read =
+                    Support::ReadFieldInstructionText(text, Support::ReadOffsetLabel);
                 ASSERT_TRUE(read) << text << ": " << read.ErrorText();
                 ASSERT_EQ(*read, bytes) << text;
             }

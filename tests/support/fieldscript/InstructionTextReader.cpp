@@ -3,6 +3,7 @@
 #include "core/base/NumberText.h"
 #include "core/fieldscript/FieldInstructionSet.h"
 #include "core/fieldscript/FieldOperandText.h"
+#include "core/fieldscript/FieldScriptFault.h"
 
 #include <string>
 #include <vector>
@@ -132,6 +133,22 @@ TResult<FBytes> ReadFieldInstructionText(std::string_view line, const FJumpTarge
     else if (givenFlags != 0 || flagByte != 0)
         return MakeError(info->Mnemonic, " has no flag byte");
     return bytes;
+}
+
+void WriteOffsetLabel(std::string& text, std::uint16_t target)
+{
+    text += 'L';
+    AppendHexDigits(text, target, 4);
+}
+
+std::optional<std::uint16_t> ReadOffsetLabel(std::string_view word)
+{
+    if (word.size() != 5 || word.front() != 'L')
+        return std::nullopt;
+    const std::optional<std::int64_t> number = ParseNumber(JoinText("0x", word.substr(1)));
+    if (!number)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*number);
 }
 
 } // namespace Varnoth::Test

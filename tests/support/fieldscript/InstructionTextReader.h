@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace Varnoth::Test
@@ -26,5 +27,9 @@ using FJumpTargetReader = std::function<std::optional<std::uint16_t>(std::string
 
 // The instruction's bytes, or what in the line does not read.
 TResult<FBytes> ReadFieldInstructionText(std::string_view line, const FJumpTargetReader& jumpTargets);
+
+// Jump targets as labels: "L" and the offset in four upper-case hexadecimal digits, and back.
+void WriteOffsetLabel(std::string& text, std::uint16_t target);
+std::optional<std::uint16_t> ReadOffsetLabel(std::string_view word);
 
 } // namespace Varnoth::Test
