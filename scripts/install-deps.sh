@@ -18,6 +18,7 @@ test_packages=(
     xorriso genisoimage libcdio-utils mame-tools ffmpeg sox sndfile-programs imagemagick
     pngcheck # checks the PNG files the PNG layer writes
     libc-bin # iconv, whose CP932 table checks the full-width text and kana tables
+    diffutils # GNU diff's minimal edit scripts check the script alignment's difference search
     # A headless OpenGL context without a display: the EGL loader, Mesa's EGL with its surfaceless
     # platform and Mesa's drivers (llvmpipe draws where there is no GPU); and glslangValidator, which
     # checks every shader variant.

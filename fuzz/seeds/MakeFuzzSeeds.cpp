@@ -13,8 +13,10 @@
 #include "core/disc/BootExecutable.h"
 #include "core/disc/CueSheet.h"
 #include "core/disc/Iso9660.h"
+#include "core/fieldscript/BytecodeWalk.h"
 #include "core/fieldscript/EventScripts.h"
 #include "core/fieldscript/FieldInstructionSet.h"
+#include "core/fieldscript/ScriptOffsetMap.h"
 #include "core/formats/FrameBitstream.h"
 #include "core/formats/Lzss.h"
 #include "core/formats/SectionedFile.h"
@@ -511,6 +513,79 @@ void FieldScriptSeeds(const FSeedFolder& seeds)
     const FBytes parts = {1, 10, 0, 1, 0x10, 0x00, 0x7F, 0, 0x40, 0x00, 1, 31, 0x20, 0x00};
     seeds.Write("fuzz_event_script_section", "writer-parts.bin", parts);
 }
+
+// Sections for the script tools: a loop with a jump table, a jump into an instruction and an entrance
+// table, walked whole for the walk's target; and a disc's script with a patched copy that detours
+// through appended code, behind the first section's length, for the alignment's target.
+void ScriptToolSeeds(const FSeedFolder& seeds)
+{
+    using Support::Imm;
+    using Support::Var;
+    Support::FScriptAssembler loop;
+    loop.EntranceTable({{10, -20, 1, 255, 2}})
+        .Bind("main")
+        .Emit("SetVar", {Var(0x10), Imm(0)})
+        .Bind("top")
+        .Emit("JumpTable", {Var(0x10)})
+        .Emit("Jump", {}, "first")
+        .Emit("Jump", {}, "second")
+        .Bind("first")
+        .Emit("Message", {3, 1})
+        .Emit("IncVar", {Var(0x10)})
+        .Emit("If", {Var(0x10), Imm(2), Support::Flags(3)}, "second")
+        .Emit("Jump", {}, "top")
+        .Bind("second")
+        .Emit("Wait", {Var(0x22)})
+        .Emit("End");
+    const TResult<FBytes> loopCode = loop.Finish();
+    if (!seeds.Accepts(loopCode.HasValue(), "script loop"))
+        return;
+    const std::uint16_t main = *loop.LabelOffset("main");
+    const std::uint16_t second = *loop.LabelOffset("second");
+    const TResult<FBytes> loopSection = Support::MakeEventScriptSection(
+        2, {{0, 0, main}, {1, 4, static_cast<std::uint16_t>(second + 1)}}, *loopCode);
+    const auto walked = [](const FBytes& section)
+    {
+        const TResult<FEventScripts> scripts = ParseEventScripts(section);
+        return scripts.HasValue() && !WalkFieldBytecodeThreads(*scripts).Starts.empty();
+    };
+    if (seeds.Accepts(loopSection.HasValue() && walked(*loopSection), "script-loop.bin"))
+        seeds.Write("fuzz_bytecode_walk", "script-loop.bin", *loopSection);
+
+    Support::FScriptAssembler disc;
+    disc.Emit("SetVar", {Var(0x10), Imm(1)}).Emit("Wait", {Imm(5)}).Emit("Wait", {Imm(6)}).Emit("End");
+    Support::FScriptAssembler patched;
+    patched.Emit("SetVar", {Var(0x10), Imm(1)})
+        .Emit("Jump", {}, "detour")
+        .Emit("Wait", {Imm(6)})
+        .Bind("end")
+        .Emit("End")
+        .Bind("detour")
+        .Emit("PlaySound", {Imm(3)})
+        .Emit("Wait", {Imm(5)})
+        .Emit("Wait", {Imm(6)})
+        .Emit("Jump", {}, "end");
+    const TResult<FBytes> discCode = disc.Finish();
+    const TResult<FBytes> patchedCode = patched.Finish();
+    if (!seeds.Accepts(discCode.HasValue() && patchedCode.HasValue(), "detour scripts"))
+        return;
+    const TResult<FBytes> discSection = Support::MakeEventScriptSection(1, {}, *discCode);
+    const TResult<FBytes> patchedSection = Support::MakeEventScriptSection(1, {}, *patchedCode);
+    if (!seeds.Accepts(discSection.HasValue() && patchedSection.HasValue() && walked(*discSection) &&
+                           walked(*patchedSection),
+                       "detour.bin"))
+        return;
+    FBytes both(2, 0);
+    StoreU16Le(both.data(), static_cast<std::uint16_t>(discSection->size()));
+    both.insert(both.end(), discSection->begin(), discSection->end());
+    both.insert(both.end(), patchedSection->begin(), patchedSection->end());
+    seeds.Write("fuzz_script_alignment", "detour.bin", both);
+    FBytes same(2, 0);
+    StoreU16Le(same.data(), static_cast<std::uint16_t>(loopSection->size()));
+    same.insert(same.end(), loopSection->begin(), loopSection->end());
+    same.insert(same.end(), loopSection->begin(), loopSection->end());
+    seeds.Write("fuzz_script_alignment", "same-loop.bin", same);
+}
 } // namespace
 } // namespace Varnoth
 
@@ -536,5 +611,6 @@ int main(int argc, char** argv)
     TimSeeds(seeds);
     FrameBitstreamSeeds(seeds);
     FieldScriptSeeds(seeds);
+    ScriptToolSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

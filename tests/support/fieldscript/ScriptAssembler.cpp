@@ -252,4 +252,13 @@ TResult<FBytes> MakeEventScriptSection(std::int32_t actors, const std::vector<FE
     return WriteEventScriptSection(parts);
 }
 
+TResult<FEventScripts> MakeEventScripts(std::int32_t actors, const std::vector<FEventScriptEntry>& entries,
+                                        const FBytes& bytecode)
+{
+    const TResult<FBytes> section = MakeEventScriptSection(actors, entries, bytecode);
+    if (!section)
+        return section.Error();
+    return ParseEventScripts(*section);
+}
+
 } // namespace Varnoth::Test

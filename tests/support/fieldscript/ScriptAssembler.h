@@ -119,5 +119,8 @@ class FScriptAssembler
 TResult<FBytes> MakeEventScriptSection(std::int32_t actors, const std::vector<FEventScriptEntry>& entries,
                                        const FBytes& bytecode,
                                        const std::vector<std::uint16_t>& unsignedVariables = {});
+// The same section parsed, as the script machine and the tools take it.
+TResult<FEventScripts> MakeEventScripts(std::int32_t actors, const std::vector<FEventScriptEntry>& entries,
+                                        const FBytes& bytecode);
 
 } // namespace Varnoth::Test
