@@ -1,0 +1,47 @@
+#pragma once
+
+// What the battle program hands the rules host when it creates it: the disc and the file index of the
+// running release, the console context's parts the rules use, the show, and the battle files that the
+// console context loaded once for the game. The rules host copies the record and owns none of it.
+
+#include "core/base/Bytes.h"
+#include "core/graphics/FixedAngle.h"
+
+#include <cstdint>
+
+namespace Varnoth
+{
+
+class FIso9660;
+class FDiscFileIndex;
+class FGameState;
+class FBattleProgram;
+class IBattleRulesListener;
+class FConsoleHostBlock;
+// The battle files of the game, and the battle events' archive among them.
+struct FBattleFiles;
+struct FBattleEventsArchive;
+// The story documents' text source that the console context gives the programs (may be none).
+class FStoryTextSource;
+
+struct FBattleRulesLinks
+{
+    const FIso9660* Disc = nullptr;
+    const FDiscFileIndex* FileIndex = nullptr;
+    FGameState* GameState = nullptr;
+    FConsoleHostBlock* HostBlock = nullptr;
+    std::uint32_t* RandomSeed = nullptr;
+    // The pad device's first 16-bit word, its button word: the rules read only that.
+    const std::uint16_t* PadButtons = nullptr;
+    IBattleRulesListener* Show = nullptr;
+    const FBattleFiles* BattleFiles = nullptr;
+    const FBattleProgram* ProgramTables = nullptr;
+    const FBytes* GrowthTable = nullptr;
+    const FBattleEventsArchive* EventsArchive = nullptr;
+    const FArctangentTable* ArctangentTable = nullptr;
+    const FStoryTextSource* StoryText = nullptr;
+    // 1 when the console context's text mode is 2 (texts found under the context's text name).
+    std::uint8_t NamedText = 0;
+};
+
+} // namespace Varnoth

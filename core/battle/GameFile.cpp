@@ -1,0 +1,22 @@
+#include "core/battle/GameFile.h"
+
+#include "core/disc/DiscFileIndex.h"
+#include "core/disc/Iso9660.h"
+
+#include <limits>
+
+namespace Varnoth
+{
+
+TResult<FBytes> ReadGameFile(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t directory,
+                             std::int64_t file)
+{
+    const bool nameable = file >= 1 && file <= std::numeric_limits<std::int32_t>::max();
+    const FDiscFileRecord* record =
+        nameable ? index.Find(directory, static_cast<std::int32_t>(file)) : nullptr;
+    if (!record || record->Size <= 0)
+        return MakeError("the disc lacks file ", file, " of directory ", directory);
+    return ReadIndexedFile(disc, *record);
+}
+
+} // namespace Varnoth
