@@ -7,6 +7,10 @@
 
 #include "core/base/ByteSource.h"
 #include "core/base/Bytes.h"
+#include "core/battle/BattleDataFile.h"
+#include "core/battle/BattleProgram.h"
+#include "core/battle/BattleScene.h"
+#include "core/battle/BattleStage.h"
 #include "core/chd/ChdCodecs.h"
 #include "core/chd/ChdImage.h"
 #include "core/chd/ChdTracks.h"
@@ -27,6 +31,7 @@
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
+#include "tests/support/battle/BattleFileWriters.h"
 #include "tests/support/chd/ChdWriter.h"
 #include "tests/support/disc/DiscImageBuilder.h"
 #include "tests/support/disc/FakeAttachments.h"
@@ -586,6 +591,40 @@ void ScriptToolSeeds(const FSeedFolder& seeds)
     same.insert(same.end(), loopSection->begin(), loopSection->end());
     seeds.Write("fuzz_script_alignment", "same-loop.bin", same);
 }
+
+void BattleSeeds(const FSeedFolder& seeds)
+{
+    const FBytes data = Support::FBattleDataWriter(1).Build();
+    if (seeds.Accepts(ParseBattleDataFile(data).HasValue(), "battle-data.bin"))
+        seeds.Write("fuzz_battle_data", "battle-data.bin", data);
+
+    // The tables of a whole image, and of one a byte too short for them.
+    const FBytes image = Support::MakeBattleProgramImage();
+    const std::size_t tableBytes = image.size() - BattleProgramImage::CommandPointers;
+    const FBytes whole = Support::MakeBattleProgramFuzzInput(image, tableBytes);
+    if (seeds.Accepts(ReadBattleProgramTables(Support::BattleProgramImageFromFuzzInput(whole)).HasValue(),
+                      "tables.bin"))
+        seeds.Write("fuzz_battle_program", "tables.bin", whole);
+    FBytes shorter = whole;
+    StoreU16Le(shorter.data(), static_cast<std::uint16_t>(LoadU16Le(shorter.data()) - 1));
+    if (seeds.Accepts(!ReadBattleProgramTables(Support::BattleProgramImageFromFuzzInput(shorter)).HasValue(),
+                      "short-tables.bin"))
+        seeds.Write("fuzz_battle_program", "short-tables.bin", shorter);
+
+    Support::FBattleSceneSpec spec = Support::MakeTestSceneSpec(1);
+    spec.MessageTable = {1, 0, 0, 0, 12, 0, 14, 0, 8, 1, 8, 1, 0x21, 0, 0x22, 0};
+    const FBytes scene = Support::BuildBattleScene(spec);
+    if (seeds.Accepts(ReadBattleSceneEnemies(scene).HasValue(), "scene.bin"))
+        seeds.Write("fuzz_battle_scene", "scene.bin", scene);
+
+    const FBattleStageLayout layout = Support::MakeTestStageLayout(1);
+    FBytes stage(layout.Record().begin(), layout.Record().end());
+    for (const std::uint32_t value : {0u, 7u, 7u, 127u, 127u, 127u, 25u, 4u, 8u, 72u, 0u, 0xFFFFFFFFu})
+        AppendU32Le(stage, value);
+    if (seeds.Accepts(stage.size() == FBattleStageLayout::Bytes + 48, "stage.bin"))
+        seeds.Write("fuzz_battle_stage", "stage.bin", stage);
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -612,5 +651,6 @@ int main(int argc, char** argv)
     FrameBitstreamSeeds(seeds);
     FieldScriptSeeds(seeds);
     ScriptToolSeeds(seeds);
+    BattleSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

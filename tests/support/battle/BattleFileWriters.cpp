@@ -201,6 +201,32 @@ FBytes MakeBattleProgramImage(const FBattleProgramImageSpec& spec)
     return image;
 }
 
+FBytes BattleProgramImageFromFuzzInput(FByteSpan input)
+{
+    static const FBytes fixture =
+        MakeBattleProgramImage({.Length = BattleProgramFuzzLengthBase + BattleProgramFuzzLengthRange});
+    const std::uint16_t selector = input.size() >= 2 ? LoadU16Le(input.data()) : 0;
+    FBytes image(fixture.begin(),
+                 fixture.begin() + static_cast<std::ptrdiff_t>(BattleProgramFuzzLengthBase +
+                                                               selector % BattleProgramFuzzLengthRange));
+    const FByteSpan bytes = input.size() >= 2 ? input.subspan(2) : FByteSpan();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (const std::uint64_t at = BattleProgramImage::CommandPointers + i; at < image.size())
+            image[at] = bytes[i];
+    return image;
+}
+
+FBytes MakeBattleProgramFuzzInput(FByteSpan image, std::size_t tableBytes)
+{
+    FBytes input;
+    const std::uint64_t selector = image.size() - BattleProgramFuzzLengthBase;
+    AppendU16Le(input, static_cast<std::uint16_t>(selector));
+    const std::uint64_t first = BattleProgramImage::CommandPointers;
+    for (std::size_t i = 0; i < tableBytes && first + i < image.size(); ++i)
+        input.push_back(image[first + i]);
+    return input;
+}
+
 // --- Their places on a disc -----------------------------------------------------------------------------
 
 void PlaceBattleDataFile(FGameDiscBuilder& disc, FBytes file)

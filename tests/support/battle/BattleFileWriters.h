@@ -109,6 +109,15 @@ std::uint32_t BattleProgramAddress(std::uint64_t offset);
 // Writes pointer i of the table at image offset `table` (as far as the image reaches).
 void SetBattleProgramPointer(FBytes& image, std::uint64_t table, std::size_t i, std::uint32_t pointer);
 
+// The fuzz input of the Battle program's tables: a 16-bit length selector (the image holds 341,000 +
+// selector % 4,000 bytes, around the tables' ends) and bytes written over a fixture image from its first
+// pointer table on. The fuzz target and the seed program share it.
+inline constexpr std::uint64_t BattleProgramFuzzLengthBase = 341000;
+inline constexpr std::uint64_t BattleProgramFuzzLengthRange = 4000;
+FBytes BattleProgramImageFromFuzzInput(FByteSpan input);
+// The input that gives the image back (as far as its first `tableBytes` bytes from the first table).
+FBytes MakeBattleProgramFuzzInput(FByteSpan image, std::size_t tableBytes);
+
 // --- Their places on a disc -----------------------------------------------------------------------------
 
 void PlaceBattleDataFile(FGameDiscBuilder& disc, FBytes file);
