@@ -1,7 +1,6 @@
 #include "core/battle/BattleDataFile.h"
 
-#include "core/disc/DiscFileIndex.h"
-#include "core/disc/Iso9660.h"
+#include "core/battle/GameFile.h"
 #include "core/formats/SectionedFile.h"
 
 #include <memory>
@@ -110,10 +109,8 @@ TResult<FBattleDataFile> ParseBattleDataFile(FByteSpan file)
 TResult<FBattleDataFile> ReadBattleDataFile(const FIso9660& disc, const FDiscFileIndex& index)
 {
     // A record without a file (a size of 0 or less) is no data file either.
-    const FDiscFileRecord* record = index.Find(BattleDataDirectory, BattleDataFileNumber);
-    if (!record || record->Size <= 0)
-        return FError("the disc lacks the battle's data file");
-    TResult<FBytes> file = ReadIndexedFileSectors(disc, *record);
+    TResult<FBytes> file = ReadGameFileSectors(disc, index, BattleDataDirectory, BattleDataFileNumber,
+                                               "the disc lacks the battle's data file");
     if (!file)
         return std::move(file).Error();
     return ParseBattleDataFile(*file);

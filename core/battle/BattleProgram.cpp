@@ -1,8 +1,7 @@
 #include "core/battle/BattleProgram.h"
 
 #include "core/base/Checksums.h"
-#include "core/disc/DiscFileIndex.h"
-#include "core/disc/Iso9660.h"
+#include "core/battle/GameFile.h"
 #include "core/formats/Lzss.h"
 
 #include <algorithm>
@@ -159,10 +158,8 @@ TResult<FBattleProgram> ReadBattleProgramTables(FByteSpan image, const FBattlePr
 
 TResult<FBytes> ReadBattleProgramImage(const FIso9660& disc, const FDiscFileIndex& index)
 {
-    const FDiscFileRecord* entry = index.Find(BattleProgramDirectory, BattleProgramFileNumber);
-    if (!entry || entry->Size <= 0)
-        return FError("the disc lacks the Battle program");
-    TResult<FBytes> packed = ReadIndexedFileSectors(disc, *entry);
+    TResult<FBytes> packed = ReadGameFileSectors(disc, index, BattleProgramDirectory, BattleProgramFileNumber,
+                                                 "the disc lacks the Battle program");
     if (!packed)
         return std::move(packed).Error();
     return DecompressLzss(*packed);

@@ -4,6 +4,7 @@
 #include "core/disc/Iso9660.h"
 
 #include <limits>
+#include <string>
 
 namespace Varnoth
 {
@@ -17,6 +18,15 @@ TResult<FBytes> ReadGameFile(const FIso9660& disc, const FDiscFileIndex& index, 
     if (!record || record->Size <= 0)
         return MakeError("the disc lacks file ", file, " of directory ", directory);
     return ReadIndexedFile(disc, *record);
+}
+
+TResult<FBytes> ReadGameFileSectors(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t directory,
+                                    std::int32_t file, std::string_view missing)
+{
+    const FDiscFileRecord* record = index.Find(directory, file);
+    if (!record || record->Size <= 0)
+        return FError(std::string(missing));
+    return ReadIndexedFileSectors(disc, *record);
 }
 
 } // namespace Varnoth

@@ -1,12 +1,12 @@
 #pragma once
 
-// The exact bytes of file F of directory D, through the file index (external assets and mod files
-// first). Battle scenes and stages are read this way, once per battle.
+// The battle's files read through the file index (external assets and mod files first).
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace Varnoth
 {
@@ -14,9 +14,15 @@ namespace Varnoth
 class FIso9660;
 class FDiscFileIndex;
 
-// "the disc lacks file F of directory D" when the index has no record for it, the record holds no file
+// The exact bytes of file F of directory D, as battle scenes and stages are read once per battle; "the
+// disc lacks file F of directory D" when the index has no record for it, the record holds no file
 // (a size of 0 or less), or the number lies past what the index can name.
 TResult<FBytes> ReadGameFile(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t directory,
                              std::int64_t file);
+
+// The whole 2,048-byte sectors of file F of directory D (the packed battle files are read this way);
+// `missing` is the error when the index has no record for it or the record holds no file.
+TResult<FBytes> ReadGameFileSectors(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t directory,
+                                    std::int32_t file, std::string_view missing);
 
 } // namespace Varnoth
