@@ -1,12 +1,18 @@
-// Feeds arbitrary bytes to the battle scene's readers: the repair of scene 55, the text overrides (with
-// a stand-in that rebuilds every table), the enemy records, and every script word of every type. A scene
-// that reads has each type's four entry words inside the file, and the overrides never move the table
-// offset past the file.
+// Feeds arbitrary bytes to the battle scene's readers: the repair of scene 55, the text overrides (a disc
+// whose overrides replace message 0 of both scenes tried), the enemy records, and every script word of
+// every type. A scene that reads has each type's four entry words inside the file, and the overrides
+// never move the table offset past the file.
 
 #include "core/battle/BattleScene.h"
-#include "tests/support/battle/FakeSceneTextOverrides.h"
+#include "tests/support/disc/FakeAttachments.h"
+#include "tests/support/text/FontFixtures.h"
+#include "tests/support/text/TextFileFixtures.h"
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Varnoth;
 
@@ -17,6 +23,21 @@ void Check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+const FIso9660& OverridingDisc()
+{
+    static const FIso9660 disc = []
+    {
+        FIso9660 opened = std::move(Test::OpenGameDisc(Test::FGameDiscBuilder()).Value().Disc);
+        const std::vector<std::pair<std::string, std::string>> messages = {{"enemies/55/0", "Z"},
+                                                                           {"enemies/3/0", "Z"}};
+        auto assets = std::make_shared<Test::FFakeExternalAssets>();
+        assets->SetMessageOverrides(Test::MakeTestOverrides(messages, [](const std::string&) {}));
+        opened.SetExternalAssets(assets);
+        return opened;
+    }();
+    return disc;
 }
 
 } // namespace
@@ -30,12 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
         RepairSceneMessageTable(scene, file);
         Check(file.size() == input.size());
 
-        Test::FFakeSceneTextOverrides overrides;
-        overrides.Tables[MakeEnemyTextKey(scene)] = FBytes{0, 0, 0, 0, 8, 0, 1, 1, 0x21, 0};
-        ApplySceneTextOverrides(&overrides, scene, file);
+        ApplySceneTextOverrides(OverridingDisc(), scene, file);
         if (file.size() != input.size())
         {
-            Check(file.size() < 0x10000 + 10);
+            Check(input.size() < 0x10000);
             Check(LoadU16Le(file.data() + 48) == input.size());
         }
 

@@ -5,6 +5,7 @@
 // This is its record only; the machine's steps work on it.
 
 #include "core/base/Bytes.h"
+#include "core/text/MessageOverrides.h"
 #include "core/text/MessageTable.h"
 #include "core/text/MessageWindow.h"
 
@@ -14,9 +15,6 @@
 
 namespace Varnoth
 {
-
-// The text overrides' record of a rebuilt message table (message text), kept by the events' archive.
-struct FOverriddenTable;
 
 inline constexpr std::size_t BattleEventActorCount = 16;
 inline constexpr std::size_t BattleEventScriptSlots = 8;
@@ -45,8 +43,8 @@ struct FBattleEventMachine
     static constexpr std::int16_t AutomaticPlace = 0x7FFF;
 
     FByteSpan Script;
-    std::optional<FMessageTable> Messages; // none when the table did not parse
-    const FOverriddenTable* MessageOverride = nullptr;
+    std::optional<FMessageTable> Messages;             // none when the table did not parse
+    const FOverriddenTable* MessageOverride = nullptr; // the events' archive keeps it
     std::uint8_t TextVariant = 0;
     std::uint32_t ActorCount = 0;
     std::uint64_t CodeStart = 0;

@@ -1,6 +1,7 @@
 #include "core/battle/BattleScene.h"
 
 #include "core/battle/GameFile.h"
+#include "core/text/MessageOverrides.h"
 #include "core/text/MessageTable.h"
 
 namespace Varnoth
@@ -51,24 +52,27 @@ bool RepairSceneMessageTable(std::int32_t scene, FBytes& file)
     return true;
 }
 
-void ApplySceneTextOverrides(ISceneTextOverrides* overrides, std::int32_t scene, FBytes& file)
+void ApplySceneTextOverrides(const FIso9660& disc, std::int32_t scene, FBytes& file)
 {
-    if (!overrides || file.size() < Layout::EnemyRecordsAt)
+    if (file.size() < Layout::EnemyRecordsAt)
         return;
     const std::uint16_t offset = MessageOffset(file);
     if (offset == 0 || offset >= file.size())
         return;
     const std::string key = MakeEnemyTextKey(scene);
-    std::optional<FBytes> rebuilt = overrides->ResolveTable(key, FByteSpan(file).subspan(offset));
+    const std::optional<FOverriddenTable> rebuilt =
+        ResolveMessage(disc, key, FByteSpan(file).subspan(offset), EOverrideFit::LargestOfTable);
     if (!rebuilt)
         return;
     if (file.size() >= Layout::OverrideLimit)
     {
-        overrides->Report(key, "its scene's file is too large to take it: the disc's text is kept");
+        const std::int32_t first = rebuilt->Replaced.empty() ? 0 : rebuilt->Replaced.front();
+        FMessageOverrides::Warn(rebuilt->Overrides, key, first,
+                                "its scene's file is too large to take it: the disc's text is kept");
         return;
     }
     const std::size_t end = file.size();
-    file.insert(file.end(), rebuilt->begin(), rebuilt->end());
+    file.insert(file.end(), rebuilt->TableBytes.begin(), rebuilt->TableBytes.end());
     SetMessageOffset(file, static_cast<std::uint16_t>(end));
 }
 
@@ -90,13 +94,13 @@ TResult<FBattleSceneFile> ReadBattleSceneEnemies(FBytes file)
 }
 
 TResult<FBattleSceneFile> ReadBattleScene(const FIso9660& disc, const FDiscFileIndex& index,
-                                          std::int32_t scene, ISceneTextOverrides* overrides)
+                                          std::int32_t scene)
 {
     TResult<FBytes> file = ReadGameFile(disc, index, BattleSceneDirectory, 2 * std::int64_t{scene} + 2);
     if (!file)
         return std::move(file).Error();
     RepairSceneMessageTable(scene, *file);
-    ApplySceneTextOverrides(overrides, scene, *file);
+    ApplySceneTextOverrides(disc, scene, *file);
     return ReadBattleSceneEnemies(std::move(*file));
 }
 

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace Varnoth
 {
@@ -52,19 +51,6 @@ struct FBattleSceneFile
     friend bool operator==(const FBattleSceneFile&, const FBattleSceneFile&) = default;
 };
 
-// The player's text overrides as the scene reader offers them its message table.
-class ISceneTextOverrides
-{
-  public:
-    virtual ~ISceneTextOverrides() = default;
-
-    // The scene's table rebuilt with the overrides under the key (a table of kind 2: the disc's window
-    // sizes stay), or none when the overrides change nothing.
-    virtual std::optional<FBytes> ResolveTable(std::string_view key, FByteSpan table) = 0;
-    // A notice for the override of the key's table that ResolveTable rebuilt last.
-    virtual void Report(std::string_view key, std::string_view notice) = 0;
-};
-
 // "enemies/" and N in decimal (with its sign).
 std::string MakeEnemyTextKey(std::int32_t scene);
 
@@ -73,17 +59,19 @@ std::string MakeEnemyTextKey(std::int32_t scene);
 // 64 messages, all inside it, parses from byte 5,371, the offset becomes 5,371. True when it repaired.
 bool RepairSceneMessageTable(std::int32_t scene, FBytes& file);
 
-// Offers the scene's message table to the overrides; nothing without overrides, for a file shorter than
-// 50 bytes, or with an offset of 0 or past the file.
-void ApplySceneTextOverrides(ISceneTextOverrides* overrides, std::int32_t scene, FBytes& file);
+// Offers the scene's message table to the disc's text overrides (a table whose messages keep the disc's
+// window sizes, checked against the table's largest) under the key MakeEnemyTextKey (N); nothing for a
+// file shorter than 50 bytes or with an offset of 0 or past the file. A rebuilt table that the file is
+// too large to take is reported to the overrides under its first replaced message.
+void ApplySceneTextOverrides(const FIso9660& disc, std::int32_t scene, FBytes& file);
 
 // The enemy types and script offsets of a scene file, which the result takes over.
 TResult<FBattleSceneFile> ReadBattleSceneEnemies(FBytes file);
 
-// Reads scene N (file 2N + 2), repairs the known defect, applies the text overrides (none: the disc's
-// text) and reads the enemies.
+// Reads scene N (file 2N + 2), repairs the known defect, applies the disc's text overrides and reads the
+// enemies.
 TResult<FBattleSceneFile> ReadBattleScene(const FIso9660& disc, const FDiscFileIndex& index,
-                                          std::int32_t scene, ISceneTextOverrides* overrides = nullptr);
+                                          std::int32_t scene);
 
 // The 16-bit word at byte (script offset of type T) + 2W of the scene file; none for a type past 7 or a
 // word outside the file.

@@ -3,14 +3,17 @@
 // fixture disc.
 
 #include "core/battle/BattleScene.h"
+#include "core/text/MessageCodec.h"
 #include "core/text/MessageTable.h"
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/battle/BattleFileWriters.h"
-#include "tests/support/battle/FakeSceneTextOverrides.h"
+#include "tests/support/disc/FakeAttachments.h"
 #include "tests/support/text/FontFixtures.h"
+#include "tests/support/text/TextFileFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -171,76 +174,137 @@ TEST(BattleSceneTest, EnemyTextKeys)
     EXPECT_EQ(MakeEnemyTextKey(std::numeric_limits<std::int32_t>::min()), "enemies/-2147483648");
 }
 
-// A scene of `size` bytes whose message table lies at `offset`.
+using FMessages = std::vector<std::pair<std::string, std::string>>;
+
+// An empty fixture disc whose external assets hold text overrides of the given messages; the
+// overrides' warnings go to the collector.
+struct FOverrideDisc
+{
+    Support::FWarningCollector Warnings;
+    FIso9660 Disc;
+
+    explicit FOverrideDisc(const FMessages& messages,
+                           const Support::FGameDiscBuilder& builder = Support::FGameDiscBuilder())
+        : Disc(std::move(Support::OpenGameDisc(builder).Value().Disc))
+    {
+        auto assets = std::make_shared<Support::FFakeExternalAssets>();
+        assets->SetMessageOverrides(Support::MakeTestOverrides(messages, Warnings.Sink()));
+        Disc.SetExternalAssets(assets);
+    }
+};
+
+// The texts of a table's messages.
+std::vector<std::string> Texts(FByteSpan table)
+{
+    std::vector<std::string> texts;
+    const TResult<FMessageTable> parsed = FMessageTable::Parse(table);
+    for (std::int32_t i = 0; parsed && i < static_cast<std::int32_t>(parsed->Count()); ++i)
+        texts.push_back(DecodeMessageText(parsed->GetMessage(i)));
+    return texts;
+}
+
+// A scene of `size` bytes whose message table of three messages lies at `offset`.
 FBytes SceneOfSize(std::size_t size, std::uint16_t offset)
 {
     FBytes file = Support::BuildBattleScene(Support::MakeTestSceneSpec(3));
-    file.resize(size, 0x20);
+    file.resize(offset, 0x20);
+    const FBytes table = MakeTable(3, 32);
+    file.insert(file.end(), table.begin(), table.end());
+    file.resize(size, 0);
     StoreU16Le(file.data() + 48, offset);
     return file;
 }
 
 TEST(BattleSceneTest, OverridesAppendTheirTableWhileTheFileStaysAddressable)
 {
-    const FBytes rebuilt = MakeTable(3, 40);
+    const std::vector<std::string> discTexts = Texts(FByteSpan(SceneOfSize(4000, 3500)).subspan(3500));
+    ASSERT_EQ(discTexts.size(), 3u);
     for (const std::size_t size : {std::size_t{4000}, std::size_t{0xFFFF}})
     {
-        Support::FFakeSceneTextOverrides overrides;
-        overrides.Tables["enemies/7"] = rebuilt;
+        FOverrideDisc disc(FMessages{{"enemies/7/1", "Z"}});
         FBytes file = SceneOfSize(size, 3500);
         const FBytes before = file;
-        ApplySceneTextOverrides(&overrides, 7, file);
-        ASSERT_EQ(overrides.Offers.size(), 1u);
-        EXPECT_EQ(overrides.Offers[0].first, "enemies/7");
-        EXPECT_EQ(overrides.Offers[0].second, FBytes(before.begin() + 3500, before.end()));
-        ASSERT_EQ(file.size(), size + rebuilt.size());
+        ApplySceneTextOverrides(disc.Disc, 7, file);
+        ASSERT_GT(file.size(), size) << size;
+        // The file is kept, but for its table offset, and the rebuilt table follows it.
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + 48, file.begin())) << size;
+        EXPECT_TRUE(std::equal(before.begin() + 50, before.end(), file.begin() + 50)) << size;
         EXPECT_EQ(LoadU16Le(file.data() + 48), size) << size;
-        EXPECT_EQ(FBytes(file.begin() + static_cast<std::ptrdiff_t>(size), file.end()), rebuilt);
-        EXPECT_TRUE(overrides.Notices.empty());
+        EXPECT_EQ(Texts(FByteSpan(file).subspan(size)),
+                  (std::vector<std::string>{discTexts[0], "Z", discTexts[2]}))
+            << size;
+        EXPECT_TRUE(disc.Warnings.Take().empty()) << size;
     }
 
-    // From 0x10000 bytes on the disc's text stays and the overrides hear why.
-    Support::FFakeSceneTextOverrides overrides;
-    overrides.Tables["enemies/7"] = rebuilt;
+    // From 0x10000 bytes on the disc's text stays and the overrides say why, under the message replaced.
+    FOverrideDisc disc(FMessages{{"enemies/7/1", "Z"}});
     FBytes file = SceneOfSize(0x10000, 3500);
     const FBytes before = file;
-    ApplySceneTextOverrides(&overrides, 7, file);
+    ApplySceneTextOverrides(disc.Disc, 7, file);
     EXPECT_EQ(file, before);
-    ASSERT_EQ(overrides.Notices.size(), 1u);
-    EXPECT_EQ(overrides.Notices[0].first, "enemies/7");
-    EXPECT_EQ(overrides.Notices[0].second,
-              "its scene's file is too large to take it: the disc's text is kept");
+    EXPECT_EQ(disc.Warnings.Take(),
+              (std::vector<std::string>{"enemies/7/1 (a.txt line 1): its scene's file is too large to take "
+                                        "it: the disc's text is kept"}));
+
+    // Overrides of another scene, or none at all, change nothing.
+    for (const FMessages& messages : {FMessages{{"enemies/8/1", "Z"}}, FMessages{}})
+    {
+        FOverrideDisc other(messages);
+        FBytes unchanged = SceneOfSize(4000, 3500);
+        ApplySceneTextOverrides(other.Disc, 7, unchanged);
+        EXPECT_EQ(unchanged, SceneOfSize(4000, 3500));
+    }
 }
 
 TEST(BattleSceneTest, OverridesAreOfferedOnlyATableInsideTheFile)
 {
+    // The table every case holds somewhere: one message "(" ...
+    const FBytes table = {0, 0, 0, 0, 8, 0, 1, 1, '(', 0};
+    // ... at byte 40 of a 50-byte file, where the offset's own bytes 48-49 are its message.
+    FBytes fifty(50, 0);
+    std::copy(table.begin(), table.end(), fifty.begin() + 40);
+    ASSERT_EQ(LoadU16Le(fifty.data() + 48), 40);
+    // ... at the file's start, with no offset.
+    FBytes atStart(4000, 0);
+    std::copy(table.begin(), table.end(), atStart.begin());
+    FBytes atEnd = atStart;
+    StoreU16Le(atEnd.data() + 48, 4000);
+    FBytes pastEnd = atStart;
+    StoreU16Le(pastEnd.data() + 48, 0xFFFF);
+    const FBytes tiny(table.begin(), table.begin() + 9);
+
     struct FCase
     {
         std::string Name;
         FBytes File;
-        bool Offered;
+        bool Rebuilt;
     };
-    const FBytes tiny(49, 0);
-    FBytes fifty(50, 0);
-    StoreU16Le(fifty.data() + 48, 49);
     const std::vector<FCase> cases = {
+        {"50 bytes, the table at 40", fifty, true},    {"no table (an offset of 0)", atStart, false},
+        {"the table at the file's end", atEnd, false}, {"the table past it", pastEnd, false},
         {"shorter than 50 bytes", tiny, false},
-        {"50 bytes, the table at the last", fifty, true},
-        {"no table", SceneOfSize(4000, 0), false},
-        {"the table at the file's end", SceneOfSize(4000, 4000), false},
-        {"the table past it", SceneOfSize(4000, 0xFFFF), false},
-        {"the table's last byte", SceneOfSize(4000, 3999), true},
     };
     for (const FCase& c : cases)
     {
-        Support::FFakeSceneTextOverrides overrides;
+        FOverrideDisc disc(FMessages{{"enemies/1/0", "Open"}});
         FBytes file = c.File;
-        ApplySceneTextOverrides(&overrides, 1, file);
-        EXPECT_EQ(overrides.Offers.size(), c.Offered ? 1u : 0u) << c.Name;
-        EXPECT_EQ(file, c.File) << c.Name; // nothing to give back
+        ApplySceneTextOverrides(disc.Disc, 1, file);
+        if (!c.Rebuilt)
+        {
+            EXPECT_EQ(file, c.File) << c.Name;
+            continue;
+        }
+        ASSERT_GT(file.size(), c.File.size()) << c.Name;
+        EXPECT_EQ(LoadU16Le(file.data() + 48), c.File.size()) << c.Name;
+        EXPECT_EQ(Texts(FByteSpan(file).subspan(c.File.size())), (std::vector<std::string>{"Open"}))
+            << c.Name;
     }
+
+    // A disc without external assets gives the disc's text.
+    const TResult<Support::FOpenedGameDisc> plain = Support::OpenGameDisc(Support::FGameDiscBuilder());
+    ASSERT_TRUE(plain);
     FBytes file = SceneOfSize(4000, 3000);
-    ApplySceneTextOverrides(nullptr, 1, file);
+    ApplySceneTextOverrides(plain->Disc, 1, file);
     EXPECT_EQ(file, SceneOfSize(4000, 3000));
 }
 
@@ -258,14 +322,16 @@ TEST(BattleSceneTest, ScenesAreReadFromTheDisc)
     EXPECT_EQ(scene->Bytes, Support::BuildBattleScene(spec));
     EXPECT_EQ(scene->Enemies, spec.Enemies);
 
-    // Scene 55 is repaired before the overrides see its table.
-    Support::FFakeSceneTextOverrides overrides;
-    const TResult<FBattleSceneFile> repaired = ReadBattleScene(disc->Disc, disc->Index, 55, &overrides);
+    // Scene 55 is repaired before the overrides see its table: at the stray byte no table parses.
+    FOverrideDisc overridden(FMessages{{"enemies/55/1", "Repaired"}}, builder);
+    const TResult<FBattleSceneFile> repaired = ReadBattleScene(overridden.Disc, disc->Index, 55);
     ASSERT_TRUE(repaired) << repaired.ErrorText();
-    EXPECT_EQ(LoadU16Le(repaired->Bytes.data() + 48), 5371);
-    ASSERT_EQ(overrides.Offers.size(), 1u);
-    EXPECT_EQ(overrides.Offers[0].first, "enemies/55");
-    EXPECT_EQ(overrides.Offers[0].second.size(), 6030u - 5371u);
+    ASSERT_GT(repaired->Bytes.size(), 6030u);
+    EXPECT_EQ(LoadU16Le(repaired->Bytes.data() + 48), 6030);
+    const std::vector<std::string> texts = Texts(FByteSpan(repaired->Bytes).subspan(6030));
+    ASSERT_EQ(texts.size(), 64u);
+    EXPECT_EQ(texts[1], "Repaired");
+    EXPECT_EQ(texts[2], Texts(FByteSpan(DefectiveScene()).subspan(5371))[2]);
 
     const std::pair<std::int32_t, std::string> missing[] = {
         {5, "the disc lacks file 12 of directory 13"},

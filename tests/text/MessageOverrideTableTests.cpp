@@ -54,11 +54,8 @@ struct FOverrideSet
     explicit FOverrideSet(std::initializer_list<std::pair<std::string, std::string>> messages,
                           FGlyphWidthMap widths = {})
     {
-        std::string file;
-        for (const auto& [id, text] : messages)
-            WriteOverrideMessage(file, id, text, "");
-        const std::vector<FOverrideFile> files = {{"a.txt", file}};
-        Overrides = ParseOverrideFiles(files, GetAsciiCharacterMap(), Warnings.Sink(), std::move(widths));
+        const std::vector<std::pair<std::string, std::string>> list(messages);
+        Overrides = Support::MakeTestOverrides(list, Warnings.Sink(), std::move(widths));
         EXPECT_TRUE(Warnings.Take().empty());
     }
 };

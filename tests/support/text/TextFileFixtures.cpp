@@ -1,5 +1,6 @@
 #include "tests/support/text/TextFileFixtures.h"
 
+#include "core/text/GlyphCharacterMap.h"
 #include "core/text/MesFontSheet.h"
 
 namespace Varnoth::Test
@@ -20,6 +21,17 @@ std::vector<std::string> FWarningCollector::Take() const
     std::vector<std::string> warnings;
     warnings.swap(State->Warnings);
     return warnings;
+}
+
+std::shared_ptr<const FMessageOverrides>
+MakeTestOverrides(std::span<const std::pair<std::string, std::string>> messages, FTextWarningSink sink,
+                  FGlyphWidthMap widths)
+{
+    std::string file;
+    for (const auto& [id, text] : messages)
+        WriteOverrideMessage(file, id, text, "");
+    const std::vector<FOverrideFile> files = {{"a.txt", file}};
+    return ParseOverrideFiles(files, GetAsciiCharacterMap(), std::move(sink), std::move(widths));
 }
 
 FRgbaImage BlankFontSheetPicture(std::int32_t scale)

@@ -1,15 +1,18 @@
 #pragma once
 
-// Fixtures of the player's own text files: a sink that collects the warnings they give, and font-sheet
-// pictures at any scale with glyph pixels set block by block.
+// Fixtures of the player's own text files: a sink that collects the warnings they give, text overrides
+// made from messages, and font-sheet pictures at any scale with glyph pixels set block by block.
 
 #include "core/base/RgbaImage.h"
+#include "core/text/MessageOverrides.h"
 #include "core/text/TextWarnings.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Varnoth::Test
@@ -34,6 +37,12 @@ class FWarningCollector
     };
     std::shared_ptr<FState> State;
 };
+
+// Text overrides read from one file "a.txt" that holds the (id, text) messages as the export writes them,
+// with the ASCII character map; their warnings go to the sink.
+std::shared_ptr<const FMessageOverrides>
+MakeTestOverrides(std::span<const std::pair<std::string, std::string>> messages, FTextWarningSink sink,
+                  FGlyphWidthMap widths = {});
 
 // A font sheet's picture at a scale (1 to 16) with no glyph pixel set: every byte 0.
 FRgbaImage BlankFontSheetPicture(std::int32_t scale);
