@@ -49,6 +49,15 @@ inline constexpr std::uint32_t SoundReservedBytes = 8192;
 inline constexpr std::uint32_t SoundReverbClearChunk = 2048;
 inline constexpr std::uint32_t SoundReverbClearWhole = 2112;
 
+// A stream that sets no duration ends after this many commands in one sequencer tick; the look-ahead at
+// the end of a step reads at most as many.
+inline constexpr std::uint32_t SoundCommandsPerStep = 65536;
+// The most sequencer ticks one player runs in one driver tick. Tempo 255 at the normal rate needs one; at
+// the 16-bit limits of tempo and rate a step would ask for 16,384, each running up to the cut-off above
+// on every track, which a crafted song file could use to hold the driver's lock for minutes. The ticks
+// past this many are dropped, not owed to later driver ticks.
+inline constexpr std::uint32_t SoundSequencerTicksPerDriverTick = 32;
+
 // The settings switches that change the driver's behaviour, as the session passes them.
 struct FSoundFixSwitches
 {
@@ -152,6 +161,10 @@ class FSoundDriver
     // One step of the CD-volume fade (the tick's, every second tick).
     void StepCdVolumeFade();
 
+    // The session's render hook calls this about 240 times a second of output: one tick, then the
+    // uploads the tick queued.
+    void Advance();
+
     void Pause();
     void Resume();
     void SetFixSwitches(FSoundFixSwitches switches) noexcept { Fix = switches; }
@@ -211,6 +224,37 @@ class FSoundDriver
     void RekeyVoice(FSoundTrack& track, std::uint32_t voice);
     void EndTrack(FSoundTrack& track);
     void MarkTracks(FSoundPlayer& player, std::uint16_t requests);
+
+    // The sequencer (SoundSequencer.cpp). One driver tick: the CD-volume fade and the common attributes
+    // every second tick, the register writes that the previous tick asked for, every playing player's
+    // step, its modulators and voices, then the key-offs.
+    void Tick();
+    void StepSequence(FSoundPlayer& player);
+    void StepTrackTimers(FSoundPlayer& player);
+    void RunTracks(FSoundPlayer& player);
+    void FinishTrackStep(FSoundTrack& track, bool noteRead);
+
+    // Modulators (SoundModulators.cpp).
+    void StepModulators(FSoundPlayer& player);
+    std::int32_t StepModulator(FSoundModulator& modulator);
+
+    // Voices (SoundVoiceUpdate.cpp): the tracks' requests into register values, ownership and keys, and
+    // the register writes.
+    void UpdateTrackVoices(FSoundPlayer& player);
+    void WriteVoiceRegisters();
+    void FinishKeyOffs();
+
+    // The command streams (SoundCommands*.cpp). A note takes the cursor at its first byte, a command the
+    // cursor after its opcode; each returns the cursor to go on with.
+    FSoundCursor PlayNote(FSoundPlayer& player, FSoundTrack& track, FSoundCursor cursor,
+                          std::uint16_t flagsAtStart);
+    FSoundCursor RunCommand(std::uint8_t command, FSoundPlayer& player, FSoundTrack& track,
+                            FSoundCursor cursor);
+    FSoundCursor RunVoiceCommand(std::uint8_t command, FSoundPlayer& player, FSoundTrack& track,
+                                 FSoundCursor cursor);
+    // Commands 0xD9, 0xE5 and 0xED: modulator n from the operands period, depth (signed) and kind.
+    FSoundCursor SetModulatorFromCommand(FSoundTrack& track, FSoundCursor cursor, std::uint32_t n,
+                                         bool squaredDepth);
 
     FSoundPlayer& EffectsPlayer() noexcept { return Players[SoundEffectsPlayerIndex]; }
     const FSoundPlayer& EffectsPlayer() const noexcept { return Players[SoundEffectsPlayerIndex]; }

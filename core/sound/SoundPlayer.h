@@ -217,7 +217,24 @@ struct FSoundTrack
     std::array<FSoundModulator, 4> Modulators{};
 
     bool IsActive() const noexcept { return (Flags & SoundTrackActive) != 0; }
+
+    // Sets modulator n (0-3) up and starts it: full fade, its delay, the kind limited to 8 (off), period
+    // counter 1 and value 0, its bit in the modulators-on mask. Nothing for n above 3.
+    void SetModulator(std::uint32_t n, std::uint8_t kind, std::uint8_t target, std::uint16_t flags,
+                      std::uint16_t delay, std::int32_t depth, std::uint16_t period) noexcept;
 };
+
+// Modulator flags.
+inline constexpr std::uint16_t SoundModulatorOn = 0x1;
+inline constexpr std::uint16_t SoundModulatorRestartWithNote = 0x2;
+inline constexpr std::uint16_t SoundModulatorPastFirstHalf = 0x4; // kind 3
+inline constexpr std::uint16_t SoundModulatorNegativeHalf = 0x8;
+inline constexpr std::uint8_t SoundModulatorOff = 8; // kinds from 8 on
+
+// The depth a modulator adds per call for a wave of `period` calls that should swing by `depth`:
+// triangles (kinds 2 and 3) divide by the period, the sawtooth of kind 4 by one less; others keep it.
+std::int32_t ModulatorDepthPerTick(std::int32_t depth, std::uint16_t period,
+                                   std::uint8_t nominalKind) noexcept;
 
 // Player flags.
 inline constexpr std::uint16_t SoundPlayerSongBound = 0x1;
