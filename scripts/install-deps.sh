@@ -10,6 +10,8 @@ build_packages=(
     libudev-dev
     # OpenGL 4.5 through libepoxy, for the renderer's GPU layer.
     libepoxy-dev
+    # The game's sound goes out through SDL's audio device (its dummy driver in tests).
+    libsdl2-dev
 )
 test_packages=(
     clang libclang-rt-14-dev

@@ -1,0 +1,69 @@
+#include "core/sound/GameSoundSession.h"
+
+#include "core/disc/BootExecutable.h"
+#include "core/disc/Iso9660.h"
+
+namespace Varnoth
+{
+
+TResult<std::unique_ptr<FGameSoundSession>> FGameSoundSession::Start(const FIso9660& disc,
+                                                                     const FSoundSessionOptions& options)
+{
+    const FDiscIdentityCatalogue& identities =
+        options.Identities ? *options.Identities : BuiltInDiscIdentityCatalogue();
+    const FFileIndexCatalogue& layouts =
+        options.FileIndexLayouts ? *options.FileIndexLayouts : BuiltInFileIndexCatalogue();
+
+    TResult<FDiscRelease> release = IdentifyDisc(disc, identities);
+    if (!release)
+        return release.Error();
+    if (!IsPlayableIdentity(release->Identity))
+        return FError("playing requires a USA or supported undub disc");
+    TResult<FBootExecutable> executable = ReadBootExecutable(disc);
+    if (!executable)
+        return executable.Error();
+    TResult<FDiscFileIndex> index = FDiscFileIndex::Build(*executable, layouts);
+    if (!index)
+        return index.Error();
+    TResult<FSoundDriverTables> tables = ReadSoundDriverTables(*executable);
+    if (!tables)
+        return tables.Error();
+    // The field song table is read here, by the base identity, once the field song player exists.
+
+    std::unique_ptr<FGameSoundSession> session(new FGameSoundSession());
+    session->Index = std::make_unique<FDiscFileIndex>(std::move(*index));
+    // Both switches on until the settings are applied.
+    session->HostShare = FSoundDriverHost::Create(*tables, FSoundFixSwitches{1, 1});
+    if (options.BuildSoundObjects)
+        if (FOptionalError error = options.BuildSoundObjects(*session, disc))
+            return *error; // the partly built session and its host go with it
+    return session;
+}
+
+FGameSoundSession::~FGameSoundSession()
+{
+    // The sound objects are torn down here first, in the reverse order of their making, while the host
+    // still lives; the banks they loaded end with the driver, when the last share of the host goes.
+    Index.reset();
+    HostShare.reset();
+}
+
+std::int32_t FGameSoundSession::OutputModeOf(std::uint8_t outputKind) noexcept
+{
+    return outputKind == 1 ? 2 : outputKind == 2 ? 0 : 1;
+}
+
+void FGameSoundSession::ApplySettings(const FSoundSessionSettings& settings)
+{
+    // The silent-start switch goes to the field song player, once the session has one.
+    HostShare->SetVolumes(settings.MasterVolume, settings.MusicVolume, settings.EffectsVolume,
+                          settings.VoicesVolume, settings.MoviesVolume);
+    FSoundDriverLock lock = HostShare->Lock();
+    FSoundDriver& driver = lock.Driver();
+    driver.SetFixSwitches(settings.Fix);
+    const std::int32_t wanted = OutputModeOf(settings.OutputKind);
+    if (wanted != driver.GetOutputMode())
+        driver.SetOutputMode(wanted);
+}
+
+} // namespace Varnoth

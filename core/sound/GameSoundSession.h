@@ -1,0 +1,76 @@
+#pragma once
+
+// The sound system of one running game, built from the opened disc: the sound host (the driver and the
+// processor behind one mutex) and, around it, the session's own copy of the game's file index. The
+// sound objects through which the game programs make sound (the resident banks and the field's sound
+// link, the field song player and its music link, the world-map sound) join the session as they are
+// built: `FSoundSessionOptions::BuildSoundObjects` is where their construction goes, after the host
+// exists, and their teardown goes at the top of the destructor.
+
+#include "core/base/Result.h"
+#include "core/disc/DiscFileIndex.h"
+#include "core/disc/DiscIdentity.h"
+#include "core/sound/SoundDriverHost.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace Varnoth
+{
+
+class FIso9660;
+class FGameSoundSession;
+
+// The settings the session applies ("sound.output", the five "sound." volumes and three "fix." switches).
+struct FSoundSessionSettings
+{
+    std::uint8_t OutputKind = 0; // 0 "stereo", 1 "wide_stereo", 2 "mono"; others are stereo
+    std::int32_t MasterVolume = 100;
+    std::int32_t MusicVolume = 100;
+    std::int32_t EffectsVolume = 100;
+    std::int32_t VoicesVolume = 100;
+    std::int32_t MoviesVolume = 100;
+    FSoundFixSwitches Fix{1, 1};
+    std::uint8_t SilentStartOnlyForItsSong = 1; // for the field song player
+};
+
+struct FSoundSessionOptions
+{
+    // Data only real discs hold: the release digests and the executable layouts. The built-in defaults
+    // recognise no disc.
+    const FDiscIdentityCatalogue* Identities = nullptr;
+    const FFileIndexCatalogue* FileIndexLayouts = nullptr;
+    // Builds the session's sound objects once the host exists; an error fails the start as a whole.
+    std::function<FOptionalError(FGameSoundSession& session, const FIso9660& disc)> BuildSoundObjects;
+};
+
+class FGameSoundSession
+{
+  public:
+    // Builds the whole sound system, or returns the error text of the first step that failed; nothing of
+    // a failed session survives. The disc is not copied and must outlive the session.
+    static TResult<std::unique_ptr<FGameSoundSession>> Start(const FIso9660& disc,
+                                                             const FSoundSessionOptions& options = {});
+    ~FGameSoundSession();
+    FGameSoundSession(const FGameSoundSession&) = delete;
+    FGameSoundSession& operator=(const FGameSoundSession&) = delete;
+
+    // Applies the sound settings: the volumes, the driver's two switches, and the output mode, which is
+    // set only when it changes.
+    void ApplySettings(const FSoundSessionSettings& settings);
+
+    const std::shared_ptr<FSoundDriverHost>& Host() const noexcept { return HostShare; }
+    const FDiscFileIndex& FileIndex() const noexcept { return *Index; }
+
+    // The output mode a setting asks for: 2 for "wide_stereo", 0 for "mono", 1 otherwise.
+    static std::int32_t OutputModeOf(std::uint8_t outputKind) noexcept;
+
+  private:
+    FGameSoundSession() = default;
+
+    std::shared_ptr<FSoundDriverHost> HostShare;
+    std::unique_ptr<FDiscFileIndex> Index;
+};
+
+} // namespace Varnoth
