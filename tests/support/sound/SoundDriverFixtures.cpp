@@ -92,4 +92,25 @@ std::shared_ptr<FSoundSong> MakeSong(std::uint16_t songId, std::size_t tracks, s
     return std::make_shared<FSoundSong>(ParseSongFixture(SongWriter(songId, tracks, bankId)));
 }
 
+std::shared_ptr<FSoundSong> SongOfStreams(std::vector<FBytes> tracks, std::uint16_t bankId,
+                                          std::uint16_t songId)
+{
+    FSmdsWriter writer;
+    writer.SongId = songId;
+    writer.BankId = bankId;
+    writer.Tracks = std::move(tracks);
+    return std::make_shared<FSoundSong>(ParseSongFixture(writer));
+}
+
+FSoundSequence EffectSetOfStreams(std::int16_t setId, std::vector<std::pair<FBytes, FBytes>> effects,
+                                  std::uint16_t bankId)
+{
+    FSedsWriter writer;
+    writer.SetId = setId;
+    writer.BankId = bankId;
+    for (auto& [first, second] : effects)
+        writer.Effects.push_back({127, std::move(first), std::move(second)});
+    return ParseEffectSetFixture(writer);
+}
+
 } // namespace Varnoth::Test

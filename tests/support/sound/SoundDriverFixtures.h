@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Varnoth::Test
 {
@@ -28,5 +30,13 @@ FSoundSequence MakeEffectSet(std::int16_t setId, std::size_t effects, std::uint1
 // A song of `tracks` tracks (1 to 32), each a note and a rest.
 FSmdsWriter SongWriter(std::uint16_t songId, std::size_t tracks, std::uint16_t bankId = 0);
 std::shared_ptr<FSoundSong> MakeSong(std::uint16_t songId, std::size_t tracks, std::uint16_t bankId = 0);
+
+// A song whose tracks play the given streams (an empty one is an empty track).
+std::shared_ptr<FSoundSong> SongOfStreams(std::vector<FBytes> tracks, std::uint16_t bankId = 0,
+                                          std::uint16_t songId = 0x51);
+
+// An effect set whose effects play the given channel streams (two a effect; an empty one is silent).
+FSoundSequence EffectSetOfStreams(std::int16_t setId, std::vector<std::pair<FBytes, FBytes>> effects,
+                                  std::uint16_t bankId = 0);
 
 } // namespace Varnoth::Test
