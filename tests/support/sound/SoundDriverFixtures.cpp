@@ -3,6 +3,7 @@
 #include "tests/support/sound/AdpcmWriter.h"
 #include "tests/support/sound/CommandStreamAssembler.h"
 
+#include <cmath>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,24 @@ FWdsWriter BankWriter(std::uint16_t bankId, std::uint32_t sampleBytes, std::int3
 FInstrumentBank MakeBank(std::uint16_t bankId, std::uint32_t sampleBytes, std::int32_t preferredAddress)
 {
     return ParseBankFixture(BankWriter(bankId, sampleBytes, preferredAddress));
+}
+
+FInstrumentBank SineBank(std::uint16_t bankId, std::int16_t amplitude)
+{
+    std::vector<std::int16_t> cycle(SoundBlockSamples);
+    for (std::size_t i = 0; i < cycle.size(); ++i)
+        cycle[i] = static_cast<std::int16_t>(std::lround(
+            amplitude * std::sin(2 * 3.14159265358979 * static_cast<double>(i) / SoundBlockSamples)));
+    FAdpcmLoop loop = EncodeAdpcmLoop(cycle);
+    if (loop.Blocks.size() != 1)
+        throw std::logic_error("the sine does not fit one block");
+    loop.Blocks[0].Flags = SoundBlockLoopStart | SoundBlockLoopEnd | SoundBlockRepeat;
+    FWdsWriter writer;
+    writer.BankId = bankId;
+    // Attack rate 0 (at once), sustain level 15 and sustain rate 0x7F (it stays), release rate 0x10.
+    writer.Rows.push_back({0, 0, 0, 0x107FF000u, 0, 0});
+    writer.SampleData = WriteAdpcmBlocks(loop.Blocks);
+    return ParseBankFixture(writer);
 }
 
 FSedsWriter EffectSetWriter(std::int16_t setId, std::size_t effects, std::uint16_t bankId)

@@ -23,6 +23,11 @@ FInstrumentBank ParseBankFixture(const FWdsWriter& writer);
 FWdsWriter BankWriter(std::uint16_t bankId, std::uint32_t sampleBytes, std::int32_t preferredAddress = 0);
 FInstrumentBank MakeBank(std::uint16_t bankId, std::uint32_t sampleBytes, std::int32_t preferredAddress = 0);
 
+// A bank whose instrument 0 is one looping block holding one cycle of a sine (28 samples, amplitude
+// `amplitude`): at pitch register P it sounds at 44,100 × P / 4,096 / 28 Hz. The envelope attacks at once
+// and sustains at full level; the release is fast.
+FInstrumentBank SineBank(std::uint16_t bankId, std::int16_t amplitude = 16000);
+
 // `effects` effects, each with two channels that play a note and end; effect k's volume byte is 127.
 FSedsWriter EffectSetWriter(std::int16_t setId, std::size_t effects, std::uint16_t bankId = 0);
 FSoundSequence MakeEffectSet(std::int16_t setId, std::size_t effects, std::uint16_t bankId = 0);
