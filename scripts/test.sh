@@ -25,7 +25,8 @@ echo "== code that shares state between threads (ThreadSanitizer)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SANITIZE_THREAD=ON -DVARNOTH_WERROR=ON \
       -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
 cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests varnoth_gpu_tests \
-      varnoth_rendering_tests varnoth_field_tests varnoth_chd_tests varnoth_disc_tests
+      varnoth_rendering_tests varnoth_field_tests varnoth_chd_tests varnoth_disc_tests varnoth_sound_tests \
+      varnoth_platform_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
 # The character maps alone, so that their first use is the threads' own; then the text overrides'
 # warnings, given once each from any thread.
@@ -36,6 +37,12 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_br
 # The field's instruction set alone, so that its first use is the threads' own.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
     --gtest_filter='FieldInstructionSetThreads.*'
+# The sound host's render hook on an audio thread while the game thread calls the driver through the lock,
+# and the engine side's sound wave on SDL's dummy audio device, whose own thread pulls the samples.
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/sound/varnoth_sound_tests --gtest_brief=1 \
+    --gtest_filter='SoundHostThreads.*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/platform/varnoth_platform_tests --gtest_brief=1 \
+    --gtest_filter='GameSound*'
 # The render queue, snapshots and releases, on the recording device.
 thread_tests='RenderCommands*:RenderGraph*:Threads*:SharedRenderResources*:SharedGpuHolders*:FollowVram*:VramUpscaling*'
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/platform/Gpu/varnoth_gpu_tests --gtest_brief=1 --gtest_filter="$thread_tests"

@@ -306,6 +306,7 @@ TEST(SoundHostThreads, RenderingAndEffectsThroughTheLock)
     FPlayingHost playing(true, false);
     std::atomic<bool> done{false};
     std::atomic<int> loud{0};
+    std::atomic<int> rendered{0};
     std::thread audio(
         [&]
         {
@@ -314,9 +315,10 @@ TEST(SoundHostThreads, RenderingAndEffectsThroughTheLock)
             {
                 playing.Host->Render(buffer);
                 loud.fetch_add(Peak(buffer) > 0 ? 1 : 0);
+                rendered.fetch_add(1);
             }
         });
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 2000 || rendered.load() < 50; ++i)
     {
         {
             FSoundDriverLock lock = playing.Host->Lock();

@@ -5,15 +5,19 @@
 // two stay within 1.5 times the filter's error gain (the sum of its impulse response's magnitudes). Flag
 // bytes stay below 7 (ffmpeg silences such a block) and shifts below 13 (ffmpeg does not map 13 to 15 to
 // 9). sox measures a voice looping a single-cycle wave: its frequency and its peak level; and a sine at the
-// CD's XA rate of 37,800 Hz keeps its frequency through the movie sound's resampler to 44,100 Hz.
+// CD's XA rate of 37,800 Hz keeps its frequency through the movie sound's resampler to 44,100 Hz. Through
+// the sound driver and host, sox hears a note at its pitch register's frequency and measures its left and
+// right levels as the volume registers give them.
 
 #include "core/formats/WaveMusic.h"
 #include "core/sound/CdAudioResampler.h"
 #include "core/sound/SoundDriver.h"
+#include "core/sound/SoundDriverHost.h"
 #include "core/sound/SoundProcessor.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 #include "tests/support/sound/AdpcmWriter.h"
+#include "tests/support/sound/CommandStreamAssembler.h"
 #include "tests/support/sound/SoundDriverFixtures.h"
 #include "tests/support/sound/SoundDriverTableBuilder.h"
 #include "tests/support/sound/SoundFixtures.h"
@@ -22,6 +26,7 @@
 
 #include <cmath>
 #include <random>
+#include <sstream>
 
 namespace Varnoth
 {
@@ -330,6 +335,122 @@ TEST(SoundToolCrossCheck, SoxFindsASineAtItsFrequencyAfterTheCdAudioResampler)
             ASSERT_TRUE(measured) << stat.Errors;
             EXPECT_NEAR(*measured, frequency, frequency * 0.01) << "channel " << channel;
         }
+    }
+}
+
+// Every number after `label` on its line of a sox report (stats gives the overall figure, then the left
+// and the right channel's).
+std::vector<double> SoxFigures(const std::string& report, const std::string& label)
+{
+    std::vector<double> out;
+    const std::size_t at = report.find(label);
+    if (at == std::string::npos)
+        return out;
+    const std::size_t end = report.find('\n', at);
+    std::istringstream line(report.substr(
+        at + label.size(), end == std::string::npos ? std::string::npos : end - at - label.size()));
+    double figure = 0;
+    while (line >> figure)
+        out.push_back(figure);
+    return out;
+}
+
+// The driver plays a stream on track 1 (voice 0) of a song with the sine bank; the host renders two
+// seconds into a WAVE file. Gives the file and the track's voice registers as they were written.
+struct FPlayedNote
+{
+    std::filesystem::path File;
+    std::uint16_t PitchRegister = 0;
+    std::uint16_t VolumeLeft = 0;
+    std::uint16_t VolumeRight = 0;
+};
+
+FPlayedNote PlayNoteIntoWave(const Support::FTempFolder& folder, const std::string& name, FBytes stream)
+{
+    auto host = FSoundDriverHost::Create(Support::FullDriverTables().BuildTables(), {1, 1});
+    const FInstrumentBank bank = Support::SineBank(5, 12000);
+    FSoundPlayer* player = nullptr;
+    {
+        FSoundDriverLock lock = host->Lock();
+        EXPECT_NE(lock.Driver().LoadInstrumentBank(bank, 0), nullptr);
+        player = lock.Driver().AddSong(Support::SongOfStreams({{}, std::move(stream)}, 5));
+        lock.Driver().PlaySequence(*player, 127, 0);
+    }
+    FWaveMusic music;
+    music.SampleRate = 44100;
+    music.Channels = 2;
+    music.Samples.resize(2 * 2 * 44100);
+    host->Render(music.Samples);
+    const auto wave = WriteWaveMusic(music);
+    EXPECT_TRUE(wave) << wave.Error().What();
+    FPlayedNote played{folder.Write(name, *wave)};
+    FSoundDriverLock lock = host->Lock();
+    const FSoundTrack& track = player->Tracks[1];
+    played.PitchRegister = track.PitchRegister;
+    played.VolumeLeft = track.VolumeLeft;
+    played.VolumeRight = track.VolumeRight;
+    return played;
+}
+
+// A note of a single-cycle instrument sounds at its pitch register's frequency: 44,100 × register /
+// 4,096 / 28 Hz (the cycle is one 28-sample block).
+TEST(SoundToolCrossCheck, SoxHearsANoteAtItsPitchRegistersFrequency)
+{
+    const auto sox = Support::FindTool("sox");
+    if (!sox)
+        GTEST_SKIP() << "sox is not installed";
+    Support::FTempFolder folder;
+    using Asm = Support::FCommandStreamAssembler;
+    struct FCase
+    {
+        const char* Name;
+        FBytes Stream;
+    };
+    const FCase cases[] = {
+        {"note 60", Asm().LoopPoint().NoteOfLength(127, 0, 250).End()},
+        {"note 67", Asm().LoopPoint().NoteOfLength(127, 7, 250).End()},
+        {"note 72", Asm().Command(0x95).LoopPoint().NoteOfLength(127, 0, 250).End()},
+        {"note 76 detuned up a quarter",
+         Asm().Command(0x95).Command(0xD0, {2}).LoopPoint().NoteOfLength(127, 4, 250).End()},
+        {"note 50", Asm().Command(0x96).LoopPoint().NoteOfLength(127, 2, 250).End()},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const FPlayedNote played = PlayNoteIntoWave(folder, "note.wav", c.Stream);
+        ASSERT_GT(played.PitchRegister, 0);
+        const auto stat =
+            Support::RunTool(*sox, {played.File.string(), "-n", "trim", "0.25", "remix", "1", "stat"});
+        ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
+        const auto frequency = SoxFigure(stat.Errors, "Rough   frequency");
+        ASSERT_TRUE(frequency) << stat.Errors;
+        const double expected = 44100.0 * played.PitchRegister / 4096 / 28;
+        EXPECT_NEAR(*frequency, expected, expected * 0.01)
+            << "pitch register 0x" << std::hex << played.PitchRegister;
+    }
+}
+
+// The left and right levels of a note follow the two volume registers across pans.
+TEST(SoundToolCrossCheck, SoxLevelsFollowTheVoiceVolumesAcrossPans)
+{
+    const auto sox = Support::FindTool("sox");
+    if (!sox)
+        GTEST_SKIP() << "sox is not installed";
+    Support::FTempFolder folder;
+    using Asm = Support::FCommandStreamAssembler;
+    for (const std::uint8_t pan : {0x10, 0x30, 0x40, 0x58, 0x70})
+    {
+        SCOPED_TRACE(testing::Message() << "pan 0x" << std::hex << int(pan));
+        const FPlayedNote played = PlayNoteIntoWave(
+            folder, "pan.wav", Asm().Command(0xE8, {pan}).LoopPoint().NoteOfLength(127, 0, 250).End());
+        ASSERT_GT(played.VolumeLeft, 0);
+        ASSERT_GT(played.VolumeRight, 0);
+        const auto stats = Support::RunTool(*sox, {played.File.string(), "-n", "trim", "0.25", "stats"});
+        ASSERT_EQ(stats.ExitCode, 0) << stats.Errors;
+        const std::vector<double> rms = SoxFigures(stats.Errors, "RMS lev dB");
+        ASSERT_EQ(rms.size(), 3u) << stats.Errors;
+        const double expected = 20 * std::log10(double(played.VolumeLeft) / played.VolumeRight);
+        EXPECT_NEAR(rms[1] - rms[2], expected, 0.05);
     }
 }
 
