@@ -42,6 +42,21 @@ bool CountDown(std::uint16_t& count) noexcept
     return --count == 0;
 }
 
+// One step of a slide of a 16-bit value of the track that takes its target at the last step; the
+// track's volumes are worked out again.
+void StepSlideToTarget(FSoundTrack& track, std::uint16_t flag, std::uint16_t& count, std::uint16_t& value,
+                       std::int32_t step, std::uint16_t target) noexcept
+{
+    if (CountDown(count))
+    {
+        value = target;
+        track.SlideFlags = static_cast<std::uint16_t>(track.SlideFlags & ~flag);
+    }
+    else
+        value = static_cast<std::uint16_t>(Add32(value, step));
+    track.Requests |= SoundRequestVolume;
+}
+
 } // namespace
 
 void FSoundDriver::Advance()
@@ -163,28 +178,13 @@ void FSoundDriver::StepTrackTimers(FSoundPlayer& player)
             track.Pitch = Add32(track.Pitch, track.PitchSlideStep);
             track.Requests |= SoundRequestPitch;
         }
+        // The pan slide and the volume fade land on their targets at their last step.
         if (track.SlideFlags & SoundSlidePan)
-        {
-            if (CountDown(track.PanSlideCount))
-            {
-                track.Pan = track.PanSlideTarget;
-                track.SlideFlags = static_cast<std::uint16_t>(track.SlideFlags & ~SoundSlidePan);
-            }
-            else
-                track.Pan = static_cast<std::uint16_t>(Add32(track.Pan, track.PanSlideStep));
-            track.Requests |= SoundRequestVolume;
-        }
+            StepSlideToTarget(track, SoundSlidePan, track.PanSlideCount, track.Pan, track.PanSlideStep,
+                              track.PanSlideTarget);
         if (track.SlideFlags & SoundSlideFade)
-        {
-            if (CountDown(track.FadeCount))
-            {
-                track.NoteVolume = track.FadeTarget;
-                track.SlideFlags = static_cast<std::uint16_t>(track.SlideFlags & ~SoundSlideFade);
-            }
-            else
-                track.NoteVolume = static_cast<std::uint16_t>(Add32(track.NoteVolume, track.FadeStep));
-            track.Requests |= SoundRequestVolume;
-        }
+            StepSlideToTarget(track, SoundSlideFade, track.FadeCount, track.NoteVolume, track.FadeStep,
+                              track.FadeTarget);
         --track.RemainingTicks;
         --track.KeyOffCountdown;
         if (track.RemainingTicks == 1 && (track.Flags & SoundTrackNextIsNote))
