@@ -99,7 +99,8 @@ TEST(SoundHost, ADriverTickComesEvery17641Over96Frames)
     host->Render(std::span<std::int16_t>(more.data(), 2));
     EXPECT_EQ(TicksOf(*host), 6u);
 
-    // 44,100 frames are 239.99 ticks: 240 within the second, and one second more brings 480.
+    // 44,100 frames are 239.99 ticks: 239 within the first second (the 240th falls just past it), and
+    // one second more brings 479.
     auto second = MakeHost();
     std::vector<std::int16_t> out(2 * 44100);
     second->Render(out);
