@@ -24,10 +24,18 @@
 namespace Varnoth
 {
 
+// The widest vectors the integer form may use: AVX2 where the processor has it, or SSE2 alone.
+enum class EMdecVectorWidth : std::uint8_t
+{
+    Widest,
+    Sse2,
+};
+
 class FMdecInverseDct
 {
   public:
-    explicit FMdecInverseDct(const std::array<std::int16_t, 64>& matrix) noexcept;
+    explicit FMdecInverseDct(const std::array<std::int16_t, 64>& matrix,
+                             EMdecVectorWidth width = EMdecVectorWidth::Widest) noexcept;
 
     // rowMask: bit v set when row v of the coefficients may hold a value other than 0 (a clear bit
     // promises a zero row). Writes 8 rows of 8 samples at destination + y x stride.
@@ -46,6 +54,8 @@ class FMdecInverseDct
                       std::size_t stride) const noexcept;
     void ApplyIntegers(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                        std::size_t stride) const noexcept;
+    void ApplyIntegersWide(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+                           std::size_t stride) const noexcept;
 
     std::array<std::int16_t, 64> Matrix{}; // (u, x) at u x 8 + x
     alignas(32) std::array<double, 64> MatrixDoubles{};
@@ -53,6 +63,11 @@ class FMdecInverseDct
     // x = 0..3 and 4..7, and the second pass's pairs (M(2q, y), M(2q + 1, y)) as 32-bit words.
     alignas(16) std::array<std::array<std::array<std::int16_t, 8>, 2>, 4> FirstPairs{};
     alignas(16) std::array<std::array<std::array<std::uint32_t, 4>, 4>, 8> SecondPairs{}; // [y][q], 4 copies
+    // The same for AVX2: the first pass's pairs (M(2p, x), M(2p + 1, x)) for x = 0..7, and the second
+    // pass's in 8 copies.
+    alignas(32) std::array<std::array<std::int16_t, 16>, 4> FirstPairsWide{};
+    alignas(32) std::array<std::array<std::array<std::uint32_t, 8>, 4>, 8> SecondPairsWide{}; // [y][q]
+    bool Wide = false;
     bool IntegersExact = false;
     bool FirstRowConstant = false;
 };
