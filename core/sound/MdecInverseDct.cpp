@@ -152,7 +152,7 @@ VARNOTH_MDEC_AVX2_TARGET inline __m256i OutputRow(const __m256i* highPairs, cons
 template <std::uint32_t PairCount, bool Upper, bool OneRow>
 VARNOTH_MDEC_AVX2_TARGET void TransformWide(const std::int16_t* coefficients, const __m256i* firstPairs,
                                             const __m256i* secondPairs, std::int16_t* destination,
-                                            std::size_t stride) noexcept
+                                            std::size_t stride, std::int16_t* clear) noexcept
 {
     const __m256i half = _mm256_set1_epi32(LowHalf);
     // Row v's high parts in the lower four lanes of 16 bits of each half, its low parts in the upper four:
@@ -199,10 +199,14 @@ VARNOTH_MDEC_AVX2_TARGET void TransformWide(const std::int16_t* coefficients, co
             _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + (y + 1) * stride),
                              _mm256_extracti128_si256(packed, 1));
         }
+    // The rows read, which are all the rows that may hold a value, cleared for the next block.
+    if (clear != nullptr)
+        for (std::uint32_t q = 0; q < PairCount; ++q)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(clear + 16 * q), _mm256_setzero_si256());
 }
 
 using FTransformWide = void (*)(const std::int16_t*, const __m256i*, const __m256i*, std::int16_t*,
-                                std::size_t) noexcept;
+                                std::size_t, std::int16_t*) noexcept;
 
 // By the number of pairs of rows (1 to 4) and whether any of their rows has a coefficient in its upper half.
 constexpr FTransformWide TransformsWide[4][2] = {
@@ -305,6 +309,13 @@ void FMdecInverseDct::Apply(const std::int16_t* coefficients, std::uint32_t rowM
 void FMdecInverseDct::ApplyClamped(const std::int16_t* coefficients, std::uint32_t rowMask,
                                    std::int16_t* destination, std::size_t stride) const noexcept
 {
+#if VARNOTH_MDEC_AVX2
+    if (Wide && IntegersExact)
+    {
+        ApplyIntegersWide(coefficients, rowMask, destination, stride, nullptr);
+        return;
+    }
+#endif
     rowMask &= 0xFF;
     if (rowMask == 0)
     {
@@ -325,13 +336,6 @@ void FMdecInverseDct::ApplyClamped(const std::int16_t* coefficients, std::uint32
             FillRows(destination, stride, row);
             return;
         }
-#if VARNOTH_MDEC_AVX2
-        if (Wide && IntegersExact)
-        {
-            ApplyIntegersWide(coefficients, rowMask, destination, stride);
-            return;
-        }
-#endif
         for (std::size_t x = 0; x < 8; ++x)
         {
             std::int64_t t = 0;
@@ -342,20 +346,43 @@ void FMdecInverseDct::ApplyClamped(const std::int16_t* coefficients, std::uint32
         FillRows(destination, stride, row);
         return;
     }
-    if (!IntegersExact)
-        ApplyDoubles(coefficients, rowMask, destination, stride);
-#if VARNOTH_MDEC_AVX2
-    else if (Wide)
-        ApplyIntegersWide(coefficients, rowMask, destination, stride);
-#endif
-    else
+    if (IntegersExact)
         ApplyIntegers(coefficients, rowMask, destination, stride);
+    else
+        ApplyDoubles(coefficients, rowMask, destination, stride);
 }
 
 void FMdecInverseDct::ApplyIntegersWide(const std::int16_t* coefficients, std::uint32_t rowMask,
-                                        std::int16_t* destination, std::size_t stride) const noexcept
+                                        std::int16_t* destination, std::size_t stride,
+                                        std::int16_t* clear) const noexcept
 {
 #if VARNOTH_MDEC_AVX2
+    rowMask &= 0xFF;
+    if (rowMask == 0)
+    {
+        // (0 + 2^27) >> 28 is 0 everywhere.
+        const std::int16_t zeros[8] = {};
+        FillRows(destination, stride, zeros);
+        return;
+    }
+    if (rowMask == 1 && FirstRowConstant)
+    {
+        std::uint64_t low;
+        std::uint64_t high;
+        std::memcpy(&low, coefficients, sizeof low);
+        std::memcpy(&high, coefficients + 4, sizeof high);
+        if ((low >> 16 | high) == 0)
+        {
+            // The DC alone under a matrix whose first row is constant: every sample the same.
+            std::int16_t row[8];
+            std::fill_n(row, 8,
+                        FinalSample(std::int64_t{Matrix[0]} * (std::int64_t{coefficients[0]} * Matrix[0])));
+            FillRows(destination, stride, row);
+            if (clear != nullptr)
+                clear[0] = 0;
+            return;
+        }
+    }
     const std::uint32_t pairCount = static_cast<std::uint32_t>(std::bit_width(rowMask) + 1) / 2;
     // Whether any row the first pass reads has a coefficient in its upper half.
     std::uint64_t upper = 0;
@@ -368,12 +395,28 @@ void FMdecInverseDct::ApplyIntegersWide(const std::int16_t* coefficients, std::u
     const auto* first = reinterpret_cast<const __m256i*>(FirstPairsWide.data());
     const auto* second = reinterpret_cast<const __m256i*>(SecondPairsWide.data());
     if (rowMask == 1 && FirstRowConstant)
-        TransformsWideOneRow[upper != 0](coefficients, first, second, destination, stride);
+        TransformsWideOneRow[upper != 0](coefficients, first, second, destination, stride, clear);
     else
-        TransformsWide[pairCount - 1][upper != 0](coefficients, first, second, destination, stride);
+        TransformsWide[pairCount - 1][upper != 0](coefficients, first, second, destination, stride, clear);
 #else
+    (void)clear;
     ApplyIntegers(coefficients, rowMask, destination, stride);
 #endif
+}
+
+void FMdecInverseDct::ApplyClampedAndClear(std::int16_t* coefficients, std::uint32_t rowMask,
+                                           std::int16_t* destination, std::size_t stride) const noexcept
+{
+#if VARNOTH_MDEC_AVX2
+    if (Wide && IntegersExact)
+    {
+        ApplyIntegersWide(coefficients, rowMask, destination, stride, coefficients);
+        return;
+    }
+#endif
+    ApplyClamped(coefficients, rowMask, destination, stride);
+    for (std::uint32_t mask = rowMask & 0xFF; mask != 0; mask &= mask - 1)
+        std::fill_n(coefficients + 8 * std::countr_zero(mask), 8, std::int16_t{0});
 }
 
 void FMdecInverseDct::ApplyIntegers(const std::int16_t* coefficients, std::uint32_t rowMask,

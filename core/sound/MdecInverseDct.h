@@ -46,6 +46,10 @@ class FMdecInverseDct
     void ApplyClamped(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                       std::size_t stride) const noexcept;
 
+    // The same, leaving the coefficients all 0 (only rows in rowMask are written).
+    void ApplyClampedAndClear(std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+                              std::size_t stride) const noexcept;
+
     // The bits of the rows that hold a value other than 0.
     static std::uint32_t RowMask(const std::int16_t* coefficients) noexcept;
 
@@ -54,8 +58,10 @@ class FMdecInverseDct
                       std::size_t stride) const noexcept;
     void ApplyIntegers(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                        std::size_t stride) const noexcept;
+    // The AVX2 form of ApplyClamped for a matrix the integers hold; rows of clear (when not null) that may
+    // hold a value are cleared after the transform.
     void ApplyIntegersWide(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
-                           std::size_t stride) const noexcept;
+                           std::size_t stride, std::int16_t* clear) const noexcept;
 
     std::array<std::int16_t, 64> Matrix{}; // (u, x) at u x 8 + x
     alignas(32) std::array<double, 64> MatrixDoubles{};

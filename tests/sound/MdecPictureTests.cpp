@@ -531,6 +531,16 @@ TEST(FMdecInverseDct, GivesTheFormulasResultsInEveryVectorWidth)
             for (int i = 0; i < 8 * 11; ++i)
                 ASSERT_EQ(out[i], i % 11 < 8 ? expected[(i / 11) * 8 + i % 11] : 0x5555)
                     << "trial " << trial << (transform == &narrow ? " (SSE2)" : "") << " at " << i;
+            // The picture decoder's form gives the same samples and leaves its coefficients all 0 for the
+            // next block.
+            auto cleared = c;
+            std::array<std::int16_t, 8 * 11> again;
+            again.fill(0x5555);
+            transform->ApplyClampedAndClear(cleared.data(), FMdecInverseDct::RowMask(c.data()), again.data(),
+                                            11);
+            ASSERT_EQ(again, out) << "trial " << trial << (transform == &narrow ? " (SSE2)" : "");
+            ASSERT_EQ(cleared, (std::array<std::int16_t, 64>{}))
+                << "trial " << trial << (transform == &narrow ? " (SSE2)" : "");
         }
     }
 }
