@@ -306,36 +306,69 @@ void FMdecInverseDct::Apply(const std::int16_t* coefficients, std::uint32_t rowM
         ApplyDoubles(coefficients, rowMask, destination, stride);
 }
 
+bool FMdecInverseDct::ApplyConstant(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                    std::int16_t* destination, std::size_t stride) const noexcept
+{
+    // No coefficients: (0 + 2^27) >> 28 is 0 everywhere. The DC alone under a matrix whose first row is
+    // constant: M(0, y) is the same for every y and so is every sample.
+    std::int16_t sample = 0;
+    if (rowMask != 0)
+    {
+        if (rowMask != 1 || !FirstRowConstant)
+            return false;
+        std::uint64_t low;
+        std::uint64_t high;
+        std::memcpy(&low, coefficients, sizeof low);
+        std::memcpy(&high, coefficients + 4, sizeof high);
+        if ((low >> 16 | high) != 0)
+            return false;
+        sample = FinalSample(std::int64_t{Matrix[0]} * (std::int64_t{coefficients[0]} * Matrix[0]));
+    }
+    std::int16_t row[8];
+    std::fill_n(row, 8, sample);
+    FillRows(destination, stride, row);
+    return true;
+}
+
 void FMdecInverseDct::ApplyClamped(const std::int16_t* coefficients, std::uint32_t rowMask,
                                    std::int16_t* destination, std::size_t stride) const noexcept
+{
+    ApplyClampedClearing(coefficients, rowMask, destination, stride, nullptr);
+}
+
+void FMdecInverseDct::ApplyClampedAndClear(std::int16_t* coefficients, std::uint32_t rowMask,
+                                           std::int16_t* destination, std::size_t stride) const noexcept
+{
+    ApplyClampedClearing(coefficients, rowMask, destination, stride, coefficients);
+}
+
+void FMdecInverseDct::ApplyClampedClearing(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                           std::int16_t* destination, std::size_t stride,
+                                           std::int16_t* clear) const noexcept
 {
 #if VARNOTH_MDEC_AVX2
     if (Wide && IntegersExact)
     {
-        ApplyIntegersWide(coefficients, rowMask, destination, stride, nullptr);
+        ApplyIntegersWide(coefficients, rowMask, destination, stride, clear);
         return;
     }
 #endif
+    ApplyClampedNarrow(coefficients, rowMask, destination, stride);
+    if (clear != nullptr)
+        for (std::uint32_t mask = rowMask & 0xFF; mask != 0; mask &= mask - 1)
+            std::fill_n(clear + 8 * std::countr_zero(mask), 8, std::int16_t{0});
+}
+
+void FMdecInverseDct::ApplyClampedNarrow(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                         std::int16_t* destination, std::size_t stride) const noexcept
+{
     rowMask &= 0xFF;
-    if (rowMask == 0)
-    {
-        // (0 + 2^27) >> 28 is 0 everywhere.
-        const std::int16_t zeros[8] = {};
-        FillRows(destination, stride, zeros);
+    if (ApplyConstant(coefficients, rowMask, destination, stride))
         return;
-    }
     if (rowMask == 1 && FirstRowConstant)
     {
-        // Only the first row of coefficients: M(0, y) is the same for every y, so are the output rows; with
-        // the DC alone, so are the samples of a row.
+        // Only the first row of coefficients: M(0, y) is the same for every y, so are the output rows.
         std::int16_t row[8];
-        if (std::all_of(coefficients + 1, coefficients + 8, [](std::int16_t c) { return c == 0; }))
-        {
-            std::fill_n(row, 8,
-                        FinalSample(std::int64_t{Matrix[0]} * (std::int64_t{coefficients[0]} * Matrix[0])));
-            FillRows(destination, stride, row);
-            return;
-        }
         for (std::size_t x = 0; x < 8; ++x)
         {
             std::int64_t t = 0;
@@ -358,30 +391,11 @@ void FMdecInverseDct::ApplyIntegersWide(const std::int16_t* coefficients, std::u
 {
 #if VARNOTH_MDEC_AVX2
     rowMask &= 0xFF;
-    if (rowMask == 0)
+    if (ApplyConstant(coefficients, rowMask, destination, stride))
     {
-        // (0 + 2^27) >> 28 is 0 everywhere.
-        const std::int16_t zeros[8] = {};
-        FillRows(destination, stride, zeros);
+        if (clear != nullptr)
+            clear[0] = 0;
         return;
-    }
-    if (rowMask == 1 && FirstRowConstant)
-    {
-        std::uint64_t low;
-        std::uint64_t high;
-        std::memcpy(&low, coefficients, sizeof low);
-        std::memcpy(&high, coefficients + 4, sizeof high);
-        if ((low >> 16 | high) == 0)
-        {
-            // The DC alone under a matrix whose first row is constant: every sample the same.
-            std::int16_t row[8];
-            std::fill_n(row, 8,
-                        FinalSample(std::int64_t{Matrix[0]} * (std::int64_t{coefficients[0]} * Matrix[0])));
-            FillRows(destination, stride, row);
-            if (clear != nullptr)
-                clear[0] = 0;
-            return;
-        }
     }
     const std::uint32_t pairCount = static_cast<std::uint32_t>(std::bit_width(rowMask) + 1) / 2;
     // Whether any row the first pass reads has a coefficient in its upper half.
@@ -402,21 +416,6 @@ void FMdecInverseDct::ApplyIntegersWide(const std::int16_t* coefficients, std::u
     (void)clear;
     ApplyIntegers(coefficients, rowMask, destination, stride);
 #endif
-}
-
-void FMdecInverseDct::ApplyClampedAndClear(std::int16_t* coefficients, std::uint32_t rowMask,
-                                           std::int16_t* destination, std::size_t stride) const noexcept
-{
-#if VARNOTH_MDEC_AVX2
-    if (Wide && IntegersExact)
-    {
-        ApplyIntegersWide(coefficients, rowMask, destination, stride, coefficients);
-        return;
-    }
-#endif
-    ApplyClamped(coefficients, rowMask, destination, stride);
-    for (std::uint32_t mask = rowMask & 0xFF; mask != 0; mask &= mask - 1)
-        std::fill_n(coefficients + 8 * std::countr_zero(mask), 8, std::int16_t{0});
 }
 
 void FMdecInverseDct::ApplyIntegers(const std::int16_t* coefficients, std::uint32_t rowMask,

@@ -56,6 +56,17 @@ class FMdecInverseDct
   private:
     void ApplyDoubles(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                       std::size_t stride) const noexcept;
+    // ApplyClamped, clearing the rows of clear (when not null) that may hold a value.
+    void ApplyClampedClearing(const std::int16_t* coefficients, std::uint32_t rowMask,
+                              std::int16_t* destination, std::size_t stride,
+                              std::int16_t* clear) const noexcept;
+    // ApplyClamped without the AVX2 form.
+    void ApplyClampedNarrow(const std::int16_t* coefficients, std::uint32_t rowMask,
+                            std::int16_t* destination, std::size_t stride) const noexcept;
+    // A block whose samples are all the same (no coefficients, or the DC alone under a matrix whose first
+    // row is constant) written at once; false, writing nothing, for any other.
+    bool ApplyConstant(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+                       std::size_t stride) const noexcept;
     void ApplyIntegers(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                        std::size_t stride) const noexcept;
     // The AVX2 form of ApplyClamped for a matrix the integers hold; rows of clear (when not null) that may
