@@ -1,8 +1,10 @@
 #include "core/formats/FrameBitstream.h"
 
+#include "core/base/ConsoleMath.h"
 #include "core/formats/DctCoefficientTable.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace Varnoth
 {
@@ -50,6 +52,45 @@ FMovieCodeTables BuildMovieCodeTables()
             }
         }
     }
+
+    // The groups, from the main table: a code is taken when its bits lie within the look (with the bits past
+    // the look as zeros, the main table gives the code the known bits begin with whenever it ends within
+    // them, the codes being prefix-free).
+    for (std::uint32_t i = 0; i < tables.Groups.size(); ++i)
+    {
+        FMovieCodeGroup& group = tables.Groups[i];
+        unsigned taken = 0;
+        for (std::size_t slot = 0; slot < 2; ++slot)
+        {
+            const std::uint32_t entry = tables.Main[(i << (13 - MovieCodeGroupBits + taken)) & 0x1FFF];
+            const std::uint8_t kind = entry & 0xFF;
+            const unsigned length = (entry >> 8) & 0xFF;
+            const std::uint16_t word = static_cast<std::uint16_t>(entry >> 16);
+            if (taken + length > MovieCodeGroupBits ||
+                (kind != MovieCodeCoefficient && kind != MovieCodeEndOfBlock) ||
+                (kind == MovieCodeCoefficient && std::abs(SignExtend(word, 10)) > MovieCodeGroupLargestLevel))
+                break;
+            taken += length;
+            if (kind == MovieCodeEndOfBlock)
+            {
+                group.End = 1;
+                break;
+            }
+            group.Steps[slot] = static_cast<std::uint8_t>((word >> 10) + 1);
+            group.Levels[slot] = static_cast<std::int16_t>(SignExtend(word, 10));
+            if (slot == 1)
+            {
+                // The end of block after the second code.
+                const std::uint32_t next = tables.Main[(i << (13 - MovieCodeGroupBits + taken)) & 0x1FFF];
+                if ((next & 0xFF) == MovieCodeEndOfBlock && taken + 2 <= MovieCodeGroupBits)
+                {
+                    group.End = 1;
+                    taken += 2;
+                }
+            }
+        }
+        group.Bits = static_cast<std::uint8_t>(taken);
+    }
     return tables;
 }
 
@@ -88,6 +129,19 @@ TResult<std::vector<std::uint16_t>> DecodeMovieFrame(FByteSpan bitstream, std::i
         words.push_back(static_cast<std::uint16_t>(quantiser | dc));
         while (true)
         {
+            const FMovieCodeGroup& group = reader.PeekGroup();
+            if (group.Bits != 0)
+            {
+                reader.Skip(group.Bits);
+                for (std::size_t slot = 0; slot < 2 && group.Steps[slot] != 0; ++slot)
+                    words.push_back(
+                        static_cast<std::uint16_t>((group.Steps[slot] - 1u) << 10 |
+                                                   (static_cast<unsigned>(group.Levels[slot]) & 0x3FF)));
+                if (group.End == 0)
+                    continue;
+                words.push_back(MovieEndOfBlockWord);
+                break;
+            }
             std::uint16_t word = 0;
             const std::uint8_t kind = reader.ReadCode(word);
             if (kind == MovieCodeNone)

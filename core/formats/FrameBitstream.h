@@ -28,13 +28,35 @@ inline constexpr std::uint8_t MovieCodeEscape = 3;
 
 inline constexpr std::uint16_t MovieEndOfBlockWord = 0xFE00;
 
-// Each entry: bits 0-7 the kind, bits 8-15 the bits the code takes (with its sign), bits 16-31 the code
-// word. The main table is indexed by the next 13 bits; codes that begin with eight zero bits are looked up
-// in the long table by the 9 bits after those eight.
+// The next codes of a block in one look at its next MovieCodeGroupBits bits: up to two coefficient codes
+// that end within them, then the end of block if it follows and fits too.
+struct FMovieCodeGroup
+{
+    // The bits the group takes, signs included; 0 when the first code is not in the group table (an escape,
+    // a code longer than the look, or bits that are no code): ReadCode takes it.
+    std::uint8_t Bits = 0;
+    // 1 when the block's end of block follows the codes (its bits counted in Bits).
+    std::uint8_t End = 0;
+    // Each code's run of zero coefficients plus one, and its level; 0 and 0 for a code the group lacks.
+    std::array<std::uint8_t, 2> Steps{};
+    std::array<std::int16_t, 2> Levels{};
+
+    friend bool operator==(const FMovieCodeGroup&, const FMovieCodeGroup&) = default;
+};
+
+inline constexpr unsigned MovieCodeGroupBits = 11;
+// The largest magnitude of a grouped code's level (longer codes, of larger levels, are read one by one).
+inline constexpr int MovieCodeGroupLargestLevel = 7;
+
+// Each entry of Main and Long: bits 0-7 the kind, bits 8-15 the bits the code takes (with its sign), bits
+// 16-31 the code word. The main table is indexed by the next 13 bits; codes that begin with eight zero bits
+// are looked up in the long table by the 9 bits after those eight. The group table is indexed by the next
+// MovieCodeGroupBits bits.
 struct FMovieCodeTables
 {
     std::array<std::uint32_t, 8192> Main{};
     std::array<std::uint32_t, 512> Long{};
+    std::array<FMovieCodeGroup, 1u << MovieCodeGroupBits> Groups{};
 };
 
 // Builds both tables from the DCT-coefficient codes.
@@ -43,12 +65,14 @@ FMovieCodeTables BuildMovieCodeTables();
 // The process's tables, built once on first use (thread-safe).
 const FMovieCodeTables& GetMovieCodeTables();
 
-// The codes of a frame's bits (those after its 8-byte header), one at a time: a block's DC value, then its
-// coefficient codes up to its end of block. Bits are pulled into a 64-bit buffer, most significant first,
-// two 16-bit words at a time while it holds 32 bits or fewer; past the end of the bytes it fills with zero
-// bits (a lone last byte is the low half of its word). The longest code (an escape and its 16-bit word)
-// takes 22 bits, so one top-up before each code is enough. A copy reads on from the same place (a loop
-// keeps its own in registers).
+// The codes of a frame's bits (those after its 8-byte header): a block's DC value, then its coefficient
+// codes up to its end of block, one at a time or in groups. Bits are pulled into a 64-bit buffer, most
+// significant first, before each read: while eight bytes remain, as many whole 16-bit words as fit (the
+// buffer then holds 48 bits at least; the bits below those counted are the stream's next ones or zeros),
+// near the end two words at a time while it holds 32 bits or fewer, and past the end of the bytes zero bits
+// (a lone last byte is the low half of its word). The longest code (an escape and its 16-bit word) takes 22
+// bits, so one top-up before each read is enough. A copy reads on from the same place (a loop keeps its own
+// in registers).
 class FMovieFrameCodeReader
 {
   public:
@@ -84,6 +108,15 @@ class FMovieFrameCodeReader
         return kind;
     }
 
+    // The group of codes the next bits begin with; Skip(group.Bits) takes them.
+    const FMovieCodeGroup& PeekGroup() noexcept
+    {
+        Refill();
+        return Tables->Groups[Peek(MovieCodeGroupBits)];
+    }
+    // Takes bits after a PeekGroup (at most MovieCodeGroupBits).
+    void Skip(unsigned count) noexcept { Drop(count); }
+
     // The bits taken so far, zero bits past the end included.
     std::uint64_t BitsConsumed() const noexcept { return 8 * std::uint64_t{Position} - Held; }
 
@@ -107,6 +140,19 @@ class FMovieFrameCodeReader
     {
         if (Held > 32)
             return;
+        if (Position + 8 <= Bits.size())
+        {
+            // Four words, the first at the top, below the bits held; as many as fit whole are counted. The
+            // part of a word that does not fit is put in again, the same bits at the same place, next time.
+            std::uint64_t words = LoadU64Le(Bits.data() + Position);
+            words = words << 32 | words >> 32;
+            words = (words & 0x0000FFFF0000FFFFu) << 16 | (words >> 16 & 0x0000FFFF0000FFFFu);
+            Buffer |= words >> Held;
+            const unsigned count = (63 - Held) >> 4;
+            Position += 2 * count;
+            Held += 16 * count;
+            return;
+        }
         if (Position + 4 <= Bits.size())
         {
             const std::uint64_t words = std::uint64_t{LoadU16Le(Bits.data() + Position)} << 16 |

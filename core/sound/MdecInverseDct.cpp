@@ -14,6 +14,17 @@
 #define VARNOTH_MDEC_SSE2 0
 #endif
 
+// The 256-bit form is compiled for AVX2 function by function and chosen at run time, so that the program
+// still runs on processors without it.
+#if VARNOTH_MDEC_SSE2 && (defined(__GNUC__) || defined(__clang__)) &&                                        \
+    (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VARNOTH_MDEC_AVX2 1
+#define VARNOTH_MDEC_AVX2_TARGET __attribute__((target("avx2")))
+#else
+#define VARNOTH_MDEC_AVX2 0
+#endif
+
 namespace Varnoth
 {
 
@@ -107,10 +118,134 @@ constexpr std::uint32_t PairBits(std::uint32_t rowMask) noexcept
 }
 #endif
 
+#if VARNOTH_MDEC_AVX2
+// The same arithmetic eight lanes of 32 bits wide: a row of the first pass, or a row of the output, is one
+// register. The first pass covers rows 0 to 2 x PairCount - 1 (those past the last row in the mask, and
+// any zero row among them, give zeros); with Upper false the last four coefficients of those rows are 0.
+// With OneRow (the first row alone under a matrix whose first row is constant) every output row is the
+// first.
+// F(v, 2p) M(2p, x) + F(v, 2p + 1) M(2p + 1, x) for x = 0..7, row being F(v, 0..7).
+VARNOTH_MDEC_AVX2_TARGET inline __m256i PairProducts(const std::int16_t* row, const __m256i* firstPairs,
+                                                     std::uint32_t p) noexcept
+{
+    std::int32_t pair;
+    std::memcpy(&pair, row + 2 * p, sizeof pair);
+    return _mm256_madd_epi16(_mm256_set1_epi32(pair), _mm256_load_si256(firstPairs + p));
+}
+
+// Output row y for x = 0..7 as 32-bit lanes, m being the second pass's pairs of row y.
+template <std::uint32_t PairCount>
+VARNOTH_MDEC_AVX2_TARGET inline __m256i OutputRow(const __m256i* highPairs, const __m256i* lowPairs,
+                                                  const __m256i* m) noexcept
+{
+    __m256i a = _mm256_madd_epi16(highPairs[0], _mm256_load_si256(m));
+    __m256i b =
+        _mm256_add_epi32(_mm256_set1_epi32(1 << 27), _mm256_madd_epi16(lowPairs[0], _mm256_load_si256(m)));
+    for (std::uint32_t q = 1; q < PairCount; ++q)
+    {
+        a = _mm256_add_epi32(a, _mm256_madd_epi16(highPairs[q], _mm256_load_si256(m + q)));
+        b = _mm256_add_epi32(b, _mm256_madd_epi16(lowPairs[q], _mm256_load_si256(m + q)));
+    }
+    return _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_srai_epi32(b, LowBits)), LowBits);
+}
+
+template <std::uint32_t PairCount, bool Upper, bool OneRow>
+VARNOTH_MDEC_AVX2_TARGET void TransformWide(const std::int16_t* coefficients, const __m256i* firstPairs,
+                                            const __m256i* secondPairs, std::int16_t* destination,
+                                            std::size_t stride, std::int16_t* clear) noexcept
+{
+    const __m256i half = _mm256_set1_epi32(LowHalf);
+    // Row v's high parts in the lower four lanes of 16 bits of each half, its low parts in the upper four:
+    // x = 0..3 in the first half, 4..7 in the second.
+    __m256i parts[2 * PairCount];
+    if constexpr (OneRow)
+        parts[1] = _mm256_setzero_si256();
+    for (std::uint32_t v = 0; v < (OneRow ? 1 : 2 * PairCount); ++v)
+    {
+        const std::int16_t* row = coefficients + v * 8;
+        __m256i sum = _mm256_add_epi32(PairProducts(row, firstPairs, 0), PairProducts(row, firstPairs, 1));
+        if constexpr (Upper)
+            sum = _mm256_add_epi32(
+                sum, _mm256_add_epi32(PairProducts(row, firstPairs, 2), PairProducts(row, firstPairs, 3)));
+        const __m256i high = _mm256_srai_epi32(_mm256_add_epi32(sum, half), LowBits);
+        const __m256i low = _mm256_sub_epi32(sum, _mm256_slli_epi32(high, LowBits));
+        parts[v] = _mm256_packs_epi32(high, low);
+    }
+    // The lanes of each pair of rows interleaved for the multiply-adds over v, x = 0..7 in order.
+    __m256i highPairs[PairCount];
+    __m256i lowPairs[PairCount];
+    for (std::uint32_t q = 0; q < PairCount; ++q)
+    {
+        highPairs[q] = _mm256_unpacklo_epi16(parts[2 * q], parts[2 * q + 1]);
+        lowPairs[q] = _mm256_unpackhi_epi16(parts[2 * q], parts[2 * q + 1]);
+    }
+    if constexpr (OneRow)
+    {
+        const __m256i row = OutputRow<PairCount>(highPairs, lowPairs, secondPairs);
+        const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(row), _mm256_extracti128_si256(row, 1));
+        for (std::uint32_t y = 0; y < 8; ++y)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + y * stride), packed);
+    }
+    else
+        for (std::uint32_t y = 0; y < 8; y += 2)
+        {
+            // Packing two rows keeps x = 0..3 of each in the first half and 4..7 in the second.
+            const __m256i packed = _mm256_permute4x64_epi64(
+                _mm256_packs_epi32(OutputRow<PairCount>(highPairs, lowPairs, secondPairs + y * 4),
+                                   OutputRow<PairCount>(highPairs, lowPairs, secondPairs + (y + 1) * 4)),
+                0xD8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + y * stride),
+                             _mm256_castsi256_si128(packed));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + (y + 1) * stride),
+                             _mm256_extracti128_si256(packed, 1));
+        }
+    // The rows read, which are all the rows that may hold a value, cleared for the next block.
+    if (clear != nullptr)
+        for (std::uint32_t q = 0; q < PairCount; ++q)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(clear + 16 * q), _mm256_setzero_si256());
+}
+
+using FTransformWide = void (*)(const std::int16_t*, const __m256i*, const __m256i*, std::int16_t*,
+                                std::size_t, std::int16_t*) noexcept;
+
+// By the number of pairs of rows (1 to 4) and whether any of their rows has a coefficient in its upper half.
+constexpr FTransformWide TransformsWide[4][2] = {
+    {&TransformWide<1, false, false>, &TransformWide<1, true, false>},
+    {&TransformWide<2, false, false>, &TransformWide<2, true, false>},
+    {&TransformWide<3, false, false>, &TransformWide<3, true, false>},
+    {&TransformWide<4, false, false>, &TransformWide<4, true, false>},
+};
+constexpr FTransformWide TransformsWideOneRow[2] = {&TransformWide<1, false, true>,
+                                                    &TransformWide<1, true, true>};
+
+bool ProcessorHasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
 } // namespace
 
-FMdecInverseDct::FMdecInverseDct(const std::array<std::int16_t, 64>& matrix) noexcept : Matrix(matrix)
+FMdecInverseDct::FMdecInverseDct(const std::array<std::int16_t, 64>& matrix, EMdecVectorWidth width) noexcept
+    : Matrix(matrix)
 {
+#if VARNOTH_MDEC_AVX2
+    Wide = width == EMdecVectorWidth::Widest && ProcessorHasAvx2();
+#else
+    (void)width;
+#endif
+    for (std::size_t p = 0; p < 4; ++p)
+        for (std::size_t x = 0; x < 8; ++x)
+        {
+            FirstPairsWide[p][2 * x] = matrix[(2 * p) * 8 + x];
+            FirstPairsWide[p][2 * x + 1] = matrix[(2 * p + 1) * 8 + x];
+        }
+    for (std::size_t y = 0; y < 8; ++y)
+        for (std::size_t q = 0; q < 4; ++q)
+            SecondPairsWide[y][q].fill(static_cast<std::uint16_t>(matrix[(2 * q) * 8 + y]) |
+                                       std::uint32_t{static_cast<std::uint16_t>(matrix[(2 * q + 1) * 8 + y])}
+                                           << 16);
     for (std::size_t i = 0; i < 64; ++i)
         MatrixDoubles[i] = matrix[i];
     for (std::size_t p = 0; p < 4; ++p)
@@ -171,29 +306,69 @@ void FMdecInverseDct::Apply(const std::int16_t* coefficients, std::uint32_t rowM
         ApplyDoubles(coefficients, rowMask, destination, stride);
 }
 
+bool FMdecInverseDct::ApplyConstant(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                    std::int16_t* destination, std::size_t stride) const noexcept
+{
+    // No coefficients: (0 + 2^27) >> 28 is 0 everywhere. The DC alone under a matrix whose first row is
+    // constant: M(0, y) is the same for every y and so is every sample.
+    std::int16_t sample = 0;
+    if (rowMask != 0)
+    {
+        if (rowMask != 1 || !FirstRowConstant)
+            return false;
+        std::uint64_t low;
+        std::uint64_t high;
+        std::memcpy(&low, coefficients, sizeof low);
+        std::memcpy(&high, coefficients + 4, sizeof high);
+        if ((low >> 16 | high) != 0)
+            return false;
+        sample = FinalSample(std::int64_t{Matrix[0]} * (std::int64_t{coefficients[0]} * Matrix[0]));
+    }
+    std::int16_t row[8];
+    std::fill_n(row, 8, sample);
+    FillRows(destination, stride, row);
+    return true;
+}
+
 void FMdecInverseDct::ApplyClamped(const std::int16_t* coefficients, std::uint32_t rowMask,
                                    std::int16_t* destination, std::size_t stride) const noexcept
 {
-    rowMask &= 0xFF;
-    if (rowMask == 0)
+    ApplyClampedClearing(coefficients, rowMask, destination, stride, nullptr);
+}
+
+void FMdecInverseDct::ApplyClampedAndClear(std::int16_t* coefficients, std::uint32_t rowMask,
+                                           std::int16_t* destination, std::size_t stride) const noexcept
+{
+    ApplyClampedClearing(coefficients, rowMask, destination, stride, coefficients);
+}
+
+void FMdecInverseDct::ApplyClampedClearing(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                           std::int16_t* destination, std::size_t stride,
+                                           std::int16_t* clear) const noexcept
+{
+#if VARNOTH_MDEC_AVX2
+    if (Wide && IntegersExact)
     {
-        // (0 + 2^27) >> 28 is 0 everywhere.
-        const std::int16_t zeros[8] = {};
-        FillRows(destination, stride, zeros);
+        ApplyIntegersWide(coefficients, rowMask, destination, stride, clear);
         return;
     }
+#endif
+    ApplyClampedNarrow(coefficients, rowMask, destination, stride);
+    if (clear != nullptr)
+        for (std::uint32_t mask = rowMask & 0xFF; mask != 0; mask &= mask - 1)
+            std::fill_n(clear + 8 * std::countr_zero(mask), 8, std::int16_t{0});
+}
+
+void FMdecInverseDct::ApplyClampedNarrow(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                         std::int16_t* destination, std::size_t stride) const noexcept
+{
+    rowMask &= 0xFF;
+    if (ApplyConstant(coefficients, rowMask, destination, stride))
+        return;
     if (rowMask == 1 && FirstRowConstant)
     {
-        // Only the first row of coefficients: M(0, y) is the same for every y, so are the output rows; with
-        // the DC alone, so are the samples of a row.
+        // Only the first row of coefficients: M(0, y) is the same for every y, so are the output rows.
         std::int16_t row[8];
-        if (std::all_of(coefficients + 1, coefficients + 8, [](std::int16_t c) { return c == 0; }))
-        {
-            std::fill_n(row, 8,
-                        FinalSample(std::int64_t{Matrix[0]} * (std::int64_t{coefficients[0]} * Matrix[0])));
-            FillRows(destination, stride, row);
-            return;
-        }
         for (std::size_t x = 0; x < 8; ++x)
         {
             std::int64_t t = 0;
@@ -208,6 +383,39 @@ void FMdecInverseDct::ApplyClamped(const std::int16_t* coefficients, std::uint32
         ApplyIntegers(coefficients, rowMask, destination, stride);
     else
         ApplyDoubles(coefficients, rowMask, destination, stride);
+}
+
+void FMdecInverseDct::ApplyIntegersWide(const std::int16_t* coefficients, std::uint32_t rowMask,
+                                        std::int16_t* destination, std::size_t stride,
+                                        std::int16_t* clear) const noexcept
+{
+#if VARNOTH_MDEC_AVX2
+    rowMask &= 0xFF;
+    if (ApplyConstant(coefficients, rowMask, destination, stride))
+    {
+        if (clear != nullptr)
+            clear[0] = 0;
+        return;
+    }
+    const std::uint32_t pairCount = static_cast<std::uint32_t>(std::bit_width(rowMask) + 1) / 2;
+    // Whether any row the first pass reads has a coefficient in its upper half.
+    std::uint64_t upper = 0;
+    for (std::uint32_t v = 0; v < 2 * pairCount; ++v)
+    {
+        std::uint64_t half;
+        std::memcpy(&half, coefficients + v * 8 + 4, sizeof half);
+        upper |= half;
+    }
+    const auto* first = reinterpret_cast<const __m256i*>(FirstPairsWide.data());
+    const auto* second = reinterpret_cast<const __m256i*>(SecondPairsWide.data());
+    if (rowMask == 1 && FirstRowConstant)
+        TransformsWideOneRow[upper != 0](coefficients, first, second, destination, stride, clear);
+    else
+        TransformsWide[pairCount - 1][upper != 0](coefficients, first, second, destination, stride, clear);
+#else
+    (void)clear;
+    ApplyIntegers(coefficients, rowMask, destination, stride);
+#endif
 }
 
 void FMdecInverseDct::ApplyIntegers(const std::int16_t* coefficients, std::uint32_t rowMask,

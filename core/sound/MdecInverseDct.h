@@ -24,10 +24,18 @@
 namespace Varnoth
 {
 
+// The widest vectors the integer form may use: AVX2 where the processor has it, or SSE2 alone.
+enum class EMdecVectorWidth : std::uint8_t
+{
+    Widest,
+    Sse2,
+};
+
 class FMdecInverseDct
 {
   public:
-    explicit FMdecInverseDct(const std::array<std::int16_t, 64>& matrix) noexcept;
+    explicit FMdecInverseDct(const std::array<std::int16_t, 64>& matrix,
+                             EMdecVectorWidth width = EMdecVectorWidth::Widest) noexcept;
 
     // rowMask: bit v set when row v of the coefficients may hold a value other than 0 (a clear bit
     // promises a zero row). Writes 8 rows of 8 samples at destination + y x stride.
@@ -38,14 +46,33 @@ class FMdecInverseDct
     void ApplyClamped(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                       std::size_t stride) const noexcept;
 
+    // The same, leaving the coefficients all 0 (only rows in rowMask are written).
+    void ApplyClampedAndClear(std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+                              std::size_t stride) const noexcept;
+
     // The bits of the rows that hold a value other than 0.
     static std::uint32_t RowMask(const std::int16_t* coefficients) noexcept;
 
   private:
     void ApplyDoubles(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                       std::size_t stride) const noexcept;
+    // ApplyClamped, clearing the rows of clear (when not null) that may hold a value.
+    void ApplyClampedClearing(const std::int16_t* coefficients, std::uint32_t rowMask,
+                              std::int16_t* destination, std::size_t stride,
+                              std::int16_t* clear) const noexcept;
+    // ApplyClamped without the AVX2 form.
+    void ApplyClampedNarrow(const std::int16_t* coefficients, std::uint32_t rowMask,
+                            std::int16_t* destination, std::size_t stride) const noexcept;
+    // A block whose samples are all the same (no coefficients, or the DC alone under a matrix whose first
+    // row is constant) written at once; false, writing nothing, for any other.
+    bool ApplyConstant(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+                       std::size_t stride) const noexcept;
     void ApplyIntegers(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                        std::size_t stride) const noexcept;
+    // The AVX2 form of ApplyClamped for a matrix the integers hold; rows of clear (when not null) that may
+    // hold a value are cleared after the transform.
+    void ApplyIntegersWide(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
+                           std::size_t stride, std::int16_t* clear) const noexcept;
 
     std::array<std::int16_t, 64> Matrix{}; // (u, x) at u x 8 + x
     alignas(32) std::array<double, 64> MatrixDoubles{};
@@ -53,6 +80,11 @@ class FMdecInverseDct
     // x = 0..3 and 4..7, and the second pass's pairs (M(2q, y), M(2q + 1, y)) as 32-bit words.
     alignas(16) std::array<std::array<std::array<std::int16_t, 8>, 2>, 4> FirstPairs{};
     alignas(16) std::array<std::array<std::array<std::uint32_t, 4>, 4>, 8> SecondPairs{}; // [y][q], 4 copies
+    // The same for AVX2: the first pass's pairs (M(2p, x), M(2p + 1, x)) for x = 0..7, and the second
+    // pass's in 8 copies.
+    alignas(32) std::array<std::array<std::int16_t, 16>, 4> FirstPairsWide{};
+    alignas(32) std::array<std::array<std::array<std::uint32_t, 8>, 4>, 8> SecondPairsWide{}; // [y][q]
+    bool Wide = false;
     bool IntegersExact = false;
     bool FirstRowConstant = false;
 };

@@ -5,6 +5,7 @@
 // the chroma table and its four Y blocks with the luma table, every block transformed into its place).
 
 #include "core/base/ConsoleMath.h"
+#include "core/formats/FrameBitstream.h"
 #include "core/sound/MdecInverseDct.h"
 #include "core/sound/MdecPicture.h"
 
@@ -55,9 +56,75 @@ class FMdecBlockStore
     std::uint32_t RowBits = 0;
 };
 
+// The same stores for a whole frame of one scale with one quantisation table. For each position k a code
+// reaches, the natural index and its row's bit, and the value of every level a group of codes can hold
+// (-8..7), dequantised and clamped. A code whose run goes past the last coefficient reaches at most 127
+// (two codes of a group, or an escape, from 63); such positions go to a spare coefficient after the 64
+// (index 64, no row, value 0), so that a loop may store first and look at the position once a group is
+// done. Values are or-ed in: a group's missing code, level 0, stores 0 where its neighbour stored, which
+// changes nothing.
+class FMdecFrameStore
+{
+  public:
+    FMdecFrameStore(const std::array<std::uint8_t, 64>& quantization, std::int32_t scale) noexcept
+        : Quantization(quantization), Scale(scale)
+    {
+        static_assert(MovieCodeGroupLargestLevel < 8);
+        for (std::uint32_t k = 0; k < 64; ++k)
+        {
+            const std::uint32_t index = Scale == 0 ? k : MdecZigzag[k];
+            Places[k] = {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(1u << (index >> 3))};
+            for (std::int32_t level = -8; level < 8; ++level)
+                GroupValues[k][static_cast<std::size_t>(level + 8)] = Dequantise(k, level);
+        }
+        for (std::uint32_t k = 64; k < 128; ++k)
+            Places[k] = {64, 0};
+    }
+
+    // The first code's level into coefficient 0.
+    void StoreFirst(std::int16_t* coefficients, std::int32_t level) const noexcept
+    {
+        coefficients[0] = static_cast<std::int16_t>(
+            Clamp(level * (Scale == 0 ? 2 : std::int32_t{Quantization[0]}), -1024, 1023));
+    }
+    // A group's code at position k (below 128), its level within -8..7; returns its row's bit.
+    std::uint32_t StoreGrouped(std::int16_t* coefficients, std::uint32_t k, std::int32_t level) const noexcept
+    {
+        const FPlace place = Places[k];
+        coefficients[place.Index] |= GroupValues[k][static_cast<std::uint32_t>(level + 8)];
+        return place.RowBit;
+    }
+    // Any code at position k (below 64); returns its row's bit.
+    std::uint32_t StoreAt(std::int16_t* coefficients, std::uint32_t k, std::int32_t level) const noexcept
+    {
+        const FPlace place = Places[k];
+        coefficients[place.Index] |= Dequantise(k, level);
+        return place.RowBit;
+    }
+
+  private:
+    struct FPlace
+    {
+        std::uint8_t Index = 0;
+        std::uint8_t RowBit = 0;
+    };
+
+    std::int16_t Dequantise(std::uint32_t k, std::int32_t level) const noexcept
+    {
+        // At most 512 x 255 x 63 in magnitude.
+        const std::int32_t value = Scale == 0 ? level * 2 : (level * Quantization[k] * Scale + 4) / 8;
+        return static_cast<std::int16_t>(Clamp(value, -1024, 1023));
+    }
+
+    const std::array<std::uint8_t, 64>& Quantization;
+    const std::int32_t Scale;
+    std::array<FPlace, 128> Places{};
+    std::array<std::array<std::int16_t, 16>, 128> GroupValues{}; // [k][level + 8]
+};
+
 // Blocks go into the picture one after another: NextBlock gives the place of the next, the caller reads
-// its codes into Coefficients (all 0 at that point) and hands it over with FinishBlock, or gives up with
-// AbandonBlock. The decoding loop stays the caller's own, with its reader in registers.
+// its codes into Coefficients (all 0 at that point; a spare one after the 64 may take anything) and hands it
+// over with FinishBlock. The decoding loop stays the caller's own, with its reader in registers.
 class FMdecPictureBuilder
 {
   public:
@@ -79,51 +146,49 @@ class FMdecPictureBuilder
     // its Y blocks.
     bool NextBlock() noexcept
     {
-        if (++CurrentBlock == 6)
+        if (++CurrentBlock < 6)
+            return true;
+        CurrentBlock = 0;
+        if (++CurrentRow == Rows)
         {
-            CurrentBlock = 0;
-            if (++CurrentRow == Rows)
-            {
-                CurrentRow = 0;
-                ++CurrentColumn;
-            }
+            CurrentRow = 0;
+            ++CurrentColumn;
         }
         if (CurrentColumn >= Columns)
+        {
+            CurrentBlock = 5;
             return false;
-        if (CurrentBlock < 2)
-        {
-            Destination = (CurrentBlock == 0 ? Picture.Cr.data() : Picture.Cb.data()) +
-                          std::size_t(8 * CurrentRow) * ChromaStride + std::size_t(8 * CurrentColumn);
-            Stride = ChromaStride;
         }
-        else
-        {
-            const std::size_t n = static_cast<std::size_t>(CurrentBlock - 2);
-            Destination = Picture.Y.data() + (std::size_t(16 * CurrentRow) + 8 * (n / 2)) * LumaStride +
-                          std::size_t(16 * CurrentColumn) + 8 * (n & 1);
-            Stride = LumaStride;
-        }
+        const std::size_t chroma =
+            std::size_t(8 * CurrentRow) * ChromaStride + std::size_t(8 * CurrentColumn);
+        const std::size_t luma = std::size_t(16 * CurrentRow) * LumaStride + std::size_t(16 * CurrentColumn);
+        Places[0] = Picture.Cr.data() + chroma;
+        Places[1] = Picture.Cb.data() + chroma;
+        Places[2] = Picture.Y.data() + luma;
+        Places[3] = Places[2] + 8;
+        Places[4] = Places[2] + 8 * LumaStride;
+        Places[5] = Places[4] + 8;
         return true;
     }
 
+    // Whether the current block is a chroma block (quantised by the chroma table).
+    bool ChromaBlock() const noexcept { return CurrentBlock < 2; }
     const std::array<std::uint8_t, 64>& Quantization() const noexcept
     {
-        return CurrentBlock < 2 ? Tables.ChromaQuantization : Tables.LumaQuantization;
+        return ChromaBlock() ? Tables.ChromaQuantization : Tables.LumaQuantization;
     }
-    std::span<std::int16_t, 64> Coefficients() noexcept { return Values; }
+    std::span<std::int16_t, 64> Coefficients() noexcept
+    {
+        return std::span<std::int16_t, 64>(Values.data(), 64);
+    }
 
-    // The block read, with its scale and the rows of coefficients it wrote: transformed into its place.
+    // The block read, with its scale and the rows of coefficients it wrote: transformed into its place, the
+    // coefficients left all 0 again.
     void FinishBlock(std::int32_t scale, std::uint32_t rowMask) noexcept
     {
-        Transform.ApplyClamped(Values.data(), rowMask, Destination, Stride);
+        Transform.ApplyClampedAndClear(Values.data(), rowMask, Places[static_cast<std::size_t>(CurrentBlock)],
+                                       ChromaBlock() ? ChromaStride : LumaStride);
         Picture.LargestScale = std::max(Picture.LargestScale, scale);
-        AbandonBlock(rowMask);
-    }
-    // Clears the rows a block wrote.
-    void AbandonBlock(std::uint32_t rowMask) noexcept
-    {
-        for (std::uint32_t mask = rowMask & 0xFF; mask != 0; mask &= mask - 1)
-            std::fill_n(Values.data() + 8 * std::countr_zero(mask), 8, std::int16_t{0});
     }
 
     // The macroblock of the current block.
@@ -140,12 +205,12 @@ class FMdecPictureBuilder
     const std::size_t LumaStride;
     const std::size_t ChromaStride;
     FMovieFrame Picture;
-    alignas(16) std::array<std::int16_t, 64> Values{};
-    std::int32_t CurrentColumn = 0;
-    std::int32_t CurrentRow = 0;
-    std::int32_t CurrentBlock = -1;
-    std::int16_t* Destination = nullptr;
-    std::size_t Stride = 0;
+    alignas(32) std::array<std::int16_t, 64 + 16> Values{}; // the block's 64 and spares
+    // Before the first block: the last block of the macroblock before the first.
+    std::int32_t CurrentColumn = -1;
+    std::int32_t CurrentRow = Rows - 1;
+    std::int32_t CurrentBlock = 5;
+    std::array<std::int16_t*, 6> Places{}; // the current macroblock's blocks in the planes
 };
 
 } // namespace Varnoth

@@ -1,3 +1,4 @@
+#include "core/base/ConsoleMath.h"
 #include "core/formats/DctCoefficientTable.h"
 #include "core/formats/FrameBitstream.h"
 #include "tests/support/formats/BitstreamEncoder.h"
@@ -219,37 +220,39 @@ TEST(FrameBitstreamEnd, AHugePictureReservesOnlyWhatTheDataHolds)
 
 // --- The lookup tables -------------------------------------------------------------------------------
 
+struct FExpectedCode
+{
+    std::uint8_t Kind;
+    unsigned Length;
+    std::uint16_t Word;
+};
+
+// The code that begins the bit pattern `bits` of `width` bits (at least 6), by search over the table.
+FExpectedCode ExpectedCodeOf(std::uint32_t bits, unsigned width)
+{
+    if ((bits >> (width - 2)) == 0b10)
+        return {MovieCodeEndOfBlock, 2, 0xFE00};
+    if ((bits >> (width - 6)) == 0b000001)
+        return {MovieCodeEscape, 6, 0};
+    for (const FDctCoefficientCode& code : DctCoefficientCodes())
+    {
+        const unsigned length = code.Length + 1u;
+        if (length > width || (bits >> (width - code.Length)) != code.Code)
+            continue;
+        const bool negative = (bits >> (width - length)) & 1;
+        const int level = negative ? -code.Level : code.Level;
+        return {MovieCodeCoefficient, length,
+                static_cast<std::uint16_t>((code.Run << 10) | (static_cast<unsigned>(level) & 0x3FF))};
+    }
+    return {MovieCodeNone, 0, 0};
+}
+
 TEST(MovieCodeTables, EveryEntryHoldsTheCodeItBeginsWith)
 {
     const FMovieCodeTables tables = BuildMovieCodeTables();
-    struct FExpected
-    {
-        std::uint8_t Kind;
-        unsigned Length;
-        std::uint16_t Word;
-    };
-    // The code that begins the bit pattern `bits` of `width` bits, by search over the table.
-    auto find = [](std::uint32_t bits, unsigned width) -> FExpected
-    {
-        if ((bits >> (width - 2)) == 0b10)
-            return {MovieCodeEndOfBlock, 2, 0xFE00};
-        if ((bits >> (width - 6)) == 0b000001)
-            return {MovieCodeEscape, 6, 0};
-        for (const FDctCoefficientCode& code : DctCoefficientCodes())
-        {
-            const unsigned length = code.Length + 1u;
-            if (length > width || (bits >> (width - code.Length)) != code.Code)
-                continue;
-            const bool negative = (bits >> (width - length)) & 1;
-            const int level = negative ? -code.Level : code.Level;
-            return {MovieCodeCoefficient, length,
-                    static_cast<std::uint16_t>((code.Run << 10) | (static_cast<unsigned>(level) & 0x3FF))};
-        }
-        return {MovieCodeNone, 0, 0};
-    };
     for (std::uint32_t i = 0; i < 8192; ++i)
     {
-        const FExpected e = find(i, 13);
+        const FExpectedCode e = ExpectedCodeOf(i, 13);
         const std::uint32_t entry = tables.Main[i];
         ASSERT_EQ(entry & 0xFF, e.Kind) << i;
         if (e.Kind == MovieCodeNone)
@@ -262,7 +265,7 @@ TEST(MovieCodeTables, EveryEntryHoldsTheCodeItBeginsWith)
     }
     for (std::uint32_t i = 0; i < 512; ++i)
     {
-        const FExpected e = find(i, 17); // eight zero bits, then these nine
+        const FExpectedCode e = ExpectedCodeOf(i, 17); // eight zero bits, then these nine
         const std::uint32_t entry = tables.Long[i];
         ASSERT_EQ(entry & 0xFF, e.Kind) << i;
         if (e.Kind == MovieCodeNone)
@@ -272,6 +275,44 @@ TEST(MovieCodeTables, EveryEntryHoldsTheCodeItBeginsWith)
         }
         EXPECT_EQ((entry >> 8) & 0xFF, e.Length - 8) << i;
         EXPECT_EQ(entry >> 16, e.Word) << i;
+    }
+}
+
+// The groups: from each pattern of the look, the coefficient codes of small levels that end within it, at
+// most two, then an end of block that fits; what follows the look is unknown, so a code must end inside it.
+TEST(MovieCodeTables, EveryGroupHoldsTheShortCodesItsBitsBeginWith)
+{
+    const FMovieCodeTables tables = BuildMovieCodeTables();
+    for (std::uint32_t i = 0; i < tables.Groups.size(); ++i)
+    {
+        FMovieCodeGroup expected;
+        unsigned taken = 0;
+        for (std::size_t slot = 0; slot < 3 && taken + 2 <= MovieCodeGroupBits; ++slot)
+        {
+            const unsigned width = MovieCodeGroupBits - taken;
+            const std::uint32_t rest = i & ((1u << width) - 1);
+            const FExpectedCode e = ExpectedCodeOf(rest << (13 - width), 13);
+            if (e.Length > width)
+                break;
+            if (e.Kind == MovieCodeEndOfBlock)
+            {
+                expected.End = 1;
+                taken += 2;
+                break;
+            }
+            const int level = SignExtend(e.Word, 10);
+            if (slot == 2 || e.Kind != MovieCodeCoefficient || level < -MovieCodeGroupLargestLevel ||
+                level > MovieCodeGroupLargestLevel)
+                break;
+            expected.Steps[slot] = static_cast<std::uint8_t>((e.Word >> 10) + 1);
+            expected.Levels[slot] = static_cast<std::int16_t>(level);
+            taken += e.Length;
+        }
+        expected.Bits = static_cast<std::uint8_t>(taken);
+        ASSERT_EQ(tables.Groups[i], expected) << i;
+        // A group read at the last position of a block reaches no further than the picture decoder's spare
+        // positions (127).
+        EXPECT_LE(expected.Steps[0] + expected.Steps[1], 64) << i;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/sound/MdecPicture.h"
 
 #include "core/formats/FrameBitstream.h"
+#include "core/sound/MdecInverseDct.h"
 #include "tests/support/formats/BitstreamEncoder.h"
 #include "tests/support/sound/MovieFixtures.h"
 
@@ -497,6 +498,51 @@ TEST(InverseDctBlock, GivesTheFormulasResultsForExtremeBlocks)
         clamped = clamped || std::count(expected.begin(), expected.end(), 32767) > 0;
     }
     EXPECT_TRUE(clamped) << "the extreme blocks reach the clamp";
+}
+
+// The decoder's own path: coefficients within -1,024..1,024, their row mask, the SSE2 form and the widest
+// the processor has (the same one where it lacks AVX2), every row shape the mask can take.
+TEST(FMdecInverseDct, GivesTheFormulasResultsInEveryVectorWidth)
+{
+    const auto& matrix = GetMdecTables().InverseDctMatrix;
+    const FMdecInverseDct widest(matrix);
+    const FMdecInverseDct narrow(matrix, EMdecVectorWidth::Sse2);
+    std::mt19937 random(2500);
+    std::uniform_int_distribution<int> level(-1024, 1024);
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        std::array<std::int16_t, 64> c{};
+        const std::uint32_t rows = trial % 256;
+        const int filled = 1 + static_cast<int>(random() % (trial % 5 == 0 ? 64 : 6));
+        for (int i = 0; i < filled; ++i)
+        {
+            const std::uint32_t row = random() % 8;
+            if ((rows >> row & 1) != 0)
+                c[row * 8 + (trial % 3 == 0 ? random() % 4 : random() % 8)] = static_cast<std::int16_t>(
+                    random() % 7 == 0 ? (random() % 2 ? 1024 : -1024) : level(random));
+        }
+        const auto expected = Support::ReferenceInverseDct(c, matrix);
+        for (const FMdecInverseDct* transform : {&widest, &narrow})
+        {
+            // A stride wider than the block: what lies between its rows is left alone.
+            std::array<std::int16_t, 8 * 11> out;
+            out.fill(0x5555);
+            transform->ApplyClamped(c.data(), FMdecInverseDct::RowMask(c.data()), out.data(), 11);
+            for (int i = 0; i < 8 * 11; ++i)
+                ASSERT_EQ(out[i], i % 11 < 8 ? expected[(i / 11) * 8 + i % 11] : 0x5555)
+                    << "trial " << trial << (transform == &narrow ? " (SSE2)" : "") << " at " << i;
+            // The picture decoder's form gives the same samples and leaves its coefficients all 0 for the
+            // next block.
+            auto cleared = c;
+            std::array<std::int16_t, 8 * 11> again;
+            again.fill(0x5555);
+            transform->ApplyClampedAndClear(cleared.data(), FMdecInverseDct::RowMask(c.data()), again.data(),
+                                            11);
+            ASSERT_EQ(again, out) << "trial " << trial << (transform == &narrow ? " (SSE2)" : "");
+            ASSERT_EQ(cleared, (std::array<std::int16_t, 64>{}))
+                << "trial " << trial << (transform == &narrow ? " (SSE2)" : "");
+        }
+    }
 }
 
 TEST(InverseDctBlock, WritesEightSamplesARowAtTheStrideOnly)
