@@ -1,0 +1,197 @@
+#pragma once
+
+// What the console context needs of the areas above the kernel. Those areas link the kernel, so the
+// kernel declares here the little it calls or holds of them, each area implements its own part, and
+// tests fake them (tests/support/kernel/FakeConsoleServices.h):
+//   - the disc data read once per run: the field's drawing tables and movie cues, the battle files and the
+//     arena files, each read by a loader that CreateConsole runs in that order and owned by the context;
+//   - the sound session, told the sound settings whenever they change;
+//   - the story packs and their contents (the disc's text of the story, the Disc 2 expansions), asked
+//     five questions;
+//   - the movie subtitles of the disc and of the fan build;
+//   - the disc provider, which opens a disc that the game asks for;
+//   - the menu program factory and the shell's service objects, which the context only holds.
+
+#include "core/base/Result.h"
+#include "core/disc/DiscIdentity.h"
+#include "core/disc/MovieSubtitles.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Varnoth
+{
+
+class FIso9660;
+class FDiscFileIndex;
+struct FBootExecutable;
+class FConsoleContext;
+
+// A disc and its file index, neither owned; both null when not given.
+struct FDiscSources
+{
+    const FIso9660* Disc = nullptr;
+    const FDiscFileIndex* Index = nullptr;
+
+    bool Given() const noexcept { return Disc != nullptr && Index != nullptr; }
+    friend bool operator==(const FDiscSources&, const FDiscSources&) = default;
+};
+
+// The field's drawing tables of the release (the field drawing reads them).
+class IFieldDrawingTables
+{
+  public:
+    virtual ~IFieldDrawingTables() = default;
+};
+
+// The cues of the field's movies (the field movie reads them).
+class IFieldMovieCues
+{
+  public:
+    virtual ~IFieldMovieCues() = default;
+};
+
+// The battle files, whose two voice source slots follow the voice release the player chose.
+class IBattleFiles
+{
+  public:
+    virtual ~IBattleFiles() = default;
+    // Both slots take the pair.
+    virtual void SetVoiceSources(const FDiscSources& sources) = 0;
+};
+
+// The arena's files (the arena program reads them).
+class IArenaFiles
+{
+  public:
+    virtual ~IArenaFiles() = default;
+};
+
+// One movie's subtitles as the movie player shows them.
+class IMovieSubtitleSet
+{
+  public:
+    virtual ~IMovieSubtitleSet() = default;
+};
+
+// The fan build's subtitle set of one disc: its table of movies, and the subtitles of one of them.
+class IFanSubtitleSet
+{
+  public:
+    virtual ~IFanSubtitleSet() = default;
+    virtual const FMovieSubtitles& Table() const = 0;
+    virtual TResult<std::unique_ptr<IMovieSubtitleSet>> Load(const FMovieSubtitleEntry& entry) const = 0;
+};
+
+// The readers of the areas above. CreateConsole runs the first four in this order, each with the boot
+// disc; an absent loader (its area is not part of this program) leaves its piece empty. The last reads a
+// movie's subtitles from a disc when the context chooses them.
+struct FConsoleLoaders
+{
+    std::function<TResult<std::unique_ptr<IFieldDrawingTables>>(
+        const FIso9660&, const FDiscFileIndex&, const FBootExecutable&, EDiscIdentity tableIdentity)>
+        FieldDrawingTables;
+    std::function<TResult<std::unique_ptr<IFieldMovieCues>>(const FIso9660&, const FDiscFileIndex&,
+                                                            EDiscIdentity tableIdentity)>
+        FieldMovieCues;
+    std::function<TResult<std::unique_ptr<IBattleFiles>>(const FIso9660&, const FDiscFileIndex&,
+                                                         const FBootExecutable&)>
+        BattleFiles;
+    std::function<TResult<std::unique_ptr<IArenaFiles>>(const FIso9660&, const FDiscFileIndex&,
+                                                        const FBootExecutable&, EDiscIdentity tableIdentity)>
+        ArenaFiles;
+    std::function<TResult<std::unique_ptr<IMovieSubtitleSet>>(const FIso9660&, const FDiscFileIndex&,
+                                                              const FMovieSubtitleEntry&)>
+        DiscMovieSubtitles;
+};
+
+// The sound settings as the sound session takes them.
+struct FSoundSessionSettings
+{
+    std::uint8_t Output = 0; // "sound.output"
+    std::int32_t MasterVolume = 0;
+    std::int32_t MusicVolume = 0;
+    std::int32_t EffectsVolume = 0;
+    std::int32_t VoicesVolume = 0;
+    std::int32_t MoviesVolume = 0;
+    std::uint8_t PanSlidesEndOnTarget = 0;      // fix switch 21
+    std::uint8_t SilentStartOnlyForItsSong = 0; // fix switch 20
+
+    friend bool operator==(const FSoundSessionSettings&, const FSoundSessionSettings&) = default;
+};
+
+// The sound session that the context was created with; not owned.
+class IGameSoundSession
+{
+  public:
+    virtual ~IGameSoundSession() = default;
+    // Applied to the running sound driver under its lock.
+    virtual void ApplySettings(const FSoundSessionSettings& settings) = 0;
+};
+
+// One content of the story packs: the disc's own story text or an expansion's.
+class IStoryContent
+{
+  public:
+    virtual ~IStoryContent() = default;
+};
+
+// A way-back row of a story content: a story value and its text.
+struct FWayBackRow
+{
+    std::uint16_t Value = 0;
+    std::string Text;
+
+    friend bool operator==(const FWayBackRow&, const FWayBackRow&) = default;
+};
+
+// The story documents and the Disc 2 expansion packs, set by the shell; not owned.
+class IStoryPacks
+{
+  public:
+    virtual ~IStoryPacks() = default;
+
+    // The enabled expansion of that name, else the packs' own (disc) content.
+    virtual const IStoryContent* ExpansionOrDisc(std::string_view name) const = 0;
+    // None with the switch off; else the enabled expansion of that name, else the first enabled one.
+    virtual const IStoryContent* FindExpansion(bool expansionsOn, std::string_view name) const = 0;
+    // Whether any battle-event, map or world document of the content changes something.
+    virtual bool HasChanges(const IStoryContent& content) const = 0;
+    // None with the switch off or without rows; else the row of the greatest value not above the given.
+    virtual std::optional<FWayBackRow> FindWayBack(const IStoryContent& content, std::uint16_t value,
+                                                   bool enabled) const = 0;
+    // The rows, from the first up to the row of value `upTo`, whose value is at least `atLeast`; 0 without
+    // such a row or with the rows off.
+    virtual std::int32_t CountWayBackRows(const IStoryContent& content, std::uint16_t upTo,
+                                          std::uint16_t atLeast) const = 0;
+};
+
+// The shell's object that opens a disc the game asks for: it tries to open disc `discIndex` (0 or 1) and
+// hand its sources to FConsoleContext::SetDisc.
+class IDiscProvider
+{
+  public:
+    virtual ~IDiscProvider() = default;
+    virtual void ProvideDisc(FConsoleContext& context, std::int32_t discIndex) = 0;
+};
+
+// The game screen's factory of the Menu program, through which the field and the world map create it.
+class IMenuProgramFactory
+{
+  public:
+    virtual ~IMenuProgramFactory() = default;
+};
+
+// The shell's service objects: the first for the shell's own use, the second handed to the Menu's
+// services, the third to the Battle, arena and Field programs.
+class IConsoleService
+{
+  public:
+    virtual ~IConsoleService() = default;
+};
+
+} // namespace Varnoth

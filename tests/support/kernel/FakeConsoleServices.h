@@ -1,0 +1,157 @@
+#pragma once
+
+// Test doubles of what the console context needs of the areas above the kernel: loaders that record the
+// order they ran in and fail on request, battle files that record their voice sources, a sound session
+// that records the settings it was given, story packs over contents that a test fills in, a disc provider
+// that hands over a prepared disc, movie subtitle sets, and the player's chapter-title overrides with the
+// complaints recorded against them.
+
+#include "core/kernel/ChapterTitles.h"
+#include "core/kernel/ConsoleServices.h"
+#include "core/kernel/ProgramRequest.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Varnoth::Test
+{
+
+class FFakeBattleFiles final : public IBattleFiles
+{
+  public:
+    void SetVoiceSources(const FDiscSources& sources) override { VoiceSources.push_back(sources); }
+
+    std::vector<FDiscSources> VoiceSources; // every pair handed over, in order
+};
+
+class FFakeFieldDrawingTables final : public IFieldDrawingTables
+{
+  public:
+    EDiscIdentity TableIdentity = EDiscIdentity::UsaDisc1;
+};
+
+class FFakeFieldMovieCues final : public IFieldMovieCues
+{
+  public:
+    EDiscIdentity TableIdentity = EDiscIdentity::UsaDisc1;
+};
+
+class FFakeArenaFiles final : public IArenaFiles
+{
+  public:
+    EDiscIdentity TableIdentity = EDiscIdentity::UsaDisc1;
+};
+
+class FFakeMovieSubtitleSet final : public IMovieSubtitleSet
+{
+  public:
+    explicit FFakeMovieSubtitleSet(std::string source) : Source(std::move(source)) {}
+    std::string Source; // "fan" or the disc's name
+};
+
+// The four loaders of CreateConsole and the disc's subtitle loader. Each records its name in Calls; the
+// one named in FailAt fails with "<name> cannot be read".
+struct FFakeConsoleLoaders
+{
+    std::vector<std::string> Calls;
+    std::string FailAt;
+    // The file index of each call of the subtitle loader, and the movie it was asked for.
+    std::vector<std::pair<const FDiscFileIndex*, std::int32_t>> SubtitleCalls;
+    FFakeBattleFiles* LastBattleFiles = nullptr;
+
+    // Loaders that report into this object, which must outlive them.
+    FConsoleLoaders Make();
+};
+
+class FRecordingSoundSession final : public IGameSoundSession
+{
+  public:
+    void ApplySettings(const FSoundSessionSettings& settings) override { Applied.push_back(settings); }
+
+    std::vector<FSoundSessionSettings> Applied;
+};
+
+class FFakeStoryContent final : public IStoryContent
+{
+  public:
+    explicit FFakeStoryContent(std::string name = {}) : Name(std::move(name)) {}
+
+    std::string Name; // empty for the disc's own content
+    bool Enabled = true;
+    bool Changes = false;
+    std::vector<FWayBackRow> WayBack; // sorted by value
+};
+
+// Story packs over a disc content and expansions; the queries follow the packs' own rules.
+class FFakeStoryPacks final : public IStoryPacks
+{
+  public:
+    FFakeStoryContent Disc;
+    std::vector<std::unique_ptr<FFakeStoryContent>> Expansions;
+
+    FFakeStoryContent& AddExpansion(std::string name);
+
+    const IStoryContent* ExpansionOrDisc(std::string_view name) const override;
+    const IStoryContent* FindExpansion(bool expansionsOn, std::string_view name) const override;
+    bool HasChanges(const IStoryContent& content) const override;
+    std::optional<FWayBackRow> FindWayBack(const IStoryContent& content, std::uint16_t value,
+                                           bool enabled) const override;
+    std::int32_t CountWayBackRows(const IStoryContent& content, std::uint16_t upTo,
+                                  std::uint16_t atLeast) const override;
+};
+
+// Hands the prepared disc to the context when asked for its index; records every request.
+class FFakeDiscProvider final : public IDiscProvider
+{
+  public:
+    void ProvideDisc(FConsoleContext& context, std::int32_t discIndex) override;
+
+    std::int32_t Provides = -1; // the index it can open
+    FDiscSources Sources;
+    std::vector<std::int32_t> Requests;
+};
+
+class FFakeFanSubtitleSet final : public IFanSubtitleSet
+{
+  public:
+    const FMovieSubtitles& Table() const override { return Entries; }
+    TResult<std::unique_ptr<IMovieSubtitleSet>> Load(const FMovieSubtitleEntry& entry) const override;
+
+    FMovieSubtitles Entries;
+    std::optional<FError> Fault;
+    mutable std::vector<std::int32_t> Loaded; // the movies loaded
+};
+
+// Overrides of table "chapters" and the complaints recorded against them, as (entry, text).
+class FFakeChapterOverrides final : public IChapterTitleOverrides
+{
+  public:
+    std::map<std::int32_t, std::string> Entries;
+    mutable std::vector<std::pair<std::int32_t, std::string>> Complaints;
+
+    std::optional<std::string> Find(std::int32_t chapter) const override;
+    std::vector<std::int32_t> Numbers() const override;
+    void Complain(std::int32_t chapter, std::string_view text) const override;
+};
+
+// A field snapshot that counts its copies.
+class FFakeFieldSnapshot final : public IFieldSnapshot
+{
+  public:
+    explicit FFakeFieldSnapshot(std::int32_t value) : Value(value) {}
+    std::unique_ptr<IFieldSnapshot> Clone() const override
+    {
+        auto copy = std::make_unique<FFakeFieldSnapshot>(Value);
+        copy->Generation = Generation + 1;
+        return copy;
+    }
+
+    std::int32_t Value = 0;
+    std::int32_t Generation = 0; // copies between this one and the original
+};
+
+} // namespace Varnoth::Test
