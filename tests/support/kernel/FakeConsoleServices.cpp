@@ -10,13 +10,22 @@ namespace Varnoth::Test
 namespace
 {
 
-template <class T>
-TResult<std::unique_ptr<T>> Answer(FFakeConsoleLoaders& loaders, const std::string& name,
-                                   std::unique_ptr<T> piece)
+// Records the loader's call, then hands over the piece unless this loader is to fail.
+template <class TBase, class TPiece>
+TResult<std::unique_ptr<TBase>> Answer(FFakeConsoleLoaders& loaders, const std::string& name,
+                                       std::unique_ptr<TPiece> piece)
 {
     loaders.Calls.push_back(name);
     if (loaders.FailAt == name)
         return MakeError(name, " cannot be read");
+    return std::unique_ptr<TBase>(std::move(piece));
+}
+
+// A piece that remembers the table identity it was read for.
+template <class TPiece> std::unique_ptr<TPiece> WithIdentity(EDiscIdentity identity)
+{
+    auto piece = std::make_unique<TPiece>();
+    piece->TableIdentity = identity;
     return piece;
 }
 
@@ -26,49 +35,28 @@ FConsoleLoaders FFakeConsoleLoaders::Make()
 {
     FConsoleLoaders loaders;
     loaders.FieldDrawingTables =
-        [this](const FIso9660&, const FDiscFileIndex&, const FBootExecutable&,
-               EDiscIdentity identity) -> TResult<std::unique_ptr<IFieldDrawingTables>>
+        [this](const FIso9660&, const FDiscFileIndex&, const FBootExecutable&, EDiscIdentity identity)
     {
-        auto tables = std::make_unique<FFakeFieldDrawingTables>();
-        tables->TableIdentity = identity;
-        TResult<std::unique_ptr<FFakeFieldDrawingTables>> result =
-            Answer(*this, "field drawing tables", std::move(tables));
-        if (result.HasError())
-            return std::move(result).Error();
-        return std::unique_ptr<IFieldDrawingTables>(std::move(*result));
+        return Answer<IFieldDrawingTables>(*this, "field drawing tables",
+                                           WithIdentity<FFakeFieldDrawingTables>(identity));
     };
-    loaders.FieldMovieCues = [this](const FIso9660&, const FDiscFileIndex&,
-                                    EDiscIdentity identity) -> TResult<std::unique_ptr<IFieldMovieCues>>
-    {
-        auto cues = std::make_unique<FFakeFieldMovieCues>();
-        cues->TableIdentity = identity;
-        TResult<std::unique_ptr<FFakeFieldMovieCues>> result =
-            Answer(*this, "field movie cues", std::move(cues));
-        if (result.HasError())
-            return std::move(result).Error();
-        return std::unique_ptr<IFieldMovieCues>(std::move(*result));
+    loaders.FieldMovieCues = [this](const FIso9660&, const FDiscFileIndex&, EDiscIdentity identity) {
+        return Answer<IFieldMovieCues>(*this, "field movie cues",
+                                       WithIdentity<FFakeFieldMovieCues>(identity));
     };
-    loaders.BattleFiles = [this](const FIso9660&, const FDiscFileIndex&,
-                                 const FBootExecutable&) -> TResult<std::unique_ptr<IBattleFiles>>
+    loaders.BattleFiles = [this](const FIso9660&, const FDiscFileIndex&, const FBootExecutable&)
     {
         auto files = std::make_unique<FFakeBattleFiles>();
         FFakeBattleFiles* raw = files.get();
-        TResult<std::unique_ptr<FFakeBattleFiles>> result = Answer(*this, "battle files", std::move(files));
-        if (result.HasError())
-            return std::move(result).Error();
-        LastBattleFiles = raw;
-        return std::unique_ptr<IBattleFiles>(std::move(*result));
+        TResult<std::unique_ptr<IBattleFiles>> result =
+            Answer<IBattleFiles>(*this, "battle files", std::move(files));
+        if (result)
+            LastBattleFiles = raw;
+        return result;
     };
-    loaders.ArenaFiles = [this](const FIso9660&, const FDiscFileIndex&, const FBootExecutable&,
-                                EDiscIdentity identity) -> TResult<std::unique_ptr<IArenaFiles>>
-    {
-        auto files = std::make_unique<FFakeArenaFiles>();
-        files->TableIdentity = identity;
-        TResult<std::unique_ptr<FFakeArenaFiles>> result = Answer(*this, "arena files", std::move(files));
-        if (result.HasError())
-            return std::move(result).Error();
-        return std::unique_ptr<IArenaFiles>(std::move(*result));
-    };
+    loaders.ArenaFiles =
+        [this](const FIso9660&, const FDiscFileIndex&, const FBootExecutable&, EDiscIdentity identity)
+    { return Answer<IArenaFiles>(*this, "arena files", WithIdentity<FFakeArenaFiles>(identity)); };
     loaders.DiscMovieSubtitles =
         [this](const FIso9660&, const FDiscFileIndex& index,
                const FMovieSubtitleEntry& entry) -> TResult<std::unique_ptr<IMovieSubtitleSet>>
