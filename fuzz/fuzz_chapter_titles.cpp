@@ -6,7 +6,7 @@
 // not above the value. The file's bytes also serve as script bytes for the script spots.
 
 #include "core/kernel/ChapterTitles.h"
-#include "tests/support/kernel/FakeConsoleServices.h"
+#include "tests/support/kernel/ConsoleFixtures.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,19 +27,22 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FByteSpan input(data, size);
-    Test::FFakeChapterOverrides overrides;
+    std::map<std::int32_t, std::string> titles;
     const std::size_t count = input.empty() ? 0 : input[0] & 15;
     input = input.empty() ? input : input.subspan(1);
     for (std::size_t k = 0; k < count && input.size() >= 2; ++k)
     {
         const auto number = static_cast<std::int8_t>(input[0]);
         const std::size_t length = std::min<std::size_t>(input[1], input.size() - 2);
-        overrides.Entries[number] =
+        titles[number] =
             std::string(input.begin() + 2, input.begin() + 2 + static_cast<std::ptrdiff_t>(length));
         input = input.subspan(2 + length);
     }
 
-    const FBytes patched = ParseChapterTitles(input, &overrides);
+    std::vector<std::string> warnings;
+    const auto overrides = Test::MakeChapterOverrides(titles, [&warnings](const std::string& warning)
+                                                      { warnings.push_back(warning); });
+    const FBytes patched = ParseChapterTitles(input, overrides.get());
     Check(patched.size() == input.size());
     const std::vector<FChapterLine> lines = SplitChapterLines(input);
     std::vector<bool> inCode(input.size(), false);
@@ -53,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t i = 0; i < input.size(); ++i)
         Check(inCode[i] || patched[i] == input[i]);
-    for (const auto& [number, text] : overrides.Complaints)
-        Check(!text.empty());
+    for (const std::string& warning : warnings)
+        Check(warning.starts_with("chapters/"));
 
     const FChapterTitles table = SplitChapterTitles(patched);
     for (std::size_t k = 0; k < table.Entries.size(); ++k)

@@ -3,6 +3,7 @@
 #include "core/disc/DiscFileIndex.h"
 #include "core/disc/Iso9660.h"
 #include "core/text/GlyphCharacterMap.h"
+#include "core/text/MessageOverrides.h"
 
 #include <algorithm>
 
@@ -102,7 +103,7 @@ FChapterTitles SplitChapterTitles(FByteSpan bytes)
 }
 
 void ApplyChapterTitleOverride(FByteSpan bytes, const FChapterLine& line, FChapterOverrideWalk& walk,
-                               FMutableByteSpan copy, const IChapterTitleOverrides& overrides)
+                               FMutableByteSpan copy, const FMessageOverrides& overrides)
 {
     const FByteSpan text = bytes.subspan(line.Offset, line.Length);
     std::string title = DecodeChapterTitle(text);
@@ -113,7 +114,7 @@ void ApplyChapterTitleOverride(FByteSpan bytes, const FChapterLine& line, FChapt
         ++walk.Counter;
         walk.LastTitle = std::move(title);
     }
-    const std::optional<std::string> replacement = overrides.Find(walk.Counter);
+    const std::string* replacement = overrides.Find(ChapterTitlesTable, walk.Counter);
     if (!replacement)
         return;
 
@@ -131,7 +132,7 @@ void ApplyChapterTitleOverride(FByteSpan bytes, const FChapterLine& line, FChapt
     }
     if (!fits)
     {
-        overrides.Complain(walk.Counter, ChapterTitleComplaint);
+        overrides.Warn(ChapterTitlesTable, walk.Counter, ChapterTitleComplaint);
         return;
     }
     for (std::size_t k = 0; k < slots; ++k)
@@ -141,7 +142,7 @@ void ApplyChapterTitleOverride(FByteSpan bytes, const FChapterLine& line, FChapt
     }
 }
 
-FBytes ParseChapterTitles(FByteSpan bytes, const IChapterTitleOverrides* overrides)
+FBytes ParseChapterTitles(FByteSpan bytes, const FMessageOverrides* overrides)
 {
     FBytes copy(bytes.begin(), bytes.end());
     if (!overrides)
@@ -149,14 +150,19 @@ FBytes ParseChapterTitles(FByteSpan bytes, const IChapterTitleOverrides* overrid
     FChapterOverrideWalk walk;
     for (const FChapterLine& line : SplitChapterLines(bytes))
         ApplyChapterTitleOverride(bytes, line, walk, copy, *overrides);
-    for (const std::int32_t number : overrides->Numbers())
+    for (const std::int32_t number : overrides->MessagesOfTable(ChapterTitlesTable))
         if (number < 1 || number > walk.Counter)
-            overrides->Complain(number, JoinText(ChapterNumberComplaint, walk.Counter));
+            overrides->Warn(ChapterTitlesTable, number, JoinText(ChapterNumberComplaint, walk.Counter));
     return copy;
 }
 
-TResult<FChapterTitles> ReadChapterTitles(const FIso9660& disc, const FDiscFileIndex& index,
-                                          const IChapterTitleOverrides* overrides)
+FBytes ParseChapterTitles(const FIso9660& disc, FByteSpan bytes)
+{
+    const std::shared_ptr<const FMessageOverrides> overrides = disc.GetExternalText();
+    return ParseChapterTitles(bytes, overrides.get());
+}
+
+TResult<FChapterTitles> ReadChapterTitles(const FIso9660& disc, const FDiscFileIndex& index)
 {
     const FDiscFileRecord* record = index.Find(ChapterTitlesDirectory, ChapterTitlesFile);
     if (!record)
@@ -164,7 +170,7 @@ TResult<FChapterTitles> ReadChapterTitles(const FIso9660& disc, const FDiscFileI
     TResult<FBytes> bytes = ReadIndexedFile(disc, *record);
     if (bytes.HasError())
         return std::move(bytes).Error();
-    return SplitChapterTitles(ParseChapterTitles(*bytes, overrides));
+    return SplitChapterTitles(ParseChapterTitles(disc, *bytes));
 }
 
 std::string FormatChapterName(const FChapterTitle& chapter)

@@ -26,6 +26,7 @@ namespace Varnoth
 
 class FIso9660;
 class FDiscFileIndex;
+class FMessageOverrides;
 
 inline constexpr std::int32_t ChapterTitlesDirectory = 17;
 inline constexpr std::int32_t ChapterTitlesFile = 1;
@@ -52,33 +53,25 @@ struct FChapterTitles
     friend bool operator==(const FChapterTitles&, const FChapterTitles&) = default;
 };
 
-// The player's text overrides as the titles read them: the entries of table "chapters", numbered by
-// chapter, and the complaints recorded against an entry, which never stop the reading.
-class IChapterTitleOverrides
-{
-  public:
-    virtual ~IChapterTitleOverrides() = default;
+// The table of the player's text overrides that replaces titles, numbered by chapter.
+inline constexpr std::string_view ChapterTitlesTable = "chapters";
 
-    virtual std::optional<std::string> Find(std::int32_t chapter) const = 0;
-    // The entry numbers the table holds, ascending.
-    virtual std::vector<std::int32_t> Numbers() const = 0;
-    virtual void Complain(std::int32_t chapter, std::string_view text) const = 0;
-};
-
+// The complaints recorded against an override (FMessageOverrides::Warn), which never stop the reading.
 inline constexpr std::string_view ChapterTitleComplaint =
     "a chapter's title is one line of at most 15 letters, digits, spaces and the marks + , - . / ! \" # % & "
     "' "
     "( ) : ? [ ] =: the disc's title is kept";
 inline constexpr std::string_view ChapterNumberComplaint = "names no chapter: they are numbered 1 to ";
 
-// The table of the disc's title file with the overrides applied: "the disc lacks the chapters' titles"
-// without the file's record, or the read's own fault.
-TResult<FChapterTitles> ReadChapterTitles(const FIso9660& disc, const FDiscFileIndex& index,
-                                          const IChapterTitleOverrides* overrides = nullptr);
+// The table of the disc's title file with the disc's text overrides applied: "the disc lacks the
+// chapters' titles" without the file's record, or the read's own fault.
+TResult<FChapterTitles> ReadChapterTitles(const FIso9660& disc, const FDiscFileIndex& index);
 
-// A copy of the file's bytes with the overrides written over the titles they replace; the bytes as they
-// are without overrides.
-FBytes ParseChapterTitles(FByteSpan bytes, const IChapterTitleOverrides* overrides);
+// A copy of the file's bytes with the disc's text overrides (FIso9660::GetExternalText) written over the
+// titles they replace; the bytes as they are without overrides.
+FBytes ParseChapterTitles(const FIso9660& disc, FByteSpan bytes);
+// The same with the overrides given (none: the bytes as they are).
+FBytes ParseChapterTitles(FByteSpan bytes, const FMessageOverrides* overrides);
 
 FChapterTitles SplitChapterTitles(FByteSpan bytes);
 
@@ -107,7 +100,7 @@ struct FChapterOverrideWalk
 // line's two-byte codes in the copy (blank-padded), or complains when it does not fit or has a character
 // without a code.
 void ApplyChapterTitleOverride(FByteSpan bytes, const FChapterLine& line, FChapterOverrideWalk& walk,
-                               FMutableByteSpan copy, const IChapterTitleOverrides& overrides);
+                               FMutableByteSpan copy, const FMessageOverrides& overrides);
 
 // "Chapter 12: <title>".
 std::string FormatChapterName(const FChapterTitle& chapter);

@@ -375,7 +375,7 @@ CreateConsole(const FIso9660& disc, const FDiscFileIndex& index, const FBootExec
     if (FOptionalError fault =
             RunLoader(context->ArenaFiles, load.ArenaFiles, disc, index, executable, tableIdentity))
         return std::move(*fault);
-    TResult<FChapterTitles> chapters = ReadChapterTitles(disc, index, inputs.ChapterOverrides);
+    TResult<FChapterTitles> chapters = ReadChapterTitles(disc, index);
     if (chapters.HasError())
         return std::move(chapters).Error();
     context->Chapters = std::move(*chapters);

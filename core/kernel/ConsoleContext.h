@@ -201,14 +201,14 @@ class FConsoleContext
     std::vector<std::string> NewFrameTexts;
 };
 
-// What CreateConsole reads with besides the boot disc: the readers of the areas above, the message
-// font's catalogue and the player's font inputs, and the player's chapter-title overrides.
+// What CreateConsole reads with besides the boot disc: the readers of the areas above, and the message
+// font's catalogue and font inputs (without them the disc's external font sheet and text overrides; the
+// chapter titles always take the disc's overrides).
 struct FConsoleInputs
 {
     FConsoleLoaders Loaders;
     const FMesFontCatalogue* FontCatalogue = nullptr; // the built-in one when null
     FMesFontInputs FontInputs;
-    const IChapterTitleOverrides* ChapterOverrides = nullptr;
 };
 
 // A context for a playable release ("playing requires a USA or supported undub disc"), with the disc data

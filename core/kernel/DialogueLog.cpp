@@ -43,10 +43,10 @@ FTypedGlyph TypedGlyph(FGlyphCode code, std::int64_t x)
 
 } // namespace
 
-FDialogueLog::FDialogueLog(std::span<const FDialogueMessage> messages, const FMesFont& font,
+FDialogueLog::FDialogueLog(const FMessageLog& messages, const FMesFont& font,
                            std::span<const std::uint8_t, DialoguePaletteBytes> palette,
                            const FRgb& windowColour)
-    : Font(&font), History(messages.begin(), messages.end()), WindowColour(windowColour),
+    : Font(&font), History(messages.Entries.begin(), messages.Entries.end()), WindowColour(windowColour),
       Image(static_cast<std::size_t>(DialogueImageWords) * DialogueImageRows, 0)
 {
     if (History.empty())
@@ -59,7 +59,9 @@ FDialogueLog::FDialogueLog(std::span<const FDialogueMessage> messages, const FMe
             line.push_back(TypedGlyph(code, x));
             x += font.GlyphWidthClass(code.FontValue());
         }
-        History.push_back({{std::move(line)}, -1, {}});
+        FMessageLogEntry entry;
+        entry.Lines.push_back(std::move(line));
+        History.push_back(std::move(entry));
     }
 
     std::int64_t y = 0;
@@ -258,9 +260,9 @@ std::int32_t FDialogueLog::LineWidth(const std::vector<FTypedGlyph>& glyphs) con
 
 FRgb FDialogueLog::LineColour(const FDialogueLine& line) const
 {
-    const FDialogueMessage& message = History[static_cast<std::size_t>(line.Message)];
-    if (line.Line == message.ColouredLine)
-        return message.Colour;
+    const FMessageLogEntry& message = History[static_cast<std::size_t>(line.Message)];
+    if (line.Line == message.ChosenLine)
+        return message.ChoiceTag;
     const FGlyphCode quote = GlyphOfCharacter('"');
     if (line.Line == 0 && message.Lines.size() >= 2)
     {
@@ -297,7 +299,7 @@ void FDialogueLog::Draw(std::vector<FScreenPrimitive>& list, std::vector<FButton
     for (std::size_t k = 0; k < visible.size(); ++k)
     {
         const FDialogueLine& entry = Table[static_cast<std::size_t>(visible[k])];
-        const FDialogueMessage& message = History[static_cast<std::size_t>(entry.Message)];
+        const FMessageLogEntry& message = History[static_cast<std::size_t>(entry.Message)];
         const std::vector<FTypedGlyph>& glyphs = message.Lines[static_cast<std::size_t>(entry.Line)];
         const std::int32_t width = LineWidth(glyphs);
         const FRgb colour = LineColour(entry);

@@ -12,10 +12,12 @@
 #include "core/graphics/Vram.h"
 #include "core/input/PadQueue.h"
 #include "core/text/ButtonNames.h"
+#include "core/text/MessageLog.h"
 #include "core/text/MessageWindow.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -23,15 +25,6 @@ namespace Varnoth
 {
 
 class FMesFont;
-
-// One message as the log shows it: its lines of typed glyphs (x in the font's units, the attribute in
-// Order), and the line that has a colour of its own (-1 none) with that colour.
-struct FDialogueMessage
-{
-    std::vector<std::vector<FTypedGlyph>> Lines;
-    std::int32_t ColouredLine = -1;
-    FRgb Colour{};
-};
 
 // One laid-out line: a line of a message, or the gap before a message (line -1).
 struct FDialogueLine
@@ -69,10 +62,11 @@ inline constexpr std::string_view DialogueEmptyText = "No dialogue yet.";
 class FDialogueLog
 {
   public:
-    // Over the messages logged so far (copied), the font (borrowed: it must outlive the log), the
+    // Over the messages logged so far (copied: their lines of typed glyphs, the chosen line, which takes
+    // the colour of the choice's three tag bytes), the font (borrowed: it must outlive the log), the
     // 32-colour palette of the glyph image and the window colour. Without messages the log shows the one
     // line "No dialogue yet.".
-    FDialogueLog(std::span<const FDialogueMessage> messages, const FMesFont& font,
+    FDialogueLog(const FMessageLog& messages, const FMesFont& font,
                  std::span<const std::uint8_t, DialoguePaletteBytes> palette, const FRgb& windowColour);
 
     // One frame of the open log with the elapsed seconds and the frame's pad sample; false when the player
@@ -94,7 +88,7 @@ class FDialogueLog
     // The line-table indices of the lines inside the view at the displayed position, at most 18.
     std::vector<std::int32_t> VisibleLines() const;
 
-    const std::vector<FDialogueMessage>& Messages() const noexcept { return History; }
+    const std::vector<FMessageLogEntry>& Messages() const noexcept { return History; }
     const std::vector<FDialogueLine>& Lines() const noexcept { return Table; }
     std::int64_t ContentHeight() const noexcept { return Height; }
     std::int64_t ScrollPosition() const noexcept { return Position; }
@@ -111,7 +105,7 @@ class FDialogueLog
     FRgb LineColour(const FDialogueLine& line) const;
 
     const FMesFont* Font;
-    std::vector<FDialogueMessage> History;
+    std::vector<FMessageLogEntry> History;
     FRgb WindowColour;
     std::vector<FDialogueLine> Table;
     std::int64_t Height = 0;

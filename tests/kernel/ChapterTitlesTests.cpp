@@ -2,8 +2,8 @@
 #include "core/kernel/ChapterTitles.h"
 #include "tests/support/disc/FakeAttachments.h"
 #include "tests/support/kernel/ConsoleFixtures.h"
-#include "tests/support/kernel/FakeConsoleServices.h"
 #include "tests/support/text/FontFixtures.h"
+#include "tests/support/text/TextFileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,12 @@ namespace
 {
 
 namespace Support = Varnoth::Test;
+
+// The warning that the overrides give against entry N of table "chapters".
+std::string Warning(std::int32_t chapter, std::string_view text)
+{
+    return JoinText("chapters/", chapter, " (chapters.txt line ", chapter, "): ", text);
+}
 
 FBytes Concat(std::initializer_list<FBytes> parts)
 {
@@ -103,41 +109,34 @@ TEST(ChapterTitlesTest, OverridesReplaceTitlesThatFitAndComplainAboutTheRest)
         const char* Name;
         std::map<std::int32_t, std::string> Entries;
         std::vector<std::string> Titles;
-        std::vector<std::pair<std::int32_t, std::string>> Complaints;
+        std::vector<std::string> Warnings;
     };
     const std::string tooLong(16, 'x');
+    const std::string numbered = "names no chapter: they are numbered 1 to 3";
     const FCase cases[] = {
         {"none", {}, {"A", "B", "C"}, {}},
         {"a short title", {{2, "Dawn"}}, {"A", "Dawn", "C"}, {}},
         {"a title of every slot", {{1, "Fifteen letters"}}, {"Fifteen letters", "B", "C"}, {}},
-        // One complaint for each line of the chapter: the overrides keep one of equal complaints.
-        {"sixteen characters",
-         {{2, tooLong}},
-         {"A", "B", "C"},
-         {{2, std::string(ChapterTitleComplaint)}, {2, std::string(ChapterTitleComplaint)}}},
-        {"a character without a code",
-         {{3, "Sea~"}},
-         {"A", "B", "C"},
-         {{3, std::string(ChapterTitleComplaint)}}},
+        // Both lines of chapter 2 complain; the overrides give one warning of a text.
+        {"sixteen characters", {{2, tooLong}}, {"A", "B", "C"}, {Warning(2, ChapterTitleComplaint)}},
+        {"a character without a code", {{3, "Sea~"}}, {"A", "B", "C"}, {Warning(3, ChapterTitleComplaint)}},
         {"the marks", {{3, "+,-./!\"#%&'():?"}}, {"A", "B", "+,-./!\"#%&'():?"}, {}},
         {"brackets, digits and both cases", {{1, "[]= 09 AZ az"}}, {"[]= 09 AZ az", "B", "C"}, {}},
         {"numbers that name no chapter",
          {{0, "Zero"}, {4, "Four"}, {-1, "Minus"}},
          {"A", "B", "C"},
-         {{-1, "names no chapter: they are numbered 1 to 3"},
-          {0, "names no chapter: they are numbered 1 to 3"},
-          {4, "names no chapter: they are numbered 1 to 3"}}},
+         {Warning(-1, numbered), Warning(0, numbered), Warning(4, numbered)}},
     };
     for (const FCase& c : cases)
     {
-        Support::FFakeChapterOverrides overrides;
-        overrides.Entries = c.Entries;
-        const FChapterTitles table = SplitChapterTitles(ParseChapterTitles(file, &overrides));
+        Support::FWarningCollector warnings;
+        const auto overrides = Support::MakeChapterOverrides(c.Entries, warnings.Sink());
+        const FChapterTitles table = SplitChapterTitles(ParseChapterTitles(file, overrides.get()));
         std::vector<std::string> titles;
         for (const FChapterTitle& entry : table.Entries)
             titles.push_back(entry.Title);
         EXPECT_EQ(titles, c.Titles) << c.Name;
-        EXPECT_EQ(overrides.Complaints, c.Complaints) << c.Name;
+        EXPECT_EQ(warnings.Take(), c.Warnings) << c.Name;
         // Numbering follows the disc's lines however they are overridden.
         EXPECT_EQ(table.LineCount, 5) << c.Name;
     }
@@ -146,17 +145,15 @@ TEST(ChapterTitlesTest, OverridesReplaceTitlesThatFitAndComplainAboutTheRest)
 TEST(ChapterTitlesTest, AnOverrideWritesItsCodesAndBlanksOverTheLine)
 {
     const FBytes file = Support::ChapterFile({"A", "Shore"});
-    Support::FFakeChapterOverrides overrides;
-    overrides.Entries = {{2, "Dawn"}};
-    const FBytes patched = ParseChapterTitles(file, &overrides);
+    const FBytes patched = ParseChapterTitles(file, Support::MakeChapterOverrides({{2, "Dawn"}}).get());
     FBytes expected = file;
     const FBytes dawn = Support::ChapterLine("Dawn");
     std::copy(dawn.begin(), dawn.end(), expected.begin() + 31);
     EXPECT_EQ(patched, expected);
     // The override of chapter 2 overrides both of its lines; they stay one chapter.
     const FBytes twoLines = Support::ChapterFile({"A", "A"});
-    overrides.Entries = {{1, "B"}};
-    EXPECT_EQ(ParseChapterTitles(twoLines, &overrides), Support::ChapterFile({"B", "B"}));
+    EXPECT_EQ(ParseChapterTitles(twoLines, Support::MakeChapterOverrides({{1, "B"}}).get()),
+              Support::ChapterFile({"B", "B"}));
 }
 
 TEST(ChapterTitlesTest, WithoutOverridesTheBytesStayAsTheyAre)
@@ -169,12 +166,12 @@ TEST(ChapterTitlesTest, AnOverrideOnAShortLineFitsItsSlots)
 {
     // A line of three codes takes at most three characters.
     const FBytes file = Support::ChapterLine("Abc", 3);
-    Support::FFakeChapterOverrides overrides;
-    overrides.Entries = {{1, "Xyz"}};
-    EXPECT_EQ(ParseChapterTitles(file, &overrides), Support::ChapterLine("Xyz", 3));
-    overrides.Entries = {{1, "Wxyz"}};
-    EXPECT_EQ(ParseChapterTitles(file, &overrides), file);
-    ASSERT_EQ(overrides.Complaints.size(), 1u);
+    EXPECT_EQ(ParseChapterTitles(file, Support::MakeChapterOverrides({{1, "Xyz"}}).get()),
+              Support::ChapterLine("Xyz", 3));
+    Support::FWarningCollector warnings;
+    EXPECT_EQ(ParseChapterTitles(file, Support::MakeChapterOverrides({{1, "Wxyz"}}, warnings.Sink()).get()),
+              file);
+    EXPECT_EQ(warnings.Take(), (std::vector<std::string>{Warning(1, ChapterTitleComplaint)}));
 }
 
 TEST(ChapterTitlesTest, NamesOfChaptersAndTheirParts)
@@ -260,12 +257,17 @@ TEST(ChapterTitlesTest, TheDiscsFileIsReadWithItsOverrides)
     spec.ChapterTitles = Support::ChapterFile({"A", "B"});
     TResult<Support::FOpenedGameDisc> opened = Support::OpenGameDisc(Support::MakeConsoleDisc(spec));
     ASSERT_TRUE(opened) << opened.ErrorText();
-    Support::FFakeChapterOverrides overrides;
-    overrides.Entries = {{2, "Sea"}};
-    const TResult<FChapterTitles> table = ReadChapterTitles(opened->Disc, opened->Index, &overrides);
+    // The disc's external assets bring the overrides.
+    auto assets = std::make_shared<Support::FFakeExternalAssets>();
+    Support::FWarningCollector warnings;
+    assets->SetMessageOverrides(Support::MakeChapterOverrides({{2, "Sea"}, {5, "Far"}}, warnings.Sink()));
+    opened->Disc.SetExternalAssets(assets);
+    const TResult<FChapterTitles> table = ReadChapterTitles(opened->Disc, opened->Index);
     ASSERT_TRUE(table) << table.ErrorText();
     const std::vector<FChapterTitle> expected = {{1, 0, "A"}, {2, 1, "Sea"}};
     EXPECT_EQ(table->Entries, expected);
+    EXPECT_EQ(warnings.Take(),
+              (std::vector<std::string>{Warning(5, "names no chapter: they are numbered 1 to 2")}));
 
     spec.NoChapters = true;
     TResult<Support::FOpenedGameDisc> without = Support::OpenGameDisc(Support::MakeConsoleDisc(spec));

@@ -2,6 +2,7 @@
 #include "core/text/GlyphCharacterMap.h"
 #include "core/text/MesFont.h"
 #include "tests/support/kernel/ConsoleFixtures.h"
+#include "tests/support/text/WindowFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -56,24 +57,24 @@ std::vector<FTypedGlyph> Line(std::string_view text, const FMesFont& font = Fixe
     return glyphs;
 }
 
-FDialogueMessage Message(std::initializer_list<std::string_view> lines, std::int32_t colouredLine = -1,
+FMessageLogEntry Message(std::initializer_list<std::string_view> lines, std::int32_t chosenLine = -1,
                          FRgb colour = {})
 {
-    FDialogueMessage message;
+    FMessageLogEntry message;
     for (const std::string_view line : lines)
         message.Lines.push_back(Line(line));
-    message.ColouredLine = colouredLine;
-    message.Colour = colour;
+    message.ChosenLine = chosenLine;
+    message.ChoiceTag = colour;
     return message;
 }
 
 // Messages of `lines` lines each, `count` of them.
-std::vector<FDialogueMessage> ManyMessages(std::size_t count, std::size_t lines)
+std::vector<FMessageLogEntry> ManyMessages(std::size_t count, std::size_t lines)
 {
-    std::vector<FDialogueMessage> messages;
+    std::vector<FMessageLogEntry> messages;
     for (std::size_t m = 0; m < count; ++m)
     {
-        FDialogueMessage message;
+        FMessageLogEntry message;
         for (std::size_t l = 0; l < lines; ++l)
             message.Lines.push_back(Line("Line " + std::to_string(m) + " " + std::to_string(l)));
         messages.push_back(std::move(message));
@@ -81,10 +82,12 @@ std::vector<FDialogueMessage> ManyMessages(std::size_t count, std::size_t lines)
     return messages;
 }
 
-FDialogueLog MakeLog(std::span<const FDialogueMessage> messages, const FMesFont& font = FixedFont())
+FDialogueLog MakeLog(std::span<const FMessageLogEntry> messages, const FMesFont& font = FixedFont())
 {
+    FMessageLog log;
+    log.Entries.assign(messages.begin(), messages.end());
     const auto palette = TestPalette();
-    return FDialogueLog(messages, font, palette, WindowColour);
+    return FDialogueLog(log, font, palette, WindowColour);
 }
 
 FPadSample Buttons(std::uint16_t buttons)
@@ -121,7 +124,7 @@ TEST(DialogueLogTest, WithoutMessagesTheLogSaysSo)
 
 TEST(DialogueLogTest, LinesAre14ApartAndMessagesAFurther7)
 {
-    const std::vector<FDialogueMessage> messages = {Message({"One", "Two"}), Message({}), Message({"Three"})};
+    const std::vector<FMessageLogEntry> messages = {Message({"One", "Two"}), Message({}), Message({"Three"})};
     FDialogueLog log = MakeLog(messages);
     const std::vector<FDialogueLine> expected = {
         {0, 0, 0, 14}, {0, 1, 14, 14}, {0, -1, 28, 7}, {1, -1, 35, 7}, {2, 0, 42, 14}};
@@ -136,7 +139,7 @@ TEST(DialogueLogTest, LinesAre14ApartAndMessagesAFurther7)
 
 TEST(DialogueLogTest, ShortContentNeverScrolls)
 {
-    const std::vector<FDialogueMessage> messages = ManyMessages(2, 3); // 14 x 6 + 7 = 91 pixels
+    const std::vector<FMessageLogEntry> messages = ManyMessages(2, 3); // 14 x 6 + 7 = 91 pixels
     FDialogueLog log = MakeLog(messages);
     for (const std::int32_t lines :
          {1, -1, 13, -13, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()})
@@ -154,7 +157,7 @@ TEST(DialogueLogTest, ShortContentNeverScrolls)
 TEST(DialogueLogTest, ScrollingStepsLineByLineBetweenTheEnds)
 {
     // Ten messages of three lines: 30 lines, 9 gaps, 483 pixels; at most 283 back.
-    const std::vector<FDialogueMessage> messages = ManyMessages(10, 3);
+    const std::vector<FMessageLogEntry> messages = ManyMessages(10, 3);
     FDialogueLog log = MakeLog(messages);
     ASSERT_EQ(log.ContentHeight(), 483);
     struct FStep
@@ -175,7 +178,7 @@ TEST(DialogueLogTest, ScrollingStepsLineByLineBetweenTheEnds)
 
 TEST(DialogueLogTest, UpAndDownRepeatAfterTheirDelay)
 {
-    const std::vector<FDialogueMessage> messages = ManyMessages(20, 3);
+    const std::vector<FMessageLogEntry> messages = ManyMessages(20, 3);
     FDialogueLog log = MakeLog(messages);
     EXPECT_TRUE(log.HandlePad(0.01, Buttons(0)));
     EXPECT_TRUE(log.HandlePad(0.01, Buttons(SampleButtons::Up)));
@@ -211,7 +214,7 @@ TEST(DialogueLogTest, UpAndDownRepeatAfterTheirDelay)
 
 TEST(DialogueLogTest, HoldingAtAnEndStaysThereEvenForAnEndlessTime)
 {
-    const std::vector<FDialogueMessage> messages = ManyMessages(20, 3);
+    const std::vector<FMessageLogEntry> messages = ManyMessages(20, 3);
     for (const double elapsed : {0.5, 1e300, std::numeric_limits<double>::infinity()})
     {
         FDialogueLog log = MakeLog(messages);
@@ -249,7 +252,7 @@ TEST(DialogueLogTest, CircleOrCrossCloseOnlyWhenPressedAnew)
 
 TEST(DialogueLogTest, TheDisplayedPositionFollowsSmoothly)
 {
-    const std::vector<FDialogueMessage> messages = ManyMessages(20, 3);
+    const std::vector<FMessageLogEntry> messages = ManyMessages(20, 3);
     FDialogueLog log = MakeLog(messages);
     log.HandlePad(0.0, Buttons(0));
     log.HandlePad(0.0, Buttons(SampleButtons::L1));
@@ -265,14 +268,14 @@ TEST(DialogueLogTest, TheDisplayedPositionFollowsSmoothly)
 TEST(DialogueLogTest, NamesAndChosenLinesHaveTheirColours)
 {
     const FRgb chosen{200, 10, 10};
-    FDialogueMessage longName = Message({"", "\"Hello\""});
+    FMessageLogEntry longName = Message({"", "\"Hello\""});
     longName.Lines[0] = Line(std::string(25, 'N'));
-    FDialogueMessage name24 = Message({"", "\"Hello\""});
+    FMessageLogEntry name24 = Message({"", "\"Hello\""});
     name24.Lines[0] = Line(std::string(24, 'N'));
     struct FCase
     {
         const char* Name;
-        FDialogueMessage Message;
+        FMessageLogEntry Message;
         std::vector<FRgb> Colours; // of its lines
     };
     const FCase cases[] = {
@@ -292,7 +295,7 @@ TEST(DialogueLogTest, NamesAndChosenLinesHaveTheirColours)
     };
     for (const FCase& c : cases)
     {
-        const std::vector<FDialogueMessage> messages = {c.Message};
+        const std::vector<FMessageLogEntry> messages = {c.Message};
         FDialogueLog log = MakeLog(messages);
         std::vector<FScreenPrimitive> list;
         std::vector<FButtonGlyphPlace> overlays;
@@ -309,7 +312,7 @@ TEST(DialogueLogTest, NamesAndChosenLinesHaveTheirColours)
 
 TEST(DialogueLogTest, VisibleLinesAreSpritesOfTheirPairsRows)
 {
-    const std::vector<FDialogueMessage> messages = ManyMessages(1, 5); // 70 pixels, from y 12
+    const std::vector<FMessageLogEntry> messages = ManyMessages(1, 5); // 70 pixels, from y 12
     FDialogueLog log = MakeLog(messages);
     std::vector<FScreenPrimitive> list;
     std::vector<FButtonGlyphPlace> overlays;
@@ -341,7 +344,7 @@ TEST(DialogueLogTest, VisibleLinesAreSpritesOfTheirPairsRows)
 
 TEST(DialogueLogTest, AtMost18LinesShowAndTheScrollBarFollows)
 {
-    const std::vector<FDialogueMessage> messages = ManyMessages(1, 40); // 560 pixels
+    const std::vector<FMessageLogEntry> messages = ManyMessages(1, 40); // 560 pixels
     FDialogueLog log = MakeLog(messages);
     const std::vector<std::int32_t> visible = log.VisibleLines();
     // The newest lines at the bottom: lines 25 to 39, the first of them 2 pixels into the view; 24 is out.
@@ -375,7 +378,7 @@ TEST(DialogueLogTest, AtMost18LinesShowAndTheScrollBarFollows)
         log.HandlePad(0.05, Buttons(0));
     log.Draw(list, overlays);
     EXPECT_EQ(list.back().Vertices[0].Y, 12.0f);
-    const std::vector<FDialogueMessage> many = ManyMessages(200, 3);
+    const std::vector<FMessageLogEntry> many = ManyMessages(200, 3);
     FDialogueLog big = MakeLog(many);
     EXPECT_EQ(big.VisibleLines().size(), 13u);
     big.Draw(list, overlays);
@@ -384,7 +387,7 @@ TEST(DialogueLogTest, AtMost18LinesShowAndTheScrollBarFollows)
 
 TEST(DialogueLogTest, TheImageIsRenderedOnlyWhenTheLinesChange)
 {
-    const std::vector<FDialogueMessage> messages = ManyMessages(10, 3);
+    const std::vector<FMessageLogEntry> messages = ManyMessages(10, 3);
     FDialogueLog log = MakeLog(messages);
     std::vector<FScreenPrimitive> list;
     std::vector<FButtonGlyphPlace> overlays;
@@ -414,7 +417,7 @@ TEST(DialogueLogTest, AWideLineIsTwoSpritesAndEndsAtColumn320)
             font.DrawWidthTable()[CharacterToGlyphCode(wide[0])->Code])
             wide = std::string(1, c);
     ASSERT_GE(font.DrawWidthTable()[CharacterToGlyphCode(wide[0])->Code], 12);
-    FDialogueMessage message;
+    FMessageLogEntry message;
     std::vector<FTypedGlyph> line = Line("A", font, 0);
     for (const std::int16_t x : {std::int16_t{309}, std::int16_t{312}})
     {
@@ -422,7 +425,7 @@ TEST(DialogueLogTest, AWideLineIsTwoSpritesAndEndsAtColumn320)
         line.insert(line.end(), more.begin(), more.end());
     }
     message.Lines = {line, Line("B", font, 0)};
-    const std::vector<FDialogueMessage> messages = {message};
+    const std::vector<FMessageLogEntry> messages = {message};
     FDialogueLog log = MakeLog(messages, font);
     std::vector<FScreenPrimitive> list;
     std::vector<FButtonGlyphPlace> overlays;
@@ -467,7 +470,7 @@ TEST(DialogueLogTest, AWideLineIsTwoSpritesAndEndsAtColumn320)
 
 TEST(DialogueLogTest, ButtonNamesArePlacedOnTheirSprite)
 {
-    const std::vector<FDialogueMessage> messages = {Message({"Hold the L1 button", "to run."})};
+    const std::vector<FMessageLogEntry> messages = {Message({"Hold the L1 button", "to run."})};
     FDialogueLog log = MakeLog(messages);
     std::vector<FScreenPrimitive> list;
     std::vector<FButtonGlyphPlace> overlays;
@@ -477,6 +480,42 @@ TEST(DialogueLogTest, ButtonNamesArePlacedOnTheirSprite)
     EXPECT_EQ(overlays[0].Button, EPadButton::L1);
     log.Draw(list, overlays); // the lists are cleared first
     EXPECT_EQ(overlays.size(), 1u);
+}
+
+TEST(DialogueLogTest, WhatAWindowTypedIsShownAsItWasTyped)
+{
+    // A field window types a name and a line of speech and the player's choice; the log shows them.
+    FMessageLog messages;
+    FMessageWindow window(41, 3);
+    FMessageContext context;
+    context.Font = &Support::WindowFont();
+    window.QueueText(Support::EncodeText("Elly\n\"Hi.\"\nYes"));
+    const std::uint16_t id = MessageLogSourceId(MessageLogFieldKind, 0);
+    for (int frame = 0; frame < 80; ++frame)
+    {
+        if (window.WaitKind() != 0)
+            window.ClearEdgeFlags();
+        window.Update(context);
+        messages.Capture(id, window);
+    }
+    messages.RecordChoice(id, window, 2);
+    ASSERT_EQ(messages.Entries.size(), 1u);
+    messages.Entries[0].ChoiceTag = {50, 60, 70};
+
+    const auto palette = TestPalette();
+    FDialogueLog log(messages, Support::WindowFont(), palette, WindowColour);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0].Lines, messages.Entries[0].Lines);
+    std::vector<FScreenPrimitive> list;
+    std::vector<FButtonGlyphPlace> overlays;
+    log.Draw(list, overlays);
+    ASSERT_EQ(list.size(), 5u);
+    const FRgb colours[] = {DialogueNameColour, DialogueNeutralColour, FRgb{50, 60, 70}};
+    for (std::size_t l = 0; l < 3; ++l)
+        EXPECT_EQ(
+            (FRgb{list[2 + l].Vertices[0].Red, list[2 + l].Vertices[0].Green, list[2 + l].Vertices[0].Blue}),
+            colours[l])
+            << l;
 }
 
 } // namespace

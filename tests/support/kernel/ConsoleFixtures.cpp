@@ -42,6 +42,17 @@ FBytes ChapterFile(std::initializer_list<std::string_view> titles)
     return file;
 }
 
+std::shared_ptr<const FMessageOverrides>
+MakeChapterOverrides(const std::map<std::int32_t, std::string>& titles, FTextWarningSink sink)
+{
+    std::shared_ptr<FMessageOverrides> overrides = MakeMessageOverrides();
+    auto& table = overrides->Tables[std::string(ChapterTitlesTable)];
+    for (const auto& [number, text] : titles)
+        table[number] = {{}, text, JoinText("chapters.txt line ", number)};
+    overrides->Sink = std::move(sink);
+    return overrides;
+}
+
 std::int16_t FixtureArctangent(std::size_t k)
 {
     return static_cast<std::int16_t>(3 * k + 1);

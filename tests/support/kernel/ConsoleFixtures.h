@@ -9,11 +9,15 @@
 #include "core/base/Result.h"
 #include "core/disc/DiscIdentity.h"
 #include "core/text/MesFont.h"
+#include "core/text/MessageOverrides.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/text/FontFixtures.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +33,11 @@ inline constexpr std::uint32_t ConsoleArctangentAddress = 0x80057030;
 FBytes ChapterLine(std::string_view title, std::size_t slots = 15);
 // Lines one after another; an empty title gives an empty line.
 FBytes ChapterFile(std::initializer_list<std::string_view> titles);
+
+// The player's overrides of table "chapters": entry N's text, from the place "chapters.txt line N"; their
+// warnings go to the sink.
+std::shared_ptr<const FMessageOverrides>
+MakeChapterOverrides(const std::map<std::int32_t, std::string>& titles, FTextWarningSink sink = {});
 
 struct FConsoleDiscSpec
 {

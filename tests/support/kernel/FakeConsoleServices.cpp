@@ -143,25 +143,4 @@ TResult<std::unique_ptr<IMovieSubtitleSet>> FFakeFanSubtitleSet::Load(const FMov
     return std::unique_ptr<IMovieSubtitleSet>(std::make_unique<FFakeMovieSubtitleSet>("fan"));
 }
 
-std::optional<std::string> FFakeChapterOverrides::Find(std::int32_t chapter) const
-{
-    const auto found = Entries.find(chapter);
-    if (found == Entries.end())
-        return std::nullopt;
-    return found->second;
-}
-
-std::vector<std::int32_t> FFakeChapterOverrides::Numbers() const
-{
-    std::vector<std::int32_t> numbers;
-    for (const auto& [number, text] : Entries)
-        numbers.push_back(number);
-    return numbers;
-}
-
-void FFakeChapterOverrides::Complain(std::int32_t chapter, std::string_view text) const
-{
-    Complaints.emplace_back(chapter, std::string(text));
-}
-
 } // namespace Varnoth::Test

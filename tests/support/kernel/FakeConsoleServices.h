@@ -3,10 +3,8 @@
 // Test doubles of what the console context needs of the areas above the kernel: loaders that record the
 // order they ran in and fail on request, battle files that record their voice sources, a sound session
 // that records the settings it was given, story packs over contents that a test fills in, a disc provider
-// that hands over a prepared disc, movie subtitle sets, and the player's chapter-title overrides with the
-// complaints recorded against them.
+// that hands over a prepared disc, movie subtitle sets and a field snapshot.
 
-#include "core/kernel/ChapterTitles.h"
 #include "core/kernel/ConsoleServices.h"
 #include "core/kernel/ProgramRequest.h"
 
@@ -124,18 +122,6 @@ class FFakeFanSubtitleSet final : public IFanSubtitleSet
     FMovieSubtitles Entries;
     std::optional<FError> Fault;
     mutable std::vector<std::int32_t> Loaded; // the movies loaded
-};
-
-// Overrides of table "chapters" and the complaints recorded against them, as (entry, text).
-class FFakeChapterOverrides final : public IChapterTitleOverrides
-{
-  public:
-    std::map<std::int32_t, std::string> Entries;
-    mutable std::vector<std::pair<std::int32_t, std::string>> Complaints;
-
-    std::optional<std::string> Find(std::int32_t chapter) const override;
-    std::vector<std::int32_t> Numbers() const override;
-    void Complain(std::int32_t chapter, std::string_view text) const override;
 };
 
 // A field snapshot that counts its copies.
