@@ -105,6 +105,9 @@ FChapterTitles SplitChapterTitles(FByteSpan bytes)
 void ApplyChapterTitleOverride(FByteSpan bytes, const FChapterLine& line, FChapterOverrideWalk& walk,
                                FMutableByteSpan copy, const FMessageOverrides& overrides)
 {
+    // The copy is written at the line's own offsets.
+    if (copy.size() < bytes.size() || !RangeInside(bytes.size(), line.Offset, line.Length))
+        return;
     const FByteSpan text = bytes.subspan(line.Offset, line.Length);
     std::string title = DecodeChapterTitle(text);
     if (title.empty())

@@ -98,7 +98,7 @@ struct FChapterOverrideWalk
 
 // One line's override step: counts the line's chapter, then writes the override of that chapter over the
 // line's two-byte codes in the copy (blank-padded), or complains when it does not fit or has a character
-// without a code.
+// without a code. The copy is as long as the bytes (a shorter one, or a line outside them, is left alone).
 void ApplyChapterTitleOverride(FByteSpan bytes, const FChapterLine& line, FChapterOverrideWalk& walk,
                                FMutableByteSpan copy, const FMessageOverrides& overrides);
 
