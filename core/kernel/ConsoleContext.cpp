@@ -35,6 +35,14 @@ bool ListsSubtitles(const FDiscSources& sources) noexcept
     return sources.Given() && !sources.Index->Subtitles.empty();
 }
 
+// A loaded track as a present one, or its fault.
+TResult<std::optional<FMovieSubtitleTrack>> AsPresent(TResult<FMovieSubtitleTrack> track)
+{
+    if (track.HasError())
+        return std::move(track).Error();
+    return std::optional<FMovieSubtitleTrack>(std::move(*track));
+}
+
 // Loader `load` of the inputs when the area is part of the program; an empty piece otherwise.
 template <class TPiece, class TLoader, class... TArgs>
 FOptionalError RunLoader(std::unique_ptr<TPiece>& piece, const TLoader& load, const TArgs&... args)
@@ -144,9 +152,9 @@ TResult<FDiscSources> FConsoleContext::GetRequestDiscSources() const
     return voices.Given() ? voices : Discs[Request.DiscIndex];
 }
 
-TResult<std::unique_ptr<IMovieSubtitleSet>> FConsoleContext::LoadMovieSubtitles(std::int32_t movie) const
+TResult<std::optional<FMovieSubtitleTrack>> FConsoleContext::LoadMovieSubtitles(std::int32_t movie) const
 {
-    std::unique_ptr<IMovieSubtitleSet> none;
+    const std::optional<FMovieSubtitleTrack> none;
     if (Settings.Subtitles == SubtitlesOff || Request.DiscIndex > 1)
         return none;
     const auto disc = static_cast<std::int32_t>(Request.DiscIndex);
@@ -171,14 +179,14 @@ TResult<std::unique_ptr<IMovieSubtitleSet>> FConsoleContext::LoadMovieSubtitles(
         const FMovieSubtitleEntry* entry = FindMovieSubtitleEntry(fan->Table(), movie);
         if (!entry)
             return none;
-        return fan->Load(*entry);
+        return AsPresent(fan->Load(*entry));
     }
     if (!sources.Given())
         return none;
     const FMovieSubtitleEntry* entry = FindMovieSubtitleEntry(sources.Index->Subtitles, movie);
-    if (!entry || !Loaders.DiscMovieSubtitles)
+    if (!entry)
         return none;
-    return Loaders.DiscMovieSubtitles(*sources.Disc, *sources.Index, *entry);
+    return AsPresent(Varnoth::LoadMovieSubtitles(*sources.Disc, sources.Index->Records, *entry));
 }
 
 FSourceDescription FConsoleContext::DescribeSources() const
@@ -379,7 +387,6 @@ CreateConsole(const FIso9660& disc, const FDiscFileIndex& index, const FBootExec
     if (chapters.HasError())
         return std::move(chapters).Error();
     context->Chapters = std::move(*chapters);
-    context->Loaders = load;
 
     context->Boot = {&disc, &index};
     context->Identity = release.Identity;

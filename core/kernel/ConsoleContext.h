@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,7 +89,6 @@ class FConsoleContext
     std::unique_ptr<IFieldMovieCues> FieldMovieCues;
     std::unique_ptr<IBattleFiles> BattleFiles;
     std::unique_ptr<IArenaFiles> ArenaFiles;
-    FConsoleLoaders Loaders; // kept for the disc's movie subtitles
 
     // --- The game -----------------------------------------------------------------------------------------
     FGameRecord Record;
@@ -141,8 +141,9 @@ class FConsoleContext
     // The sources of the request's disc: the voice release's when given, else the disc's own; "the game is
     // on disc " N ", which was not given".
     TResult<FDiscSources> GetRequestDiscSources() const;
-    // The subtitles of a movie on the request's disc as the settings choose them; null for none.
-    TResult<std::unique_ptr<IMovieSubtitleSet>> LoadMovieSubtitles(std::int32_t movie) const;
+    // The subtitles of a movie on the request's disc as the settings choose them: the fan build's or the
+    // disc's own; none when the settings, the discs or the movie's table give none.
+    TResult<std::optional<FMovieSubtitleTrack>> LoadMovieSubtitles(std::int32_t movie) const;
     FSourceDescription DescribeSources() const;
 
     // Copies the settings in, chooses the voice sources, raises the change counter and hands the sound

@@ -8,7 +8,7 @@
 //   - the sound session, told the sound settings whenever they change;
 //   - the story packs and their contents (the disc's text of the story, the Disc 2 expansions), asked
 //     five questions;
-//   - the movie subtitles of the disc and of the fan build;
+//   - the fan build's movie subtitles;
 //   - the disc provider, which opens a disc that the game asks for;
 //   - the menu program factory and the shell's service objects, which the context only holds.
 
@@ -71,25 +71,18 @@ class IArenaFiles
     virtual ~IArenaFiles() = default;
 };
 
-// One movie's subtitles as the movie player shows them.
-class IMovieSubtitleSet
-{
-  public:
-    virtual ~IMovieSubtitleSet() = default;
-};
-
-// The fan build's subtitle set of one disc: its table of movies, and the subtitles of one of them.
+// The fan build's subtitle set of one disc: its table of movies, and the subtitles of one of them as the
+// movie player shows them (the disc's own subtitles are read by the disc library's LoadMovieSubtitles).
 class IFanSubtitleSet
 {
   public:
     virtual ~IFanSubtitleSet() = default;
     virtual const FMovieSubtitles& Table() const = 0;
-    virtual TResult<std::unique_ptr<IMovieSubtitleSet>> Load(const FMovieSubtitleEntry& entry) const = 0;
+    virtual TResult<FMovieSubtitleTrack> Load(const FMovieSubtitleEntry& entry) const = 0;
 };
 
-// The readers of the areas above. CreateConsole runs the first four in this order, each with the boot
-// disc; an absent loader (its area is not part of this program) leaves its piece empty. The last reads a
-// movie's subtitles from a disc when the context chooses them.
+// The readers of the areas above. CreateConsole runs them in this order, each with the boot disc; an
+// absent loader (its area is not part of this program) leaves its piece empty.
 struct FConsoleLoaders
 {
     std::function<TResult<std::unique_ptr<IFieldDrawingTables>>(
@@ -104,9 +97,6 @@ struct FConsoleLoaders
     std::function<TResult<std::unique_ptr<IArenaFiles>>(const FIso9660&, const FDiscFileIndex&,
                                                         const FBootExecutable&, EDiscIdentity tableIdentity)>
         ArenaFiles;
-    std::function<TResult<std::unique_ptr<IMovieSubtitleSet>>(const FIso9660&, const FDiscFileIndex&,
-                                                              const FMovieSubtitleEntry&)>
-        DiscMovieSubtitles;
 };
 
 // The sound settings as the sound session takes them.

@@ -3,6 +3,7 @@
 #include "core/kernel/ConsoleContext.h"
 #include "core/kernel/GameState.h"
 #include "core/kernel/NewGameFile.h"
+#include "tests/support/disc/SubtitleFileWriter.h"
 #include "tests/support/kernel/ConsoleFixtures.h"
 #include "tests/support/kernel/FakeConsoleServices.h"
 #include "tests/support/kernel/StateFixtures.h"
@@ -655,18 +656,40 @@ TEST(ConsoleContextTest, TheSourcesAreDescribedForTheOptions)
 
 TEST(ConsoleContextTest, MovieSubtitlesComeFromTheChosenSource)
 {
-    const auto run = StartRun(EDiscIdentity::UsaDisc1);
+    // One subtitle file of one 16 x 2 line on the disc; each source's entry of movie 3 places the line
+    // at an x of its own, by which the track tells where it came from.
+    Support::FSubtitleLine line;
+    line.Width = 16;
+    line.Height = 2;
+    line.Indices.assign(32, 1);
+    const Support::FSubtitleFile file = Support::WriteSubtitleFile({}, std::vector{line});
+    Support::FConsoleDiscSpec spec;
+    spec.MovieSubtitleFile = file.Bytes;
+    const auto run = StartRun(EDiscIdentity::UsaDisc1, spec);
     FConsoleContext& context = ContextOf(run);
     const FIso9660* disc = &run->Opened.Disc;
-    FDiscFileIndex usaIndex;   // the USA disc 1 with subtitles of movie 3
-    FDiscFileIndex undubIndex; // the undub disc 1 with subtitles of movie 3
-    FDiscFileIndex bareIndex;  // a disc 1 without subtitles
-    FMovieSubtitleEntry entry;
-    entry.MovieNumber = 3;
-    usaIndex.Subtitles = {entry};
-    undubIndex.Subtitles = {entry};
+    const FDiscFileRecord* record = run->Opened.Index.Find(Support::ConsoleSubtitleDirectory, 1);
+    ASSERT_NE(record, nullptr);
+    const auto recordNumber = static_cast<std::uint64_t>(record - run->Opened.Index.Records.data());
+    const auto entryAt = [&](std::int32_t x)
+    {
+        FMovieSubtitleEntry entry;
+        entry.MovieNumber = 3;
+        entry.FileIndexNumber = recordNumber;
+        entry.Cues = {{0, 10, x, 180, 16, 2, file.Offsets[0]}};
+        return entry;
+    };
+    constexpr std::int32_t UsaX = 1;
+    constexpr std::int32_t UndubX = 2;
+    constexpr std::int32_t FanX = 3;
+    FDiscFileIndex usaIndex = run->Opened.Index;   // the USA disc 1 with subtitles of movie 3
+    FDiscFileIndex undubIndex = run->Opened.Index; // the undub disc 1 with subtitles of movie 3
+    FDiscFileIndex bareIndex = run->Opened.Index;  // a disc 1 without subtitles
+    usaIndex.Subtitles = {entryAt(UsaX)};
+    undubIndex.Subtitles = {entryAt(UndubX)};
+    bareIndex.Subtitles.clear();
     Support::FFakeFanSubtitleSet fan;
-    fan.Entries = {entry};
+    fan.Entries = {entryAt(FanX)};
 
     struct FCase
     {
@@ -677,18 +700,18 @@ TEST(ConsoleContextTest, MovieSubtitlesComeFromTheChosenSource)
         bool Fan;
         std::uint8_t FanChosen;
         std::int32_t Movie;
-        std::string Source; // "" none, "fan", or the index used: "usa", "undub"
+        std::int32_t SourceX; // 0 none, else the x of the source's line
     };
     const FCase cases[] = {
-        {"off", SubtitlesOff, 0, true, true, 1, 3, ""},
-        {"automatic from the disc", SubtitlesAutomatic, 0, true, false, 0, 3, "usa"},
-        {"automatic, a disc without any", SubtitlesAutomatic, 0, false, true, 1, 3, ""},
-        {"on: the undub disc's", SubtitlesOn, 0, false, false, 0, 3, "undub"},
-        {"another movie", SubtitlesAutomatic, 0, true, false, 0, 4, ""},
-        {"the fan build chosen", SubtitlesAutomatic, SubtitlesFromAutomatic, true, true, 1, 3, "fan"},
-        {"the fan build not chosen", SubtitlesAutomatic, SubtitlesFromAutomatic, true, true, 0, 3, "usa"},
-        {"from the fan build", SubtitlesOn, SubtitlesFromFanBuild, true, true, 0, 3, "fan"},
-        {"from the undub", SubtitlesOn, 1, true, true, 1, 3, "usa"},
+        {"off", SubtitlesOff, 0, true, true, 1, 3, 0},
+        {"automatic from the disc", SubtitlesAutomatic, 0, true, false, 0, 3, UsaX},
+        {"automatic, a disc without any", SubtitlesAutomatic, 0, false, true, 1, 3, 0},
+        {"on: the undub disc's", SubtitlesOn, 0, false, false, 0, 3, UndubX},
+        {"another movie", SubtitlesAutomatic, 0, true, false, 0, 4, 0},
+        {"the fan build chosen", SubtitlesAutomatic, SubtitlesFromAutomatic, true, true, 1, 3, FanX},
+        {"the fan build not chosen", SubtitlesAutomatic, SubtitlesFromAutomatic, true, true, 0, 3, UsaX},
+        {"from the fan build", SubtitlesOn, SubtitlesFromFanBuild, true, true, 0, 3, FanX},
+        {"from the undub", SubtitlesOn, 1, true, true, 1, 3, UsaX},
     };
     for (const FCase& c : cases)
     {
@@ -697,31 +720,37 @@ TEST(ConsoleContextTest, MovieSubtitlesComeFromTheChosenSource)
         context.SetReleaseDisc(UsaReleaseKind, 0, disc, c.UsaHasSubtitles ? &usaIndex : &bareIndex);
         context.SetReleaseDisc(UndubReleaseKind, 0, disc, &undubIndex);
         context.SetFanSubtitles(c.Fan ? &fan : nullptr, nullptr, c.FanChosen);
-        run->Loaders.SubtitleCalls.clear();
-        fan.Loaded.clear();
 
-        TResult<std::unique_ptr<IMovieSubtitleSet>> set = context.LoadMovieSubtitles(c.Movie);
-        ASSERT_TRUE(set) << c.Name << ": " << set.ErrorText();
-        std::string source;
-        if (*set)
+        const TResult<std::optional<FMovieSubtitleTrack>> track = context.LoadMovieSubtitles(c.Movie);
+        ASSERT_TRUE(track) << c.Name << ": " << track.ErrorText();
+        ASSERT_EQ(track->has_value(), c.SourceX != 0) << c.Name;
+        if (!*track)
+            continue;
+        ASSERT_EQ((*track)->Cues.size(), 1u) << c.Name;
+        EXPECT_EQ((*track)->Cues[0].X, c.SourceX) << c.Name;
+        // The disc's own subtitles are read from the disc, a picture for each line.
+        if (c.SourceX != FanX)
         {
-            const auto& fake = static_cast<const Support::FFakeMovieSubtitleSet&>(**set);
-            if (fake.Source == "fan")
-                source = "fan";
-            else if (!run->Loaders.SubtitleCalls.empty())
-                source = run->Loaders.SubtitleCalls[0].first == &usaIndex ? "usa" : "undub";
+            ASSERT_EQ((*track)->Images.size(), 1u) << c.Name;
+            EXPECT_EQ((*track)->Images[0]->Width, 16) << c.Name;
         }
-        EXPECT_EQ(source, c.Source) << c.Name;
     }
 
-    // A load fault is handed back.
+    // Load faults are handed back: the fan build's, and the disc's for a file it does not have.
     context.Settings.Subtitles = SubtitlesOn;
     context.Settings.SubtitlesFrom = SubtitlesFromFanBuild;
     fan.Fault = FError("the fan subtitles are damaged");
     EXPECT_EQ(context.LoadMovieSubtitles(3).ErrorText(), "the fan subtitles are damaged");
+    context.SetFanSubtitles(nullptr, nullptr, 0);
+    usaIndex.Subtitles[0].FileIndexNumber = usaIndex.Records.size();
+    context.SetReleaseDisc(UsaReleaseKind, 0, disc, &usaIndex);
+    EXPECT_EQ(context.LoadMovieSubtitles(3).ErrorText(),
+              "movie 3's subtitles name a file the disc does not have");
     // A disc index that names no disc has none.
     context.Request.DiscIndex = 2;
-    EXPECT_EQ(*context.LoadMovieSubtitles(3), nullptr);
+    const TResult<std::optional<FMovieSubtitleTrack>> none = context.LoadMovieSubtitles(3);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
 }
 
 TEST(ConsoleContextTest, TheRequestCopiesItsSnapshot)

@@ -84,6 +84,8 @@ FGameDiscBuilder MakeConsoleDisc(const FConsoleDiscSpec& spec)
         disc.AddIndexedFile(ChapterTitlesDirectory, ChapterTitlesFile,
                             spec.ChapterTitles ? *spec.ChapterTitles
                                                : ChapterFile({"Awakening", "Awakening", "Ruins", "Sea"}));
+    if (spec.MovieSubtitleFile)
+        disc.AddIndexedFile(ConsoleSubtitleDirectory, 1, *spec.MovieSubtitleFile);
     return disc;
 }
 

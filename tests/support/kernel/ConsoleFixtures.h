@@ -47,7 +47,10 @@ struct FConsoleDiscSpec
     bool NoChapters = false;
     bool NoFont = false;
     std::optional<std::uint32_t> MovieFrameBase;
+    std::optional<FBytes> MovieSubtitleFile; // as file 1 of directory 26 when given
 };
+
+inline constexpr std::int32_t ConsoleSubtitleDirectory = 26;
 
 // The arctangent table's entries in the fixture: entry k is 3k + 1.
 std::int16_t FixtureArctangent(std::size_t k);

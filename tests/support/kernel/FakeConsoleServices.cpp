@@ -57,15 +57,6 @@ FConsoleLoaders FFakeConsoleLoaders::Make()
     loaders.ArenaFiles =
         [this](const FIso9660&, const FDiscFileIndex&, const FBootExecutable&, EDiscIdentity identity)
     { return Answer<IArenaFiles>(*this, "arena files", WithIdentity<FFakeArenaFiles>(identity)); };
-    loaders.DiscMovieSubtitles =
-        [this](const FIso9660&, const FDiscFileIndex& index,
-               const FMovieSubtitleEntry& entry) -> TResult<std::unique_ptr<IMovieSubtitleSet>>
-    {
-        SubtitleCalls.emplace_back(&index, entry.MovieNumber);
-        if (FailAt == "subtitles")
-            return MakeError("subtitles cannot be read");
-        return std::unique_ptr<IMovieSubtitleSet>(std::make_unique<FFakeMovieSubtitleSet>("disc"));
-    };
     return loaders;
 }
 
@@ -135,12 +126,14 @@ void FFakeDiscProvider::ProvideDisc(FConsoleContext& context, std::int32_t discI
         context.SetDisc(discIndex, Sources.Disc, Sources.Index);
 }
 
-TResult<std::unique_ptr<IMovieSubtitleSet>> FFakeFanSubtitleSet::Load(const FMovieSubtitleEntry& entry) const
+TResult<FMovieSubtitleTrack> FFakeFanSubtitleSet::Load(const FMovieSubtitleEntry& entry) const
 {
     Loaded.push_back(entry.MovieNumber);
     if (Fault)
         return *Fault;
-    return std::unique_ptr<IMovieSubtitleSet>(std::make_unique<FFakeMovieSubtitleSet>("fan"));
+    FMovieSubtitleTrack track;
+    track.Cues = entry.Cues;
+    return track;
 }
 
 } // namespace Varnoth::Test

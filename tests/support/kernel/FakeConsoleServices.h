@@ -3,7 +3,7 @@
 // Test doubles of what the console context needs of the areas above the kernel: loaders that record the
 // order they ran in and fail on request, battle files that record their voice sources, a sound session
 // that records the settings it was given, story packs over contents that a test fills in, a disc provider
-// that hands over a prepared disc, movie subtitle sets and a field snapshot.
+// that hands over a prepared disc, the fan build's subtitle set and a field snapshot.
 
 #include "core/kernel/ConsoleServices.h"
 #include "core/kernel/ProgramRequest.h"
@@ -44,21 +44,12 @@ class FFakeArenaFiles final : public IArenaFiles
     EDiscIdentity TableIdentity = EDiscIdentity::UsaDisc1;
 };
 
-class FFakeMovieSubtitleSet final : public IMovieSubtitleSet
-{
-  public:
-    explicit FFakeMovieSubtitleSet(std::string source) : Source(std::move(source)) {}
-    std::string Source; // "fan" or the disc's name
-};
-
-// The four loaders of CreateConsole and the disc's subtitle loader. Each records its name in Calls; the
-// one named in FailAt fails with "<name> cannot be read".
+// The four loaders of CreateConsole. Each records its name in Calls; the one named in FailAt fails with
+// "<name> cannot be read".
 struct FFakeConsoleLoaders
 {
     std::vector<std::string> Calls;
     std::string FailAt;
-    // The file index of each call of the subtitle loader, and the movie it was asked for.
-    std::vector<std::pair<const FDiscFileIndex*, std::int32_t>> SubtitleCalls;
     FFakeBattleFiles* LastBattleFiles = nullptr;
 
     // Loaders that report into this object, which must outlive them.
@@ -117,7 +108,8 @@ class FFakeFanSubtitleSet final : public IFanSubtitleSet
 {
   public:
     const FMovieSubtitles& Table() const override { return Entries; }
-    TResult<std::unique_ptr<IMovieSubtitleSet>> Load(const FMovieSubtitleEntry& entry) const override;
+    // A track of the entry's cues without pictures, or the fault.
+    TResult<FMovieSubtitleTrack> Load(const FMovieSubtitleEntry& entry) const override;
 
     FMovieSubtitles Entries;
     std::optional<FError> Fault;
