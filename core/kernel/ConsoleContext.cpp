@@ -17,6 +17,10 @@ namespace
 // The request's opening: the Movie program plays the disc's first movie, then the Field program runs.
 constexpr std::uint8_t OpeningMovieDisc1 = 16;
 constexpr std::uint8_t OpeningMovieDisc2 = 7;
+// The fix switches of the sound session, by their place in the settings' fix flags.
+constexpr std::size_t FixSilentStartOnlyForItsSong = 20;
+constexpr std::size_t FixPanSlidesEndOnTarget = 21;
+constexpr std::size_t FixHighNotesStayHigh = 22;
 // What a new game hands the Battle program when it first starts: the word 30,344, then 84 and 2.
 constexpr std::array<std::uint8_t, 4> NewGameBattleStart = {0x88, 0x76, 84, 2};
 
@@ -205,18 +209,23 @@ void FConsoleContext::ApplySettings(const FGameSettings& settings)
     Settings = settings;
     ChooseVoiceSources();
     ++SettingsChanges;
-    if (!SoundSession)
-        return;
+    if (SoundSession)
+        SoundSession->ApplySettings(MakeSoundSessionSettings(Settings));
+}
+
+FSoundSessionSettings MakeSoundSessionSettings(const FGameSettings& settings) noexcept
+{
     FSoundSessionSettings sound;
-    sound.Output = Settings.SoundOutput;
-    sound.MasterVolume = Settings.MasterVolume;
-    sound.MusicVolume = Settings.MusicVolume;
-    sound.EffectsVolume = Settings.EffectsVolume;
-    sound.VoicesVolume = Settings.VoicesVolume;
-    sound.MoviesVolume = Settings.MoviesVolume;
-    sound.PanSlidesEndOnTarget = Settings.Fix.Flags[21];
-    sound.SilentStartOnlyForItsSong = Settings.Fix.Flags[20];
-    SoundSession->ApplySettings(sound);
+    sound.OutputKind = settings.SoundOutput;
+    sound.MasterVolume = settings.MasterVolume;
+    sound.MusicVolume = settings.MusicVolume;
+    sound.EffectsVolume = settings.EffectsVolume;
+    sound.VoicesVolume = settings.VoicesVolume;
+    sound.MoviesVolume = settings.MoviesVolume;
+    sound.Fix.PanSlidesEndOnTarget = settings.Fix.Flags[FixPanSlidesEndOnTarget];
+    sound.Fix.HighNotesStayHigh = settings.Fix.Flags[FixHighNotesStayHigh];
+    sound.SilentStartOnlyForItsSong = settings.Fix.Flags[FixSilentStartOnlyForItsSong];
+    return sound;
 }
 
 void FConsoleContext::SetFrameDivider(std::int32_t divider)
@@ -353,7 +362,7 @@ std::vector<std::string> FConsoleContext::TakeFrameTexts()
 
 TResult<std::unique_ptr<FConsoleContext>>
 CreateConsole(const FIso9660& disc, const FDiscFileIndex& index, const FBootExecutable& executable,
-              const FDiscRelease& release, IGameSoundSession* soundSession, const FConsoleInputs& inputs)
+              const FDiscRelease& release, FGameSoundSession* soundSession, const FConsoleInputs& inputs)
 {
     if (!IsPlayableIdentity(release.Identity))
         return FError("playing requires a USA or supported undub disc");

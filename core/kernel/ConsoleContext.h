@@ -21,6 +21,7 @@
 #include "core/kernel/GameSettings.h"
 #include "core/kernel/ProgramRequest.h"
 #include "core/kernel/ScreenNotices.h"
+#include "core/sound/GameSoundSession.h"
 #include "core/text/MesFont.h"
 
 #include <array>
@@ -80,7 +81,7 @@ class FConsoleContext
     std::array<std::array<FDiscSources, 2>, 2> ReleaseDiscs; // [USA, undub][disc 1, disc 2]
     std::array<const IFanSubtitleSet*, 2> FanSubtitles{};
     std::uint8_t FanSubtitlesChosen = 0;
-    IGameSoundSession* SoundSession = nullptr;
+    FGameSoundSession* SoundSession = nullptr; // not owned; none in a program without sound
 
     // --- What is read once per run ------------------------------------------------------------------------
     FArctangentTable ArctangentTable{};
@@ -202,6 +203,11 @@ class FConsoleContext
     std::vector<std::string> NewFrameTexts;
 };
 
+// The sound settings of the settings record as the sound session takes them: "sound.output", the five
+// volumes, and the switches "fix.pan_slides_end_on_target", "fix.high_notes_stay_high" and
+// "fix.silent_start_only_for_its_song".
+FSoundSessionSettings MakeSoundSessionSettings(const FGameSettings& settings) noexcept;
+
 // What CreateConsole reads with besides the boot disc: the readers of the areas above, and the message
 // font's catalogue and font inputs (without them the disc's external font sheet and text overrides; the
 // chapter titles always take the disc's overrides).
@@ -219,7 +225,7 @@ struct FConsoleInputs
 TResult<std::unique_ptr<FConsoleContext>> CreateConsole(const FIso9660& disc, const FDiscFileIndex& index,
                                                         const FBootExecutable& executable,
                                                         const FDiscRelease& release,
-                                                        IGameSoundSession* soundSession,
+                                                        FGameSoundSession* soundSession,
                                                         const FConsoleInputs& inputs = {});
 
 } // namespace Varnoth

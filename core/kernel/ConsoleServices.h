@@ -5,7 +5,6 @@
 // tests fake them (tests/support/kernel/FakeConsoleServices.h):
 //   - the disc data read once per run: the field's drawing tables and movie cues, the battle files and the
 //     arena files, each read by a loader that CreateConsole runs in that order and owned by the context;
-//   - the sound session, told the sound settings whenever they change;
 //   - the story packs and their contents (the disc's text of the story, the Disc 2 expansions), asked
 //     five questions;
 //   - the fan build's movie subtitles;
@@ -97,30 +96,6 @@ struct FConsoleLoaders
     std::function<TResult<std::unique_ptr<IArenaFiles>>(const FIso9660&, const FDiscFileIndex&,
                                                         const FBootExecutable&, EDiscIdentity tableIdentity)>
         ArenaFiles;
-};
-
-// The sound settings as the sound session takes them.
-struct FSoundSessionSettings
-{
-    std::uint8_t Output = 0; // "sound.output"
-    std::int32_t MasterVolume = 0;
-    std::int32_t MusicVolume = 0;
-    std::int32_t EffectsVolume = 0;
-    std::int32_t VoicesVolume = 0;
-    std::int32_t MoviesVolume = 0;
-    std::uint8_t PanSlidesEndOnTarget = 0;      // fix switch 21
-    std::uint8_t SilentStartOnlyForItsSong = 0; // fix switch 20
-
-    friend bool operator==(const FSoundSessionSettings&, const FSoundSessionSettings&) = default;
-};
-
-// The sound session that the context was created with; not owned.
-class IGameSoundSession
-{
-  public:
-    virtual ~IGameSoundSession() = default;
-    // Applied to the running sound driver under its lock.
-    virtual void ApplySettings(const FSoundSessionSettings& settings) = 0;
 };
 
 // One content of the story packs: the disc's own story text or an expansion's.

@@ -7,6 +7,7 @@
 #include "tests/support/kernel/ConsoleFixtures.h"
 #include "tests/support/kernel/FakeConsoleServices.h"
 #include "tests/support/kernel/StateFixtures.h"
+#include "tests/support/sound/SoundDiscFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +29,24 @@ struct FRun
 {
     Support::FOpenedGameDisc Opened;
     Support::FFakeConsoleLoaders Loaders;
-    Support::FRecordingSoundSession Sound;
     std::unique_ptr<FConsoleContext> Context;
     std::optional<FError> Fault;
 };
 
 std::unique_ptr<FRun> StartRun(EDiscIdentity identity, const Support::FConsoleDiscSpec& spec = {},
-                               std::string failAt = {}, bool japaneseCommands = false)
+                               std::string failAt = {}, bool japaneseCommands = false,
+                               FGameSoundSession* sound = nullptr)
 {
     TResult<Support::FOpenedGameDisc> opened = Support::OpenGameDisc(Support::MakeConsoleDisc(spec));
     if (!opened)
         throw std::runtime_error(std::string(opened.ErrorText()));
-    auto run = std::unique_ptr<FRun>(new FRun{std::move(*opened), {}, {}, nullptr, std::nullopt});
+    auto run = std::unique_ptr<FRun>(new FRun{std::move(*opened), {}, nullptr, std::nullopt});
     run->Loaders.FailAt = std::move(failAt);
     FConsoleInputs inputs;
     inputs.Loaders = run->Loaders.Make();
     TResult<std::unique_ptr<FConsoleContext>> context =
         CreateConsole(run->Opened.Disc, run->Opened.Index, run->Opened.Executable,
-                      Support::MakeRelease(identity, japaneseCommands), &run->Sound, inputs);
+                      Support::MakeRelease(identity, japaneseCommands), sound, inputs);
     if (context)
         run->Context = std::move(*context);
     else
@@ -72,7 +73,6 @@ TEST(ConsoleContextTest, ADisc1ContextHoldsWhatItReadAndTheNewGame)
     EXPECT_FALSE(context.Discs[1].Given());
     EXPECT_EQ(context.ReleaseDiscs[0][0], boot);
     EXPECT_FALSE(context.ReleaseDiscs[1][0].Given());
-    EXPECT_EQ(context.SoundSession, &run->Sound);
     for (std::size_t k = 0; k < context.ArctangentTable.size(); ++k)
         ASSERT_EQ(context.ArctangentTable[k], Support::FixtureArctangent(k)) << k;
     EXPECT_EQ(run->Loaders.Calls, (std::vector<std::string>{"field drawing tables", "field movie cues",
@@ -364,17 +364,24 @@ TEST(ConsoleContextTest, AMissingDiscIsAskedOfTheProvider)
 
 TEST(ConsoleContextTest, SettingsAreCopiedCountedAndHandedToTheSoundSession)
 {
-    const auto run = StartRun(EDiscIdentity::UsaDisc1);
+    const std::unique_ptr<Support::FSoundDisc> soundDisc = Support::MakeSoundDisc();
+    TResult<std::unique_ptr<FGameSoundSession>> sound =
+        FGameSoundSession::Start(soundDisc->Disc, soundDisc->Options());
+    ASSERT_TRUE(sound) << sound.ErrorText();
+    const auto run = StartRun(EDiscIdentity::UsaDisc1, {}, {}, false, sound->get());
     FConsoleContext& context = ContextOf(run);
+    EXPECT_EQ(context.SoundSession, sound->get());
+
     FGameSettings settings;
-    settings.SoundOutput = 2;
+    settings.SoundOutput = 1;
     settings.MasterVolume = 90;
     settings.MusicVolume = 80;
     settings.EffectsVolume = 70;
     settings.VoicesVolume = 60;
     settings.MoviesVolume = 50;
-    settings.Fix.Flags[21] = 1;
     settings.Fix.Flags[20] = 0;
+    settings.Fix.Flags[21] = 1;
+    settings.Fix.Flags[22] = 0;
     settings.Disc2Expansion = "Tides";
     const std::string keys[] = {"Gamepad_FaceButton_Top"};
     settings.Controls.SetKeys(3, keys);
@@ -382,9 +389,22 @@ TEST(ConsoleContextTest, SettingsAreCopiedCountedAndHandedToTheSoundSession)
     context.ApplySettings(settings);
     EXPECT_EQ(context.Settings, settings);
     EXPECT_EQ(context.SettingsChanges, 2u);
-    ASSERT_EQ(run->Sound.Applied.size(), 2u);
-    const FSoundSessionSettings expected{2, 90, 80, 70, 60, 50, 1, 0};
-    EXPECT_EQ(run->Sound.Applied[1], expected);
+
+    const FSoundSessionSettings handed = MakeSoundSessionSettings(settings);
+    EXPECT_EQ(handed.OutputKind, 1);
+    EXPECT_EQ(handed.MasterVolume, 90);
+    EXPECT_EQ(handed.MusicVolume, 80);
+    EXPECT_EQ(handed.EffectsVolume, 70);
+    EXPECT_EQ(handed.VoicesVolume, 60);
+    EXPECT_EQ(handed.MoviesVolume, 50);
+    EXPECT_EQ(handed.Fix.PanSlidesEndOnTarget, 1);
+    EXPECT_EQ(handed.Fix.HighNotesStayHigh, 0);
+    EXPECT_EQ(handed.SilentStartOnlyForItsSong, 0);
+    // The running driver took them (its switches start at 1, 1 and stereo).
+    FSoundDriverLock lock = (*sound)->Host()->Lock();
+    EXPECT_EQ(lock.Driver().GetOutputMode(), FGameSoundSession::OutputModeOf(1));
+    EXPECT_EQ(lock.Driver().Fix.PanSlidesEndOnTarget, 1);
+    EXPECT_EQ(lock.Driver().Fix.HighNotesStayHigh, 0);
 }
 
 TEST(ConsoleContextTest, ThePadFeedPairsRecordedSecondPortSamples)

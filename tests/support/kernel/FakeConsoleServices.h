@@ -1,9 +1,9 @@
 #pragma once
 
 // Test doubles of what the console context needs of the areas above the kernel: loaders that record the
-// order they ran in and fail on request, battle files that record their voice sources, a sound session
-// that records the settings it was given, story packs over contents that a test fills in, a disc provider
-// that hands over a prepared disc, the fan build's subtitle set and a field snapshot.
+// order they ran in and fail on request, battle files that record their voice sources, story packs over
+// contents that a test fills in, a disc provider that hands over a prepared disc, the fan build's subtitle
+// set and a field snapshot.
 
 #include "core/kernel/ConsoleServices.h"
 #include "core/kernel/ProgramRequest.h"
@@ -54,14 +54,6 @@ struct FFakeConsoleLoaders
 
     // Loaders that report into this object, which must outlive them.
     FConsoleLoaders Make();
-};
-
-class FRecordingSoundSession final : public IGameSoundSession
-{
-  public:
-    void ApplySettings(const FSoundSessionSettings& settings) override { Applied.push_back(settings); }
-
-    std::vector<FSoundSessionSettings> Applied;
 };
 
 class FFakeStoryContent final : public IStoryContent
