@@ -5,6 +5,10 @@
 //
 // Beside it, ADPCM block decoding against ffmpeg's adpcm_psx on the same 4 MiB VAG file in the same run:
 // the median of 5 runs each, ffmpeg's time including its start-up, printed as ffmpeg's time over ours.
+//
+// `bench_sound --mix_seconds=N` mixes N seconds of the busy scene once and prints only that: a short run
+// for counting instructions under callgrind (valgrind --tool=callgrind --toggle-collect='*MixFor*'), where
+// wall-clock figures on a shared machine are too noisy.
 
 #include "core/sound/SoundProcessorPort.h"
 #include "tests/support/base/TempFolder.h"
@@ -21,8 +25,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
+#include <string_view>
 
 namespace
 {
@@ -220,6 +226,24 @@ void PrintComparisons()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view argument = argv[i];
+        constexpr std::string_view option = "--mix_seconds=";
+        if (!argument.starts_with(option))
+            continue;
+        const double seconds = std::strtod(argv[i] + option.size(), nullptr);
+        if (!(seconds > 0 && seconds <= 3600))
+        {
+            std::fprintf(stderr, "mix seconds %s: not between 0 and 3600\n", argv[i] + option.size());
+            return 1;
+        }
+        auto processor = BusyProcessor();
+        const double mix = MixFor(*processor, seconds);
+        std::printf("mix of %g s (24 voices, reverb, CD input): %.1f ms, real-time factor %.0fx\n", seconds,
+                    mix * 1e3, seconds / mix);
+        return 0;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintComparisons();

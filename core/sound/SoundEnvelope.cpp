@@ -38,6 +38,58 @@ FEnvelopeStepState FEnvelopeStepState::Make(bool exponential, bool decreasing, b
     return s;
 }
 
+namespace
+{
+
+// The counter's increment at this level, or -1 where it lies outside 0 to 0x8000 (no rate made by Make).
+std::int32_t QuietIncrement(std::int16_t level, const FEnvelopeStepState& state) noexcept
+{
+    const std::int32_t increment = EnvelopeSlowed(level, state) ? state.SlowedIncrement : state.Increment;
+    return increment >= 0 && increment <= 0x8000 ? increment : -1;
+}
+
+bool FiringKeepsLevel(std::int16_t level, const FEnvelopeStepState& state) noexcept
+{
+    return EnvelopeFiredLevel(level, state, EnvelopeSlowed(level, state)) == level;
+}
+
+} // namespace
+
+std::uint32_t QuietEnvelopeSteps(std::int16_t level, const FEnvelopeStepState& state, std::int32_t counter,
+                                 std::uint32_t limit) noexcept
+{
+    const std::int32_t increment = QuietIncrement(level, state);
+    if (increment < 0 || limit == 0)
+        return 0;
+    const bool keeps = FiringKeepsLevel(level, state);
+    if (increment == 0)
+        // The counter stays; with bit 15 set the first step fires and clears it.
+        return (counter & 0x8000) == 0 || keeps ? limit : 0;
+    if (counter < 0 || counter > 0x7FFF)
+        return 0;
+    if (keeps)
+        return limit;
+    // The step that takes the counter past 0x7FFF fires.
+    const auto before = static_cast<std::uint32_t>((0x7FFF - counter) / increment);
+    return std::min(limit, before);
+}
+
+std::int32_t CounterAfterQuietSteps(std::int16_t level, const FEnvelopeStepState& state, std::int32_t counter,
+                                    std::uint32_t steps) noexcept
+{
+    const std::int32_t increment = QuietIncrement(level, state);
+    if (steps == 0)
+        return counter;
+    if (increment == 0)
+        return (counter & 0x8000) == 0 ? counter : 0;
+    // 0 <= counter <= 0x7FFF here. The first firing step, then one every `period` steps from 0.
+    const std::uint32_t first = static_cast<std::uint32_t>((0x7FFF - counter) / increment) + 1;
+    if (steps < first)
+        return counter + static_cast<std::int32_t>(steps) * increment;
+    const std::uint32_t period = static_cast<std::uint32_t>(0x7FFF / increment) + 1;
+    return static_cast<std::int32_t>((steps - first) % period) * increment;
+}
+
 void FVolumeSweep::Write(std::uint16_t value) noexcept
 {
     if ((value & 0x8000) == 0)

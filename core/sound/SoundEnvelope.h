@@ -33,18 +33,16 @@ struct FEnvelopeStepState
     friend bool operator==(const FEnvelopeStepState&, const FEnvelopeStepState&) = default;
 };
 
-// One output sample's envelope step: returns the new level and advances the counter. Inline: the mixer
-// runs it for every voice and every output sample.
-inline std::int16_t StepEnvelope(std::int16_t level, const FEnvelopeStepState& state,
-                                 std::int32_t& counter) noexcept
+// Whether an exponential increase above 0x6000 (not at it) moves more slowly at this level.
+inline bool EnvelopeSlowed(std::int16_t level, const FEnvelopeStepState& state) noexcept
 {
-    // An exponential increase above 0x6000 (not at it) moves more slowly.
-    const bool slowed = state.Exponential && !state.Decreasing && level > 0x6000;
-    counter = Add32(counter, slowed ? state.SlowedIncrement : state.Increment);
-    // Most samples only advance the counter.
-    if ((counter & 0x8000) == 0)
-        return level;
-    counter = 0;
+    return state.Exponential && !state.Decreasing && level > 0x6000;
+}
+
+// The level after a step whose counter reached bit 15.
+inline std::int16_t EnvelopeFiredLevel(std::int16_t level, const FEnvelopeStepState& state,
+                                       bool slowed) noexcept
+{
     std::int32_t step = slowed ? state.SlowedStep : state.BaseStep;
     if (state.Exponential && state.Decreasing)
         step = ShiftRightArithmetic(step * level, 15); // |step| <= 0x4000, so the product fits
@@ -55,6 +53,30 @@ inline std::int16_t StepEnvelope(std::int16_t level, const FEnvelopeStepState& s
         return static_cast<std::int16_t>(Clamp(next, -0x8000, 0));
     return Wrap16(next > 0 ? next : 0);
 }
+
+// One output sample's envelope step: returns the new level and advances the counter. Inline: the mixer
+// runs it for every voice and every output sample.
+inline std::int16_t StepEnvelope(std::int16_t level, const FEnvelopeStepState& state,
+                                 std::int32_t& counter) noexcept
+{
+    const bool slowed = EnvelopeSlowed(level, state);
+    counter = Add32(counter, slowed ? state.SlowedIncrement : state.Increment);
+    // Most samples only advance the counter.
+    if ((counter & 0x8000) == 0)
+        return level;
+    counter = 0;
+    return EnvelopeFiredLevel(level, state, slowed);
+}
+
+// Runs of steps that leave the level where it is, for the mixer to pass over in one go: the counter does
+// not reach bit 15, or it does and the level stays (a sweep at its end, a released voice at 0). Of the next
+// `limit` steps, how many in a row from the first leave `level` unchanged; 0 where the counter holds a
+// value no step of the processor's own leaves in it, so that its steps are taken one by one.
+std::uint32_t QuietEnvelopeSteps(std::int16_t level, const FEnvelopeStepState& state, std::int32_t counter,
+                                 std::uint32_t limit) noexcept;
+// The counter after `steps` such steps (no more than QuietEnvelopeSteps gave).
+std::int32_t CounterAfterQuietSteps(std::int16_t level, const FEnvelopeStepState& state, std::int32_t counter,
+                                    std::uint32_t steps) noexcept;
 
 // A volume register's level: fixed, or sweeping by the envelope rule from the next tick on.
 struct FVolumeSweep
@@ -71,6 +93,16 @@ struct FVolumeSweep
     {
         if (Sweeping)
             Level = StepEnvelope(Level, Step, Counter);
+    }
+    // Of the next `limit` ticks, how many in a row leave the level as it is; and `ticks` of them taken.
+    std::uint32_t QuietTicks(std::uint32_t limit) const noexcept
+    {
+        return Sweeping ? QuietEnvelopeSteps(Level, Step, Counter, limit) : limit;
+    }
+    void TickQuietly(std::uint32_t ticks) noexcept
+    {
+        if (Sweeping)
+            Counter = CounterAfterQuietSteps(Level, Step, Counter, ticks);
     }
 };
 

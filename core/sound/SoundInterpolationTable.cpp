@@ -84,4 +84,13 @@ constexpr std::array<std::array<std::int32_t, 4>, 256> SoundInterpolationWeights
     return weights;
 }();
 
+constexpr std::array<std::array<std::int16_t, 4>, 256> SoundInterpolationWeights16 = []
+{
+    std::array<std::array<std::int16_t, 4>, 256> weights{};
+    for (std::size_t g = 0; g < 256; ++g)
+        for (std::size_t k = 0; k < 4; ++k)
+            weights[g][k] = static_cast<std::int16_t>(SoundInterpolationWeights[g][k]);
+    return weights;
+}();
+
 } // namespace Varnoth

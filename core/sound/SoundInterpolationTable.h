@@ -18,5 +18,7 @@ extern const std::array<std::int32_t, SoundInterpolationTableSize> SoundInterpol
 // The table rearranged by fraction g (0 to 255): the four weights in the order of the samples they weigh,
 // oldest first: G[255 - g], G[511 - g], G[256 + g], G[g].
 extern const std::array<std::array<std::int32_t, 4>, 256> SoundInterpolationWeights;
+// The same as 16-bit values (every entry fits), two pairs to a fraction, for the vector loops.
+extern const std::array<std::array<std::int16_t, 4>, 256> SoundInterpolationWeights16;
 
 } // namespace Varnoth

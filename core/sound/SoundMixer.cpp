@@ -2,6 +2,7 @@
 
 #include "core/base/ConsoleMath.h"
 #include "core/sound/SoundProcessor.h"
+#include "core/sound/SoundVoiceRun.h"
 
 #include <algorithm>
 #include <array>
@@ -177,13 +178,77 @@ bool ReverbMayReachVoices(const FSoundProcessorState& state, const FMixSettings&
     return false;
 }
 
+// The sums of a stretch's frames, apart for the voices that feed the reverb (wet) and the others (dry), so
+// that each voice adds to one pair; padded for the vector loops.
+struct FStretchSums
+{
+    alignas(32) std::array<std::int32_t, StretchFrames + 8> DryLeft;
+    alignas(32) std::array<std::int32_t, StretchFrames + 8> DryRight;
+    alignas(32) std::array<std::int32_t, StretchFrames + 8> WetLeft;
+    alignas(32) std::array<std::int32_t, StretchFrames + 8> WetRight;
+};
+
+// One voice over a stretch, in runs where nothing but its pitch counter and rate counters move.
+void MixVoiceInRuns(FSoundVoice& voice, const FSoundRam& ram, const std::int16_t* noise, bool noiseOn,
+                    std::int32_t gain, std::int32_t* output, std::int32_t* left, std::int32_t* right,
+                    std::uint32_t& ended, std::uint32_t bit, std::size_t frames) noexcept
+{
+    constexpr std::uint32_t blockEnd = SoundBlockSamples << 12;
+    for (std::size_t f = 0; f < frames;)
+    {
+        voice.FetchBlock(ram);
+        const std::uint32_t step = voice.PlainPitchStep();
+        // The run goes up to the frame whose step leaves the block, or the stretch's end.
+        std::size_t count = frames - f;
+        if (voice.PitchCounter >= blockEnd)
+            count = 1;
+        else if (step != 0)
+            count = std::min<std::size_t>(count, (blockEnd - 1 - voice.PitchCounter) / step + 1);
+        // Before its last frame, no step may change the envelope's level or phase or a volume.
+        auto quiet = static_cast<std::uint32_t>(count - 1);
+        if (voice.PhaseEndsAt(voice.EnvelopeLevel))
+            quiet = 0;
+        quiet = QuietEnvelopeSteps(voice.EnvelopeLevel, voice.EnvelopeStep, voice.EnvelopeCounter, quiet);
+        quiet = voice.VolumeLeft.QuietTicks(quiet);
+        quiet = voice.VolumeRight.QuietTicks(quiet);
+        count = std::size_t{quiet} + 1;
+
+        FVoiceRun run;
+        run.Samples = voice.Samples.data();
+        run.Noise = noiseOn ? noise + f : nullptr;
+        run.PitchCounter = voice.PitchCounter;
+        run.PitchStep = step;
+        run.Level = voice.EnvelopeLevel;
+        run.VolumeLeft = voice.VolumeLeft.Level;
+        run.VolumeRight = voice.VolumeRight.Level;
+        run.Gain = gain;
+        run.Output = output + f;
+        run.Left = left + f;
+        run.Right = right + f;
+        run.Count = count;
+        MixVoiceRun(run);
+
+        // The quiet frames' steps at once, then the last frame's as the voice takes it.
+        voice.EnvelopeCounter =
+            CounterAfterQuietSteps(voice.EnvelopeLevel, voice.EnvelopeStep, voice.EnvelopeCounter, quiet);
+        voice.VolumeLeft.TickQuietly(quiet);
+        voice.VolumeRight.TickQuietly(quiet);
+        voice.PitchCounter += quiet * step;
+        voice.Advance(noiseOn, {}, ended, bit);
+        voice.VolumeLeft.Tick();
+        voice.VolumeRight.Tick();
+        f += count;
+    }
+}
+
 void MixVoiceByVoice(FSoundProcessorState& state, const FMixSettings& s, std::int16_t* out,
                      std::size_t frames) noexcept
 {
     std::array<FStereoSample, StretchFrames> cd;
-    std::array<std::int16_t, StretchFrames> noise;
-    std::array<FVoiceSums, StretchFrames> sums{};
-    std::array<std::int32_t, StretchFrames> previous{};
+    // Zeroed whole, padding too: the vector loops read past a voice's last run.
+    std::array<std::int16_t, StretchFrames + 8> noise{};
+    FStretchSums sums{};
+    alignas(32) std::array<std::int32_t, StretchFrames + 8> previous;
     for (std::size_t f = 0; f < frames; ++f)
     {
         cd[f] = TakeCdFrame(state.CdInput);
@@ -200,29 +265,35 @@ void MixVoiceByVoice(FSoundProcessorState& state, const FMixSettings& s, std::in
         const bool modulated = v != 0 && (state.PitchModulation & bit) != 0;
         const bool reverbOn = (state.ReverbOn & bit) != 0;
         const std::int32_t gain = state.OutputGains[v];
+        std::int32_t* left = reverbOn ? sums.WetLeft.data() : sums.DryLeft.data();
+        std::int32_t* right = reverbOn ? sums.WetRight.data() : sums.DryRight.data();
         std::uint32_t ended = 0;
-        for (std::size_t f = 0; f < frames; ++f)
-        {
-            const std::int32_t output =
-                voice.Step(ram, {noise[f], noiseOn}, {previous[f], modulated}, ended, bit);
-            previous[f] = output;
-            const std::int32_t left = Scale(Scale(output, voice.VolumeLeft.Level), gain);
-            const std::int32_t right = Scale(Scale(output, voice.VolumeRight.Level), gain);
-            sums[f].Left += left;
-            sums[f].Right += right;
-            if (reverbOn)
+        if (!modulated)
+            MixVoiceInRuns(voice, ram, noise.data(), noiseOn, gain, previous.data(), left, right, ended, bit,
+                           frames);
+        else
+            for (std::size_t f = 0; f < frames; ++f)
             {
-                sums[f].ReverbLeft += left;
-                sums[f].ReverbRight += right;
+                const std::int32_t output =
+                    voice.Step(ram, {noise[f], noiseOn}, {previous[f], modulated}, ended, bit);
+                previous[f] = output;
+                left[f] += Scale(Scale(output, voice.VolumeLeft.Level), gain);
+                right[f] += Scale(Scale(output, voice.VolumeRight.Level), gain);
+                voice.VolumeLeft.Tick();
+                voice.VolumeRight.Tick();
             }
-            voice.VolumeLeft.Tick();
-            voice.VolumeRight.Tick();
-        }
         state.Voices[v] = voice;
         state.VoiceEnded |= ended;
     }
     for (std::size_t f = 0; f < frames; ++f)
-        FinishFrame(state, s, sums[f], cd[f], out + f * 2);
+    {
+        FVoiceSums frame;
+        frame.ReverbLeft = sums.WetLeft[f];
+        frame.ReverbRight = sums.WetRight[f];
+        frame.Left = sums.DryLeft[f] + frame.ReverbLeft;
+        frame.Right = sums.DryRight[f] + frame.ReverbRight;
+        FinishFrame(state, s, frame, cd[f], out + f * 2);
+    }
 }
 
 } // namespace

@@ -83,54 +83,70 @@ struct FSoundVoice
     // `voiceEnded` when the voice passes a block with the loop-end flag.
     std::int32_t Step(const FSoundRam& ram, FVoiceNoiseInput noise, FVoiceModulationInput modulation,
                       std::uint32_t& voiceEnded, std::uint32_t voiceBit) noexcept;
+
+    // Step's parts, which the mixer also takes on their own over runs of samples.
+    // 1. Fetches and decodes the block at the current address when the voice has moved on to it.
+    void FetchBlock(const FSoundRam& ram) noexcept;
+    // 2. The sample at the pitch counter, before the envelope.
+    std::int32_t Sample(FVoiceNoiseInput noise) const noexcept;
+    // 4-6. After the output: the envelope's step, the pitch counter's and the next block's.
+    void Advance(bool noise, FVoiceModulationInput modulation, std::uint32_t& voiceEnded,
+                 std::uint32_t voiceBit) noexcept;
+    // The pitch counter's step without modulation.
+    std::uint32_t PlainPitchStep() const noexcept { return std::min<std::uint32_t>(Pitch, 0x4000); }
+    // Whether the envelope's phase ends at this level: attack and decay end at their targets.
+    bool PhaseEndsAt(std::int32_t level) const noexcept
+    {
+        return (Phase == ESoundEnvelopePhase::Attack && level >= PhaseTarget) ||
+               (Phase == ESoundEnvelopePhase::Decay && level <= PhaseTarget);
+    }
 };
 
-// Inline: the mixer steps every voice once an output sample.
-inline std::int32_t FSoundVoice::Step(const FSoundRam& ram, FVoiceNoiseInput noise,
-                                      FVoiceModulationInput modulation, std::uint32_t& voiceEnded,
-                                      std::uint32_t voiceBit) noexcept
+// The four source samples from `s` weighted by the gaussian table for the interpolation index `g`, each
+// product shifted on its own as the hardware does.
+inline std::int32_t InterpolateSamples(const std::int16_t* s, std::uint32_t g) noexcept
 {
-    // 1. Fetch and decode the block at the current address, keeping the previous block's last three
-    // samples in front for the interpolation.
-    if (BlockDecoded == 0)
-    {
-        Samples[0] = Samples[SoundBlockSamples];
-        Samples[1] = Samples[SoundBlockSamples + 1];
-        Samples[2] = Samples[SoundBlockSamples + 2];
-        const FSoundBlock block = ReadSoundBlock(ram, CurrentAddress);
-        BlockFlags = block[1];
-        if (BlockFlags & SoundBlockLoopStart)
-            RepeatAddress = static_cast<std::uint16_t>(CurrentAddress);
-        DecodeAdpcmBlock(block, History, std::span<std::int16_t, SoundBlockSamples>(Samples.data() + 3, 28));
-        BlockDecoded = 1;
-    }
+    const std::array<std::int32_t, 4>& w = SoundInterpolationWeights[g];
+    return ShiftRightArithmetic(w[0] * s[0], 15) + ShiftRightArithmetic(w[1] * s[1], 15) +
+           ShiftRightArithmetic(w[2] * s[2], 15) + ShiftRightArithmetic(w[3] * s[3], 15);
+}
 
-    // 2. The sample: the noise generator, or four source samples weighted by the gaussian table, each
-    // product shifted on its own as the hardware does.
-    // A silent voice (level 0, as every voice in its release is soon) needs no interpolation: its output is
-    // 0 whatever the sample.
-    std::int32_t sample = 0;
+// Inline: the mixer steps every voice once an output sample.
+inline void FSoundVoice::FetchBlock(const FSoundRam& ram) noexcept
+{
+    // The previous block's last three samples stay in front for the interpolation.
+    if (BlockDecoded != 0)
+        return;
+    Samples[0] = Samples[SoundBlockSamples];
+    Samples[1] = Samples[SoundBlockSamples + 1];
+    Samples[2] = Samples[SoundBlockSamples + 2];
+    const FSoundBlock block = ReadSoundBlock(ram, CurrentAddress);
+    BlockFlags = block[1];
+    if (BlockFlags & SoundBlockLoopStart)
+        RepeatAddress = static_cast<std::uint16_t>(CurrentAddress);
+    DecodeAdpcmBlock(block, History, std::span<std::int16_t, SoundBlockSamples>(Samples.data() + 3, 28));
+    BlockDecoded = 1;
+}
+
+inline std::int32_t FSoundVoice::Sample(FVoiceNoiseInput noise) const noexcept
+{
+    // The noise generator, or four source samples weighted by the gaussian table. A silent voice (level 0,
+    // as every voice in its release is soon) needs no interpolation: its output is 0 whatever the sample.
     if (noise.Enabled)
-        sample = noise.Level;
-    else if (EnvelopeLevel != 0)
-    {
-        const std::uint32_t i = PitchCounter >> 12;
-        const std::array<std::int32_t, 4>& w = SoundInterpolationWeights[(PitchCounter >> 4) & 0xFF];
-        const std::int16_t* s = Samples.data() + i;
-        sample = ShiftRightArithmetic(w[0] * s[0], 15) + ShiftRightArithmetic(w[1] * s[1], 15) +
-                 ShiftRightArithmetic(w[2] * s[2], 15) + ShiftRightArithmetic(w[3] * s[3], 15);
-    }
+        return noise.Level;
+    if (EnvelopeLevel == 0)
+        return 0;
+    return InterpolateSamples(Samples.data() + (PitchCounter >> 12), (PitchCounter >> 4) & 0xFF);
+}
 
-    // 3. Scaled by the level before this sample's envelope step. |level| <= 0x8000 and |sample| stays
-    // below 0x8100 (the four weights' magnitudes add up to little more than 32,641), so the product fits.
-    const std::int32_t output = ShiftRightArithmetic(EnvelopeLevel * sample, 15);
-
+inline void FSoundVoice::Advance(bool noise, FVoiceModulationInput modulation, std::uint32_t& voiceEnded,
+                                 std::uint32_t voiceBit) noexcept
+{
     // 4. The envelope moves on; attack and decay end at their targets.
     EnvelopeLevel = StepEnvelope(EnvelopeLevel, EnvelopeStep, EnvelopeCounter);
-    if (Phase == ESoundEnvelopePhase::Attack && EnvelopeLevel >= PhaseTarget)
-        SetEnvelopePhase(ESoundEnvelopePhase::Decay);
-    else if (Phase == ESoundEnvelopePhase::Decay && EnvelopeLevel <= PhaseTarget)
-        SetEnvelopePhase(ESoundEnvelopePhase::Sustain);
+    if (PhaseEndsAt(EnvelopeLevel))
+        SetEnvelopePhase(Phase == ESoundEnvelopePhase::Attack ? ESoundEnvelopePhase::Decay
+                                                              : ESoundEnvelopePhase::Sustain);
 
     // 5. The pitch step, modulated by the previous voice's output, never above four source samples.
     std::uint32_t step = Pitch;
@@ -153,13 +169,24 @@ inline std::int32_t FSoundVoice::Step(const FSoundRam& ram, FVoiceNoiseInput noi
         {
             voiceEnded |= voiceBit;
             CurrentAddress = RepeatAddress;
-            if ((BlockFlags & SoundBlockRepeat) == 0 && !noise.Enabled)
+            if ((BlockFlags & SoundBlockRepeat) == 0 && !noise)
             {
                 SetEnvelopePhase(ESoundEnvelopePhase::Release);
                 EnvelopeLevel = 0;
             }
         }
     }
+}
+
+inline std::int32_t FSoundVoice::Step(const FSoundRam& ram, FVoiceNoiseInput noise,
+                                      FVoiceModulationInput modulation, std::uint32_t& voiceEnded,
+                                      std::uint32_t voiceBit) noexcept
+{
+    FetchBlock(ram);
+    // 3. Scaled by the level before this sample's envelope step. |level| <= 0x8000 and |sample| stays
+    // below 0x8100 (the four weights' magnitudes add up to little more than 32,641), so the product fits.
+    const std::int32_t output = ShiftRightArithmetic(EnvelopeLevel * Sample(noise), 15);
+    Advance(noise.Enabled, modulation, voiceEnded, voiceBit);
     return output;
 }
 

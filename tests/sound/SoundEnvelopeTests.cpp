@@ -138,6 +138,81 @@ TEST(StepEnvelope, TheFastestSettingOfTheSlowestRateNeverMoves)
     EXPECT_EQ(counter, 0);
 }
 
+// The mixer passes over runs of steps that leave the level where it is: the run's length and the counter
+// after it must be what stepping one by one gives, and the step after a run cut short must move the level
+// (or the mixer would cut runs for nothing, and a wrong count would move a level too late).
+TEST(StepEnvelope, QuietRunsAreTheStepsThatLeaveTheLevel)
+{
+    constexpr std::uint32_t limit = 700;
+    for (const bool exponential : {false, true})
+        for (const bool decreasing : {false, true})
+            for (const bool negative : {false, true})
+                for (std::uint32_t shift = 0; shift < 32; ++shift)
+                    for (const std::uint32_t step : {0u, 3u})
+                        for (const bool fastest : {false, true})
+                        {
+                            const FEnvelopeStepState state =
+                                Rate(exponential, decreasing, negative, static_cast<std::uint8_t>(shift),
+                                     static_cast<std::uint8_t>(step), fastest);
+                            for (const std::int16_t level :
+                                 {std::int16_t{0}, std::int16_t{0x100}, std::int16_t{0x6000},
+                                  std::int16_t{0x6001}, std::int16_t{0x7FFF}, std::int16_t{-0x8000}})
+                            {
+                                const std::int32_t increment =
+                                    EnvelopeSlowed(level, state) ? state.SlowedIncrement : state.Increment;
+                                for (const std::int32_t start :
+                                     {0, 1, 0x4000, 0x7FFF - increment, 0x7FFF - 2 * increment, 0x7FFF,
+                                      0x8000, -1, 0x10000})
+                                {
+                                    SCOPED_TRACE(testing::Message()
+                                                 << "exponential " << exponential << " decreasing "
+                                                 << decreasing << " negative " << negative << " shift "
+                                                 << shift << " step " << step << " fastest " << fastest
+                                                 << " level " << level << " counter " << start);
+                                    const std::uint32_t quiet =
+                                        QuietEnvelopeSteps(level, state, start, limit);
+                                    ASSERT_LE(quiet, limit);
+                                    std::int32_t counter = start;
+                                    for (std::uint32_t i = 0; i < quiet; ++i)
+                                        ASSERT_EQ(StepEnvelope(level, state, counter), level) << "step " << i;
+                                    EXPECT_EQ(CounterAfterQuietSteps(level, state, start, quiet), counter);
+                                    // Counters the processor's own steps leave (0 to 0x7FFF, or anything
+                                    // with no increment) get whole runs.
+                                    const bool ownCounter = increment == 0 || (start >= 0 && start <= 0x7FFF);
+                                    if (quiet < limit && ownCounter)
+                                    {
+                                        EXPECT_NE(StepEnvelope(level, state, counter), level)
+                                            << "the run stopped before a step that leaves the level";
+                                    }
+                                }
+                            }
+                        }
+}
+
+TEST(VolumeSweep, QuietTicksOfAFixedVolumeAndOfASweep)
+{
+    FVolumeSweep fixed;
+    fixed.Write(0x1234);
+    EXPECT_EQ(fixed.QuietTicks(500), 500u);
+    fixed.TickQuietly(500);
+    EXPECT_EQ(fixed.Level, 0x2468);
+
+    // A slow linear increase (shift 17: the counter moves by 0x200 a tick and fires on the 64th).
+    FVolumeSweep sweep;
+    sweep.Write(0x8000 | (17 << 2));
+    sweep.Level = 0x100;
+    FVolumeSweep stepped = sweep;
+    const std::uint32_t quiet = sweep.QuietTicks(500);
+    EXPECT_EQ(quiet, 63u);
+    for (std::uint32_t i = 0; i < quiet; ++i)
+        stepped.Tick();
+    sweep.TickQuietly(quiet);
+    EXPECT_EQ(sweep.Counter, stepped.Counter);
+    EXPECT_EQ(sweep.Level, 0x100);
+    stepped.Tick();
+    EXPECT_NE(stepped.Level, 0x100);
+}
+
 TEST(NoiseGenerator, ShiftsInTheFeedbackOfItsTaps)
 {
     // At clock 63 the register shifts every sample. From 0 the taps stay clear until bit 10 comes up.

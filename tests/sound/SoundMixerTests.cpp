@@ -344,8 +344,10 @@ TEST(SoundMix, CdAndVoicesReachTheReverbWhenAsked)
 
 // A random scene: sound RAM of random blocks, every voice keyed on with random registers (sweeps, noise
 // and modulation among them), a random work area and reverb registers with writes on, and the CD input.
-// `blocksInWorkArea` puts the voices' blocks inside the reverb's work area, where its writes reach them.
-void RandomScene(FSoundProcessor& processor, std::uint32_t seed, bool blocksInWorkArea)
+// `blocksInWorkArea` puts the voices' blocks inside the reverb's work area, where its writes reach them;
+// `slowRates` gives the envelopes and the right volumes' sweeps slow rates, whose steps fall within blocks.
+void RandomScene(FSoundProcessor& processor, std::uint32_t seed, bool blocksInWorkArea,
+                 bool slowRates = false)
 {
     std::mt19937 random(seed);
     const auto word = [&] { return static_cast<std::uint16_t>(random()); };
@@ -365,14 +367,23 @@ void RandomScene(FSoundProcessor& processor, std::uint32_t seed, bool blocksInWo
     {
         const std::uint16_t start = blocksInWorkArea ? static_cast<std::uint16_t>(0x2000 + word() % 0x200)
                                                      : static_cast<std::uint16_t>(word() % 0x1000);
+        std::uint16_t envelope1 = word();
+        std::uint16_t envelope2 = word();
+        std::uint16_t volumeRight = word();
+        if (slowRates)
+        {
+            envelope1 |= 0x6000 | 0x00C0; // attack and decay shifts of 24 and 12 up
+            envelope2 |= 0x1400 | 0x0014; // sustain and release shifts of 20 and 20 up
+            volumeRight = static_cast<std::uint16_t>(volumeRight | 0x8000 | 0x0050);
+        }
         Support::StartVoice(
             processor, v,
             {.StartAddress = start,
              .Pitch = static_cast<std::uint16_t>(word() % 0x5000),
-             .Envelope1 = word(),
-             .Envelope2 = word(),
+             .Envelope1 = envelope1,
+             .Envelope2 = envelope2,
              .VolumeLeft = static_cast<std::uint16_t>(random() % 2 ? word() & 0x3FFF : word() | 0x8000),
-             .VolumeRight = word()});
+             .VolumeRight = volumeRight});
         processor.WriteRegister(SoundVoiceRegister(v, SoundVoiceRepeatAddress), start);
     }
     processor.WriteRegister(SoundPitchModulationLow, word());
@@ -396,38 +407,44 @@ void RandomScene(FSoundProcessor& processor, std::uint32_t seed, bool blocksInWo
 
 TEST(SoundMix, VoiceByVoiceGivesTheProcessorsOwnFrameByFrameOutput)
 {
-    for (const bool inWorkArea : {false, true})
-        for (std::uint32_t seed = 1; seed <= 3; ++seed)
-        {
-            SCOPED_TRACE(testing::Message()
-                         << "seed " << seed << (inWorkArea ? ", blocks in the work area" : ""));
-            FSoundProcessor fast, plain;
-            RandomScene(fast, seed, inWorkArea);
-            RandomScene(plain, seed, inWorkArea);
-            std::vector<std::int16_t> fastOut(2 * 4000), plainOut(2 * 4000);
-            for (std::size_t at = 0; at < 4000; at += 184)
+    for (const bool slowRates : {false, true})
+        for (const bool inWorkArea : {false, true})
+            for (std::uint32_t seed = 1; seed <= 3; ++seed)
             {
-                const std::size_t n = std::min<std::size_t>(184, 4000 - at);
-                fast.Mix(std::span(fastOut).subspan(2 * at, 2 * n));
-                plain.Mix(std::span(plainOut).subspan(2 * at, 2 * n), ESoundMixOrder::FrameByFrame);
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << seed << (inWorkArea ? ", blocks in the work area" : "")
+                             << (slowRates ? ", slow rates" : ""));
+                FSoundProcessor fast, plain;
+                RandomScene(fast, seed, inWorkArea, slowRates);
+                RandomScene(plain, seed, inWorkArea, slowRates);
+                std::vector<std::int16_t> fastOut(2 * 4000), plainOut(2 * 4000);
+                for (std::size_t at = 0; at < 4000; at += 184)
+                {
+                    const std::size_t n = std::min<std::size_t>(184, 4000 - at);
+                    fast.Mix(std::span(fastOut).subspan(2 * at, 2 * n));
+                    plain.Mix(std::span(plainOut).subspan(2 * at, 2 * n), ESoundMixOrder::FrameByFrame);
+                }
+                EXPECT_EQ(fastOut, plainOut);
+                EXPECT_TRUE(fast.State().SoundRam == plain.State().SoundRam);
+                EXPECT_EQ(fast.State().VoiceEnded, plain.State().VoiceEnded);
+                EXPECT_EQ(fast.State().NoiseGenerator.Level, plain.State().NoiseGenerator.Level);
+                EXPECT_EQ(fast.CdInputCount(), plain.CdInputCount());
+                for (std::uint32_t v = 0; v < SoundVoiceCount; ++v)
+                {
+                    const FSoundVoice& a = fast.State().Voices[v];
+                    const FSoundVoice& b = plain.State().Voices[v];
+                    EXPECT_EQ(a.EnvelopeLevel, b.EnvelopeLevel) << v;
+                    EXPECT_EQ(a.CurrentAddress, b.CurrentAddress) << v;
+                    EXPECT_EQ(a.PitchCounter, b.PitchCounter) << v;
+                    EXPECT_EQ(a.RepeatAddress, b.RepeatAddress) << v;
+                    EXPECT_EQ(a.VolumeLeft.Level, b.VolumeLeft.Level) << v;
+                    EXPECT_EQ(a.VolumeRight.Level, b.VolumeRight.Level) << v;
+                    EXPECT_EQ(a.VolumeRight.Counter, b.VolumeRight.Counter) << v;
+                    EXPECT_EQ(a.Phase, b.Phase) << v;
+                    EXPECT_EQ(a.EnvelopeCounter, b.EnvelopeCounter) << v;
+                    EXPECT_EQ(a.Samples, b.Samples) << v;
+                }
             }
-            EXPECT_EQ(fastOut, plainOut);
-            EXPECT_TRUE(fast.State().SoundRam == plain.State().SoundRam);
-            EXPECT_EQ(fast.State().VoiceEnded, plain.State().VoiceEnded);
-            EXPECT_EQ(fast.State().NoiseGenerator.Level, plain.State().NoiseGenerator.Level);
-            EXPECT_EQ(fast.CdInputCount(), plain.CdInputCount());
-            for (std::uint32_t v = 0; v < SoundVoiceCount; ++v)
-            {
-                const FSoundVoice& a = fast.State().Voices[v];
-                const FSoundVoice& b = plain.State().Voices[v];
-                EXPECT_EQ(a.EnvelopeLevel, b.EnvelopeLevel) << v;
-                EXPECT_EQ(a.CurrentAddress, b.CurrentAddress) << v;
-                EXPECT_EQ(a.PitchCounter, b.PitchCounter) << v;
-                EXPECT_EQ(a.RepeatAddress, b.RepeatAddress) << v;
-                EXPECT_EQ(a.VolumeLeft.Level, b.VolumeLeft.Level) << v;
-                EXPECT_EQ(a.Samples, b.Samples) << v;
-            }
-        }
 }
 
 } // namespace
