@@ -47,7 +47,8 @@ FPartyOrder::FSlots FPartyOrder::SlotOrder(const FSlots& slots) const noexcept
         if (slots[i] != NoSlot)
             order[used++] = i;
 
-    const auto position = [&](std::uint8_t index) {
+    const auto position = [&](std::uint8_t index)
+    {
         const std::optional<std::uint8_t> member = CanonicalMember(slots[index]);
         for (std::size_t p = 0; member && p < count; ++p)
             if (Members[p] == *member)
