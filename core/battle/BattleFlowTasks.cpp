@@ -102,7 +102,7 @@ std::uint8_t FBattleRulesState::RunFlowTasks(const FFlowTaskTable& bodies)
             continue;
         }
         if (result == Yield)
-            return 0;
+            break; // a failed push also yields: the fault then gives the entries left
         if (result == Done)
             --flow.FlowDepth;
     }
