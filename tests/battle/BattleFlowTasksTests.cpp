@@ -154,8 +154,8 @@ TEST(BattleFlowTasksTest, CharacterFoursRequestAndFollowUp)
     EXPECT_TRUE(f->RunFlowTasksWithChoice(8));
     EXPECT_EQ(f.Show.Calls, (std::vector<FListenerCall>{{"SendHudCommand", {24, 1, 0}}}));
     EXPECT_FALSE(f->RunFlowTasksWithChoice(8)); // the third frame
-    EXPECT_EQ(f.Show.Calls, (std::vector<FListenerCall>{{"SendHudCommand", {24, 1, 0}},
-                                                        {"SendHudCommand", {23, 1, 0}}}));
+    EXPECT_EQ(f.Show.Calls,
+              (std::vector<FListenerCall>{{"SendHudCommand", {24, 1, 0}}, {"SendHudCommand", {23, 1, 0}}}));
     EXPECT_EQ(f->Flow.HudCommandPending, 0);
 }
 
@@ -184,7 +184,12 @@ TEST(BattleFlowTasksTest, AnnouncingTheActiveMember)
     };
     const std::vector<FCase> cases = {
         {"a member", 1, 0, 0, 0, false, {{"SendHudCommand", {1, 1, 0}}}},
-        {"character 4 with its command pending", 2, 4, 0, 1, true,
+        {"character 4 with its command pending",
+         2,
+         4,
+         0,
+         1,
+         true,
          {{"SendHudCommand", {1, 2, 0}}, {"SendHudCommand", {24, 2, 0}}}},
         {"character 4 with nothing pending", 2, 4, 0, 0, false, {{"SendHudCommand", {1, 2, 0}}}},
         {"a quiet start", 0, 4, 1, 1, false, {}},

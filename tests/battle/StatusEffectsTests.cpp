@@ -56,13 +56,14 @@ TEST(StatusEffectsTest, InflictStatusByGroup)
          [](const FCombatant& t) { EXPECT_EQ(t.Status(), 0x1000); }},
         {"the roll equal to the chance takes", 40, 40, 5, 0x4000, nullptr, true, 15,
          [](const FCombatant& t) { EXPECT_EQ(t.Char124[4], 0x4000); }},
-        {"group 0 resisted", 99, 0, 0, 0x0800, [](FRulesFixture&, FCombatant& t) { Word(t, 3) = 0x0800; }, false,
-         0, [](const FCombatant& t) { EXPECT_EQ(t.Status(), 0); }},
+        {"group 0 resisted", 99, 0, 0, 0x0800, [](FRulesFixture&, FCombatant& t) { Word(t, 3) = 0x0800; },
+         false, 0, [](const FCombatant& t) { EXPECT_EQ(t.Status(), 0); }},
         {"group 0 bit 12 ends group 5 bit 15", 99, 0, 0, 0x1000,
          [](FRulesFixture&, FCombatant& t) { Word(t, 6) = 0x8001; }, true, 2,
          [](const FCombatant& t) { EXPECT_EQ(Word(const_cast<FCombatant&>(t), 6), 0x0001); }},
-        {"group 5 refused by status bit 0", 99, 0, 5, 0x8000, [](FRulesFixture&, FCombatant& t) { t.Status() = 1; },
-         false, 0, [](const FCombatant& t) { EXPECT_EQ(t.Char124[4], 0); }},
+        {"group 5 refused by status bit 0", 99, 0, 5, 0x8000,
+         [](FRulesFixture&, FCombatant& t) { t.Status() = 1; }, false, 0,
+         [](const FCombatant& t) { EXPECT_EQ(t.Char124[4], 0); }},
         {"group 5 bit 15 ends group 0 bit 12", 99, 0, 5, 0x8000,
          [](FRulesFixture&, FCombatant& t) { t.Status() = 0x1000; }, true, 14,
          [](const FCombatant& t) { EXPECT_EQ(t.Status(), 0); }},
@@ -105,7 +106,8 @@ TEST(StatusEffectsTest, InflictStatusByGroup)
         {"release: group 2 bit 11 reports 13", 99, 0, 2, 0x0800,
          [](FRulesFixture& f, FCombatant&) { f.SetReleaseByte(1); }, true, 13, nullptr},
         {"defence down on foot reports 6 under its switch", 99, 0, 0, 0x0100,
-         [](FRulesFixture& f, FCombatant&) { f.SetBattleSwitch(BattleFix::DefDownOnFoot, 1); }, true, 6, nullptr},
+         [](FRulesFixture& f, FCombatant&) { f.SetBattleSwitch(BattleFix::DefDownOnFoot, 1); }, true, 6,
+         nullptr},
         {"no row leaves the message", 99, 0, 0, 0x0100, nullptr, true, 0,
          [](const FCombatant& t) { EXPECT_EQ(t.Status(), 0x0100); }},
         {"an unknown group draws and changes nothing", 99, 0, 4, 0xFFFF, nullptr, true, 0,
@@ -181,10 +183,9 @@ TEST(StatusEffectsTest, CounterIndexOfEveryGroup)
         std::uint8_t Index;
     };
     const FCase cases[] = {
-        {0, 0x1000, 1},  {0, 0x2000, 0},  {0, 0x3000, 15}, {2, 0x0800, 3},  {2, 0x1000, 2},
-        {5, 0x4000, 5},  {5, 0x8000, 4},  {5, 0x2000, 15}, {7, 0x4000, 10}, {7, 0x1000, 11},
-        {7, 0x8000, 9},  {9, 0x0100, 13}, {9, 0x0800, 13}, {9, 0x1000, 12}, {9, 0x8000, 12},
-        {9, 0x0300, 15}, {1, 0x1000, 15}, {255, 0, 15},
+        {0, 0x1000, 1},  {0, 0x2000, 0},  {0, 0x3000, 15}, {2, 0x0800, 3},  {2, 0x1000, 2},  {5, 0x4000, 5},
+        {5, 0x8000, 4},  {5, 0x2000, 15}, {7, 0x4000, 10}, {7, 0x1000, 11}, {7, 0x8000, 9},  {9, 0x0100, 13},
+        {9, 0x0800, 13}, {9, 0x1000, 12}, {9, 0x8000, 12}, {9, 0x0300, 15}, {1, 0x1000, 15}, {255, 0, 15},
     };
     for (const FCase& c : cases)
         EXPECT_EQ(StatusCounterIndex(c.Group, c.Bits), c.Index) << int(c.Group) << " " << c.Bits;
@@ -250,7 +251,7 @@ TEST(StatusEffectsTest, TurnsOfTheCounters)
 TEST(StatusEffectsTest, TheAttackersCountersUseGearDefenderAsTarget)
 {
     FRulesFixture f;
-    Word(f.Place(0), 9) = 0x2000;  // the attacker doubles
+    Word(f.Place(0), 9) = 0x2000; // the attacker doubles
     Word(f.Place(6), 8) = 0x0001; // the defender doubles again
     f.Place(7);
     f->Attacker = 0;

@@ -32,8 +32,8 @@ TEST(TurnClockTest, AnEnemysWaitFromItsSpeed)
         bool InGear;
         std::int32_t B;
     };
-    const FCase cases[] = {{0, false, 0},   {18, false, 162}, {19, false, 160},
-                           {255, false, 160}, {10, true, 90}, {18, true, 162}};
+    const FCase cases[] = {{0, false, 0},     {18, false, 162}, {19, false, 160},
+                           {255, false, 160}, {10, true, 90},   {18, true, 162}};
     for (const FCase& c : cases)
     {
         SCOPED_TRACE(int(c.Speed));
@@ -147,19 +147,23 @@ TEST(TurnClockTest, OneFrameOfTheClocks)
          0},
         {"stopped", [](FRulesFixture&, FCombatant& c) { c.Status() = 0x0080; }, {5, 5}, 0},
         {"unable to act", [](FRulesFixture&, FCombatant& c) { c.StatusB() = 0x1000; }, {5, 5}, 0},
-        {"the gear's haste needs the release byte", [](FRulesFixture& f, FCombatant& c)
+        {"the gear's haste needs the release byte",
+         [](FRulesFixture& f, FCombatant& c)
          {
              c.Gear124[3] = 0x8000;
              f.SetInGear(4, true);
          },
-         {4, 3}, 0},
-        {"the gear's haste with it", [](FRulesFixture& f, FCombatant& c)
+         {4, 3},
+         0},
+        {"the gear's haste with it",
+         [](FRulesFixture& f, FCombatant& c)
          {
              c.Gear124[3] = 0x8000;
              f.SetInGear(4, true);
              f.SetReleaseByte(1);
          },
-         {3, 1}, 0},
+         {3, 1},
+         0},
     };
     for (const FCase& c : cases)
     {
@@ -337,7 +341,8 @@ TEST(TurnClockTest, TheDefaultTargetAndTheFacing)
         std::uint16_t Hp;
         std::int16_t X;
     };
-    for (const FEnemy& e : {FEnemy{3, 5, 1, 10}, FEnemy{4, 2, 80, 300}, FEnemy{5, 2, 40, 50}, FEnemy{6, 2, 40, 60}})
+    for (const FEnemy& e :
+         {FEnemy{3, 5, 1, 10}, FEnemy{4, 2, 80, 300}, FEnemy{5, 2, 40, 50}, FEnemy{6, 2, 40, 60}})
     {
         f.Place(e.Slot).Hp = e.Hp;
         f->Slots[e.Slot].Cell = e.Cell;

@@ -28,7 +28,8 @@ void Put32(FMutableByteSpan record, std::size_t at, std::uint32_t value)
 
 FMutableByteSpan GearRecordOf(FGameState& state, std::int32_t gear)
 {
-    const std::size_t at = StateLayout::GearRecords + StateLayout::GearRecordBytes * static_cast<std::size_t>(gear);
+    const std::size_t at =
+        StateLayout::GearRecords + StateLayout::GearRecordBytes * static_cast<std::size_t>(gear);
     return state.Record().subspan(at, StateLayout::GearRecordBytes);
 }
 
@@ -82,7 +83,8 @@ FGameState MakePartyState(std::span<const FTestMember> members, const std::array
     return state;
 }
 
-void SetStateItem(FGameState& state, std::int32_t list, std::size_t entry, std::uint8_t item, std::uint8_t count)
+void SetStateItem(FGameState& state, std::int32_t list, std::size_t entry, std::uint8_t item,
+                  std::uint8_t count)
 {
     GetStateSpan(state, list)[entry] = item;
     GetStateSpanAlt(state, list)[entry] = count;

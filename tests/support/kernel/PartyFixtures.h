@@ -44,7 +44,8 @@ void WriteTestMember(FGameState& state, const FTestMember& member);
 FMutableByteSpan GearRecordOf(FGameState& state, std::int32_t gear);
 FMutableByteSpan PartyRecordOf(FGameState& state, std::int32_t character);
 // Entry k of item list N: its item number and its count.
-void SetStateItem(FGameState& state, std::int32_t list, std::size_t entry, std::uint8_t item, std::uint8_t count);
+void SetStateItem(FGameState& state, std::int32_t list, std::size_t entry, std::uint8_t item,
+                  std::uint8_t count);
 
 // The game's generator, counted: the seed after n draws, the value (bits 16 to 30) of the nth draw from a
 // seed (n from 1), and how many draws lead from one seed to another (none within the limit: UINT32_MAX).
