@@ -23,6 +23,8 @@ struct FBattleFiles;
 struct FBattleEventsArchive;
 // The story documents' text source that the console context gives the programs (may be none).
 class FStoryTextSource;
+struct FTextCodeOptions;
+struct FPartyOrder;
 
 struct FBattleRulesLinks
 {
@@ -42,6 +44,9 @@ struct FBattleRulesLinks
     const FStoryTextSource* StoryText = nullptr;
     // 1 when the console context's text mode is 2 (texts found under the context's text name).
     std::uint8_t NamedText = 0;
+    // The console context's four character option bytes and the player's party order.
+    const FTextCodeOptions* CharacterOptions = nullptr;
+    const FPartyOrder* PartyOrder = nullptr;
 };
 
 } // namespace Varnoth

@@ -24,6 +24,7 @@
 #include "core/battle/Combatant.h"
 #include "core/battle/PerformanceRecord.h"
 #include "core/graphics/FixedAngle.h"
+#include "core/kernel/GameRecord.h"
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,7 @@ namespace Varnoth
 
 class FGameState;
 class FBattleProgram;
+struct FBattleSceneFile;
 class IBattleRulesListener;
 // The console context's block that the battle host hands the HUD and the rules (its notice list).
 class FConsoleHostBlock;
@@ -98,6 +100,20 @@ struct FBattleSlot
     std::int16_t PlaceZ = 0;
 
     friend bool operator==(const FBattleSlot&, const FBattleSlot&) = default;
+};
+
+// What the result screen shows of a party member as it was before the battle's equipment: read by the
+// HUD, updated by the battle-end tallies (20 bytes).
+struct FMemberDisplayBlock
+{
+    std::uint32_t Experience = 0;
+    std::uint32_t SecondExperience = 0;
+    std::uint16_t HpMax = 0;
+    std::uint16_t PointsMax = 0;
+    std::array<std::uint8_t, 7> Stats{};
+    std::uint8_t Spare = 0;
+
+    friend bool operator==(const FMemberDisplayBlock&, const FMemberDisplayBlock&) = default;
 };
 
 // A slot's five bytes of the slot block.
@@ -172,6 +188,8 @@ class FBattleFixSwitches
     std::uint8_t ReleaseByte() const noexcept { return Data[20]; }
     std::uint8_t Balance(std::size_t i) const noexcept { return Get(21, 4, i); }
     std::uint8_t AutoAdvance() const noexcept { return Data[25]; }
+    // Whether battle switch i (a BattleFix number) is on.
+    bool IsOn(std::size_t battleSwitch) const noexcept { return BattleSwitch(battleSwitch) != 0; }
 
     friend bool operator==(const FBattleFixSwitches&, const FBattleFixSwitches&) = default;
 
@@ -182,6 +200,48 @@ class FBattleFixSwitches
     }
 
     std::array<std::uint8_t, Bytes> Data{};
+};
+
+// The sixteen battle switches by their place among the settings' "fix.battle_" switches.
+namespace BattleFix
+{
+inline constexpr std::size_t InfinityByDamageAlone = 0;
+inline constexpr std::size_t ItemBuffsByItsUser = 1;
+inline constexpr std::size_t EpGrowsAtLastLevel = 2;
+inline constexpr std::size_t EtherBuffsSetDirectly = 3;
+inline constexpr std::size_t EveryBuffExpires = 4;
+inline constexpr std::size_t DefUpOnFoot = 5;
+inline constexpr std::size_t DefDownOnFoot = 6;
+inline constexpr std::size_t FailedStatusKeepsCount = 7;
+inline constexpr std::size_t ImmunityItemsWork = 8;
+inline constexpr std::size_t GearElementsExpire = 9;
+inline constexpr std::size_t GearStopEnds = 10;
+inline constexpr std::size_t RevealKeepsGroup = 11;
+inline constexpr std::size_t GearPowerLoss = 12;
+inline constexpr std::size_t WholeAmounts = 13;
+inline constexpr std::size_t CounterKeepsGroupAttack = 14;
+inline constexpr std::size_t ZentharSecondFormHp = 15;
+} // namespace BattleFix
+
+// The kinds of the acting combatant's flow tasks.
+enum class EBattleFlowTask : std::uint8_t
+{
+    MemberCommand = 1,    // a party member's command ring
+    AutoAction = 2,       // a party member acting on its own
+    FootCombo = 3,        // the on-foot attack input
+    GearCombo = 4,        // the in-gear attack input
+    ItemList = 5,         // the list of items
+    EtherList = 6,        // the list of ethers
+    GearSpecialList = 7,  // the gear's four special commands
+    ComboChain = 8,       // a chain of learned techniques paid from stored action points
+    ChooseTarget = 9,     // target selection
+    UseEther = 10,        // carries out the chosen ether
+    UseItem = 11,         // carries out the chosen item
+    SpecialRequest = 12,  // character 4's special request
+    SpecialFollowUp = 13, // character 4's follow-up
+    ApproachTarget = 14,  // the attacker moves to its target before the attack input
+    BoardGear = 15,       // a member boards its gear
+    Wait = 16,            // waits Arg frames
 };
 
 struct FBattleFlowTask
@@ -216,7 +276,14 @@ struct FBattleFlowBlock
     std::uint8_t StartValue8 = 255;
     std::uint32_t StartValue32b = 512;
     std::uint16_t StartValue16 = 0xFE00;
-    std::array<std::uint8_t, 86> Reserved{};
+    // The panel the HUD shows for the acting member: 0 none, 1 the ether list, 2 the item list, 3 the
+    // technique chain, 4 the gear's specials, 5 character 4's request.
+    std::uint8_t HudPanel = 0;
+    // Set by AutoAction while it runs: the show's announcement of the member sends nothing.
+    std::uint8_t QuietTurnStart = 0;
+    // Per party member, its command ring as the HUD animates it: 3 opening, 1 open, 0 closed.
+    std::array<std::uint8_t, PartySlotCount> RingState{};
+    std::array<std::uint8_t, 81> Reserved{};
 
     friend bool operator==(const FBattleFlowBlock&, const FBattleFlowBlock&) = default;
 };
@@ -240,6 +307,40 @@ struct FAbilityRemap
     friend bool operator==(const FAbilityRemap&, const FAbilityRemap&) = default;
 };
 
+// What the set-up takes of the console context beside the game state: the character options as the
+// rules give them (FBattleRules::GetCharacterOptions) and the player's stored party order.
+struct FBattlePartyContext
+{
+    FTextCodeOptions CharacterOptions;
+    FPartyOrder PartyOrder;
+};
+
+class FBattleRulesState;
+
+// A flow task's body: it works on the task's own entry and returns 0 to yield for this frame (the task
+// stays on top), 1 when it is done (it is popped) or 2 when it pushed a task (the new top runs at once).
+using FFlowTaskBody = std::uint8_t (*)(FBattleRulesState& state, FBattleFlowTask& task);
+// The bodies by kind (entry 0 and missing kinds are null: such an entry is dropped); Wait is the run
+// loop's own.
+using FFlowTaskTable = std::array<FFlowTaskBody, 16>;
+// The bodies built so far: SpecialRequest and SpecialFollowUp.
+const FFlowTaskTable& StandardFlowTasks() noexcept;
+
+// The counter number (0-13) of a status group's bits, or NoStatusCounter.
+inline constexpr std::uint8_t NoStatusCounter = 15;
+std::uint8_t StatusCounterIndex(std::uint8_t group, std::uint16_t bits) noexcept;
+
+// True for an ability number that names an ability of a list: 0-113, 114-239 but the 42nd of each gear
+// list (155, 197, 239), and 240-337.
+constexpr bool IsValidAbilityIndex(std::uint32_t n) noexcept
+{
+    if (n < BattleAbilities::GearFirst)
+        return true;
+    if (n < BattleAbilities::CommonFirst)
+        return (n - BattleAbilities::GearFirst) % BattleAbilities::GearStride != 41;
+    return n < BattleAbilities::CommonFirst + CommonAbilityCount;
+}
+
 class FBattleRulesState
 {
   public:
@@ -254,13 +355,100 @@ class FBattleRulesState
     void Reset(const FBattleFormation& formation, FByteSpan sceneBytes);
 
     // True for an ability index the state's list holds (below 440).
-    static constexpr bool IsValidAbilityIndex(std::uint32_t index) noexcept
+    static constexpr bool IsAbilityIndexInList(std::uint32_t index) noexcept
     {
         return index < BattleAbilityCount;
     }
 
     void SetFault(EBattleFault fault) noexcept { FaultCode = static_cast<std::uint8_t>(fault); }
     bool HasFault() const noexcept { return FaultCode != 0; }
+
+    // The combatant of a slot that the action's slot bytes name; other rules write those bytes, so a slot
+    // above 10 is fault 7 and slot 0's record stands in.
+    FCombatant& SlotCombatant(std::uint32_t slot) noexcept;
+    // One draw of the console context's generator: (x >> 16) & 0x7FFF of the new seed.
+    std::uint32_t DrawRandom() noexcept;
+
+    // --- Status effects and their turn counters (StatusEffects.cpp) --------------------------------------
+
+    // Tries to give the bits of a status group to the combatant of GearDefender. No draw when the
+    // Defender fights in its gear; else one draw, r mod 100 above the chance refuses.
+    bool InflictStatus(std::uint8_t chance, std::uint8_t group, std::uint16_t bits);
+    // Sets slot s's turn counters for the bits: the actor's and the target's statuses lengthen or shorten
+    // the turns (no target: the combatant of GearDefender).
+    void SetStatusCounters(const FCombatant& actor, const FCombatant* target, std::uint8_t slot,
+                           std::uint8_t group, std::uint16_t bits, std::uint8_t turns);
+    void SetAttackerStatusCounters(std::uint8_t slot, std::uint8_t group, std::uint16_t bits,
+                                   std::uint8_t turns);
+    // The battle message that reports the bits (PendingMessage; unchanged when no message fits).
+    void SetStatusMessage(std::uint8_t group, std::uint16_t bits);
+    // Counts down slot s's timed statuses at its turn's start; the ended flags (0 in a gear).
+    std::uint16_t CountDownStatus(std::uint8_t slot);
+    void CountDownGearStatus(FCombatant& combatant, bool elementWordFour);
+    // The lock words of slot k's seal list.
+    void LockAbilities(std::uint8_t slot, bool inGear, std::uint16_t value);
+    void LockAbilitiesForRelease(std::uint8_t slot, std::uint16_t value);
+    void ReleaseSealedAbilities(std::uint8_t slot);
+    void ClearSealStatus(std::uint8_t slot, bool check);
+    // By PartyCount: 2 no member down; 3 not exactly two down; else false.
+    bool PartyStandingTest() const noexcept;
+
+    // --- Party members' battle values (PartyValues.cpp) --------------------------------------------------
+
+    void SetUpPartyValues(const FTextCodeOptions& options);
+    void SetUpMemberValues(std::uint8_t slot, const FTextCodeOptions& options);
+    void ApplyEquipment(FCombatant& member, std::uint8_t withBonuses);
+    void SetPlaceholderMembers();
+
+    // --- Battle set-up (BattleSetUpSteps.cpp) ------------------------------------------------------------
+
+    // Kind 0 the party, 1 the formation and the enemies, 2 the items and the turns; nothing once a fault
+    // is set.
+    void SetUpStep(std::uint8_t kind, const FBattleDataFile& data, const FBattleSceneFile& scene,
+                   const FBattlePartyContext& context);
+    void SetUpParty(const FBattleDataFile& data, const FBattlePartyContext& context);
+    void SetUpFormationAndEnemies(const FBattleSceneFile& scene, const FBattlePartyContext& context);
+    void SetUpFormation();
+    void SetUpEnemies(const FBattleSceneFile& scene);
+    void SetUpSlotFlags(const FTextCodeOptions& options);
+    void SetUpItemsAndTurns();
+    void SetUpTurnOrder();
+    void SetUpPartyStatus();
+    void BeginBattleFixups();
+
+    // --- The flow task stack (BattleFlowTasks.cpp) -------------------------------------------------------
+
+    // Runs the stack until a task yields, the stack empties or a fault is set: 0, or the entries left
+    // when a fault stopped it.
+    std::uint8_t RunFlowTasks(const FFlowTaskTable& bodies = StandardFlowTasks());
+    // True while the flow still needs frames (entries left and no fault).
+    bool RunFlowTasksWithChoice(std::uint8_t choice, const FFlowTaskTable& bodies = StandardFlowTasks());
+    void StartMemberFlow(std::uint8_t slot, std::uint8_t kind,
+                         const FFlowTaskTable& bodies = StandardFlowTasks());
+    // 2 pushed; 0 with fault 17 when four entries are in use.
+    std::uint8_t PushFlowTask(std::uint8_t kind);
+    std::uint8_t PushFlowWait(std::uint8_t frames);
+    bool SetFlowResult(std::uint8_t value) noexcept;
+    void FlushPendingShowCommand();
+    // The show presents the acting combatant; true when it also sent character 4's pending command.
+    bool AnnounceActiveMember();
+
+    // --- The turn clock and the turn order (TurnClock.cpp) -----------------------------------------------
+
+    void DrawInitialWaits();
+    void TickClocks();
+    void ChooseNextActor();
+    void RearmActorWait();
+    std::uint8_t DrawWait(std::uint8_t slot);
+    void RestartMarkedClocks();
+    void AimAtDefaultTarget(std::uint8_t slot);
+
+    // --- Targets (BattleTargets.cpp) ---------------------------------------------------------------------
+
+    bool IsValidTarget(std::uint8_t actor, std::uint8_t slot) const noexcept;
+    // Orders the valid targets on the other side into DefaultTargets (those on the slot's own place
+    // first, the weakest of the front group first) and returns the first, 255 when there is none.
+    std::uint8_t OrderDefaultTargets(std::uint8_t slot);
 
     // 1-7: links.
     FGameState* GameState = nullptr;
@@ -288,7 +476,7 @@ class FBattleRulesState
     std::array<FBattleSlotRecord, BattleSlotCount> SlotRecords{};
     std::array<FPositionCell, 32> PositionCells{};
     std::array<std::uint8_t, 2> SlotBlockReserved2{};
-    std::array<std::uint8_t, 60> SlotBlockReserved60{};
+    std::array<FMemberDisplayBlock, PartySlotCount> DisplayBlocks{};
     std::array<std::uint16_t, PartySlotCount> SavedCommandBits{};
     std::array<std::uint8_t, EnemySlotCount> AiHasReaction{};
     std::array<std::uint8_t, EnemySlotCount> AiHasCounter{};
@@ -309,7 +497,25 @@ class FBattleRulesState
     FBattleFixSwitches FixSwitches;
 
     // 28-31: the turn and action state, the flow.
-    std::array<std::uint8_t, 174> TurnStateReserved{};
+    std::uint8_t TurnStep = 0;
+    std::uint8_t TurnArg = 0;
+    std::uint8_t TurnLoop = 0;
+    std::uint8_t TurnCountdown = 0;
+    std::array<std::uint8_t, 4> TurnReturns{};
+    std::uint8_t TurnReturnDepth = 0;
+    std::uint8_t TurnSlot = 0;
+    std::uint8_t TurnRunning = 0;
+    std::uint8_t PartyTurn = 0;
+    std::uint8_t CountedTurn = 0;
+    // Set once the show has announced the acting combatant.
+    std::uint8_t TurnAnnounced = 0;
+    std::array<std::uint8_t, BattleSlotCount> MemberChanged{};
+    std::array<std::uint8_t, PartySlotCount> MemberChangedShown{};
+    std::array<std::uint8_t, EnemySlotCount> EnemyHit{};
+    // The last ordered default targets (255 past the count), at most twelve.
+    std::array<std::uint8_t, 12> DefaultTargets{};
+    std::uint8_t DefaultTargetCount = 0;
+    std::array<std::uint8_t, 125> TurnStateReserved{};
     FBattleFlowBlock Flow;
     FBattleFlowTail FlowTail;
     // The first two 16-bit words of each party member's party record.
@@ -334,7 +540,9 @@ class FBattleRulesState
     std::uint8_t ActingSlot = 0;
     std::uint16_t TargetMask = 0;
     std::uint16_t RestartClockMask = 0;
-    std::array<std::uint8_t, 73> TurnClockReserved{};
+    // Per slot, the slot it aims at (255 none).
+    std::array<std::uint8_t, BattleSlotCount> Target{};
+    std::array<std::uint8_t, 62> TurnClockReserved{};
     std::uint8_t ActionActor = 0;
     std::uint8_t ActionIndex = 0;
 

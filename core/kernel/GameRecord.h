@@ -20,10 +20,23 @@ namespace Varnoth
 // The order in which the player arranged the party in the menu: member numbers 0 to 8, in the player's
 // order, 0 past the count; the count is 0 (no order stored), 2 or 3. Packed in saves and save states as
 // four bytes: the count, then the three members.
+//
+// Wherever members are compared, 9 counts as 2 and 10 as 6 (their canonical numbers); any other byte
+// above 8, such as 255 for an empty slot, has none. PartyOrder.cpp holds the operations.
 struct FPartyOrder
 {
+    using FSlots = std::array<std::uint8_t, 3>;
+
     std::array<std::uint8_t, 3> Members{};
     std::int32_t Count = 0;
+
+    bool IsEmpty() const noexcept { return Count == 0; }
+    // The indexes (0 to 2) of the three party slots in the order's display order, 255 for none: 0, 1, 2
+    // unless the order is stored and holds the slots' members; then the non-empty slots sorted by their
+    // member's place in the order (a member it lacks goes last), equal places keeping slot order.
+    FSlots SlotOrder(const FSlots& slots) const noexcept;
+    // The slot bytes rearranged by SlotOrder; 255 where the index is none.
+    FSlots OrderedSlots(const FSlots& slots) const noexcept;
 
     friend bool operator==(const FPartyOrder&, const FPartyOrder&) = default;
 };

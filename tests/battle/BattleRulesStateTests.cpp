@@ -180,10 +180,10 @@ TEST(BattleRulesStateTest, CopiesTakeTheEventWindowAlong)
 
 TEST(BattleRulesStateTest, AbilityIndicesAndFaults)
 {
-    EXPECT_TRUE(FBattleRulesState::IsValidAbilityIndex(0));
-    EXPECT_TRUE(FBattleRulesState::IsValidAbilityIndex(439));
-    EXPECT_FALSE(FBattleRulesState::IsValidAbilityIndex(440));
-    EXPECT_FALSE(FBattleRulesState::IsValidAbilityIndex(0xFFFFFFFF));
+    EXPECT_TRUE(FBattleRulesState::IsAbilityIndexInList(0));
+    EXPECT_TRUE(FBattleRulesState::IsAbilityIndexInList(439));
+    EXPECT_FALSE(FBattleRulesState::IsAbilityIndexInList(440));
+    EXPECT_FALSE(FBattleRulesState::IsAbilityIndexInList(0xFFFFFFFF));
     EXPECT_EQ(BattleAbilities::GearFirst + 2 * BattleAbilities::GearStride + 40, 238u);
     EXPECT_EQ(BattleAbilities::CommonFirst + 97, 337u);
 

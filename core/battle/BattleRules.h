@@ -1,0 +1,49 @@
+#pragma once
+
+// The battle's rules host: the links the battle program hands it and the rules state it owns. So far it
+// answers the questions of the set-up and the HUD about how characters are shown; its phases come with
+// the rest of the battle's rules.
+
+#include "core/battle/BattleRulesLinks.h"
+#include "core/battle/BattleRulesState.h"
+#include "core/kernel/GameRecord.h"
+
+#include <cstdint>
+
+namespace Varnoth
+{
+
+// The character options as the battle reads them: the console context's four bytes, with bytes 0 and 1
+// read as 0 while the formation has fixed companions or an event script (flag bits 4 and 5); all 0
+// without them.
+FTextCodeOptions BattleCharacterOptions(const FTextCodeOptions* options,
+                                        const FBattleFormation& formation) noexcept;
+
+// True only for a party slot 0-2 asked with kind 1 whose gear is 15 while option byte 3 is set.
+bool IsAltLookSlot(const FBattleRulesState& state, const FTextCodeOptions& options, std::uint8_t slot,
+                   std::uint8_t kind) noexcept;
+
+class FBattleRules
+{
+  public:
+    explicit FBattleRules(const FBattleRulesLinks& links) noexcept : Links(links) {}
+
+    FTextCodeOptions GetCharacterOptions() const noexcept
+    {
+        return BattleCharacterOptions(Links.CharacterOptions, State.Formation);
+    }
+    bool IsAltLookSlot(std::uint8_t slot, std::uint8_t kind) const noexcept
+    {
+        return Varnoth::IsAltLookSlot(State, GetCharacterOptions(), slot, kind);
+    }
+    // What the set-up takes of the console context.
+    FBattlePartyContext PartyContext() const noexcept
+    {
+        return {GetCharacterOptions(), Links.PartyOrder != nullptr ? *Links.PartyOrder : FPartyOrder{}};
+    }
+
+    FBattleRulesLinks Links;
+    FBattleRulesState State;
+};
+
+} // namespace Varnoth

@@ -1,0 +1,66 @@
+#include "tests/support/battle/RulesStateBuilder.h"
+
+#include "core/battle/BattleSetup.h"
+
+#include <algorithm>
+
+namespace Varnoth::Test
+{
+
+namespace
+{
+
+// Rewrites one byte of the fix switches through a set-up record that carries the others as they are.
+void SetSwitchByte(FBattleRulesState& state, std::size_t at, std::uint8_t value)
+{
+    FBattleSetup setup;
+    const FByteSpan old = state.FixSwitches.Record();
+    std::copy(old.begin(), old.end(), setup.Record().begin() + FBattleSetup::SwitchesAt);
+    setup.Record()[FBattleSetup::SwitchesAt + at] = value;
+    state.FixSwitches = FBattleFixSwitches(setup);
+}
+
+} // namespace
+
+FRulesFixture::FRulesFixture(std::uint32_t seed) : Seed(seed), State(std::make_unique<FBattleRulesState>())
+{
+    State->Random = &Seed;
+    State->GameState = &Game;
+    State->FixSwitches = FBattleFixSwitches(FBattleSetup{});
+}
+
+FCombatant& FRulesFixture::Place(std::uint8_t slot, const FCombatant& combatant)
+{
+    State->Combatants[slot] = combatant;
+    State->SlotPresent[slot] = 1;
+    State->Slots[slot].Character = slot < FirstEnemySlot ? slot : 0;
+    if (slot < PartySlotCount)
+        State->PartyMembers[slot] = slot;
+    return State->Combatants[slot];
+}
+
+FCombatant& FRulesFixture::PlaceFromSource(std::uint8_t slot, FByteSpan source)
+{
+    std::array<std::uint8_t, FCombatant::SourceBytes> bytes{};
+    std::copy_n(source.begin(), std::min(source.size(), bytes.size()), bytes.begin());
+    return Place(slot, ParseCombatantRecord(bytes));
+}
+
+void FRulesFixture::SetInGear(std::uint8_t slot, bool inGear)
+{
+    std::uint8_t& state = State->Combatants[slot].GearState();
+    state = static_cast<std::uint8_t>(inGear ? state | 0x80 : state & 0x7F);
+    State->SlotRecords[slot].SlotInGear = inGear ? 1 : 0;
+}
+
+void FRulesFixture::SetReleaseByte(std::uint8_t value)
+{
+    SetSwitchByte(*State, 20, value);
+}
+
+void FRulesFixture::SetBattleSwitch(std::size_t i, std::uint8_t value)
+{
+    SetSwitchByte(*State, 2 + i, value);
+}
+
+} // namespace Varnoth::Test

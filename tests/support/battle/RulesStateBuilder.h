@@ -1,0 +1,46 @@
+#pragma once
+
+// A rules state for tests of single rules: the state on the heap with its own generator seed, game state
+// and recording show linked, and helpers that place combatants in slots (from a record or from a 368-byte
+// source record), in or out of their gears. Nothing else of a battle is set up.
+
+#include "core/base/Bytes.h"
+#include "core/battle/BattleRulesState.h"
+#include "core/kernel/GameState.h"
+#include "tests/support/battle/RecordingRulesListener.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Varnoth::Test
+{
+
+class FRulesFixture
+{
+  public:
+    explicit FRulesFixture(std::uint32_t seed = 1);
+    FRulesFixture(const FRulesFixture&) = delete;
+    FRulesFixture& operator=(const FRulesFixture&) = delete;
+
+    FBattleRulesState& Rules() noexcept { return *State; }
+    FBattleRulesState* operator->() noexcept { return State.get(); }
+
+    // The combatant in the slot, present, its character the slot's own number (enemies type 0).
+    FCombatant& Place(std::uint8_t slot, const FCombatant& combatant = {});
+    FCombatant& PlaceFromSource(std::uint8_t slot, FByteSpan source);
+    // Bit 7 of Extra16's third byte, and the slot's in-gear byte.
+    void SetInGear(std::uint8_t slot, bool inGear);
+    void LinkShow() noexcept { State->Show = &Show; }
+    // Sets the release byte, or battle switch i, of the fix switches.
+    void SetReleaseByte(std::uint8_t value);
+    void SetBattleSwitch(std::size_t i, std::uint8_t value);
+
+    std::uint32_t Seed;
+    FGameState Game;
+    FRecordingRulesListener Show;
+
+  private:
+    std::unique_ptr<FBattleRulesState> State;
+};
+
+} // namespace Varnoth::Test
