@@ -360,6 +360,30 @@ FBytes MakeBattleObjectTablesImage(const FBattleObjectTables& tables, std::uint6
     return image;
 }
 
+FBytes BattleObjectTablesImageFromFuzzInput(FByteSpan input)
+{
+    static const FBytes fixture = MakeBattleProgramImage(
+        {.Length = BattleObjectTablesFuzzLengthBase + BattleObjectTablesFuzzLengthRange});
+    const std::uint64_t selector = input.size() >= 2 ? LoadU16Le(input.data()) : 0;
+    FBytes image(fixture.begin(),
+                 fixture.begin() + static_cast<std::ptrdiff_t>(BattleObjectTablesFuzzLengthBase +
+                                                               selector % BattleObjectTablesFuzzLengthRange));
+    for (std::uint64_t i = 2; i < input.size(); ++i)
+        if (const std::uint64_t at = BattleObjectTablesImage::GearModels + i - 2; at < image.size())
+            image[at] = input[i];
+    return image;
+}
+
+FBytes MakeBattleObjectTablesFuzzInput(FByteSpan image)
+{
+    FBytes input;
+    AppendU16Le(input, static_cast<std::uint16_t>(image.size() - BattleObjectTablesFuzzLengthBase));
+    input.insert(input.end(),
+                 image.begin() + static_cast<std::ptrdiff_t>(BattleObjectTablesImage::GearModels),
+                 image.end());
+    return input;
+}
+
 void PlaceGearModel(FGameDiscBuilder& disc, std::int32_t model, FBytes motionPack, FBytes modelPack)
 {
     disc.AddIndexedFile(GearModelDirectory, GearModelFirstFile + 2 * model, std::move(motionPack));

@@ -130,6 +130,15 @@ void WriteBattleObjectTables(FBytes& image, const FBattleObjectTables& tables);
 // A Battle program image of `length` bytes holding the tables.
 FBytes MakeBattleObjectTablesImage(const FBattleObjectTables& tables, std::uint64_t length = 342916);
 
+// The fuzz input of the object tables: a 16-bit length selector (the image holds 342,880 + selector % 64
+// bytes, around the tables' end) and bytes written over a fixture image from the gear model table on. The
+// fuzz target and the seed program share it.
+inline constexpr std::uint64_t BattleObjectTablesFuzzLengthBase = 342880;
+inline constexpr std::uint64_t BattleObjectTablesFuzzLengthRange = 64;
+FBytes BattleObjectTablesImageFromFuzzInput(FByteSpan input);
+// The input that gives the image back (an image of a length the selector reaches).
+FBytes MakeBattleObjectTablesFuzzInput(FByteSpan image);
+
 // --- Their places on a disc -----------------------------------------------------------------------------
 
 // Directory 4 files 1722 + 2N (motion) and 1723 + 2N (model).
