@@ -274,5 +274,32 @@ TEST(GearModelPackTest, StrandLengthsAreSummedWithoutWrapping)
               "a gear's cloth has a link count its columns do not add up to");
 }
 
+TEST(ModelTextureTest, APackedPlaceIsTheSelectedPlacePlusTheOffset)
+{
+    FModelTexture page;
+    page.X = 100;
+    page.Y = 200;
+    page.OffsetX = 5;
+    page.OffsetY = -3;
+    FModelTexture palette = page;
+    palette.PlaceSelector = 1;
+    const FModelPlacement placement{.ImageX = 640, .ImageY = 512, .ClutX = 0x7FFF, .ClutY = 480};
+    struct FCase
+    {
+        const char* Name;
+        const FModelTexture& Texture;
+        std::optional<FModelPlacement> Placement;
+        std::uint32_t Packed;
+    };
+    const FCase cases[] = {
+        {"a page image at its own place", page, std::nullopt, (197u << 16) | 105},
+        {"a palette at its own place", palette, std::nullopt, (197u << 16) | 105},
+        {"a page image at the image place", page, placement, (509u << 16) | 645},
+        {"a palette at the CLUT place, x past 16 signed bits", palette, placement, (477u << 16) | 0x8004},
+    };
+    for (const FCase& c : cases)
+        EXPECT_EQ(c.Texture.PackedPlace(c.Placement), c.Packed) << c.Name;
+}
+
 } // namespace
 } // namespace Varnoth
