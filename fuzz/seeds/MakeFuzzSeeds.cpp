@@ -10,6 +10,7 @@
 #include "core/battle/BattleDataFile.h"
 #include "core/battle/BattleProgram.h"
 #include "core/battle/BattleScene.h"
+#include "core/battle/BattleSceneGraphics.h"
 #include "core/battle/BattleStage.h"
 #include "core/chd/ChdCodecs.h"
 #include "core/chd/ChdImage.h"
@@ -26,6 +27,9 @@
 #include "core/formats/SectionedFile.h"
 #include "core/formats/TimImage.h"
 #include "core/formats/WaveMusic.h"
+#include "core/gear/BattleModel.h"
+#include "core/gear/BattleObjectTables.h"
+#include "core/gear/SceneModels.h"
 #include "core/kernel/SettingsText.h"
 #include "tests/support/base/CdSector.h"
 #include "tests/support/base/SampleBytes.h"
@@ -39,6 +43,7 @@
 #include "tests/support/formats/BitstreamEncoder.h"
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/formats/TimWriter.h"
+#include "tests/support/gear/GearFileWriters.h"
 
 #include <chrono>
 #include <cmath>
@@ -625,6 +630,53 @@ void BattleSeeds(const FSeedFolder& seeds)
         seeds.Write("fuzz_battle_stage", "stage.bin", stage);
 }
 
+void GearSeeds(const FSeedFolder& seeds)
+{
+    const FBytes model = Support::WriteGearModelPack(Support::MakeTestGearModelPackSpec(1, 2));
+    if (seeds.Accepts(ParseGearModelPack(model).HasValue(), "model-pack.bin"))
+        seeds.Write("fuzz_gear_model_pack", "model-pack.bin", model);
+    const FBytes motion = Support::WriteGearMotionPack(Support::MakeTestGearMotionPackSpec(1));
+    if (seeds.Accepts(ParseGearMotionPack(motion).HasValue(), "motion-pack.bin"))
+        seeds.Write("fuzz_gear_motion_pack", "motion-pack.bin", motion);
+
+    const FBytes parts = Support::WriteGearVariantArchive(Support::MakeTestGearVariantSpec(1));
+    if (seeds.Accepts(ParseGearVariantParts(parts).HasValue(), "variant-parts.bin"))
+        seeds.Write("fuzz_gear_variant_parts", "variant-parts.bin", parts);
+    Support::FGearVariantSpec swap;
+    swap.Textures = {{.Tag = GearTextureTag::Palette, .Width = 4, .Height = 1}, {.Width = 2, .Height = 2}};
+    const FBytes textures = Support::WriteGearVariantArchive(swap);
+    if (seeds.Accepts(ParseGearVariantParts(textures).HasValue(), "variant-textures.bin"))
+        seeds.Write("fuzz_gear_variant_parts", "variant-textures.bin", textures);
+
+    const FBytes extension = Support::WriteGearMotionPack(Support::MakeTestGearMotionPackSpec(2, 6));
+    if (seeds.Accepts(ParseSequenceExtension(extension).HasValue(), "extension.bin"))
+        seeds.Write("fuzz_sequence_extension", "extension.bin", extension);
+
+    Support::FSceneGraphicsSpec scene;
+    scene.Entries.push_back({.Data = Support::PatternBytes(12, 1), .Images = Support::PatternBytes(8, 2)});
+    scene.Entries.push_back({.Data = Support::WriteGearMotionPack(Support::MakeTestGearMotionPackSpec(3)),
+                             .Images = Support::WriteGearModelPack(Support::MakeTestGearModelPackSpec(3, 1)),
+                             .ModelFlag = 1});
+    const FBytes graphics = Support::BuildSceneGraphics(scene);
+    const TResult<FBattleSceneGraphics> parsed = ParseBattleSceneGraphics(graphics);
+    if (seeds.Accepts(parsed && ReadSceneModelEntry(*parsed, 1).HasValue(), "scene-graphics.bin"))
+        seeds.Write("fuzz_scene_graphics", "scene-graphics.bin", graphics);
+
+    const FBattleObjectTables tables = Support::MakeTestBattleObjectTables(1);
+    const FBytes image = Support::MakeBattleObjectTablesImage(tables, 342916);
+    const FBytes input = Support::MakeBattleObjectTablesFuzzInput(image);
+    const TResult<FBattleObjectTables> read =
+        ParseBattleObjectTables(Support::BattleObjectTablesImageFromFuzzInput(input));
+    if (seeds.Accepts(read && *read == tables, "object-tables.bin"))
+        seeds.Write("fuzz_battle_object_tables", "object-tables.bin", input);
+    FBytes shorter = input;
+    StoreU16Le(shorter.data(), static_cast<std::uint16_t>(LoadU16Le(shorter.data()) - 1));
+    if (seeds.Accepts(
+            !ParseBattleObjectTables(Support::BattleObjectTablesImageFromFuzzInput(shorter)).HasValue(),
+            "short-object-tables.bin"))
+        seeds.Write("fuzz_battle_object_tables", "short-object-tables.bin", shorter);
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -652,5 +704,6 @@ int main(int argc, char** argv)
     FieldScriptSeeds(seeds);
     ScriptToolSeeds(seeds);
     BattleSeeds(seeds);
+    GearSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

@@ -229,6 +229,49 @@ FBytes MakeBattleProgramFuzzInput(FByteSpan image, std::size_t tableBytes)
 
 // --- Their places on a disc -----------------------------------------------------------------------------
 
+FBytes BuildSceneGraphics(const FSceneGraphicsSpec& spec)
+{
+    const std::size_t count = spec.Entries.size();
+    const std::uint64_t entriesEnd =
+        FBattleSceneGraphics::HeaderBytes + FBattleSceneGraphicsEntry::Bytes * count;
+    std::vector<std::uint32_t> dataAt(count, 0);
+    std::vector<std::uint32_t> imagesAt(count, 0);
+    std::uint64_t at = entriesEnd;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (!spec.Entries[i].Data.empty())
+            dataAt[i] = static_cast<std::uint32_t>(at);
+        at += spec.Entries[i].Data.size();
+    }
+    const std::uint64_t kept = at;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (!spec.Entries[i].Images.empty())
+            imagesAt[i] = static_cast<std::uint32_t>(at);
+        at += spec.Entries[i].Images.size();
+    }
+
+    FBytes file;
+    AppendU8(file, static_cast<std::uint8_t>(count));
+    AppendU8(file, spec.FirstColumnByte);
+    AppendU16Le(file, 0x5A5A);
+    AppendU32Le(file, spec.KeptDataEnd.value_or(static_cast<std::uint32_t>(kept)));
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const FSceneGraphicsEntrySpec& entry = spec.Entries[i];
+        AppendU32Le(file, entry.DataOffset.value_or(dataAt[i]));
+        AppendU32Le(file, entry.ImageSetOffset.value_or(imagesAt[i]));
+        AppendU8(file, entry.ModelFlag);
+        AppendU16Le(file, static_cast<std::uint16_t>(0xA500 + i));
+        AppendU8(file, entry.PaletteByte);
+    }
+    for (const FSceneGraphicsEntrySpec& entry : spec.Entries)
+        file.insert(file.end(), entry.Data.begin(), entry.Data.end());
+    for (const FSceneGraphicsEntrySpec& entry : spec.Entries)
+        file.insert(file.end(), entry.Images.begin(), entry.Images.end());
+    return file;
+}
+
 void PlaceBattleDataFile(FGameDiscBuilder& disc, FBytes file)
 {
     disc.AddIndexedFile(BattleDataDirectory, BattleDataFileNumber, std::move(file));
@@ -243,6 +286,11 @@ void PlaceBattleProgram(FGameDiscBuilder& disc, FByteSpan image)
 void PlaceBattleScene(FGameDiscBuilder& disc, std::int32_t scene, FBytes file)
 {
     disc.AddIndexedFile(BattleSceneDirectory, 2 * scene + 2, std::move(file));
+}
+
+void PlaceBattleSceneGraphics(FGameDiscBuilder& disc, std::int32_t scene, FBytes file)
+{
+    disc.AddIndexedFile(BattleSceneDirectory, 2 * scene + 3, std::move(file));
 }
 
 void PlaceBattleStage(FGameDiscBuilder& disc, std::int32_t stage, FBytes file)

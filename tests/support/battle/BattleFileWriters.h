@@ -9,6 +9,7 @@
 #include "core/battle/BattleDataFile.h"
 #include "core/battle/BattleProgram.h"
 #include "core/battle/BattleScene.h"
+#include "core/battle/BattleSceneGraphics.h"
 #include "core/battle/BattleStage.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/formats/LzssPacker.h"
@@ -83,6 +84,33 @@ FBytes BuildBattleScene(const FBattleSceneSpec& spec);
 std::uint16_t SceneScriptOffset(const FBattleSceneSpec& spec, std::size_t type);
 std::uint16_t SceneMessageOffset(const FBattleSceneSpec& spec);
 
+// --- Battle scene graphics -----------------------------------------------------------------------------
+
+struct FSceneGraphicsEntrySpec
+{
+    // Written inside the kept data (sprite data, or a model entry's motion pack); empty: none.
+    FBytes Data = {};
+    // Written after the kept data (an image set, or a model entry's model pack); empty: none.
+    FBytes Images = {};
+    std::uint8_t ModelFlag = 0;
+    std::uint8_t PaletteByte = 0;
+    // Written instead of the places the bytes take (0 when there are none).
+    std::optional<std::uint32_t> DataOffset = std::nullopt;
+    std::optional<std::uint32_t> ImageSetOffset = std::nullopt;
+};
+
+struct FSceneGraphicsSpec
+{
+    std::uint8_t FirstColumnByte = 0;
+    std::vector<FSceneGraphicsEntrySpec> Entries = {};
+    // Written instead of the end of the entries' data.
+    std::optional<std::uint32_t> KeptDataEnd = std::nullopt;
+};
+
+// The header, the entries, each entry's data back to back (the kept data ends there), then each entry's
+// images back to back.
+FBytes BuildSceneGraphics(const FSceneGraphicsSpec& spec);
+
 // --- Stages ---------------------------------------------------------------------------------------------
 
 FBattleStageLayout MakeTestStageLayout(std::uint32_t seed);
@@ -124,6 +152,8 @@ void PlaceBattleDataFile(FGameDiscBuilder& disc, FBytes file);
 // Packs the image in whole groups.
 void PlaceBattleProgram(FGameDiscBuilder& disc, FByteSpan image);
 void PlaceBattleScene(FGameDiscBuilder& disc, std::int32_t scene, FBytes file);
+// Directory 13 file 2N + 3.
+void PlaceBattleSceneGraphics(FGameDiscBuilder& disc, std::int32_t scene, FBytes file);
 void PlaceBattleStage(FGameDiscBuilder& disc, std::int32_t stage, FBytes file);
 // The stage count's record (directory 15 file 5) with its size field as given; -2N holds N stages.
 void SetBattleStageCountRecord(FGameDiscBuilder& disc, std::int32_t sizeField);

@@ -1,0 +1,158 @@
+#pragma once
+
+// Writers of the gear model files for tests, fuzz seeds and later fixtures: section containers, texture
+// lists, skeletons, headers with cloths and spheres, cloth meshes, model packs (their MDL parts through
+// the graphics fixtures' MDL writer), motion packs (script table, animation bank, scripts, sound
+// container), variant archives, sequence extensions, the Battle program's object tables, and their places
+// on a fixture disc. Every field a broken file gets wrong can be written as given. No file of the real
+// game is used: every byte comes from a seed or from the test.
+
+#include "core/base/Bytes.h"
+#include "core/gear/BattleModel.h"
+#include "core/gear/BattleObjectTables.h"
+#include "core/gear/GearModelPack.h"
+#include "core/gear/GearMotionPack.h"
+#include "tests/support/battle/BattleFileWriters.h"
+#include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/graphics/MdlWriter.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace Varnoth::Test
+{
+
+// --- Section containers ---------------------------------------------------------------------------------
+
+// The count, one offset per section from the container's own start, then the sections back to back.
+FBytes WriteSectionContainer(const std::vector<FBytes>& sections);
+// A container of the given count word and offsets, nothing behind them.
+FBytes WriteSectionTable(std::uint32_t countWord, const std::vector<std::uint32_t>& offsets);
+
+// --- Model packs ----------------------------------------------------------------------------------------
+
+struct FGearTextureSpec
+{
+    std::uint32_t Tag = GearTextureTag::Image;
+    std::int16_t X = 0, Y = 0;
+    std::int16_t OffsetX = 0, OffsetY = 0;
+    std::int16_t Width = 0, Height = 0;
+    // None: width x height texels of a pattern when both are above 0.
+    std::optional<std::vector<std::uint16_t>> Texels = std::nullopt;
+};
+
+// The texels a block carries.
+std::vector<std::uint16_t> GearTextureTexels(const FGearTextureSpec& spec);
+// What the reader makes of a block.
+FModelTexture ExpectedGearTexture(const FGearTextureSpec& spec);
+
+// The count (or `countWord`), as many skipped values of pattern, then the blocks.
+FBytes WriteGearTextureList(const std::vector<FGearTextureSpec>& textures,
+                            std::optional<std::uint32_t> countWord = std::nullopt);
+
+constexpr std::uint32_t GearSkeletonEntry(std::int16_t part, std::uint16_t parent)
+{
+    return static_cast<std::uint16_t>(part) | (std::uint32_t{parent} << 16);
+}
+// The entries, then one whose part `stopPart` ends the list.
+FBytes WriteGearSkeleton(const std::vector<std::uint32_t>& entries, std::int16_t stopPart);
+
+// The description's 36 bytes (its sphere count as given) and its spheres.
+FBytes WriteGearClothDescription(const FGearClothDescription& description);
+// The 20 header bytes (not-read bytes of pattern) and each description.
+FBytes WriteGearHeader(const FGearModelHeader& header, const std::vector<FGearClothDescription>& cloths);
+// The mesh; the anchor count and the segment total as given when set.
+FBytes WriteGearClothMesh(const FGearClothMesh& mesh,
+                          std::optional<std::uint16_t> anchorCountWord = std::nullopt,
+                          std::optional<std::uint16_t> segmentTotalWord = std::nullopt);
+
+struct FGearModelPackSpec
+{
+    std::vector<FGearTextureSpec> Textures = {};
+    FMdlModelSpec Model = {};
+    std::vector<std::uint32_t> Skeleton = {};
+    std::int16_t SkeletonStop = 0x7FFF; // the part of the entry that ends the list
+    FGearModelHeader Header = {};       // its cloth count as given
+    std::vector<FGearClothDescription> Cloths = {};
+    std::vector<FGearClothMesh> Meshes = {}; // the header container's entries 1 and on
+    std::vector<FBytes> ExtraSections = {};  // after the four
+};
+
+// A container of the four sections (and the extra ones): the texture list, the MDL model, the skeleton
+// and the header container.
+FBytes WriteGearModelPack(const FGearModelPackSpec& spec);
+
+// Two textures (a page image and a palette), a model of `parts` parts, a skeleton of a bone per part and
+// one without, and a header of one cloth with two spheres and its mesh.
+FGearModelPackSpec MakeTestGearModelPackSpec(std::uint32_t seed, std::size_t parts = 3);
+// A cloth mesh of `strands` strands of 1, 2, ... segments.
+FGearClothMesh MakeTestClothMesh(std::uint32_t seed, std::size_t strands);
+FGearClothDescription MakeTestClothDescription(std::uint32_t seed, std::size_t spheres);
+
+// --- Motion packs ---------------------------------------------------------------------------------------
+
+struct FGearMotionPackSpec
+{
+    std::vector<FBytes> Records = {}; // the animation bank's sections
+    std::vector<FBytes> Scripts = {}; // the script table's sections 1 and on
+    std::vector<FBytes> Sounds = {};  // the sound container's sections
+};
+
+// The motion pack container of the script table (the bank, then the scripts) and the sound container.
+FBytes WriteGearMotionPack(const FGearMotionPackSpec& spec);
+// Three animation records, two scripts and `sounds` sound sections (the second and the third differ).
+FGearMotionPackSpec MakeTestGearMotionPackSpec(std::uint32_t seed, std::size_t sounds = 3);
+
+// --- Variant archives -----------------------------------------------------------------------------------
+
+struct FGearVariantSpec
+{
+    std::vector<FGearVariantPart> Parts = {};
+    std::optional<std::int16_t> CountWord = std::nullopt;
+    FBytes MotionPack = {};                      // section 1 with parts
+    FBytes ModelPack = {};                       // section 2 with parts
+    std::vector<FGearTextureSpec> Textures = {}; // section 1 without parts
+    std::vector<FBytes> ExtraSections = {};
+};
+
+// Section 0 the parts' list; then the motion and model packs (with parts) or the texture list.
+FBytes WriteGearVariantArchive(const FGearVariantSpec& spec);
+// Two parts with packs from the seed.
+FGearVariantSpec MakeTestGearVariantSpec(std::uint32_t seed);
+
+// --- The Battle program's object tables -----------------------------------------------------------------
+
+// Gears from the seed (first files 10 apart, up to three variants), groups and places of pattern.
+FBattleObjectTables MakeTestBattleObjectTables(std::uint32_t seed);
+// Writes the three tables into an image as far as it reaches.
+void WriteBattleObjectTables(FBytes& image, const FBattleObjectTables& tables);
+// A Battle program image of `length` bytes holding the tables.
+FBytes MakeBattleObjectTablesImage(const FBattleObjectTables& tables, std::uint64_t length = 342916);
+
+// The fuzz input of the object tables: a 16-bit length selector (the image holds 342,880 + selector % 64
+// bytes, around the tables' end) and bytes written over a fixture image from the gear model table on. The
+// fuzz target and the seed program share it.
+inline constexpr std::uint64_t BattleObjectTablesFuzzLengthBase = 342880;
+inline constexpr std::uint64_t BattleObjectTablesFuzzLengthRange = 64;
+FBytes BattleObjectTablesImageFromFuzzInput(FByteSpan input);
+// The input that gives the image back (an image of a length the selector reaches).
+FBytes MakeBattleObjectTablesFuzzInput(FByteSpan image);
+
+// --- Their places on a disc -----------------------------------------------------------------------------
+
+// Directory 4 files 1722 + 2N (motion) and 1723 + 2N (model).
+void PlaceGearModel(FGameDiscBuilder& disc, std::int32_t model, FBytes motionPack, FBytes modelPack);
+// Directory 41 files f + 1 (model), f + 2 (motion) and f + 2 + v for each variant v from 1.
+void PlaceBattleGear(FGameDiscBuilder& disc, const FGearModelEntry& entry, FBytes modelPack,
+                     FBytes motionPack, std::vector<FBytes> variants = {});
+// Directory 40 files 2k + 1 (model) and 2k + 2 (motion).
+void PlaceSpecialModel(FGameDiscBuilder& disc, std::int32_t model, FBytes modelPack, FBytes motionPack);
+void PlaceSequenceExtension(FGameDiscBuilder& disc, std::int32_t file, FBytes bytes);
+
+// A disc that holds the Battle program with `tables`, every gear of the table with its variants (variant
+// 1 with parts, the others texture swaps), scene 2's graphics with a sprite entry and a model entry
+// (entry 1), the three special models and the extension files of group 0 to 16 from base 1.
+FGameDiscBuilder MakeGearDisc(const FBattleObjectTables& tables, std::uint32_t seed);
+
+} // namespace Varnoth::Test
