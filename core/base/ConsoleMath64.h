@@ -40,7 +40,7 @@ constexpr std::int32_t Accumulator44Shift12(std::int64_t wrapped) noexcept
     return static_cast<std::int32_t>(ShiftRightArithmetic64(Wrap44(wrapped), 12));
 }
 
-// Saturation of a wide value to 16 bits (signed and unsigned) and to a signed 32-bit range.
+// Saturation of a wide value to 16 bits (signed and unsigned) and to 32-bit ranges (signed and unsigned).
 constexpr std::int16_t Saturate16(std::int64_t v) noexcept
 {
     return static_cast<std::int16_t>(Clamp<std::int64_t>(v, -32768, 32767));
@@ -52,6 +52,10 @@ constexpr std::uint16_t SaturateU16(std::int64_t v) noexcept
 constexpr std::int32_t Saturate32(std::int64_t v) noexcept
 {
     return static_cast<std::int32_t>(Clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+constexpr std::uint32_t SaturateU32(std::int64_t v) noexcept
+{
+    return static_cast<std::uint32_t>(Clamp<std::int64_t>(v, 0, UINT32_MAX));
 }
 
 // Leading zero bits of a 32- or 16-bit pattern (32 or 16 for zero), as the console's count instruction

@@ -1,6 +1,6 @@
 #include "core/battle/BattleDataFile.h"
 
-#include "core/battle/GameFile.h"
+#include "core/disc/GameFile.h"
 #include "core/formats/SectionedFile.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "core/battle/BattleProgram.h"
 
 #include "core/base/Checksums.h"
-#include "core/battle/GameFile.h"
+#include "core/disc/GameFile.h"
 #include "core/formats/Lzss.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "core/battle/BattleScene.h"
 
-#include "core/battle/GameFile.h"
+#include "core/disc/GameFile.h"
 #include "core/text/MessageOverrides.h"
 #include "core/text/MessageTable.h"
 

@@ -1,7 +1,7 @@
 #include "core/battle/BattleStage.h"
 
-#include "core/battle/GameFile.h"
 #include "core/disc/DiscFileIndex.h"
+#include "core/disc/GameFile.h"
 
 #include <algorithm>
 

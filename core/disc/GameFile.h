@@ -1,6 +1,7 @@
 #pragma once
 
-// The battle's files read through the file index (external assets and mod files first).
+// The game's files read by directory and file number through the file index (external assets and mod
+// files first), with the message every caller gives for a file the disc lacks.
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
@@ -14,7 +15,7 @@ namespace Varnoth
 class FIso9660;
 class FDiscFileIndex;
 
-// The exact bytes of file F of directory D, as battle scenes and stages are read once per battle; "the
+// The exact bytes of file F of directory D (battle scenes and stages, effect sets); "the
 // disc lacks file F of directory D" when the index has no record for it, the record holds no file
 // (a size of 0 or less), or the number lies past what the index can name.
 TResult<FBytes> ReadGameFile(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t directory,

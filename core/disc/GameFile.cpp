@@ -1,4 +1,4 @@
-#include "core/battle/GameFile.h"
+#include "core/disc/GameFile.h"
 
 #include "core/disc/DiscFileIndex.h"
 #include "core/disc/Iso9660.h"
