@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace Varnoth
@@ -26,17 +27,33 @@ namespace Varnoth
 struct FPartyOrder
 {
     using FSlots = std::array<std::uint8_t, 3>;
+    using FPacked = std::array<std::uint8_t, 4>;
 
     std::array<std::uint8_t, 3> Members{};
     std::int32_t Count = 0;
 
     bool IsEmpty() const noexcept { return Count == 0; }
+    // The order of a packed form; empty when the count is not 2 or 3, a member among the first count is 9
+    // or more, or a member repeats. Bytes past the count are not read.
+    static FPartyOrder Parse(const FPacked& packed) noexcept;
+    // The count, then the members, 0 past the count: an empty order packs to four zero bytes.
+    FPacked Serialize() const noexcept;
+    // Whether the order is stored and holds the same members as the three slots.
+    bool HoldsSameMembers(const FSlots& slots) const noexcept;
+    // When both bytes have canonical numbers, the old member is in the order and the new one is not, the
+    // new one takes the old one's place.
+    void ReplaceMember(std::uint8_t oldMember, std::uint8_t newMember) noexcept;
     // The indexes (0 to 2) of the three party slots in the order's display order, 255 for none: 0, 1, 2
     // unless the order is stored and holds the slots' members; then the non-empty slots sorted by their
     // member's place in the order (a member it lacks goes last), equal places keeping slot order.
     FSlots SlotOrder(const FSlots& slots) const noexcept;
     // The slot bytes rearranged by SlotOrder; 255 where the index is none.
     FSlots OrderedSlots(const FSlots& slots) const noexcept;
+    // The slots with their members rearranged by SlotOrder within each group: for group 1, then group 0,
+    // each non-empty slot of the group takes, in slot order, the member of the next slot of the same group
+    // that SlotOrder names. Only non-empty slots are taken from SlotOrder, so empty slots stay empty and
+    // no member is lost; slots of any other group keep their member.
+    FSlots ArrangeSlots(const FSlots& slots, const FSlots& groups) const noexcept;
 
     friend bool operator==(const FPartyOrder&, const FPartyOrder&) = default;
 };
@@ -63,6 +80,11 @@ inline constexpr std::uint8_t ExtensionOrdinary = 0;
 inline constexpr std::uint8_t ExtensionClearSave = 1;   // a clear save set up for a New Game+
 inline constexpr std::uint8_t ExtensionNewGamePlus = 3; // a New Game+ game
 inline constexpr std::uint8_t ExtensionNewGamePlusCategoryChosen = 4;
+
+// The order to store for the party slots when the player arranged their members as `arranged`: the
+// slots' members in the arranged order (members the slots lack left out, members not arranged after the
+// others in slot order), or the empty order when that is the slots' own order.
+FPartyOrder MakePartyOrder(const FPartyOrder::FSlots& slots, std::span<const std::uint8_t> arranged) noexcept;
 
 struct FGameRecord
 {

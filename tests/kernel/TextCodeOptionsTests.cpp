@@ -1,5 +1,5 @@
-// The text-code options: the mapping of character codes and the battle looks' remapping, the switches' toggling by character code and their
-// packed byte.
+// The text-code options: the mapping of character codes and the battle looks' remapping, the switches'
+// toggling by character code and their packed byte.
 
 #include "core/kernel/TextCodeOptions.h"
 
