@@ -11,8 +11,6 @@ namespace
 
 constexpr std::uint8_t NoSlot = 255;
 
-constexpr std::uint8_t NoSlot = 255;
-
 // 9 is another form of 2 and 10 of 6; 0 to 8 are themselves; anything else has no number.
 std::optional<std::uint8_t> CanonicalMember(std::uint8_t slot) noexcept
 {
