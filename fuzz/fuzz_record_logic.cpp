@@ -2,9 +2,9 @@
 // 16-bit length and that many bytes of the source record (the rest zero), then a list of operations,
 // each an operation number and its operands. Party rewrites leave only the party's own members, 255 or
 // the substitute in the slots; party orders hold only members of the slots they were made for and
-// read back from their packed form; the New Game+ copy sets its extension kind and its lists never pass
-// the cap of 99; a parked ending is found only at its location; nothing reads outside the state, the
-// item table or the script bytes (the sanitizers watch that).
+// read back from their packed form, and rearranging the slots by them only permutes the slots; the New Game+
+// copy sets its extension kind and its lists never pass the cap of 99; a parked ending is found only at its
+// location; nothing reads outside the state, the item table or the script bytes (the sanitizers watch that).
 
 #include "core/kernel/ClearSaveState.h"
 #include "core/kernel/GameRecord.h"
@@ -130,6 +130,20 @@ void Orders(FFuzzReader& in)
     Check((MemberBits(made.Members.data(), static_cast<std::size_t>(made.Count)) & ~slotMembers) == 0);
     Check(made.IsEmpty() || made.HoldsSameMembers(slots));
 
+    // Rearranging never loses or invents a member: the slots come back as a permutation of themselves.
+    const FSlots groups = ReadSlots(in);
+    for (const FSlots& rearranged : {parsed.OrderedSlots(slots), parsed.ArrangeSlots(slots, groups)})
+    {
+        FSlots a = rearranged;
+        FSlots b = slots;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        Check(a == b);
+    }
+    for (std::size_t j = 0; j < 3; ++j)
+        if (slots[j] == 255 || (groups[j] != 0 && groups[j] != 1))
+            Check(parsed.ArrangeSlots(slots, groups)[j] == slots[j]);
+
     parsed.ReplaceMember(static_cast<std::uint8_t>(in.Byte()), static_cast<std::uint8_t>(in.Byte()));
     CheckOrder(parsed);
 }
@@ -138,13 +152,14 @@ void Parked(FFuzzReader& in)
 {
     const std::int32_t location = (in.Byte() & 1) != 0 ? ParkedEndingLocation : in.Signed();
     const std::vector<std::uint8_t> script = ReadBytes(in, in.Word() % 1024);
-    std::vector<FScriptSlotPlace> slots(in.Byte() % 10);
-    for (FScriptSlotPlace& slot : slots)
-    {
-        slot.Position = static_cast<std::uint16_t>(in.Word());
-        slot.Status = in.Long();
-    }
-    Check(!IsFieldParkedAtEnd(location, script, slots) || location == ParkedEndingLocation);
+    std::vector<FActorScriptSlots> actors(in.Byte() % 3);
+    for (FActorScriptSlots& slots : actors)
+        for (FActorScriptSlot& slot : slots)
+        {
+            slot.Address = static_cast<std::uint16_t>(in.Word());
+            slot.Status = in.Long();
+        }
+    Check(!IsFieldParkedAtEnd(location, script, actors) || location == ParkedEndingLocation);
 }
 
 } // namespace

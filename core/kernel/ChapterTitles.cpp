@@ -202,8 +202,7 @@ std::int32_t FindChapterAtScriptSpot(std::int32_t map, bool scriptsRunning, FByt
             continue;
         for (const FActorScriptSlots& slots : actors)
             for (const FActorScriptSlot& slot : slots)
-                if ((slot.Status & ScriptSlotUnusedBits) != ScriptSlotUnusedBits &&
-                    slot.Address == spot.Offset)
+                if (IsScriptSlotInUse(slot) && slot.Address == spot.Offset)
                     return spot.Chapter;
     }
     return 0;

@@ -12,6 +12,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
+#include "core/kernel/ActorScriptSlots.h"
 
 #include <array>
 #include <cstdint>
@@ -106,17 +107,6 @@ void ApplyChapterTitleOverride(FByteSpan bytes, const FChapterLine& line, FChapt
 std::string FormatChapterName(const FChapterTitle& chapter);
 // "Chapter 12b: <text>" for part 2: the letter with code 96 + part.
 std::string FormatChapterPartName(const FChapterTitle& chapter, std::int32_t part, std::string_view text);
-
-// One script slot of an actor: the position of its script in the map's event-script bytes and its
-// status word, whose bits 18 to 21 all set mark the slot as not in use.
-struct FActorScriptSlot
-{
-    std::uint16_t Address = 0;
-    std::uint32_t Status = 0;
-};
-inline constexpr std::size_t ActorScriptSlotCount = 8;
-using FActorScriptSlots = std::array<FActorScriptSlot, ActorScriptSlotCount>;
-inline constexpr std::uint32_t ScriptSlotUnusedBits = 0x3C0000;
 
 struct FChapterScriptSpot
 {

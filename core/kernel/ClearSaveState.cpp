@@ -51,13 +51,12 @@ void WriteParty(FGameState& state, const std::array<std::uint8_t, 3>& slots,
 } // namespace
 
 bool IsFieldParkedAtEnd(std::int32_t location, FByteSpan script,
-                        std::span<const FScriptSlotPlace> firstActorSlots) noexcept
+                        std::span<const FActorScriptSlots> actors) noexcept
 {
-    if (location != ParkedEndingLocation)
+    if (location != ParkedEndingLocation || actors.empty())
         return false;
-    for (const FScriptSlotPlace& slot :
-         firstActorSlots.first(std::min<std::size_t>(firstActorSlots.size(), 8)))
-        if ((slot.Status & ScriptSlotUnused) != ScriptSlotUnused && IsParkedAt(script, slot.Position))
+    for (const FActorScriptSlot& slot : actors.front())
+        if (IsScriptSlotInUse(slot) && IsParkedAt(script, slot.Address))
             return true;
     return false;
 }

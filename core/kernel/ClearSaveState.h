@@ -6,10 +6,11 @@
 // stores a clear-save game's state after DropCharacterOneFromParty.
 //
 // The kernel lies beneath the field, so IsFieldParkedAtEnd takes what it reads of the field as plain
-// values: the field state's location word, the loaded map's event-script bytes and the eight priority
-// slots of the first actor's script state (FFieldActorScript::SlotPc and SlotWord).
+// values: the field state's location word, the loaded map's event-script bytes and the actors' priority
+// slots (ActorScriptSlots.h).
 
 #include "core/base/Bytes.h"
+#include "core/kernel/ActorScriptSlots.h"
 #include "core/kernel/GameRecord.h"
 
 #include <array>
@@ -19,23 +20,14 @@
 namespace Varnoth
 {
 
-// One priority slot of an actor's script state: its script position (an offset into the map's
-// event-script bytes) and its status word, whose four bits 0x3C0000 all set mark the slot as not in use.
-struct FScriptSlotPlace
-{
-    std::uint16_t Position = 0;
-    std::uint32_t Status = 0;
-};
-
-inline constexpr std::uint32_t ScriptSlotUnused = 0x3C0000;
 inline constexpr std::int32_t ParkedEndingLocation = 41;
 
-// True at location 41 when a slot in use of the first actor (slots taken in order; `firstActorSlots` is
-// empty when the map has no actor script) stands on the idle loop of the ending: one instruction 0x26
-// 0x00 0x80 followed by a jump (0x01 and a 16-bit little-endian position) back to the 0x26. The slot may
+// True at location 41 when a slot in use of the first actor (`actors` is empty when the map has no actor
+// script; its slots are taken in order) stands on the idle loop of the ending: one instruction 0x26 0x00
+// 0x80 followed by a jump (0x01 and a 16-bit little-endian position) back to the 0x26. The slot may
 // stand on the instruction or on the jump. Every byte read lies inside `script`.
 bool IsFieldParkedAtEnd(std::int32_t location, FByteSpan script,
-                        std::span<const FScriptSlotPlace> firstActorSlots) noexcept;
+                        std::span<const FActorScriptSlots> actors) noexcept;
 
 // The first character code from 0 to 10 other than 1 whose bit is set in both member masks and that is
 // not in `list`; 255 when there is none.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Varnoth
@@ -16,7 +17,16 @@ namespace
 using FSlots = std::array<std::uint8_t, 3>;
 
 constexpr std::uint32_t InUse = 0x000012;
-constexpr std::uint32_t Unused = ScriptSlotUnused;
+constexpr std::uint32_t Unused = ScriptSlotUnusedBits;
+
+// An actor's eight slots: the given ones first, the rest not in use.
+FActorScriptSlots Slots(std::initializer_list<FActorScriptSlot> given)
+{
+    FActorScriptSlots slots{};
+    slots.fill({0, Unused});
+    std::copy(given.begin(), given.end(), slots.begin());
+    return slots;
+}
 
 TEST(ClearSaveStateTest, ParkedEndingIsTheIdleLoopUnderASlotInUse)
 {
@@ -33,43 +43,43 @@ TEST(ClearSaveStateTest, ParkedEndingIsTheIdleLoopUnderASlotInUse)
         const char* Name;
         std::int32_t Location;
         const FBytes* Script;
-        std::vector<FScriptSlotPlace> Slots;
+        std::vector<FActorScriptSlots> Actors;
         bool Parked;
     };
     const FCase cases[] = {
-        {"on the instruction", 41, &loop, {{2, InUse}}, true},
-        {"on the jump", 41, &loop, {{5, InUse}}, true},
-        {"another location", 40, &loop, {{2, InUse}}, false},
-        {"the only parked slot is empty", 41, &loop, {{2, Unused}, {0, InUse}}, false},
-        {"empty with further status bits", 41, &loop, {{2, Unused | 0x1234}}, false},
-        {"three of the four bits are no empty slot", 41, &loop, {{5, 0x1C0000}}, true},
-        {"a later slot in use", 41, &loop, {{2, Unused}, {7, InUse}, {5, InUse}}, true},
-        {"the jump leads elsewhere", 41, &elsewhere, {{2, InUse}, {5, InUse}}, false},
-        {"another instruction", 41, &otherInstruction, {{2, InUse}, {5, InUse}}, false},
-        {"between instruction and jump", 41, &loop, {{3, InUse}, {4, InUse}, {6, InUse}}, false},
-        {"loop ends the script, on the instruction", 41, &atEnd, {{0, InUse}}, true},
-        {"loop ends the script, on the jump", 41, &atEnd, {{3, InUse}}, true},
-        {"the script cut short", 41, &cut, {{0, InUse}, {3, InUse}}, false},
-        {"a jump before position 3", 41, &jumpFirst, {{0, InUse}}, false},
-        {"past the script's end", 41, &loop, {{0xFFFF, InUse}, {9, InUse}, {8, InUse}}, false},
-        {"no actor script", 41, &loop, {}, false},
-        {"only eight slots count",
+        {"on the instruction", 41, &loop, {Slots({{2, InUse}})}, true},
+        {"on the jump", 41, &loop, {Slots({{5, InUse}})}, true},
+        {"another location", 40, &loop, {Slots({{2, InUse}})}, false},
+        {"the only parked slot is empty", 41, &loop, {Slots({{2, Unused}, {0, InUse}})}, false},
+        {"empty with further status bits", 41, &loop, {Slots({{2, Unused | 0x1234}})}, false},
+        {"three of the four bits are no empty slot", 41, &loop, {Slots({{5, 0x1C0000}})}, true},
+        {"a later slot in use", 41, &loop, {Slots({{2, Unused}, {7, InUse}, {5, InUse}})}, true},
+        {"the last slot",
          41,
          &loop,
-         {{0, InUse},
-          {0, InUse},
-          {0, InUse},
-          {0, InUse},
-          {0, InUse},
-          {0, InUse},
-          {0, InUse},
-          {0, InUse},
-          {2, InUse}},
-         false},
+         {Slots({{0, InUse},
+                 {0, InUse},
+                 {0, InUse},
+                 {0, InUse},
+                 {0, InUse},
+                 {0, InUse},
+                 {0, InUse},
+                 {2, InUse}})},
+         true},
+        {"the jump leads elsewhere", 41, &elsewhere, {Slots({{2, InUse}, {5, InUse}})}, false},
+        {"another instruction", 41, &otherInstruction, {Slots({{2, InUse}, {5, InUse}})}, false},
+        {"between instruction and jump", 41, &loop, {Slots({{3, InUse}, {4, InUse}, {6, InUse}})}, false},
+        {"loop ends the script, on the instruction", 41, &atEnd, {Slots({{0, InUse}})}, true},
+        {"loop ends the script, on the jump", 41, &atEnd, {Slots({{3, InUse}})}, true},
+        {"the script cut short", 41, &cut, {Slots({{0, InUse}, {3, InUse}})}, false},
+        {"a jump before position 3", 41, &jumpFirst, {Slots({{0, InUse}})}, false},
+        {"past the script's end", 41, &loop, {Slots({{0xFFFF, InUse}, {9, InUse}, {8, InUse}})}, false},
+        {"no actor script", 41, &loop, {}, false},
+        {"only the first actor counts", 41, &loop, {Slots({{0, InUse}}), Slots({{2, InUse}})}, false},
     };
     for (const FCase& c : cases)
-        EXPECT_EQ(IsFieldParkedAtEnd(c.Location, *c.Script, c.Slots), c.Parked) << c.Name;
-    EXPECT_FALSE(IsFieldParkedAtEnd(41, {}, std::vector<FScriptSlotPlace>{{0, InUse}}));
+        EXPECT_EQ(IsFieldParkedAtEnd(c.Location, *c.Script, c.Actors), c.Parked) << c.Name;
+    EXPECT_FALSE(IsFieldParkedAtEnd(41, {}, std::vector<FActorScriptSlots>{Slots({{0, InUse}})}));
 }
 
 FGameState PartyState(const FSlots& slots, std::uint16_t maskA, std::uint16_t maskB, const FSlots& flags)
