@@ -1,6 +1,6 @@
 #include "core/gear/BattleModel.h"
 
-#include "core/battle/GameFile.h"
+#include "core/disc/GameFile.h"
 #include "core/gear/SectionContainer.h"
 
 #include <limits>
