@@ -5,6 +5,7 @@
 
 #include "core/graphics/FixedAngle.h"
 #include "core/graphics/FixedTransform.h"
+#include "tests/support/graphics/ArctangentFixture.h"
 
 #include <cmath>
 #include <cstdint>
@@ -68,11 +69,7 @@ inline Int128 FloorDivide(Int128 a, Int128 b)
 // A table of the game's shape: entry k = round(atan(k / 1024) in 4,096ths of a turn), 0..512.
 inline FArctangentTable MakeArctangentTable()
 {
-    FArctangentTable table{};
-    for (std::size_t k = 0; k < table.size(); ++k)
-        table[k] = static_cast<std::int16_t>(
-            std::lround(std::atan(static_cast<double>(k) / 1024.0) * 2048.0 / std::numbers::pi));
-    return table;
+    return Test::MakeTestArctangentTable();
 }
 
 inline std::mt19937_64& Random()

@@ -3,25 +3,49 @@
 // Field states for tests and the doubles of what the field reaches through its narrow interfaces.
 
 #include "core/field/FieldState.h"
+#include "core/field/Walkmesh.h"
 #include "core/fieldscript/EventScripts.h"
+#include "core/kernel/GameState.h"
+#include "tests/support/field/FakeActorModelSystem.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Varnoth::Test
 {
 
 // A field state on the heap (the record is large), pointing at scripts parsed from a section around the
-// bytecode with the given actor count, and with one script state per actor.
+// bytecode with the given actor count, and with one script state and one actor record per actor.
 struct FFieldStateFixture
 {
     explicit FFieldStateFixture(const FBytes& bytecode = {}, std::uint32_t actors = 1);
+    // Scripts with entries (actor, entry, offset) and unsigned variables (byte addresses); every thread
+    // slot is free and the actors' records take part in the frame pass.
+    FFieldStateFixture(std::uint32_t actors, const FBytes& bytecode,
+                       const std::vector<FEventScriptEntry>& entries,
+                       const std::vector<std::uint16_t>& unsignedVariables = {});
     // The state points at the fixture's own scripts.
     FFieldStateFixture(const FFieldStateFixture&) = delete;
     FFieldStateFixture& operator=(const FFieldStateFixture&) = delete;
 
+    // The state takes the fixture's actor model system, walkmesh, game state, seed or arctangent table.
+    FFieldStateFixture& WithModels();
+    FFieldStateFixture& WithWalkmesh(FWalkmesh walkmesh);
+    FFieldStateFixture& WithGameState();
+    FFieldStateFixture& WithSeed(std::uint32_t seed);
+    FFieldStateFixture& WithArctangentTable();
+
+    // Every actor's record takes part in the frame pass (a flag of bits 8 to 11).
+    void MakeActorsRun();
+
     FEventScripts Scripts;
     std::unique_ptr<FFieldState> State;
+    FFakeActorModelSystem Models;
+    FWalkmesh Walkmesh;
+    FGameState Game;
+    std::uint32_t Seed = 0;
+    FArctangentTable Arctangent{};
 };
 
 // The gears' models module with a fault text of the test's choosing; counts its destruction.
