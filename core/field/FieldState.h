@@ -9,6 +9,7 @@
 // The members stand in the order of the console program's record. Where the script machine knows a
 // member under another name, the comment gives that name too.
 
+#include "core/base/Result.h"
 #include "core/field/FieldActor.h"
 #include "core/field/FieldCamera.h"
 #include "core/field/FieldMessageWindow.h"
@@ -37,6 +38,7 @@ namespace Varnoth
 
 class FEventScripts;
 class FGameState;
+class FSprite;
 
 // An area of the map: four corners of x, y, z.
 struct FFieldArea
@@ -340,6 +342,48 @@ struct FFieldState
 
     // The number of the map's areas, which the area tests' faults name.
     std::size_t ZoneCount() const noexcept { return Areas.size(); }
+
+    // --- The script machine's runs (core/fieldscript/FieldScriptRun.cpp) ------------------------------
+    // Runs CurrentScript under the budget; the pc of the instruction that faulted, or none when the run
+    // stopped without a fault.
+    std::optional<std::uint16_t> RunCurrentActorScript(std::int32_t budget);
+    // Makes the actor current and runs its script to the end (RunToEnd, budget 0xFFFF); an actor without
+    // a script state is fault 3 and runs nothing.
+    std::optional<std::uint16_t> RunActorScript(std::int32_t actor);
+    // The init pass at a map's start: every actor's entry 0 to its end.
+    FOptionalError RunInitScripts();
+    // Entry e of actor 0 to its end on a scratch copy of its state.
+    FOptionalError RunFirstActorScript(std::int32_t entry);
+    // The frame pass: each actor once, at the priority of its most urgent slot.
+    FOptionalError RunScriptsForFrame();
+    // Starts the actor's entry at the level in its first free slot; false when the actor has no script
+    // state, a slot already holds the entry, or no slot is free.
+    bool StartActorScript(std::int32_t actor, std::int32_t entry, std::int32_t level);
+    // Variable word 8 = 0, words 31 to 33 = the party's characters.
+    void ResetPartyVariables();
+    // Loads the running slot's idle wait counter from the v operand at Pc + offset.
+    void LatchWaitCounter(std::uint32_t operandOffset);
+
+    // --- Actor bodies and floors (core/fieldscript/FieldActorBodies.cpp) ------------------------------
+    // The actor's sprite, or null without an actor model system or sprite.
+    FSprite* ActorSprite(std::int32_t actor) const;
+    // The current actor's sprite; null is fault 23.
+    FSprite* CurrentActorSprite();
+    // Gives actor a a body of kind b from file or party slot c (palette d, body value v, no-start flag
+    // e); faults 3, 13 and 14.
+    bool SetActorModel(std::int32_t actor, std::uint8_t kind, std::int32_t fileOrSlot, std::int32_t palette,
+                       std::uint8_t value, std::uint8_t noStart);
+    // The default body for the current actor, with its position copied to its record and sprite.
+    bool GiveDefaultModel();
+    // The current actor's record takes the flags of an actor with a body.
+    void PrepareActorBody();
+    // Copies the current actor's script position into its record and sprite.
+    void SyncCurrentActorPosition();
+    // The first party slot holding the character before an empty one, else -1.
+    std::int32_t PartySlotOfCharacter(std::uint8_t character) const noexcept;
+    // Puts the actor on the walkmesh at (x, z); faults 3, 7 and 29.
+    bool PlaceActorAt(std::int32_t actor, std::int16_t x, std::int16_t z, bool anyLayer);
+    bool PlaceCurrentActorAt(std::int16_t x, std::int16_t z, bool anyLayer);
 
   private:
     static constexpr std::array<std::uint8_t, FieldFixFlagCount> MakeFixFlags() noexcept

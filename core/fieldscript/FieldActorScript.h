@@ -10,12 +10,15 @@
 // array.
 
 #include "core/base/Bytes.h"
+#include "core/field/Walkmesh.h"
 
 #include <array>
 #include <cstdint>
 
 namespace Varnoth
 {
+
+struct FFieldActor;
 
 namespace ActorScriptLayout
 {
@@ -262,6 +265,19 @@ class FFieldActorScript
     {
         SlotStore(slot, ActorScriptLayout::SlotWord, value);
     }
+
+    // The floor under (x, z) on every real layer of the walkmesh: hits[i] and FloorTriangles[i] for each
+    // layer i. Fails on a walkmesh of more than four layers, and when Layer is outside 0 to 3 (anyLayer)
+    // or outside the walkmesh's layers.
+    bool FindFloorTriangles(const FWalkmesh& walkmesh, std::int16_t x, std::int16_t z,
+                            std::array<FFloorHit, 4>& hits, bool anyLayer);
+    // Puts the actor on the floor of its layer at (x, z), on any layer 0 to 3: a layer the walkmesh lacks
+    // gives attribute 0 and the all-zero floor. False, the record and Position unchanged, when there is
+    // no floor.
+    bool PlaceOnWalkmesh(FFieldActor& record, const FWalkmesh& walkmesh, std::int16_t x, std::int16_t z);
+    // Puts the actor on the floor under its record's placement x and z; a record with the keep-height
+    // flag keeps its own y.
+    bool SnapToFloor(FFieldActor& record, const FWalkmesh& walkmesh);
 
     // A gear actor's gear slot: bits 13-15 of its model word.
     std::uint8_t GearSlot() const noexcept

@@ -1,0 +1,62 @@
+#include "core/fieldscript/FieldOpcodeSupport.h"
+
+#include "core/kernel/GameRandom.h"
+
+namespace Varnoth::FieldScript
+{
+
+std::int32_t ResolveActorCode(const FFieldState& state, std::uint8_t code) noexcept
+{
+    switch (code)
+    {
+    case CurrentActorCode:
+        return state.CurrentActor;
+    case 255:
+        return state.PartyActors[0];
+    case 254:
+        return state.PartyActors[1];
+    case 253:
+        return state.PartyActors[2];
+    default:
+        return code;
+    }
+}
+
+FFieldActorScript* ScriptOfActor(FFieldState& state, std::int32_t actor) noexcept
+{
+    if (actor < 0 || static_cast<std::size_t>(actor) >= state.ActorScripts.size())
+    {
+        state.Fault.Record(EFieldFault::NoScriptState, actor);
+        return nullptr;
+    }
+    return &state.ActorScripts[static_cast<std::size_t>(actor)];
+}
+
+FFieldActor* RecordOfActor(FFieldState& state, std::int32_t actor) noexcept
+{
+    if (actor < 0 || static_cast<std::size_t>(actor) >= state.Actors.size())
+    {
+        state.Fault.Record(EFieldFault::NoScriptState, actor);
+        return nullptr;
+    }
+    return &state.Actors[static_cast<std::size_t>(actor)];
+}
+
+std::optional<std::uint16_t> ActorEntryOffset(const FFieldState& state, std::int32_t actor,
+                                              std::int32_t entry) noexcept
+{
+    if (state.EventScripts == nullptr || actor < 0 ||
+        static_cast<std::size_t>(actor) >= state.EventScripts->Entries.size() || entry < 0 ||
+        entry >= static_cast<std::int32_t>(EventScriptEntryCount))
+        return std::nullopt;
+    return state.EventScripts->Entries[static_cast<std::size_t>(actor)][static_cast<std::size_t>(entry)];
+}
+
+std::int32_t DrawFieldRandom(FFieldState& state) noexcept
+{
+    if (state.RandomSeed == nullptr)
+        return 0;
+    return static_cast<std::int32_t>((AdvanceRandomSeed(*state.RandomSeed) >> 16) & 0x7FFF);
+}
+
+} // namespace Varnoth::FieldScript

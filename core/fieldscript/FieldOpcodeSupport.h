@@ -1,0 +1,113 @@
+#pragma once
+
+// What every opcode handler uses: its operands at fixed offsets from the running pc, the pc's advance
+// and jumps, yields, the actor codes, the actor lookups with fault 3 and the field's random draws.
+//
+// Operand offsets count from the opcode byte, and for an FE opcode from its second byte (the FE
+// dispatcher has stepped the pc over the prefix), so a handler advances by its instruction's length less
+// the prefix. A byte past the bytecode's buffer reads as 0: the buffer keeps 32 zero bytes after the
+// bytecode, and a handler that reads bytecode as data checks the bytecode's length itself.
+
+#include "core/field/FieldState.h"
+#include "core/fieldscript/EventScripts.h"
+#include "core/fieldscript/FieldVariables.h"
+
+#include <cstdint>
+
+namespace Varnoth::FieldScript
+{
+
+// The bytecode's length without its zero tail; 0 without scripts.
+inline std::uint64_t BytecodeLength(const FFieldState& state) noexcept
+{
+    return state.EventScripts != nullptr ? state.EventScripts->Length : 0;
+}
+
+// The byte of the bytecode's buffer at an absolute offset, 0 past it.
+inline std::uint8_t BytecodeByte(const FFieldState& state, std::uint64_t offset) noexcept
+{
+    if (state.EventScripts == nullptr || offset >= state.EventScripts->Bytecode.size())
+        return 0;
+    return state.EventScripts->Bytecode[static_cast<std::size_t>(offset)];
+}
+
+inline std::uint16_t RunningPc(const FFieldState& state) noexcept
+{
+    return state.CurrentScript->Pc();
+}
+
+// Operands at pc + offset.
+inline std::uint8_t OperandByte(const FFieldState& state, std::uint32_t offset) noexcept
+{
+    return BytecodeByte(state, std::uint64_t{RunningPc(state)} + offset);
+}
+inline std::uint16_t OperandWord(const FFieldState& state, std::uint32_t offset) noexcept
+{
+    return static_cast<std::uint16_t>(OperandByte(state, offset) | (OperandByte(state, offset + 1) << 8));
+}
+inline std::uint32_t OperandLong(const FFieldState& state, std::uint32_t offset) noexcept
+{
+    return std::uint32_t{OperandWord(state, offset)} | (std::uint32_t{OperandWord(state, offset + 2)} << 16);
+}
+// A v operand: an immediate of the low 15 bits, or the variable with its signedness.
+inline std::int32_t OperandValue(FFieldState& state, std::uint32_t offset) noexcept
+{
+    return ReadValueOperand(state, OperandWord(state, offset));
+}
+// An oNN operand: a signed immediate when the flag byte at flagOffset has a bit of the mask, else the
+// variable with its signedness.
+inline std::int32_t OperandFlagged(FFieldState& state, std::uint32_t offset, std::uint32_t flagOffset,
+                                   std::uint8_t mask) noexcept
+{
+    return ReadFlaggedOperand(state, OperandWord(state, offset), OperandByte(state, flagOffset), mask);
+}
+// A V operand read as a value, with its signedness.
+inline std::int32_t OperandVariable(FFieldState& state, std::uint32_t offset) noexcept
+{
+    return ReadFieldVariable(state, OperandWord(state, offset));
+}
+// A V operand written: the low 16 bits.
+inline void StoreOperandVariable(FFieldState& state, std::uint32_t offset, std::int32_t value) noexcept
+{
+    WriteFieldVariable(state, OperandWord(state, offset), value);
+}
+
+// The instruction completes: pc + bytes (in 16 bits, as the pc is).
+inline void Advance(FFieldState& state, std::uint32_t bytes) noexcept
+{
+    state.CurrentScript->SetPc(static_cast<std::uint16_t>(RunningPc(state) + bytes));
+}
+inline void JumpTo(FFieldState& state, std::uint16_t target) noexcept
+{
+    state.CurrentScript->SetPc(target);
+}
+// Ends the actor's run for this frame after the instruction.
+inline void YieldRun(FFieldState& state) noexcept
+{
+    state.Yield = true;
+}
+// Lets the run start more instructions in this frame.
+inline void ExtendRunBudget(FFieldState& state, std::int32_t instructions) noexcept
+{
+    state.RunBudget += instructions;
+}
+
+// An actor code: 251 the running actor, 255, 254 and 253 the actors of party slots 0, 1 and 2 (255 when
+// the slot is empty), any other value the actor with that index.
+inline constexpr std::uint8_t CurrentActorCode = 251;
+inline constexpr std::int32_t NoActor = 255;
+std::int32_t ResolveActorCode(const FFieldState& state, std::uint8_t code) noexcept;
+
+// Actor i's script state, or fault 3 (i) and null.
+FFieldActorScript* ScriptOfActor(FFieldState& state, std::int32_t actor) noexcept;
+// Actor i's record, or fault 3 (i) and null.
+FFieldActor* RecordOfActor(FFieldState& state, std::int32_t actor) noexcept;
+// Entry e of actor a's row of the section; none when the section has no such row or entry.
+std::optional<std::uint16_t> ActorEntryOffset(const FFieldState& state, std::int32_t actor,
+                                              std::int32_t entry) noexcept;
+
+// The next value 0 to 32,767 of the field's shared seed (seed x 1103515245 + 12345, then bits 16-30);
+// 0 without a seed. One draw a call: the order of draws is the game's behaviour.
+std::int32_t DrawFieldRandom(FFieldState& state) noexcept;
+
+} // namespace Varnoth::FieldScript
