@@ -1,0 +1,237 @@
+#include "core/fieldscript/FieldOpcodeTables.h"
+
+#include "core/fieldscript/FieldInstructionSet.h"
+#include "tests/support/field/FieldFixtures.h"
+#include "tests/support/fieldscript/ScriptAssembler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace Varnoth
+{
+namespace
+{
+
+namespace Support = Varnoth::Test;
+
+std::set<std::uint16_t> FlowControlOpcodes()
+{
+    std::set<std::uint16_t> opcodes = {0x00, 0x01, 0x02, 0x84, 0x85,   0x86,   0x05,  0x06,
+                                       0x0D, 0x26, 0xC3, 0xC6, 0xA6,   0x0E,   0x0F,  0x13,
+                                       0xFD, 0xFF, 0xD1, 0xE4, 0xFE00, 0xFE74, 0xFED2};
+    for (std::uint16_t opcode = 0xFE78; opcode <= 0xFE7E; ++opcode)
+        opcodes.insert(opcode);
+    return opcodes;
+}
+
+std::set<std::uint16_t> VariableOpcodes()
+{
+    return {0x35, 0x36, 0x37, 0x3C, 0x3D, 0x38, 0x39,   0xDE,   0xDF,   0x3E,   0x3F,   0x40,  0x87,
+            0x88, 0xDC, 0x41, 0x42, 0x3A, 0x3B, 0xFB,   0x43,   0x94,   0x95,   0x96,   0xA8,  0x48,
+            0x49, 0x6E, 0x6D, 0xCA, 0x90, 0x8D, 0xFE0A, 0xFE0B, 0xFE73, 0xFE76, 0xFED3, 0xFE72};
+}
+
+std::set<std::uint16_t> ThreadOpcodes()
+{
+    return {0x07, 0x08, 0x09, 0x04, 0x92};
+}
+
+std::set<std::uint16_t> FilledOpcodes(const FFieldOpcodeTables& tables)
+{
+    std::set<std::uint16_t> filled;
+    for (std::uint32_t opcode = 0; opcode < FieldMainOpcodeSlots; ++opcode)
+        if (tables.IsFilled(static_cast<std::uint16_t>(opcode)))
+            filled.insert(static_cast<std::uint16_t>(opcode));
+    for (std::uint32_t second = 0; second < FieldExtendedOpcodeSlots; ++second)
+        if (tables.IsFilled(static_cast<std::uint16_t>(0xFE00 + second)))
+            filled.insert(static_cast<std::uint16_t>(0xFE00 + second));
+    return filled;
+}
+
+TEST(FieldOpcodeTablesTest, EveryFamilyFillsItsOwnSlotsOnce)
+{
+    struct FFamily
+    {
+        const char* Name;
+        void (*Register)(FFieldOpcodeRegistry&);
+        std::set<std::uint16_t> Opcodes;
+    };
+    const FFamily families[] = {
+        {"flow control", &RegisterFlowControlOpcodes, FlowControlOpcodes()},
+        {"variables", &RegisterVariableOpcodes, VariableOpcodes()},
+        {"threads", &RegisterThreadOpcodes, ThreadOpcodes()},
+    };
+    std::set<std::uint16_t> all;
+    for (const FFamily& family : families)
+    {
+        FFieldOpcodeTables tables;
+        FillMissingFieldOpcodes(tables);
+        FFieldOpcodeRegistry registry(tables);
+        family.Register(registry);
+        EXPECT_TRUE(tables.Misassigned.empty()) << family.Name;
+        EXPECT_EQ(FilledOpcodes(tables), family.Opcodes) << family.Name;
+        for (const std::uint16_t opcode : family.Opcodes)
+            EXPECT_TRUE(all.insert(opcode).second) << family.Name << " " << opcode;
+        // Every slot a family fills names an instruction of the set.
+        for (const std::uint16_t opcode : family.Opcodes)
+            EXPECT_NE(FindFieldInstruction(opcode), nullptr) << family.Name << " " << opcode;
+    }
+    const FFieldOpcodeTables& built = GetFieldOpcodeTables();
+    EXPECT_TRUE(built.Misassigned.empty());
+    EXPECT_EQ(FilledOpcodes(built), all);
+}
+
+TEST(FieldOpcodeTablesTest, ASlotNamedTwiceOrNamingNoSlotIsNoted)
+{
+    FFieldOpcodeTables tables;
+    FillMissingFieldOpcodes(tables);
+    FFieldOpcodeRegistry registry(tables);
+    RegisterFlowControlOpcodes(registry);
+    const FFieldOpcodeHandler jump = tables.Main[0x01];
+    registry.Set(0x01, tables.Main[0x00]);
+    registry.Set(0xFE, jump);   // the prefix is the dispatcher's
+    registry.Set(0xFEE3, jump); // no instruction
+    registry.Set(0xFE78, jump); // an FE slot filled already
+    registry.Set(0x1234, jump); // no slot at all
+    EXPECT_EQ(tables.Misassigned, (std::vector<std::uint16_t>{0x01, 0xFE, 0xFEE3, 0xFE78, 0x1234}));
+    EXPECT_EQ(tables.Main[0x01], jump);
+}
+
+TEST(FieldOpcodeTablesTest, OpcodesOfFamiliesNotBuiltYetAreFaultOne)
+{
+    struct FCase
+    {
+        FBytes Code;
+        std::int32_t Argument;
+        std::string Sentence;
+    };
+    const FCase cases[] = {
+        {{0x03, 0, 0, 0}, 0x03, "opcode 03 is not implemented"}, // MessageBox
+        {{0x78, 0, 0, 0}, 0x78, "opcode 78 is not implemented"}, // PreloadMap, which nothing handles
+        {{0xFE, 0x15, 0, 0, 0, 0}, 0xFE15, "opcode FE 15 is not implemented"}, // SetSprite
+        {{0xFE, 0xE5}, 0xFEE5, "opcode FE E5 is not implemented"},             // no instruction
+        {{0xFE, 0xFF}, 0xFEFF, "opcode FE FF is not implemented"},
+    };
+    for (const FCase& c : cases)
+    {
+        FBytes code = {0x0E}; // Nop0E first: the fault is reported at the faulting instruction's pc
+        code.insert(code.end(), c.Code.begin(), c.Code.end());
+        Support::FFieldStateFixture field(1, code, {{0, 1, 0}});
+        FFieldState& state = *field.State;
+        const FOptionalError error = state.RunScriptsForFrame();
+        ASSERT_TRUE(error.has_value()) << c.Sentence;
+        const std::string opcode =
+            c.Argument >= 0xFE00 ? "FE " + c.Sentence.substr(10, 2) : c.Sentence.substr(7, 2);
+        EXPECT_EQ(error.ErrorText(), "field map 0, actor 0, pc 0001, opcode " + opcode + ": " + c.Sentence);
+        EXPECT_FALSE(state.Fault.IsSet());
+        EXPECT_EQ(state.Fault.Argument, c.Argument);
+        // The slot's pc is not stored after a fault.
+        EXPECT_EQ(state.ActorScripts[0].SlotPc(0), 0);
+    }
+}
+
+// The bytes of an instruction on neutral operands: immediates of 0 (all flag bits set), variable 2,
+// actor code 255 (an empty party slot), and every jump aimed at the next instruction.
+FBytes NeutralInstruction(const FFieldInstructionInfo& info)
+{
+    FBytes code;
+    if (info.IsExtended())
+        code = {0xFE, static_cast<std::uint8_t>(info.Opcode & 0xFF)};
+    else
+        code = {static_cast<std::uint8_t>(info.Opcode)};
+    const FFieldOperandLayout& layout = info.Layout;
+    const auto next = static_cast<std::uint16_t>(code.size() + static_cast<std::size_t>(layout.Size));
+    for (std::int32_t i = 0; i < layout.Count; ++i)
+    {
+        switch (layout.Kind(i))
+        {
+        case EFieldOperandKind::Value:
+            AppendU16Le(code, 0x8000);
+            break;
+        case EFieldOperandKind::Variable:
+            AppendU16Le(code, 2);
+            break;
+        case EFieldOperandKind::JumpTarget:
+            AppendU16Le(code, next);
+            break;
+        case EFieldOperandKind::Actor:
+            AppendU8(code, 255);
+            break;
+        case EFieldOperandKind::Flags:
+            AppendU8(code, 0xFF);
+            break;
+        case EFieldOperandKind::Long:
+            AppendU32Le(code, 0);
+            break;
+        default:
+            for (std::uint32_t b = 0; b < FieldOperandSize(static_cast<std::uint8_t>(layout.Kind(i))); ++b)
+                AppendU8(code, 0);
+            break;
+        }
+    }
+    return code;
+}
+
+TEST(FieldOpcodeTablesTest, EveryBuiltOpcodeAdvancesByItsDecodedLengthOnNeutralInput)
+{
+    // These never complete by design: they end or empty the thread, or do nothing (the extended ones so
+    // leave the pc on their second byte).
+    const std::set<std::uint16_t> neverAdvance = {0x00,   0x0D,   0x04,   0x92,   0xD1,   0xE4,   0xFE00,
+                                                  0xFE78, 0xFE79, 0xFE7A, 0xFE7B, 0xFE7C, 0xFE7D, 0xFE7E};
+    std::set<std::uint16_t> opcodes = FlowControlOpcodes();
+    opcodes.merge(VariableOpcodes());
+    opcodes.merge(ThreadOpcodes());
+    for (const std::uint16_t opcode : opcodes)
+    {
+        if (neverAdvance.count(opcode) != 0)
+            continue;
+        const FFieldInstructionInfo* info = FindFieldInstruction(opcode);
+        ASSERT_NE(info, nullptr) << opcode;
+        const FBytes code = NeutralInstruction(*info);
+        const std::optional<FDecodedFieldInstruction> decoded = DecodeFieldInstruction(code, 0);
+        ASSERT_TRUE(decoded.has_value()) << info->Mnemonic;
+        ASSERT_EQ(decoded->Length, code.size()) << info->Mnemonic;
+
+        // A Hang after it spends what an instruction adds to the budget.
+        FBytes script = code;
+        script.push_back(0xD1);
+        Support::FFieldStateFixture field(1, script, {});
+        field.WithModels().WithGameState().WithSeed(1).WithArctangentTable();
+        FFieldState& state = *field.State;
+        state.CurrentActor = 0;
+        state.CurrentScript = &state.ActorScripts[0];
+        state.CurrentScript->SetPc(0);
+        EXPECT_EQ(state.RunCurrentActorScript(1), std::nullopt) << info->Mnemonic;
+        EXPECT_EQ(state.CurrentScript->Pc(), decoded->Length) << info->Mnemonic;
+        EXPECT_FALSE(state.Fault.IsSet()) << info->Mnemonic << " " << int{state.Fault.Kind};
+    }
+}
+
+TEST(FieldOpcodeTablesThreads, ThreadsShareTheProcessWideTables)
+{
+    // Each thread runs scripts of its own field state; whichever comes first builds the tables, once.
+    const FBytes code = {0x3C, 0x40, 0x00, 0x01, 0x00, 0x00}; // IncVar 0x40; Jump 0
+    std::vector<std::uint16_t> values(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < values.size(); ++t)
+        threads.emplace_back(
+            [&values, &code, t]
+            {
+                Support::FFieldStateFixture field(1, code, {});
+                for (int frame = 0; frame < 50; ++frame)
+                    if (field.State->RunScriptsForFrame())
+                        return;
+                values[t] = field.State->Variables[0x20];
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::uint16_t value : values)
+        EXPECT_EQ(value, 200); // 8 instructions a frame: 4 increments
+}
+
+} // namespace
+} // namespace Varnoth
