@@ -122,7 +122,7 @@ std::optional<std::uint16_t> FFieldState::RunCurrentActorScript(std::int32_t bud
             Fault.Record(EFieldFault::PcOutsideBytecode, pc);
             return pc;
         }
-        tables.Main[EventScripts->Bytecode[pc]](*this);
+        tables.Main[BytecodeByte(*this, pc)](*this);
         if (Fault.IsSet())
             return pc;
         if (InInitPass)
@@ -207,7 +207,7 @@ FOptionalError FFieldState::RunInitScripts()
         if (talk >= BytecodeLength(*this))
             return FError(DescribeFieldScriptFaultAt(
                 *this, talk, static_cast<std::uint8_t>(EFieldFault::PcOutsideBytecode), talk));
-        if (EventScripts->Bytecode[talk] == 0)
+        if (BytecodeByte(*this, talk) == 0)
             CurrentScript->SetStatusFlags(CurrentScript->StatusFlags() | EndsWithEndFlag);
         CurrentScript->SetPc(EventScripts->Entries[i][0]);
     }

@@ -26,28 +26,6 @@ struct FStartTarget
     FFieldActorScript* Script = nullptr;
 };
 
-// The actor of the start opcodes: none for an empty party slot (the instruction is skipped), fault 3 for
-// an actor without a script state or a row of entries.
-std::optional<FStartTarget> FindTarget(FFieldState& state, bool& skip)
-{
-    skip = false;
-    const std::int32_t actor = ResolveActorCode(state, OperandByte(state, 1));
-    if (actor == NoActor)
-    {
-        skip = true;
-        return std::nullopt;
-    }
-    FFieldActorScript* script = ScriptOfActor(state, actor);
-    if (script == nullptr)
-        return std::nullopt;
-    if (!ActorEntryOffset(state, actor, 0))
-    {
-        state.Fault.Record(EFieldFault::NoScriptState, actor);
-        return std::nullopt;
-    }
-    return FStartTarget{actor, script};
-}
-
 bool HoldsEntry(const FFieldActorScript& script, std::uint8_t entry)
 {
     for (std::int32_t slot = 0; slot < FieldScriptSlotCount; ++slot)
@@ -93,21 +71,39 @@ bool IsRemoved(const FFieldActorScript& script)
     return (script.StatusFlags() & ActorRemovedFlag) != 0;
 }
 
+// The actor the start opcodes start a script in, or none when the instruction is over without it: an
+// empty party slot skips the instruction; an actor without a script state (or without a row of entries)
+// is fault 3; an actor removed from the field ends the current thread's wait and the instruction.
+std::optional<FStartTarget> TargetToStart(FFieldState& state)
+{
+    const std::int32_t actor = ResolveActorCode(state, OperandByte(state, 1));
+    if (actor == NoActor)
+    {
+        Advance(state, StartLength);
+        return std::nullopt;
+    }
+    FFieldActorScript* script = ScriptOfActor(state, actor);
+    if (script == nullptr)
+        return std::nullopt;
+    if (!ActorEntryOffset(state, actor, 0))
+    {
+        state.Fault.Record(EFieldFault::NoScriptState, actor);
+        return std::nullopt;
+    }
+    const FStartTarget target{actor, script};
+    if (IsRemoved(*script))
+    {
+        EndWait(state, target);
+        return std::nullopt;
+    }
+    return target;
+}
+
 void StartScript(FFieldState& state)
 {
-    bool skip = false;
-    const std::optional<FStartTarget> target = FindTarget(state, skip);
+    const std::optional<FStartTarget> target = TargetToStart(state);
     if (!target)
-    {
-        if (skip)
-            Advance(state, StartLength);
         return;
-    }
-    if (IsRemoved(*target->Script))
-    {
-        EndWait(state, *target);
-        return;
-    }
     const std::uint8_t script = OperandByte(state, 2);
     if (!HoldsEntry(*target->Script, script & 31) && !StartInFreeSlot(state, *target, script))
         return; // no free slot: the instruction runs again
@@ -116,19 +112,9 @@ void StartScript(FFieldState& state)
 
 template <bool UntilEnd> void StartScriptAndWait(FFieldState& state)
 {
-    bool skip = false;
-    const std::optional<FStartTarget> target = FindTarget(state, skip);
+    const std::optional<FStartTarget> target = TargetToStart(state);
     if (!target)
-    {
-        if (skip)
-            Advance(state, StartLength);
         return;
-    }
-    if (IsRemoved(*target->Script))
-    {
-        EndWait(state, *target);
-        return;
-    }
     FFieldActorScript& self = *state.CurrentScript;
     const std::uint32_t mode = WaitModeOf(self.SlotWord(self.CurrentSlot()));
     const std::int32_t started = self.StartedSlot();

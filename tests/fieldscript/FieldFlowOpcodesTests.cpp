@@ -1,4 +1,5 @@
 #include "core/fieldscript/FieldScriptSlots.h"
+#include "tests/fieldscript/FieldScriptTestSupport.h"
 #include "tests/support/field/FieldFixtures.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 
@@ -19,12 +20,7 @@ using Support::Imm;
 using Support::Label;
 using Support::Var;
 
-FBytes Assemble(const Support::FScriptAssembler& code)
-{
-    const TResult<FBytes> bytes = code.Finish();
-    EXPECT_TRUE(bytes.HasValue()) << bytes.ErrorText();
-    return bytes ? *bytes : FBytes{};
-}
+using FieldScriptTest::Assemble;
 
 // One actor whose main loop (entry 1) is the code.
 struct FOneActor

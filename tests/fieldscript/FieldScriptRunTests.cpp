@@ -1,6 +1,7 @@
 #include "core/fieldscript/FieldScriptRun.h"
 
 #include "core/fieldscript/FieldScriptSlots.h"
+#include "tests/fieldscript/FieldScriptTestSupport.h"
 #include "tests/support/field/FieldFixtures.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 
@@ -19,12 +20,7 @@ using Support::Flags;
 using Support::Imm;
 using Support::Var;
 
-FBytes Assemble(const Support::FScriptAssembler& code)
-{
-    const TResult<FBytes> bytes = code.Finish();
-    EXPECT_TRUE(bytes.HasValue()) << bytes.ErrorText();
-    return bytes ? *bytes : FBytes{};
-}
+using FieldScriptTest::Assemble;
 
 // loop: IncVar 0x80; Jump loop
 FBytes CountingLoop()

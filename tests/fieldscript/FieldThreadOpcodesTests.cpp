@@ -1,4 +1,5 @@
 #include "core/fieldscript/FieldScriptSlots.h"
+#include "tests/fieldscript/FieldScriptTestSupport.h"
 #include "tests/support/field/FieldFixtures.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 
@@ -16,12 +17,7 @@ namespace Support = Varnoth::Test;
 using Support::Imm;
 using Support::Var;
 
-FBytes Assemble(const Support::FScriptAssembler& code)
-{
-    const TResult<FBytes> bytes = code.Finish();
-    EXPECT_TRUE(bytes.HasValue()) << bytes.ErrorText();
-    return bytes ? *bytes : FBytes{};
-}
+using FieldScriptTest::Assemble;
 
 constexpr std::int64_t ScriptByte(std::uint32_t level, std::uint32_t entry)
 {

@@ -1,6 +1,7 @@
 #include "core/graphics/FixedTransform.h"
 #include "core/kernel/GameRandom.h"
 #include "core/kernel/GameState.h"
+#include "tests/fieldscript/FieldScriptTestSupport.h"
 #include "tests/support/field/FieldFixtures.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 
@@ -20,12 +21,7 @@ using Support::Flags;
 using Support::Imm;
 using Support::Var;
 
-FBytes Assemble(const Support::FScriptAssembler& code)
-{
-    const TResult<FBytes> bytes = code.Finish();
-    EXPECT_TRUE(bytes.HasValue()) << bytes.ErrorText();
-    return bytes ? *bytes : FBytes{};
-}
+using FieldScriptTest::Assemble;
 
 // Runs the instructions of the code and nothing more: each is one run of budget 1 (the instructions
 // here never extend it past a Hang placed after them).
