@@ -37,6 +37,9 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_br
 # The field's instruction set alone, so that its first use is the threads' own.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
     --gtest_filter='FieldInstructionSetThreads.*'
+# The field's opcode handler tables alone, likewise.
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
+    --gtest_filter='FieldOpcodeTablesThreads.*'
 # The sound host's render hook on an audio thread while the game thread calls the driver through the lock,
 # and the engine side's sound wave on SDL's dummy audio device, whose own thread pulls the samples.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/sound/varnoth_sound_tests --gtest_brief=1 \

@@ -18,6 +18,7 @@
 #include "core/disc/BootExecutable.h"
 #include "core/disc/CueSheet.h"
 #include "core/disc/Iso9660.h"
+#include "core/field/Walkmesh.h"
 #include "core/fieldscript/BytecodeWalk.h"
 #include "core/fieldscript/EventScripts.h"
 #include "core/fieldscript/FieldInstructionSet.h"
@@ -39,6 +40,7 @@
 #include "tests/support/chd/ChdWriter.h"
 #include "tests/support/disc/DiscImageBuilder.h"
 #include "tests/support/disc/FakeAttachments.h"
+#include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 #include "tests/support/formats/BitstreamEncoder.h"
 #include "tests/support/formats/LzssPacker.h"
@@ -677,6 +679,79 @@ void GearSeeds(const FSeedFolder& seeds)
         seeds.Write("fuzz_battle_object_tables", "short-object-tables.bin", shorter);
 }
 
+// Walkmeshes of one layer and of four, the last a slope, as sections.
+void WalkmeshSeeds(const FSeedFolder& seeds)
+{
+    FWalkmesh four = Support::MakeStackedWalkmesh(4);
+    four.Layers[3] = Support::MakeSquareLayer(-500, -500, 500, 500, {0, 0, -300, -300}, 3);
+    for (const auto& [walkmesh, name] :
+         {std::pair<FWalkmesh, const char*>{Support::MakeStackedWalkmesh(1), "one-layer.bin"},
+          {four, "four-layers.bin"}})
+    {
+        const FBytes section = Support::WriteWalkmeshSection(walkmesh);
+        const TResult<FWalkmesh> parsed = ParseWalkmesh(section);
+        if (seeds.Accepts(parsed.HasValue() && *parsed == walkmesh, name))
+            seeds.Write("fuzz_walkmesh", name, section);
+    }
+}
+
+// Scripts for the run target: three actors whose main loops count, compare, call, wait, draw random
+// numbers and start and wait for each other's scripts, as a section behind an odd byte; and a bare
+// bytecode of two actors behind an even one.
+void FieldScriptRunSeeds(const FSeedFolder& seeds)
+{
+    using Support::Imm;
+    using Support::Var;
+    Support::FScriptAssembler code;
+    code.Bind("init")
+        .Emit("SetVar", {Var(0x80), Imm(3)})
+        .Emit("Random", {Var(0x82)})
+        .Emit("Distance2D", {Var(0x84), Imm(0), Imm(0), Var(0x80), Imm(4)})
+        .Emit("Return")
+        .Bind("main")
+        .Emit("IncVar", {Var(0x86)})
+        .Emit("If", {Var(0x86), Imm(5), Support::Flags(3)}, "later")
+        .Emit("Call", {}, "sub")
+        .Emit("StartScriptWaitEnd", {1, (2 << 5) | 5})
+        .Bind("later")
+        .Emit("TurnAngleToward", {Var(0x88), Var(0x88), Imm(2000), Imm(100)})
+        .Emit("Wait", {Imm(1)})
+        .Emit("EndAndRestartLoop")
+        .Bind("sub")
+        .Emit("ScaleRatio2", {Imm(3), Imm(4), Imm(0), Imm(2), Var(0x80), Imm(1), Var(0x8A), Var(0x8C)})
+        .Emit("Return")
+        .Bind("five")
+        .Emit("Wait", {Imm(2)})
+        .Emit("StartScript", {251, (1 << 5) | 6})
+        .Emit("End")
+        .Bind("six")
+        .Emit("ResetThreads");
+    const TResult<FBytes> bytecode = code.Finish();
+    if (!seeds.Accepts(bytecode.HasValue(), "field script run bytecode"))
+        return;
+    const std::uint16_t init = *code.LabelOffset("init");
+    const std::uint16_t main = *code.LabelOffset("main");
+    std::vector<FEventScriptEntry> entries;
+    for (std::int32_t actor = 0; actor < 3; ++actor)
+    {
+        entries.push_back({actor, 0, init});
+        entries.push_back({actor, 1, main});
+        entries.push_back({actor, 5, *code.LabelOffset("five")});
+        entries.push_back({actor, 6, *code.LabelOffset("six")});
+    }
+    const TResult<FBytes> section = Support::MakeEventScriptSection(3, entries, *bytecode, {0x88});
+    if (seeds.Accepts(section.HasValue() && ParseEventScripts(*section).HasValue(), "three-actors.bin"))
+        seeds.Write("fuzz_field_script_run", "three-actors.bin", Behind(1, *section));
+    // Even: two actors (1 + 1), their entries 0 and 1, then the bytecode.
+    FBytes bare = {0x0C, 1};
+    for (int actor = 0; actor < 2; ++actor)
+    {
+        AppendU16Le(bare, init);
+        AppendU16Le(bare, main);
+    }
+    bare.insert(bare.end(), bytecode->begin(), bytecode->end());
+    seeds.Write("fuzz_field_script_run", "two-actors-bare.bin", bare);
+}
 } // namespace
 } // namespace Varnoth
 
@@ -705,5 +780,7 @@ int main(int argc, char** argv)
     ScriptToolSeeds(seeds);
     BattleSeeds(seeds);
     GearSeeds(seeds);
+    WalkmeshSeeds(seeds);
+    FieldScriptRunSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

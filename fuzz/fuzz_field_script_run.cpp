@@ -1,0 +1,112 @@
+// Runs arbitrary event scripts through the init pass and frame passes, with the actor model system, a
+// walkmesh, a game state, a seed and an arctangent table of the test support attached. Every pass
+// returns (the run loop's caps bound it whatever the bytecode does; the fuzzer's timeout would catch one
+// that did not), leaves no fault recorded behind its error, and never reads or writes outside the
+// field's records.
+//
+// Byte 0 chooses the form: odd, the rest is a whole event-script section; even, byte 1 gives the actor
+// count (1 to 8), then two 16-bit entries per actor (init and main loop) and the bytecode. Byte 0's other
+// bits set the movie mode, a gathered party and a map request made by the field.
+
+#include "core/field/FieldState.h"
+#include "core/fieldscript/EventScripts.h"
+#include "core/fieldscript/FieldScriptSlots.h"
+#include "core/kernel/GameState.h"
+#include "tests/support/field/FakeActorModelSystem.h"
+#include "tests/support/field/WalkmeshWriter.h"
+#include "tests/support/graphics/ArctangentFixture.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+using namespace Varnoth;
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+std::optional<FEventScripts> ReadScripts(FByteSpan bytes)
+{
+    if (bytes.empty())
+        return std::nullopt;
+    if (bytes[0] & 1)
+    {
+        TResult<FEventScripts> parsed = ParseEventScripts(bytes.subspan(1));
+        if (!parsed)
+            return std::nullopt;
+        return std::move(parsed).Value();
+    }
+    if (bytes.size() < 2)
+        return std::nullopt;
+    const std::size_t actors = 1 + bytes[1] % 8;
+    std::size_t at = 2;
+    FEventScripts scripts;
+    scripts.Entries.resize(actors);
+    for (auto& entries : scripts.Entries)
+        for (std::size_t e = 0; e < 2 && at + 2 <= bytes.size(); ++e, at += 2)
+            entries[e] = LoadU16Le(bytes.data() + at);
+    scripts.Bytecode.assign(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at, bytes.size())),
+                            bytes.end());
+    scripts.Length = scripts.Bytecode.size();
+    scripts.Bytecode.resize(scripts.Bytecode.size() + EventScriptTailBytes, 0);
+    return scripts;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::optional<FEventScripts> scripts = ReadScripts(FByteSpan(data, size));
+    if (!scripts)
+        return 0;
+    const std::uint8_t options = data[0];
+    const std::size_t actors = scripts->Entries.size();
+
+    static const FArctangentTable arctangent = Test::MakeTestArctangentTable();
+    const FWalkmesh walkmesh = Test::MakeStackedWalkmesh(2);
+    Test::FFakeActorModelSystem models(actors);
+    FGameState game;
+    std::uint32_t seed = 0x5EED;
+    auto state = std::make_unique<FFieldState>();
+    state->EventScripts = &*scripts;
+    state->ActorScripts.resize(actors);
+    state->Actors.resize(actors);
+    for (FFieldActorScript& script : state->ActorScripts)
+        for (std::int32_t slot = 0; slot < FieldScriptSlotCount; ++slot)
+            FreeSlot(script, slot);
+    for (FFieldActor& actor : state->Actors)
+        actor.Flags = 0x200;
+    state->ActorModels = &models;
+    state->Walkmesh = &walkmesh;
+    state->GameState = &game;
+    state->RandomSeed = &seed;
+    state->ArctanTable = &arctangent;
+    state->PartyActors = {0, static_cast<std::uint8_t>(actors > 1 ? 1 : NoPartyMember), NoPartyMember};
+    state->PartyCharacters = {1, 2, NoPartyMember};
+
+    const FOptionalError init = state->RunInitScripts();
+    Check(!state->Fault.IsSet());
+    Check(state->InitScriptsDone == !init.has_value());
+    state->InitScriptsDone = true;
+    state->MovieMode = (options >> 1) & 1;
+    state->PartyGathered = (options & 4) != 0;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        if (frame == 4 && (options & 8) != 0)
+            state->StopScripts[1] = 1;
+        const FOptionalError error = state->RunScriptsForFrame();
+        Check(!state->Fault.IsSet());
+        if (error)
+            break;
+    }
+    if (const FOptionalError first = state->RunFirstActorScript(2 + (options >> 7)))
+        Check(!first.ErrorText().empty());
+    Check(!state->Fault.IsSet());
+    return 0;
+}
