@@ -4,6 +4,7 @@
 #include "core/base/Result.h"
 #include "core/field/FieldState.h"
 #include "core/fieldscript/EventScripts.h"
+#include "core/fieldscript/FieldOpcodeSupport.h"
 
 namespace Varnoth
 {
@@ -39,10 +40,7 @@ std::string LowByteHex(std::int32_t argument)
     return FieldHexText(static_cast<std::uint32_t>(argument) & 0xFF, 2);
 }
 
-std::uint64_t BytecodeLength(const FFieldState& state)
-{
-    return state.EventScripts != nullptr ? state.EventScripts->Length : 0;
-}
+using FieldScript::BytecodeLength;
 
 std::string GearModelsFault(const FFieldState& state)
 {
