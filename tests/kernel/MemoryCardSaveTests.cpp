@@ -177,7 +177,7 @@ TEST(SaveBlockBuildTest, SavingBringsTheRecordUpToDate)
     // The name that cannot come back keeps its text; its block field ends at the missing glyph.
     EXPECT_EQ(FBytes(NameField(record.State, 4).begin(), NameField(record.State, 4).end()), starred);
     std::vector<std::uint16_t> codes = Support::TestGlyphsOf("BO");
-    codes.push_back(NameGlyphMissing);
+    codes.push_back(0x8000);
     const FBytes field = Support::GlyphNameField(codes, 0);
     EXPECT_TRUE(std::equal(field.begin(), field.end(), save.Bytes().begin() + 36 + 20 * 4));
 
@@ -242,10 +242,9 @@ TEST(SaveBlockLoadTest, TheExtensionsFieldsAndTheirEmptyValues)
     };
     for (const FCase& c : cases)
     {
-        const FMemoryCardSave save = WithExtension(SealSaveBlock(FMemoryCardSave()), c.Extension);
-        EXPECT_EQ(GetSaveExtensionName(save), c.Include || c.TextMode != 2 ? c.TextName
-                                                                            : std::string("Disc 2 examples"))
-            << c.Name;
+        const FMemoryCardSave save = Support::WithExtension(SealSaveBlock(FMemoryCardSave()), c.Extension);
+        const bool excluded = !c.Include && c.Extension.Magic && c.Extension.TextMode == 2;
+        EXPECT_EQ(GetSaveExpansionName(save), excluded ? std::string("Disc 2 examples") : c.TextName) << c.Name;
         const TResult<FGameRecord> loaded = Load(save, FGameRecord(), gears, c.Include);
         ASSERT_TRUE(loaded) << c.Name << ": " << loaded.ErrorText();
         EXPECT_EQ(loaded->TextMode, c.TextMode) << c.Name;
@@ -277,7 +276,7 @@ TEST(SaveBlockLoadTest, GearsAreRefreshedInOrderAndAMissingPartFailsTheLoad)
     // Without the first option the refresh sees the current record's byte; with it the saved one.
     EXPECT_EQ(gears.Calls[4 * 3].Byte117, 200);
     gears.Calls.clear();
-    const TResult<FGameRecord> early = Load(save, current, gears, true, true);
+    TResult<FGameRecord> early = Load(save, current, gears, true, true);
     ASSERT_TRUE(early);
     EXPECT_EQ(gears.Calls[4 * 3].Byte117, 7);
     // Either way the loaded gear holds the saved row.
@@ -345,7 +344,7 @@ TEST(SavePatchesTest, RunsEndAfterThreeEqualBytesOrAt255)
             at += 3 + length;
         }
         // Applied, the records give the real block back.
-        FMemoryCardSave patched = WithExtension(console, {.Kind = 1});
+        FMemoryCardSave patched = Support::WithExtension(console, {.Kind = 1});
         for (std::size_t i = 7009; i < at; ++i)
             patched.Bytes()[i] = console.Bytes()[i];
         const FBytes resolved = ResolveSaveBytes(SealSaveBlock(patched), false);
@@ -356,11 +355,11 @@ TEST(SavePatchesTest, RunsEndAfterThreeEqualBytesOrAt255)
 TEST(SavePatchesTest, PatchesThatDoNotFitLeaveTheConsoleBlockAlone)
 {
     const FMemoryCardSave real = Support::MakeTestSaveBlock();
-    for (const std::uint32_t spacing : {4u, 2u})
+    for (const auto& [spacing, end] : {std::pair{4u, 1024u}, std::pair{2u, 7004u}})
     {
         // Every fourth byte: 256 records of one byte. Every second byte: runs whose bytes pass 7,861.
         FMemoryCardSave console = real;
-        for (std::uint32_t i = 0; i < 256 * spacing && i < 7004; i += spacing)
+        for (std::uint32_t i = 0; i < end; i += spacing)
             console.Bytes()[i] = static_cast<std::uint8_t>(~real.Bytes()[i]);
         const FMemoryCardSave before = console;
         EXPECT_FALSE(RecordSavePatches(console.Bytes(), real.Bytes())) << spacing;
@@ -388,7 +387,12 @@ TEST(SavePatchesTest, ResolvingAppliesPatchesOnlyWhenTheyApplyAndAreWhole)
         {"no magic, no patches", {.Magic = false, .Kind = 1, .Patches = {patch}}, true, false},
         {"a patch ending at 7,005 spoils them all", {.Kind = 1, .Patches = {patch, {7002, {9, 9, 9}}}}, true, false},
         {"a patch ending at 7,004 is whole", {.Kind = 1, .Patches = {patch, {7001, {9, 9, 9}}}}, true, true},
-        {"more records counted than written", {.Kind = 1, .Patches = {patch}, .PatchCount = 255}, true, false},
+        {"a record whose bytes pass 7,861",
+         {.Kind = 1, .Patches = {patch, {0, FBytes(255)}, {0, FBytes(255)}, {0, FBytes(255)}, {0, FBytes(100)}}},
+         true,
+         false},
+        {"more records counted than written, all empty", {.Kind = 1, .Patches = {patch}, .PatchCount = 255}, true,
+         true},
     };
     for (const FCase& c : cases)
     {
@@ -398,7 +402,9 @@ TEST(SavePatchesTest, ResolvingAppliesPatchesOnlyWhenTheyApplyAndAreWhole)
         const bool applied = resolved[100] == 1 && resolved[101] == 2 && resolved[102] == 3;
         EXPECT_EQ(applied, c.Applied) << c.Name;
         if (!c.Applied)
+        {
             EXPECT_TRUE(std::equal(resolved.begin(), resolved.end(), save.Bytes().begin())) << c.Name;
+        }
     }
 
     // Four records that end at 7,861 exactly are whole; one byte further spoils them all.
@@ -447,7 +453,9 @@ TEST(SaveConsoleFormTest, AClearSaveHoldsTheConsolesPartyAndPatchesBackTheReal)
         const FGameRecord before = record;
         const FMemoryCardSave save = Build(record);
 
+        // The same game as an ordinary one gives the real block (the kind is only in the extension).
         FGameRecord expected = before;
+        expected.ExtensionKind = ExtensionOrdinary;
         const FMemoryCardSave real = Build(expected);
         FGameState console = record.State;
         DropCharacterOneFromParty(console);
@@ -479,8 +487,9 @@ TEST(SaveConsoleFormTest, AnExpansionsSaveStartsTheConsoleAtItsStartPoint)
     SetStartPoint(console, 290, 3, 340);
     const FBytes plain = ResolveSaveBytes(save, false);
     const FBytes real = ResolveSaveBytes(save, true);
-    EXPECT_EQ(LoadU16Le(plain.data() + 8991 - 5), 290);
-    EXPECT_EQ(LoadU16Le(plain.data() + 6453 - 5), 340);
+    // Record offsets from 6,437 on are kept from block offset 4,388 on.
+    EXPECT_EQ(LoadU16Le(plain.data() + 4388 + 8991 - 6437), 290);
+    EXPECT_EQ(LoadU16Le(plain.data() + 4388 + 6453 - 6437), 340);
     EXPECT_TRUE(std::equal(real.begin() + 4388, real.begin() + 7004, record.State.Record().begin() + 6437));
 
     Support::FRecordingGearRefresher gears;

@@ -31,7 +31,7 @@ FGameRecord MakeSaveRecord();
 struct FTestPatch
 {
     std::uint16_t Offset = 0;
-    FBytes Bytes;
+    FBytes Bytes{};
 };
 
 // An extension as the block holds it; the magic is written unless `Magic` is false.
@@ -40,12 +40,12 @@ struct FTestSaveExtension
     bool Magic = true;
     std::uint8_t TextMode = 0;
     std::uint8_t Kind = 0;
-    std::string Name; // at most 64 bytes are written
+    std::string Name{}; // at most 64 bytes are written
     std::array<std::uint8_t, 4> PartyOrder{};
     std::uint8_t TextCodeOptions = 0;
-    std::vector<FTestPatch> Patches;
+    std::vector<FTestPatch> Patches{};
     // Written in place of the number of patches when set.
-    std::optional<std::uint8_t> PatchCount;
+    std::optional<std::uint8_t> PatchCount{};
 };
 
 // A sealed block: bytes 0 to 7,003 a pattern (byte i is i x 13 + 7), the slot byte 35, the extension.
