@@ -151,7 +151,8 @@ bool IsMemoryCardFileName(const fs::path& path)
     if (dot == std::string::npos || dot == 0 || name == "..")
         return false;
     const std::string_view extension = std::string_view(name).substr(dot);
-    return std::find(CardFileExtensions.begin(), CardFileExtensions.end(), extension) != CardFileExtensions.end();
+    return std::find(CardFileExtensions.begin(), CardFileExtensions.end(), extension) !=
+           CardFileExtensions.end();
 }
 
 bool CompareImportEntries(const FImportEntry& a, const FImportEntry& b)

@@ -63,8 +63,9 @@ std::string NameAt(FByteSpan bytes, std::uint64_t at, std::uint64_t most)
 {
     if (at >= bytes.size())
         return {};
-    const FByteSpan field = bytes.subspan(static_cast<std::size_t>(at),
-                                          static_cast<std::size_t>(std::min<std::uint64_t>(most, bytes.size() - at)));
+    const FByteSpan field =
+        bytes.subspan(static_cast<std::size_t>(at),
+                      static_cast<std::size_t>(std::min<std::uint64_t>(most, bytes.size() - at)));
     return std::string(field.begin(), std::find(field.begin(), field.end(), std::uint8_t{0}));
 }
 
@@ -137,7 +138,8 @@ TResult<std::vector<FMemoryCardEntry>> ReadMemoryCardImage(FByteSpan bytes)
     const std::uint64_t size = bytes.size();
     if (IsCardAt(bytes, 0))
         return ParseRawMemoryCard(bytes);
-    if ((StartsWith(bytes, 0, "123-456-STD") || size == CardReaderFileBytes) && IsCardAt(bytes, CardReaderHeader))
+    if ((StartsWith(bytes, 0, "123-456-STD") || size == CardReaderFileBytes) &&
+        IsCardAt(bytes, CardReaderHeader))
         return ParseRawMemoryCard(bytes.subspan(CardReaderHeader));
     if (StartsWith(bytes, 0, "VgsM") && IsCardAt(bytes, EmulatorHeader))
         return ParseRawMemoryCard(bytes.subspan(EmulatorHeader));
@@ -223,7 +225,8 @@ std::string MakeGameSaveName(std::int32_t saveInCard)
     return name;
 }
 
-TResult<std::filesystem::path> ExportCardImage(const FSaveStore& store, std::int32_t card, FByteSpan titleHeader)
+TResult<std::filesystem::path> ExportCardImage(const FSaveStore& store, std::int32_t card,
+                                               FByteSpan titleHeader)
 {
     if (card < 0 || card >= SaveCardCount)
         return MakeError("there is no save store ", card);

@@ -26,8 +26,9 @@ struct FSaveRange
 };
 
 constexpr FSaveRange CharacterRange{SaveBlock::Characters, L::CharacterRecords,
-                                    L::CharacterRecordBytes * L::CharacterCount};
-constexpr FSaveRange PartyRange{SaveBlock::PartyRecords, L::PartyRecords, L::PartyRecordBytes * L::CharacterCount};
+                                    L::CharacterRecordBytes* L::CharacterCount};
+constexpr FSaveRange PartyRange{SaveBlock::PartyRecords, L::PartyRecords,
+                                L::PartyRecordBytes* L::CharacterCount};
 // The names (as text in the record; the builder overwrites them with glyph codes) and the rest of the
 // state block that is kept whole.
 constexpr std::array<FSaveRange, 5> PlainRanges = {{
@@ -86,8 +87,8 @@ void CopyToRecord(FMutableByteSpan record, FByteSpan block, const FSaveRange& ra
 
 std::uint8_t Checksum(FByteSpan bytes) noexcept
 {
-    return static_cast<std::uint8_t>(std::accumulate(bytes.begin(), bytes.begin() + SaveBlock::Checksum,
-                                                     std::uint32_t{0}));
+    return static_cast<std::uint8_t>(
+        std::accumulate(bytes.begin(), bytes.begin() + SaveBlock::Checksum, std::uint32_t{0}));
 }
 
 std::uint32_t GearRecordOffset(std::uint32_t gear) noexcept
@@ -186,7 +187,8 @@ void WriteExtension(FMutableByteSpan block, const FGameRecord& record) noexcept
     block[SaveBlock::TextMode] = record.TextMode;
     if (record.TextMode == TextModeExpansion)
     {
-        const std::size_t length = std::min<std::size_t>(record.TextName.size(), SaveBlock::ExpansionNameBytes);
+        const std::size_t length =
+            std::min<std::size_t>(record.TextName.size(), SaveBlock::ExpansionNameBytes);
         std::copy_n(record.TextName.begin(), length, block.begin() + SaveBlock::ExpansionName);
     }
     const FPartyOrder::FPacked order = record.PartyOrder.Serialize();
@@ -247,7 +249,8 @@ bool RecordSavePatches(FMutableByteSpan console, FByteSpan real) noexcept
         ++count;
         // Once past what the tail holds, the patches cannot fit: stop collecting.
         if (count > SaveBlock::MostPatches ||
-            std::uint64_t{SaveBlock::Patches} + records.size() + PatchHeadBytes + (e - j) > SaveBlock::PatchesEnd)
+            std::uint64_t{SaveBlock::Patches} + records.size() + PatchHeadBytes + (e - j) >
+                SaveBlock::PatchesEnd)
             return false;
         AppendU16Le(records, static_cast<std::uint16_t>(j));
         AppendU8(records, static_cast<std::uint8_t>(e - j));
@@ -268,10 +271,9 @@ FMemoryCardSave BuildMemoryCardSave(FGameRecord& record, std::uint8_t slotInCard
     // A clear save, or a New Game+ game past the point where the seventh category matters, is stored
     // with the party the console program can hold; an expansion's game with the start point where it
     // rejoins the unchanged story.
-    const bool consoleParty =
-        record.ExtensionKind == ExtensionClearSave ||
-        (record.ExtensionKind == ExtensionNewGamePlusCategoryChosen &&
-         GetStateWord(record.State, 0) >= ConsoleFormProgress);
+    const bool consoleParty = record.ExtensionKind == ExtensionClearSave ||
+                              (record.ExtensionKind == ExtensionNewGamePlusCategoryChosen &&
+                               GetStateWord(record.State, 0) >= ConsoleFormProgress);
     if (startPoint || consoleParty)
     {
         FGameRecord copy = record;
@@ -337,8 +339,10 @@ TResult<FGameRecord> LoadMemoryCardSave(const FMemoryCardSave& block, const FGam
         if (penaltyFromSavedTolerance)
             copyRow(GearRows[SavedToleranceRow]);
         const std::int32_t gear = static_cast<std::int32_t>(g);
-        if (!gears.RefreshGearFromTableA(record.State, gear) || !gears.RefreshGearFromTableB(record.State, gear) ||
-            !gears.RefreshGearFromTableC(record.State, gear) || !gears.RefreshGearFromTableE(record.State, gear))
+        if (!gears.RefreshGearFromTableA(record.State, gear) ||
+            !gears.RefreshGearFromTableB(record.State, gear) ||
+            !gears.RefreshGearFromTableC(record.State, gear) ||
+            !gears.RefreshGearFromTableE(record.State, gear))
             return MakeError("the save's gear ", g, " is built of a part the game lacks");
         for (std::size_t row = 2; row < GearRows.size(); ++row)
             copyRow(GearRows[row]);
@@ -358,7 +362,8 @@ TResult<FGameRecord> LoadMemoryCardSave(const FMemoryCardSave& block, const FGam
 
     const std::uint8_t expansion = GetSaveExpansionFlag(block);
     const bool included = expansion == TextModeExpansion && includeExpansion;
-    record.TextMode = expansion == TextModeExpansion && !includeExpansion ? TextModeUnchangedStory : expansion;
+    record.TextMode =
+        expansion == TextModeExpansion && !includeExpansion ? TextModeUnchangedStory : expansion;
     record.TextName = included ? GetSaveExpansionName(block) : std::string();
     record.PartyOrder = GetSavePartyOrder(block);
     record.TextCodeOptions = GetSaveTextCodeOptions(block);

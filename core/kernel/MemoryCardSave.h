@@ -109,8 +109,9 @@ FMemoryCardSave BuildMemoryCardSave(FGameRecord& record, std::uint8_t slotInCard
 // The record a checked save gives, built over a copy of the current one. `penaltyFromSavedTolerance`
 // (the setting "fix.load_penalty_from_saved_tolerance") lets the gear refresh see the saved gear byte 117;
 // `deathblowsFromGearInUse` ("fix.load_deathblows_from_gear_in_use") recomputes once more each gear that
-// a character sits in when the tables name that character its pilot. Fails with "the save's gear N is built of a part
-// the game lacks" or "a name uses glyph N, which the glyph map lacks"; the current record is untouched.
+// a character sits in when the tables name that character its pilot. Fails with "the save's gear N is built
+// of a part the game lacks" or "a name uses glyph N, which the glyph map lacks"; the current record is
+// untouched.
 TResult<FGameRecord> LoadMemoryCardSave(const FMemoryCardSave& block, const FGameRecord& current,
                                         const IGearRefresher& gears, const FMessageTableSet& glyphMap,
                                         bool penaltyFromSavedTolerance, bool deathblowsFromGearInUse,

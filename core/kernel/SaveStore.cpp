@@ -82,8 +82,8 @@ FOptionalError FSaveStore::StoreSave(std::int32_t slot, FByteSpan bytes) const
     if (FOptionalError failed = WriteSaveFile(slot, bytes))
         return failed;
     const std::string number = JoinText(slot + 1);
-    (void)WriteFileAtomically(Root / LastSavedName, FByteSpan(reinterpret_cast<const std::uint8_t*>(number.data()),
-                                                              number.size()));
+    (void)WriteFileAtomically(Root / LastSavedName,
+                              FByteSpan(reinterpret_cast<const std::uint8_t*>(number.data()), number.size()));
     return std::nullopt;
 }
 

@@ -48,7 +48,8 @@ std::optional<FMutableByteSpan> GearRecord(FGameState& state, std::int32_t gear)
 {
     if (gear < 0)
         return std::nullopt;
-    const std::uint64_t at = L::GearRecords + std::uint64_t{L::GearRecordBytes} * static_cast<std::uint64_t>(gear);
+    const std::uint64_t at =
+        L::GearRecords + std::uint64_t{L::GearRecordBytes} * static_cast<std::uint64_t>(gear);
     if (!RangeInside(state.Record().size(), at, L::GearRecordBytes))
         return std::nullopt;
     return state.Record().subspan(static_cast<std::size_t>(at), L::GearRecordBytes);
@@ -65,7 +66,8 @@ std::uint32_t PilotWordOffset(std::uint32_t pilot, std::uint32_t word) noexcept
     return L::PartyRecords + L::PartyRecordBytes * pilot + word;
 }
 
-void Copy(FMutableByteSpan gear, std::size_t to, FByteSpan record, std::size_t from, std::size_t length) noexcept
+void Copy(FMutableByteSpan gear, std::size_t to, FByteSpan record, std::size_t from,
+          std::size_t length) noexcept
 {
     std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(from), length,
                 gear.begin() + static_cast<std::ptrdiff_t>(to));
@@ -154,8 +156,9 @@ std::optional<std::uint8_t> FGearPartTables::GetGearPilot(std::int32_t gear) con
 TResult<FGearPartTables> ListGearPilots(FByteSpan file2, FByteSpan menuProgram)
 {
     FGearPartTables tables;
-    for (const auto& [section, table] : {std::pair{P::ASection, &tables.A}, std::pair{P::BSection, &tables.B},
-                                         std::pair{P::CSection, &tables.C}, std::pair{P::DSection, &tables.D}})
+    for (const auto& [section, table] :
+         {std::pair{P::ASection, &tables.A}, std::pair{P::BSection, &tables.B},
+          std::pair{P::CSection, &tables.C}, std::pair{P::DSection, &tables.D}})
     {
         TResult<FBytes> read = ReadLzssSection(file2, section);
         if (!read)
@@ -238,8 +241,8 @@ bool RefreshGearFromTableE(FGameState& state, std::int32_t gear, const FGearPart
     return pilot && ComputeGearValues(state, gear, tables, *pilot, false);
 }
 
-bool ComputeGearValues(FGameState& state, std::int32_t gear, const FGearPartTables& tables, std::uint32_t pilot,
-                       bool option) noexcept
+bool ComputeGearValues(FGameState& state, std::int32_t gear, const FGearPartTables& tables,
+                       std::uint32_t pilot, bool option) noexcept
 {
     if (!PilotHasRecords(pilot))
         return false;
@@ -405,8 +408,8 @@ bool RefreshGearFromGameData(FGameState& state, std::int32_t gear, FByteSpan rec
     fiveBytes(16, main);
     Copy(g, 92, main, 0, 4);
     if (g[20] == 100)
-        StoreU16Le(g.data() + 134,
-                   static_cast<std::uint16_t>((LoadU16Le(g.data() + 134) & 0x0FFF) | LoadU16Le(g.data() + 16)));
+        StoreU16Le(g.data() + 134, static_cast<std::uint16_t>((LoadU16Le(g.data() + 134) & 0x0FFF) |
+                                                              LoadU16Le(g.data() + 16)));
     if (!threeMore)
         return true;
     for (std::size_t i = 0; i < more.size(); ++i)

@@ -91,8 +91,8 @@ bool RefreshGearFromTableE(FGameState& state, std::int32_t gear, const FGearPart
 // The values a gear draws from its three D parts and its pilot P (character and party records P);
 // `option` keeps the pilot's other bits and skips the parts' byte 27. False, nothing written, when P has
 // no records or a part has no D record.
-bool ComputeGearValues(FGameState& state, std::int32_t gear, const FGearPartTables& tables, std::uint32_t pilot,
-                       bool option) noexcept;
+bool ComputeGearValues(FGameState& state, std::int32_t gear, const FGearPartTables& tables,
+                       std::uint32_t pilot, bool option) noexcept;
 
 // Gear bytes from the game-data records of its parts (gears 5 and 13 take three more).
 bool RefreshGearFromGameData(FGameState& state, std::int32_t gear, FByteSpan records) noexcept;

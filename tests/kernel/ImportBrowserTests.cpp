@@ -38,8 +38,8 @@ TEST(ImportBrowserTest, AFolderListsUpThenFoldersThenCardFiles)
 
     FImportBrowser browser(std::vector<fs::path>{});
     browser.List(folder.Path());
-    EXPECT_EQ(Names(browser),
-              (std::vector<std::string>{"..", "saves", "Zeta.mcr", "A.gme", "b.MCR", "my card.mcd", "S?ve.psv"}));
+    EXPECT_EQ(Names(browser), (std::vector<std::string>{"..", "saves", "Zeta.mcr", "A.gme", "b.MCR",
+                                                        "my card.mcd", "S?ve.psv"}));
     const std::vector<FImportEntry>& entries = browser.GetEntries();
     EXPECT_EQ(entries[0].Kind, EImportEntryKind::Up);
     EXPECT_EQ(entries[0].Path, folder.Path().parent_path());
@@ -121,10 +121,11 @@ TEST(ImportBrowserTest, CardFileNamesAndDisplayText)
         std::string_view Name;
         bool Card;
     };
-    for (const FCase c : {FCase{"a.mcr", true}, FCase{"A.MCR", true}, FCase{"x.vm1", true}, FCase{"x.ps1", true},
-                          FCase{"x.XPS", true}, FCase{"x.mc", true}, FCase{"x.mcr.txt", false}, FCase{".mcr", false},
-                          FCase{"..", false}, FCase{".", false}, FCase{"mcr", false}, FCase{"x.mcr:stream", false},
-                          FCase{"dir/x.gme", true}, FCase{"x.m_r", false}})
+    for (const FCase c :
+         {FCase{"a.mcr", true}, FCase{"A.MCR", true}, FCase{"x.vm1", true}, FCase{"x.ps1", true},
+          FCase{"x.XPS", true}, FCase{"x.mc", true}, FCase{"x.mcr.txt", false}, FCase{".mcr", false},
+          FCase{"..", false}, FCase{".", false}, FCase{"mcr", false}, FCase{"x.mcr:stream", false},
+          FCase{"dir/x.gme", true}, FCase{"x.m_r", false}})
         EXPECT_EQ(IsMemoryCardFileName(fs::path(c.Name)), c.Card) << c.Name;
 
     struct FText
@@ -132,9 +133,15 @@ TEST(ImportBrowserTest, CardFileNamesAndDisplayText)
         std::string_view In;
         std::string_view Out;
     };
-    for (const FText t : {FText{"my_card.mcd", "my card.mcd"}, FText{"Säve", "S?ve"}, FText{"日本", "??"},
-                          FText{"a\x80" "b", "ab"}, FText{"a\xFF" "b", "a?b"}, FText{"tab\there", "tab?here"},
-                          FText{"Card 1 (backup).mcr", "Card 1 (backup).mcr"}, FText{"", ""}})
+    for (const FText t :
+         {FText{"my_card.mcd", "my card.mcd"}, FText{"Säve", "S?ve"}, FText{"日本", "??"},
+          FText{"a\x80"
+                "b",
+                "ab"},
+          FText{"a\xFF"
+                "b",
+                "a?b"},
+          FText{"tab\there", "tab?here"}, FText{"Card 1 (backup).mcr", "Card 1 (backup).mcr"}, FText{"", ""}})
         EXPECT_EQ(MakeDisplayText(t.In), t.Out) << t.In;
 
     const std::string twenty = "abcdefghijklmnopqrst";
@@ -145,8 +152,10 @@ TEST(ImportBrowserTest, CardFileNamesAndDisplayText)
     EXPECT_EQ(ShortenText("Säve", 3), "S..");
     EXPECT_EQ(ShortenText(twenty, 1), "..");
 
-    EXPECT_TRUE(CompareImportEntries({EImportEntryKind::CardFile, "a.gme", {}}, {EImportEntryKind::CardFile, "B.mcr", {}}));
-    EXPECT_FALSE(CompareImportEntries({EImportEntryKind::CardFile, "B.mcr", {}}, {EImportEntryKind::CardFile, "a.gme", {}}));
+    EXPECT_TRUE(CompareImportEntries({EImportEntryKind::CardFile, "a.gme", {}},
+                                     {EImportEntryKind::CardFile, "B.mcr", {}}));
+    EXPECT_FALSE(CompareImportEntries({EImportEntryKind::CardFile, "B.mcr", {}},
+                                      {EImportEntryKind::CardFile, "a.gme", {}}));
 }
 
 } // namespace

@@ -18,8 +18,9 @@ std::vector<FMemoryCardEntry> GameSaves(std::size_t count)
 {
     std::vector<FMemoryCardEntry> entries;
     for (std::size_t n = 0; n < count; ++n)
-        entries.push_back(Support::MakeGameCardEntry(MakeGameSaveName(static_cast<std::int32_t>(n)),
-                                                     Support::MakeTestSaveBlock({}, static_cast<std::uint8_t>(n))));
+        entries.push_back(
+            Support::MakeGameCardEntry(MakeGameSaveName(static_cast<std::int32_t>(n)),
+                                       Support::MakeTestSaveBlock({}, static_cast<std::uint8_t>(n))));
     return entries;
 }
 
@@ -122,10 +123,13 @@ TEST(MemoryCardImageTest, FifteenBlocksFitASixteenthDoesNot)
     };
     const FCase cases[] = {
         {"sixteen saves", GameSaves(16), "a memory card cannot hold these saves"},
-        {"one save of sixteen blocks", {Support::MakeOtherCardEntry("BIG", 16)}, "a memory card cannot hold these saves"},
+        {"one save of sixteen blocks",
+         {Support::MakeOtherCardEntry("BIG", 16)},
+         "a memory card cannot hold these saves"},
         {"no data", {{"EMPTY", {}}}, "the save EMPTY is not whole blocks"},
         {"a part block", {{"PART", FBytes(8191)}}, "the save PART is not whole blocks"},
-        {"a 21-byte name", {Support::MakeOtherCardEntry(std::string(21, 'N'), 1)},
+        {"a 21-byte name",
+         {Support::MakeOtherCardEntry(std::string(21, 'N'), 1)},
          "the save's name NNNNNNNNNNNNNNNNNNNNN is too long for a memory card"},
     };
     for (const FCase& c : cases)
@@ -144,7 +148,13 @@ TEST(MemoryCardImageTest, FilesThatAreNotCards)
         {"a VgsM image without MC", noMc},
         {"a card reader image one byte short", shortReader},
         {"a raw card of 8,191 bytes", FBytes(card.begin(), card.begin() + 8191)},
-        {"a raw card of 16 blocks and one", [&] { FBytes b = card; b.resize(131072 + 8192); return b; }()},
+        {"a raw card of 16 blocks and one",
+         [&]
+         {
+             FBytes b = card;
+             b.resize(131072 + 8192);
+             return b;
+         }()},
         {"text", Support::ToBytes("MC is not enough")},
     };
     for (const auto& [name, file] : files)
@@ -214,8 +224,10 @@ TEST(MemoryCardImageTest, WhichCardSavesAreThisGames)
     };
     const FCase cases[] = {
         {"the prefix and anything", Support::MakeGameCardEntry("BAQZRT-31415anything", block, 1), ""},
-        {"another game", Support::MakeGameCardEntry("BESLES-00000", block), "the save BESLES-00000 is not one of this game's"},
-        {"the prefix cut", Support::MakeGameCardEntry("BAQZRT-3141", block), "the save BAQZRT-3141 is not one of this game's"},
+        {"another game", Support::MakeGameCardEntry("BESLES-00000", block),
+         "the save BESLES-00000 is not one of this game's"},
+        {"the prefix cut", Support::MakeGameCardEntry("BAQZRT-3141", block),
+         "the save BAQZRT-3141 is not one of this game's"},
         {"8,191 bytes", shorter, "the save BAQZRT-31415x is too short"},
         {"a byte changed", damaged, "the save BAQZRT-31415x is damaged: its checksum does not hold"},
     };
@@ -262,7 +274,8 @@ TEST(MemoryCardImageTest, ExportWritesTheCardsSavesAsACardImage)
     const Support::FTempFolder folder;
     const FSaveStore store(folder.Path());
     for (const std::int32_t save : {0, 4, 14})
-        ASSERT_FALSE(store.WriteSaveFile(15 + save, Support::MakeTestSaveBlock({}, static_cast<std::uint8_t>(save)).Bytes()));
+        ASSERT_FALSE(store.WriteSaveFile(
+            15 + save, Support::MakeTestSaveBlock({}, static_cast<std::uint8_t>(save)).Bytes()));
     const FBytes header = Support::MakeTitleHeader();
     const TResult<std::filesystem::path> written = ExportCardImage(store, 1, header);
     ASSERT_TRUE(written) << written.ErrorText();

@@ -21,11 +21,13 @@ namespace L = StateLayout;
 
 FMemoryCardSave Build(FGameRecord& record, std::uint8_t slot = 4, std::optional<FSaveStartPoint> start = {})
 {
-    return BuildMemoryCardSave(record, slot, 0x0001, Support::MakeTestGlyphMap(), Support::TestLeadThreshold, start);
+    return BuildMemoryCardSave(record, slot, 0x0001, Support::MakeTestGlyphMap(), Support::TestLeadThreshold,
+                               start);
 }
 
 TResult<FGameRecord> Load(const FMemoryCardSave& save, const FGameRecord& current,
-                          const IGearRefresher& gears, bool include = true, bool first = false, bool second = false)
+                          const IGearRefresher& gears, bool include = true, bool first = false,
+                          bool second = false)
 {
     return LoadMemoryCardSave(save, current, gears, Support::MakeTestGlyphMap(), first, second, include);
 }
@@ -47,7 +49,12 @@ TEST(SaveBlockCheckTest, RefusesOtherSizesAndABrokenChecksum)
     const FMemoryCardSave good = Support::MakeTestSaveBlock();
     FBytes off(good.Bytes().begin(), good.Bytes().end());
     off[SaveBlock::Checksum] = static_cast<std::uint8_t>(off[SaveBlock::Checksum] + 1);
-    const FBytes longer = [&] { FBytes b(good.Bytes().begin(), good.Bytes().end()); b.resize(8192); return b; }();
+    const FBytes longer = [&]
+    {
+        FBytes b(good.Bytes().begin(), good.Bytes().end());
+        b.resize(8192);
+        return b;
+    }();
 
     struct FCase
     {
@@ -98,10 +105,11 @@ TEST(SaveBlockBuildTest, LaysTheRecordOutAtItsPlaces)
         EXPECT_EQ(gear[zero], 0) << zero;
     // Names as glyph codes ending in code 0.
     const std::vector<std::uint16_t> boris = Support::TestGlyphsOf("BORIS 2");
-    EXPECT_TRUE(std::equal(block.begin() + 56, block.begin() + 76,
-                           Support::GlyphNameField(boris, 0).begin()));
+    EXPECT_TRUE(
+        std::equal(block.begin() + 56, block.begin() + 76, Support::GlyphNameField(boris, 0).begin()));
     // Nothing to record: no extension, and the checksum holds.
-    EXPECT_TRUE(std::all_of(block.begin() + 7004, block.begin() + 7935, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(block.begin() + 7004, block.begin() + 7935, [](std::uint8_t b) { return b == 0; }));
     EXPECT_TRUE(CheckSaveBlock(block));
 }
 
@@ -153,7 +161,8 @@ TEST(SaveBlockBuildTest, TheSummaryFollowsThePartyOrderAndTheMasks)
             EXPECT_EQ(block[22 + k], character[98]) << c.Name;
             EXPECT_EQ(block[25 + k], character[99]) << c.Name;
         }
-        EXPECT_TRUE(std::all_of(block.begin() + 31, block.begin() + 35, [](std::uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(block.begin() + 31, block.begin() + 35, [](std::uint8_t b) { return b == 0; }));
     }
 }
 
@@ -233,7 +242,12 @@ TEST(SaveBlockLoadTest, TheExtensionsFieldsAndTheirEmptyValues)
         {"an expansion without a name", {.TextMode = 2}, true, 2, "Disc 2 examples", 0},
         {"the same without the expansion", {.TextMode = 2}, false, 1, "", 0},
         {"a named expansion", {.TextMode = 2, .Name = "Far Shore"}, true, 2, "Far Shore", 0},
-        {"a name of 64 bytes", {.TextMode = 2, .Name = std::string(70, 'x')}, true, 2, std::string(64, 'x'), 0},
+        {"a name of 64 bytes",
+         {.TextMode = 2, .Name = std::string(70, 'x')},
+         true,
+         2,
+         std::string(64, 'x'),
+         0},
         {"the unchanged story", {.TextMode = 1, .Name = "ignored"}, true, 1, "", 0},
         {"text mode 3 reads as none", {.TextMode = 3}, true, 0, "", 0},
         {"kind 2 reads as 1", {.Kind = 2}, true, 0, "", 1},
@@ -244,7 +258,8 @@ TEST(SaveBlockLoadTest, TheExtensionsFieldsAndTheirEmptyValues)
     {
         const FMemoryCardSave save = Support::WithExtension(SealSaveBlock(FMemoryCardSave()), c.Extension);
         const bool excluded = !c.Include && c.Extension.Magic && c.Extension.TextMode == 2;
-        EXPECT_EQ(GetSaveExpansionName(save), excluded ? std::string("Disc 2 examples") : c.TextName) << c.Name;
+        EXPECT_EQ(GetSaveExpansionName(save), excluded ? std::string("Disc 2 examples") : c.TextName)
+            << c.Name;
         const TResult<FGameRecord> loaded = Load(save, FGameRecord(), gears, c.Include);
         ASSERT_TRUE(loaded) << c.Name << ": " << loaded.ErrorText();
         EXPECT_EQ(loaded->TextMode, c.TextMode) << c.Name;
@@ -286,7 +301,8 @@ TEST(SaveBlockLoadTest, GearsAreRefreshedInOrderAndAMissingPartFailsTheLoad)
     {
         Support::FRecordingGearRefresher missing;
         missing.Missing = {{table, 7}};
-        EXPECT_EQ(Load(save, current, missing).ErrorText(), "the save's gear 7 is built of a part the game lacks")
+        EXPECT_EQ(Load(save, current, missing).ErrorText(),
+                  "the save's gear 7 is built of a part the game lacks")
             << table;
     }
 }
@@ -300,7 +316,8 @@ TEST(SaveBlockLoadTest, TheSecondOptionRefreshesTheGearsTheirPilotsSitIn)
     gears.Pilots[3] = 5; // gear 3's pilot is not the character in it
     ASSERT_TRUE(Load(save, record, gears, true, false, true));
     ASSERT_EQ(gears.Calls.size(), 81u);
-    EXPECT_EQ(gears.Calls.back(), (Support::FRecordingGearRefresher::FCall{'E', 0, gears.Calls.back().Byte117}));
+    EXPECT_EQ(gears.Calls.back(),
+              (Support::FRecordingGearRefresher::FCall{'E', 0, gears.Calls.back().Byte117}));
 
     gears.Calls.clear();
     gears.Missing = {{'E', 0}}; // the extra refresh's answer is not looked at, but the first one is
@@ -385,13 +402,19 @@ TEST(SavePatchesTest, ResolvingAppliesPatchesOnlyWhenTheyApplyAndAreWhole)
         {"an expansion included applies", {.TextMode = 2, .Patches = {patch}}, true, true},
         {"an expansion left out does not", {.TextMode = 2, .Patches = {patch}}, false, false},
         {"no magic, no patches", {.Magic = false, .Kind = 1, .Patches = {patch}}, true, false},
-        {"a patch ending at 7,005 spoils them all", {.Kind = 1, .Patches = {patch, {7002, {9, 9, 9}}}}, true, false},
-        {"a patch ending at 7,004 is whole", {.Kind = 1, .Patches = {patch, {7001, {9, 9, 9}}}}, true, true},
-        {"a record whose bytes pass 7,861",
-         {.Kind = 1, .Patches = {patch, {0, FBytes(255)}, {0, FBytes(255)}, {0, FBytes(255)}, {0, FBytes(100)}}},
+        {"a patch ending at 7,005 spoils them all",
+         {.Kind = 1, .Patches = {patch, {7002, {9, 9, 9}}}},
          true,
          false},
-        {"more records counted than written, all empty", {.Kind = 1, .Patches = {patch}, .PatchCount = 255}, true,
+        {"a patch ending at 7,004 is whole", {.Kind = 1, .Patches = {patch, {7001, {9, 9, 9}}}}, true, true},
+        {"a record whose bytes pass 7,861",
+         {.Kind = 1,
+          .Patches = {patch, {0, FBytes(255)}, {0, FBytes(255)}, {0, FBytes(255)}, {0, FBytes(100)}}},
+         true,
+         false},
+        {"more records counted than written, all empty",
+         {.Kind = 1, .Patches = {patch}, .PatchCount = 255},
+         true,
          true},
     };
     for (const FCase& c : cases)
@@ -422,7 +445,8 @@ TEST(SavePatchesTest, ResolvingAppliesPatchesOnlyWhenTheyApplyAndAreWhole)
         }
         save = SealSaveBlock(save);
         const FBytes resolved = ResolveSaveBytes(save, false);
-        EXPECT_EQ(std::equal(resolved.begin(), resolved.end(), save.Bytes().begin()), last == 207) << int{last};
+        EXPECT_EQ(std::equal(resolved.begin(), resolved.end(), save.Bytes().begin()), last == 207)
+            << int{last};
     }
 }
 
@@ -463,7 +487,8 @@ TEST(SaveConsoleFormTest, AClearSaveHoldsTheConsolesPartyAndPatchesBackTheReal)
         if (c.ConsoleForm)
         {
             EXPECT_EQ(block[7009] > 0, true) << c.Name;
-            EXPECT_TRUE(std::equal(block.begin() + 4388, block.begin() + 7004, console.Record().begin() + 6437))
+            EXPECT_TRUE(
+                std::equal(block.begin() + 4388, block.begin() + 7004, console.Record().begin() + 6437))
                 << c.Name;
         }
         else

@@ -28,8 +28,8 @@ TEST(SaveStoreTest, SlotsAndCardsHaveTheirFiles)
         std::int32_t Slot;
         std::string_view Relative;
     };
-    for (const FCase c : {FCase{0, "Card1/No01.sav"}, FCase{14, "Card1/No15.sav"}, FCase{15, "Card2/No01.sav"},
-                          FCase{119, "Card8/No15.sav"}})
+    for (const FCase c : {FCase{0, "Card1/No01.sav"}, FCase{14, "Card1/No15.sav"},
+                          FCase{15, "Card2/No01.sav"}, FCase{119, "Card8/No15.sav"}})
         EXPECT_EQ(store.GetSlotPath(c.Slot), folder / c.Relative) << c.Slot;
 
     const FMemoryCardSave save = Support::MakeTestSaveBlock();
@@ -131,9 +131,9 @@ TEST(SaveStoreTest, TheLastSavedSlotsText)
         std::string_view Text;
         std::optional<std::int32_t> Slot;
     };
-    for (const FCase c : {FCase{"0", {}}, FCase{"121", {}}, FCase{"letters", {}}, FCase{"", {}}, FCase{" 5 \n", 4},
-                          FCase{"5", 4}, FCase{"\t5 and more", 4}, FCase{"6", {}}, FCase{"-5", {}},
-                          FCase{"99999999999999999999999", {}}})
+    for (const FCase c : {FCase{"0", {}}, FCase{"121", {}}, FCase{"letters", {}}, FCase{"", {}},
+                          FCase{" 5 \n", 4}, FCase{"5", 4}, FCase{"\t5 and more", 4}, FCase{"6", {}},
+                          FCase{"-5", {}}, FCase{"99999999999999999999999", {}}})
     {
         (void)folder.WriteText("LastSaved.txt", c.Text);
         EXPECT_EQ(store.ReadLastSaved(), c.Slot) << '"' << c.Text << '"';

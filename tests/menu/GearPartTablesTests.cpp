@@ -65,8 +65,9 @@ TEST(GearPartTablesTest, RecordsAreFoundByTheLowByteOfTheirNumber)
 TEST(GearPartTablesTest, ListingReadsTheFourSectionsAndThePilots)
 {
     const Support::FTestDRecord d{};
-    const FBytes file = Support::BuildGearPartFile(Support::BuildARecords({}), Support::BuildBRecords({}),
-                                                   Support::BuildCRecords({}), Support::BuildDRecords({&d, 1}));
+    const FBytes file =
+        Support::BuildGearPartFile(Support::BuildARecords({}), Support::BuildBRecords({}),
+                                   Support::BuildCRecords({}), Support::BuildDRecords({&d, 1}));
     std::array<std::uint8_t, 20> pilots{};
     for (std::size_t g = 0; g < pilots.size(); ++g)
         pilots[g] = static_cast<std::uint8_t>(g);
@@ -102,11 +103,14 @@ TEST(GearRefreshTest, TablesABAndCCopyTheirRecords)
     ASSERT_TRUE(RefreshGearFromTableC(state, 4, tables));
     EXPECT_EQ(LoadU32Le(gear.data() + 96), 5000u);
     EXPECT_EQ(LoadU32Le(gear.data() + 100), 5000u);
-    EXPECT_EQ((std::array{gear[152], gear[158], gear[157], gear[159]}), (std::array<std::uint8_t, 4>{20, 21, 22, 23}));
-    EXPECT_EQ((std::array{gear[112], gear[113], gear[114], gear[115]}), (std::array<std::uint8_t, 4>{8, 9, 10, 11}));
+    EXPECT_EQ((std::array{gear[152], gear[158], gear[157], gear[159]}),
+              (std::array<std::uint8_t, 4>{20, 21, 22, 23}));
+    EXPECT_EQ((std::array{gear[112], gear[113], gear[114], gear[115]}),
+              (std::array<std::uint8_t, 4>{8, 9, 10, 11}));
     EXPECT_EQ(LoadU16Le(gear.data() + 58), 900);
     EXPECT_EQ(LoadU16Le(gear.data() + 56), 900);
-    EXPECT_EQ((std::array{gear[60], gear[61], gear[62], gear[63]}), (std::array<std::uint8_t, 4>{12, 13, 14, 14}));
+    EXPECT_EQ((std::array{gear[60], gear[61], gear[62], gear[63]}),
+              (std::array<std::uint8_t, 4>{12, 13, 14, 14}));
 
     // Fuel below the new maximum stays.
     StoreU16Le(gear.data() + 56, 800);
@@ -138,8 +142,13 @@ TEST(GearRefreshTest, TablesABAndCCopyTheirRecords)
 
 TEST(GearRefreshTest, ComputedValuesSumTheThreePartsAndTheModReadsWords)
 {
-    const Support::FTestDRecord d{.Word6 = 80, .Word12 = 0x0102, .Word14 = 0x0304, .Bytes16 = {1, 2, 3, 4},
-                                  .Byte20 = 5, .Byte24 = 6, .Byte27 = 7};
+    const Support::FTestDRecord d{.Word6 = 80,
+                                  .Word12 = 0x0102,
+                                  .Word14 = 0x0304,
+                                  .Bytes16 = {1, 2, 3, 4},
+                                  .Byte20 = 5,
+                                  .Byte24 = 6,
+                                  .Byte27 = 7};
     for (const bool mod : {false, true})
         for (const bool option : {false, true})
         {
@@ -157,7 +166,8 @@ TEST(GearRefreshTest, ComputedValuesSumTheThreePartsAndTheModReadsWords)
             EXPECT_EQ(gear[76], 18);
             EXPECT_EQ(gear[77], 15);
             EXPECT_EQ(gear[84], option ? 0 : 21);
-            EXPECT_EQ((std::array{gear[80], gear[81], gear[82], gear[83]}), (std::array<std::uint8_t, 4>{3, 6, 9, 12}));
+            EXPECT_EQ((std::array{gear[80], gear[81], gear[82], gear[83]}),
+                      (std::array<std::uint8_t, 4>{3, 6, 9, 12}));
             EXPECT_EQ(gear[74], 1); // 240 / 120 = 2, halved
             EXPECT_EQ(gear[135], 0xA0);
             EXPECT_EQ(gear[110], 0);
@@ -203,8 +213,12 @@ TEST(GearRefreshTest, PartEffectsByKind)
         {"kind 1", {.Kind = 1, .Lo = 0x34, .Hi = 0x12}, false, 0, {{126, 0x34}, {127, 0x12}}, 0},
         {"kind 2", {.Kind = 2, .Lo = 0x34, .Hi = 0x12}, false, 0, {{130, 0x34}, {131, 0x12}}, 0},
         {"kind 3", {.Kind = 3, .Lo = 0x34, .Hi = 0x02}, false, 0, {{134, 0x34}, {135, 0x02}}, 0},
-        {"kind 4 adds v for each bit", {.Kind = 4, .Lo = 0x01, .Hi = 0x80, .V = 3}, false, 0,
-         {{110, 0x01}, {111, 0x80}, {136, 3}, {151, 3}, {137, 0}}, 0},
+        {"kind 4 adds v for each bit",
+         {.Kind = 4, .Lo = 0x01, .Hi = 0x80, .V = 3},
+         false,
+         0,
+         {{110, 0x01}, {111, 0x80}, {136, 3}, {151, 3}, {137, 0}},
+         0},
         {"kind 5", {.Kind = 5, .Lo = 9}, false, 0, {{79, 9}}, 0},
         {"kind 6 with both bits", {.Kind = 6}, false, 0x1800, {}, 0x1C00},
         {"kind 6 with one bit", {.Kind = 6}, false, 0x0800, {}, 0x0800},
@@ -214,8 +228,12 @@ TEST(GearRefreshTest, PartEffectsByKind)
         {"kind 10", {.Kind = 10, .Lo = 4}, false, 0, {{86, 4}}, 0},
         {"kind 11", {.Kind = 11, .Lo = 4}, false, 0, {{87, 4}}, 0},
         {"kind 12 does nothing", {.Kind = 12, .Lo = 4, .Hi = 4}, false, 0x1800, {{72, 0}, {86, 0}}, 0x1800},
-        {"the mod's kind 7 tests the bits of hi, then does kind 9", {.Kind = 7, .Lo = 1, .Hi = 0x05}, true,
-         0x1860, {{72, 1}, {73, 5}, {86, 1}}, 0x1C70},
+        {"the mod's kind 7 tests the bits of hi, then does kind 9",
+         {.Kind = 7, .Lo = 1, .Hi = 0x05},
+         true,
+         0x1860,
+         {{72, 1}, {73, 5}, {86, 1}},
+         0x1C70},
     };
     for (const FCase& c : cases)
     {
@@ -342,7 +360,8 @@ TEST(GearRefreshTest, LoadingASaveWithAPartTheGameLacksFails)
     const FMemoryCardSave save =
         BuildMemoryCardSave(record, 0, 0, Support::MakeTestGlyphMap(), Support::TestLeadThreshold, {});
     const FGearPartTables tables = SmallTables();
-    EXPECT_EQ(LoadMemoryCardSave(save, record, tables, Support::MakeTestGlyphMap(), false, false, false).ErrorText(),
+    EXPECT_EQ(LoadMemoryCardSave(save, record, tables, Support::MakeTestGlyphMap(), false, false, false)
+                  .ErrorText(),
               "the save's gear 6 is built of a part the game lacks");
 
     Support::GearRecordOf(record.State, 6)[9] = 0;

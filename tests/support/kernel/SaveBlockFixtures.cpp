@@ -30,8 +30,22 @@ FGameRecord MakeSaveRecord()
         bytes[i] = static_cast<std::uint8_t>(i * 11 + 5);
 
     const std::array<FTestMember, 3> members = {{
-        {.Character = 0, .Gear = 0, .Hp = 310, .HpMax = 400, .Ep = 21, .EpMax = 30, .Level = 12, .SecondLevel = 3},
-        {.Character = 2, .Gear = 3, .Hp = 280, .HpMax = 280, .Ep = 40, .EpMax = 44, .Level = 11, .SecondLevel = 4},
+        {.Character = 0,
+         .Gear = 0,
+         .Hp = 310,
+         .HpMax = 400,
+         .Ep = 21,
+         .EpMax = 30,
+         .Level = 12,
+         .SecondLevel = 3},
+        {.Character = 2,
+         .Gear = 3,
+         .Hp = 280,
+         .HpMax = 280,
+         .Ep = 40,
+         .EpMax = 44,
+         .Level = 11,
+         .SecondLevel = 4},
         {.Character = 4, .Hp = 150, .HpMax = 500, .Ep = 8, .EpMax = 60, .Level = 9, .SecondLevel = 2},
     }};
     for (const FTestMember& member : members)
@@ -64,9 +78,11 @@ FMemoryCardSave WithExtension(FMemoryCardSave block, const FTestSaveExtension& e
         StoreU32Le(bytes.data() + SaveBlock::Extension, SaveBlock::Magic);
     bytes[SaveBlock::TextMode] = extension.TextMode;
     bytes[SaveBlock::ExtensionKind] = extension.Kind;
-    std::copy_n(extension.Name.begin(), std::min<std::size_t>(extension.Name.size(), SaveBlock::ExpansionNameBytes),
+    std::copy_n(extension.Name.begin(),
+                std::min<std::size_t>(extension.Name.size(), SaveBlock::ExpansionNameBytes),
                 bytes.begin() + SaveBlock::ExpansionName);
-    std::copy(extension.PartyOrder.begin(), extension.PartyOrder.end(), bytes.begin() + SaveBlock::PartyOrder);
+    std::copy(extension.PartyOrder.begin(), extension.PartyOrder.end(),
+              bytes.begin() + SaveBlock::PartyOrder);
     bytes[SaveBlock::TextCodeOptions] = extension.TextCodeOptions;
 
     std::size_t at = SaveBlock::Patches;
@@ -77,7 +93,8 @@ FMemoryCardSave WithExtension(FMemoryCardSave block, const FTestSaveExtension& e
             break;
         StoreU16Le(bytes.data() + at, patch.Offset);
         bytes[at + 2] = static_cast<std::uint8_t>(patch.Bytes.size());
-        std::copy(patch.Bytes.begin(), patch.Bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + 3));
+        std::copy(patch.Bytes.begin(), patch.Bytes.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(at + 3));
         at += 3 + patch.Bytes.size();
     }
     bytes[SaveBlock::PatchCount] =

@@ -55,7 +55,8 @@ FMemoryCardSave WithExtension(FMemoryCardSave block, const FTestSaveExtension& e
 
 // A card save of this game: a 256-byte title header ("SC", then filler), the block, and `extraBlocks`
 // further 8 KiB blocks of filler.
-FMemoryCardEntry MakeGameCardEntry(std::string name, const FMemoryCardSave& block, std::size_t extraBlocks = 0);
+FMemoryCardEntry MakeGameCardEntry(std::string name, const FMemoryCardSave& block,
+                                   std::size_t extraBlocks = 0);
 // A save of some other program: `blocks` 8 KiB blocks beginning with "SC".
 FMemoryCardEntry MakeOtherCardEntry(std::string name, std::size_t blocks);
 // The 256-byte title and icon header the export puts in front of each block.
