@@ -102,6 +102,24 @@ void SetWhenBoth(FMutableByteSpan word, std::uint16_t both, std::uint16_t bit) n
         StoreU16Le(word.data(), static_cast<std::uint16_t>(value | bit));
 }
 
+using FGetRecord = FByteSpan (FGearPartTables::*)(std::uint32_t) const noexcept;
+
+// Runs `refresh` over gear N's record and the table record its part byte names; false, with nothing
+// written, when the gear has no record inside the state or the table no such record.
+template <class TRefresh>
+bool WithPartRecord(FGameState& state, std::int32_t gear, const FGearPartTables& tables, FGetRecord get,
+                    std::size_t partByte, TRefresh refresh) noexcept
+{
+    const std::optional<FMutableByteSpan> g = GearRecord(state, gear);
+    if (!g)
+        return false;
+    const FByteSpan record = (tables.*get)((*g)[partByte]);
+    if (record.empty())
+        return false;
+    refresh(*g, record);
+    return true;
+}
+
 } // namespace
 
 FByteSpan FGearPartTables::GetA(std::uint32_t n) const noexcept
@@ -177,62 +195,47 @@ TResult<FGearPartTables> ListGearPilots(FByteSpan file2, FByteSpan menuProgram)
 
 bool RefreshGearFromTableA(FGameState& state, std::int32_t gear, const FGearPartTables& tables) noexcept
 {
-    const std::optional<FMutableByteSpan> g = GearRecord(state, gear);
-    if (!g)
-        return false;
-    const FByteSpan a = tables.GetA((*g)[ARecordPart]);
-    if (a.empty())
-        return false;
-    Copy(*g, Current, a, 4, 4);
-    Copy(*g, Maximum, a, 4, 4);
-    CopyATail(*g, a);
-    return true;
+    return WithPartRecord(state, gear, tables, &FGearPartTables::GetA, ARecordPart,
+                          [](FMutableByteSpan g, FByteSpan a)
+                          {
+                              Copy(g, Current, a, 4, 4);
+                              Copy(g, Maximum, a, 4, 4);
+                              CopyATail(g, a);
+                          });
 }
 
 bool RefreshGearFromTableAAlt(FGameState& state, std::int32_t gear, const FGearPartTables& tables) noexcept
 {
-    const std::optional<FMutableByteSpan> g = GearRecord(state, gear);
-    if (!g)
-        return false;
-    const FByteSpan a = tables.GetA((*g)[ARecordPart]);
-    if (a.empty())
-        return false;
-    Copy(*g, Maximum, a, 4, 4);
-    Copy(*g, 104, a, 8, 2);
-    CopyATail(*g, a);
-    if (LoadU32Le(a.data() + 4) < LoadU32Le(g->data() + Current))
-        Copy(*g, Current, a, 4, 4);
-    return true;
+    return WithPartRecord(state, gear, tables, &FGearPartTables::GetA, ARecordPart,
+                          [](FMutableByteSpan g, FByteSpan a)
+                          {
+                              Copy(g, Maximum, a, 4, 4);
+                              Copy(g, 104, a, 8, 2);
+                              CopyATail(g, a);
+                              if (LoadU32Le(a.data() + 4) < LoadU32Le(g.data() + Current))
+                                  Copy(g, Current, a, 4, 4);
+                          });
 }
 
 bool RefreshGearFromTableB(FGameState& state, std::int32_t gear, const FGearPartTables& tables) noexcept
 {
-    const std::optional<FMutableByteSpan> g = GearRecord(state, gear);
-    if (!g)
-        return false;
-    const FByteSpan b = tables.GetB((*g)[BRecordPart]);
-    if (b.empty())
-        return false;
-    Copy(*g, 112, b, 8, 4);
-    return true;
+    return WithPartRecord(state, gear, tables, &FGearPartTables::GetB, BRecordPart,
+                          [](FMutableByteSpan g, FByteSpan b) { Copy(g, 112, b, 8, 4); });
 }
 
 bool RefreshGearFromTableC(FGameState& state, std::int32_t gear, const FGearPartTables& tables) noexcept
 {
-    const std::optional<FMutableByteSpan> g = GearRecord(state, gear);
-    if (!g)
-        return false;
-    const FByteSpan c = tables.GetC((*g)[CRecordPart]);
-    if (c.empty())
-        return false;
-    Copy(*g, FuelMaximum, c, 6, 2);
-    (*g)[60] = c[12];
-    (*g)[61] = c[13];
-    (*g)[62] = c[14];
-    (*g)[63] = c[14]; // byte 14 feeds both
-    if (LoadU16Le(c.data() + 6) < LoadU16Le(g->data() + Fuel))
-        Copy(*g, Fuel, c, 6, 2);
-    return true;
+    return WithPartRecord(state, gear, tables, &FGearPartTables::GetC, CRecordPart,
+                          [](FMutableByteSpan g, FByteSpan c)
+                          {
+                              Copy(g, FuelMaximum, c, 6, 2);
+                              g[60] = c[12];
+                              g[61] = c[13];
+                              g[62] = c[14];
+                              g[63] = c[14]; // byte 14 feeds both
+                              if (LoadU16Le(c.data() + 6) < LoadU16Le(g.data() + Fuel))
+                                  Copy(g, Fuel, c, 6, 2);
+                          });
 }
 
 bool RefreshGearFromTableE(FGameState& state, std::int32_t gear, const FGearPartTables& tables) noexcept
