@@ -36,8 +36,8 @@ inline void CheckGearModelPack(const FGearModelPack& pack)
     FuzzCheck(!pack.Skeleton.empty() && pack.Skeleton.size() <= MaxGearSkeletonEntries);
     for (std::size_t i = 0; i < pack.Skeleton.size(); ++i)
     {
-        const std::uint16_t part = pack.Skeleton[i] & 0xFFFF;
-        const std::uint16_t parent = pack.Skeleton[i] >> 16;
+        const std::uint16_t part = GearSkeletonPart(pack.Skeleton[i]);
+        const std::uint16_t parent = GearSkeletonParent(pack.Skeleton[i]);
         FuzzCheck(part == 0xFFFF || part < pack.Parts.size());
         FuzzCheck(parent == GearNoParent || parent < i);
     }

@@ -63,8 +63,8 @@ TResult<std::vector<std::uint32_t>> ParseGearSkeleton(FByteSpan bytes, std::uint
         if (!RangeInside(bytes.size(), at, 4))
             return FError("the gear's skeleton runs past its file");
         const std::uint32_t entry = LoadU32Le(bytes.data() + at);
-        const auto part = static_cast<std::uint16_t>(entry & 0xFFFF);
-        const auto parent = static_cast<std::uint16_t>(entry >> 16);
+        const std::uint16_t part = GearSkeletonPart(entry);
+        const std::uint16_t parent = GearSkeletonParent(entry);
         if (part != 0xFFFF && part >= partCount)
         {
             if (entries.empty())

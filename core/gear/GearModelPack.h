@@ -42,6 +42,15 @@ inline constexpr std::uint32_t Palette = 0x1101;
 // skeleton holds at most this many entries.
 inline constexpr std::uint64_t MaxGearSkeletonEntries = 32766;
 inline constexpr std::uint16_t GearNoParent = 0xFFFF;
+// A skeleton entry as the pack keeps it: the part in the low 16 bits (0xFFFF none), the parent in the high.
+constexpr std::uint16_t GearSkeletonPart(std::uint32_t entry) noexcept
+{
+    return static_cast<std::uint16_t>(entry & 0xFFFF);
+}
+constexpr std::uint16_t GearSkeletonParent(std::uint32_t entry) noexcept
+{
+    return static_cast<std::uint16_t>(entry >> 16);
+}
 
 // Bits of the header's flags.
 namespace GearModelFlags
