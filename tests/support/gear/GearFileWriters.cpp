@@ -280,6 +280,23 @@ FGearMotionPackSpec MakeTestGearMotionPackSpec(std::uint32_t seed, std::size_t s
     return spec;
 }
 
+FBytes WriteGearRecord(const FGearRecordSpec& spec)
+{
+    const FBytes pattern = PatternBytes(6, static_cast<std::uint32_t>(spec.Duration) + 0x5EC0);
+    FBytes out(pattern.begin(), pattern.begin() + 2);
+    AppendI16(out, spec.Duration);
+    AppendI16(out, spec.Flags);
+    AppendI16(out, spec.SinglePose);
+    Append(out, FByteSpan(pattern).subspan(2, 4));
+    AppendI16(out, spec.RotationKeys);
+    AppendI16(out, spec.TranslationKeys);
+    AppendI16(out, spec.Length);
+    AppendI16(out, spec.KeptValue16);
+    AppendU32Le(out, static_cast<std::uint32_t>(spec.KeptValue32));
+    Append(out, spec.Body);
+    return out;
+}
+
 FBytes WriteGearVariantArchive(const FGearVariantSpec& spec)
 {
     FBytes list;

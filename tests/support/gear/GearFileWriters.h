@@ -104,6 +104,24 @@ FBytes WriteGearMotionPack(const FGearMotionPackSpec& spec);
 // Three animation records, two scripts and `sounds` sound sections (the second and the third differ).
 FGearMotionPackSpec MakeTestGearMotionPackSpec(std::uint32_t seed, std::size_t sounds = 3);
 
+// --- Animation records ----------------------------------------------------------------------------------
+
+struct FGearRecordSpec
+{
+    std::int16_t Duration = 0;
+    std::int16_t Flags = 0;
+    std::int16_t SinglePose = 0;
+    std::int16_t RotationKeys = 0;
+    std::int16_t TranslationKeys = 0;
+    std::int16_t Length = 0;
+    std::int16_t KeptValue16 = 0;
+    std::int32_t KeptValue32 = 0;
+    FBytes Body = {}; // the pose, or the stream table, pose and streams
+};
+
+// The 24-byte header (the bytes nobody reads of pattern), then the body.
+FBytes WriteGearRecord(const FGearRecordSpec& spec);
+
 // --- Variant archives -----------------------------------------------------------------------------------
 
 struct FGearVariantSpec
