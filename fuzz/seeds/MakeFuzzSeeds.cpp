@@ -47,6 +47,7 @@
 #include "tests/support/formats/TimWriter.h"
 #include "tests/support/gear/GearFileWriters.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -649,6 +650,73 @@ void GearSeeds(const FSeedFolder& seeds)
     const FBytes textures = Support::WriteGearVariantArchive(swap);
     if (seeds.Accepts(ParseGearVariantParts(textures).HasValue(), "variant-textures.bin"))
         seeds.Write("fuzz_gear_variant_parts", "variant-textures.bin", textures);
+
+    // The motion-pack reads over a pack of two records: a word two below the end and a byte at the last,
+    // a write, the default record, records past the bank, the pack let go and a position that wraps.
+    Support::FGearMotionPackSpec recordPack = Support::MakeTestGearMotionPackSpec(4);
+    recordPack.Records = {
+        Support::WriteGearRecord({.Duration = 3, .RotationKeys = 1, .Body = Support::PatternBytes(18, 5)}),
+        Support::WriteGearRecord({.Duration = 5, .SinglePose = 1, .Body = Support::PatternBytes(12, 4)})};
+    Support::FGearReadFuzzInput reads;
+    reads.Pack = Support::WriteGearMotionPack(recordPack);
+    const auto last = static_cast<std::uint32_t>(reads.Pack.size() - 1);
+    namespace ReadStep = Support::GearReadFuzzOperation;
+    reads.Operations = {{ReadStep::ReadU16, 0, 0, last - 1},    {ReadStep::ReadU8, 0, 0, last},
+                        {ReadStep::WriteU16, 0, 0x1234, 8},     {ReadStep::ModelRecord, 0x81, 255 + 128, 0},
+                        {ReadStep::GearRecord, 0, 70 + 128, 0}, {ReadStep::PackRecord, 0, 0, 1},
+                        {ReadStep::Ownership, 1, 0, 0},         {ReadStep::RecordHeader, 0, 0, 40},
+                        {ReadStep::Ownership, 2, 0, 0},         {ReadStep::ReadU16, 0, 0, 0xFFFFFFFE}};
+    const FBytes readsInput = Support::MakeGearReadFuzzInput(reads);
+    const Support::FGearReadFuzzInput readsBack = Support::SplitGearReadFuzzInput(readsInput);
+    if (seeds.Accepts(readsBack.Operations.size() == reads.Operations.size() &&
+                          readsBack.Pack == reads.Pack && ParseGearMotionPack(readsBack.Pack).HasValue(),
+                      "sequence-reads.bin"))
+        seeds.Write("fuzz_gear_sequence_reads", "sequence-reads.bin", readsInput);
+
+    // A skeleton of a chain and a branch, a bone turned, scaled and moved, both compositions, the poses, the
+    // joints, a blend, a sample at -1 and the quaternion of a quarter turn.
+    Support::FGearSkeletonFuzzInput skeleton;
+    skeleton.Entries = {Support::GearSkeletonEntry(0, 0xFFFF), Support::GearSkeletonEntry(1, 0),
+                        Support::GearSkeletonEntry(2, 1), Support::GearSkeletonEntry(-1, 0xFFFF),
+                        Support::GearSkeletonEntry(3, 3)};
+    namespace BoneStep = Support::GearSkeletonFuzzOperation;
+    FBytes& steps = skeleton.Operations;
+    const auto word = [&steps](std::uint16_t value) { AppendU16Le(steps, value); };
+    const auto value32 = [&steps](std::uint32_t value) { AppendU32Le(steps, value); };
+    const auto real = [&steps](float value) { AppendU32Le(steps, std::bit_cast<std::uint32_t>(value)); };
+    steps.push_back(BoneStep::SetBone);
+    for (const std::uint16_t value : {2, 0, 0, 1024})
+        word(value);
+    for (const std::uint32_t value : {100u, 0u, 0u})
+        value32(value);
+    for (const std::uint16_t value : {8192, 4096, 2048})
+        word(value);
+    steps.push_back(3);
+    for (const std::uint8_t step : {BoneStep::Compose, BoneStep::ComposeScaled})
+    {
+        steps.push_back(step);
+        word(4096);
+    }
+    steps.push_back(BoneStep::PoseFromBones);
+    steps.push_back(BoneStep::PoseFromWorld);
+    steps.push_back(BoneStep::Joints);
+    word(3);
+    word(1);
+    for (const float value : {0.0f, 0.0f, 1.0f, 0.0f})
+        real(value);
+    steps.push_back(BoneStep::Blend);
+    real(0.5f);
+    steps.push_back(BoneStep::Sample);
+    value32(0xFFFFFFFFu);
+    steps.push_back(BoneStep::Quaternion);
+    for (const std::uint16_t value : {0, 0xF000, 0, 4096, 0, 0, 0, 0, 4096})
+        word(value);
+    const FBytes skeletonInput = Support::MakeGearSkeletonFuzzInput(skeleton);
+    const Support::FGearSkeletonFuzzInput skeletonBack = Support::SplitGearSkeletonFuzzInput(skeletonInput);
+    if (seeds.Accepts(skeletonBack.Entries == skeleton.Entries &&
+                          skeletonBack.Operations == skeleton.Operations,
+                      "skeleton.bin"))
+        seeds.Write("fuzz_gear_skeleton", "skeleton.bin", skeletonInput);
 
     const FBytes extension = Support::WriteGearMotionPack(Support::MakeTestGearMotionPackSpec(2, 6));
     if (seeds.Accepts(ParseSequenceExtension(extension).HasValue(), "extension.bin"))

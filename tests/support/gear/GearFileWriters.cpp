@@ -297,6 +297,57 @@ FBytes WriteGearRecord(const FGearRecordSpec& spec)
     return out;
 }
 
+FGearReadFuzzInput SplitGearReadFuzzInput(FByteSpan input)
+{
+    FGearReadFuzzInput out;
+    const std::uint64_t count = input.empty() ? 0 : input[0];
+    std::uint64_t at = input.empty() ? 0 : 1;
+    for (std::uint64_t n = 0; n < count && at + GearReadFuzzOperationBytes <= input.size(); ++n)
+    {
+        out.Operations.push_back(
+            {input[at], input[at + 1], LoadU16Le(input.data() + at + 2), LoadU32Le(input.data() + at + 4)});
+        at += GearReadFuzzOperationBytes;
+    }
+    out.Pack.assign(input.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(at, input.size())),
+                    input.end());
+    return out;
+}
+
+FBytes MakeGearReadFuzzInput(const FGearReadFuzzInput& input)
+{
+    FBytes out{static_cast<std::uint8_t>(input.Operations.size())};
+    for (const FGearReadFuzzOperation& operation : input.Operations)
+    {
+        out.push_back(operation.Operation);
+        out.push_back(operation.Selector);
+        AppendU16Le(out, operation.Value16);
+        AppendU32Le(out, operation.Value32);
+    }
+    Append(out, input.Pack);
+    return out;
+}
+
+FGearSkeletonFuzzInput SplitGearSkeletonFuzzInput(FByteSpan input)
+{
+    FGearSkeletonFuzzInput out;
+    const std::uint64_t count = input.size() >= 2 ? LoadU16Le(input.data()) : 0;
+    std::uint64_t at = std::min<std::uint64_t>(2, input.size());
+    for (std::uint64_t n = 0; n < count && at + 4 <= input.size(); ++n, at += 4)
+        out.Entries.push_back(LoadU32Le(input.data() + at));
+    out.Operations.assign(input.begin() + static_cast<std::ptrdiff_t>(at), input.end());
+    return out;
+}
+
+FBytes MakeGearSkeletonFuzzInput(const FGearSkeletonFuzzInput& input)
+{
+    FBytes out;
+    AppendU16Le(out, static_cast<std::uint16_t>(input.Entries.size()));
+    for (const std::uint32_t entry : input.Entries)
+        AppendU32Le(out, entry);
+    Append(out, input.Operations);
+    return out;
+}
+
 FBytes WriteGearVariantArchive(const FGearVariantSpec& spec)
 {
     FBytes list;

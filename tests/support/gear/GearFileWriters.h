@@ -122,6 +122,75 @@ struct FGearRecordSpec
 // The 24-byte header (the bytes nobody reads of pattern), then the body.
 FBytes WriteGearRecord(const FGearRecordSpec& spec);
 
+// --- Fuzz inputs of the motion-pack reads and the skeletons ---------------------------------------------
+
+// The reads' input: a count byte, that many operations of 8 bytes (operation, selector, a 16-bit and a
+// 32-bit value, little-endian), then the motion pack's bytes. The fuzz target and the seed program share it.
+namespace GearReadFuzzOperation
+{
+enum : std::uint8_t
+{
+    ReadU16,      // at Value32
+    ReadU8,       // at Value32
+    WriteU16,     // Value16 at Value32
+    RecordHeader, // at Value32
+    ModelRecord,  // record Value16 % 512 - 128, default record Selector
+    GearRecord,   // the same through the gear look-up
+    PackRecord,   // record Value32 as a signed number
+    Ownership,    // Selector bit 0: the module lets the pack go; bit 1: a fresh module
+    Count,
+};
+}
+
+struct FGearReadFuzzOperation
+{
+    std::uint8_t Operation = 0;
+    std::uint8_t Selector = 0;
+    std::uint16_t Value16 = 0;
+    std::uint32_t Value32 = 0;
+};
+
+inline constexpr std::size_t GearReadFuzzOperationBytes = 8;
+
+struct FGearReadFuzzInput
+{
+    std::vector<FGearReadFuzzOperation> Operations;
+    FBytes Pack;
+};
+
+// Operations past the input's end are dropped; the pack is what follows them.
+FGearReadFuzzInput SplitGearReadFuzzInput(FByteSpan input);
+FBytes MakeGearReadFuzzInput(const FGearReadFuzzInput& input);
+
+// The skeletons' input: a 16-bit entry count, that many 4-byte entries, then the operations, which the
+// fuzz target reads as a stream of values.
+namespace GearSkeletonFuzzOperation
+{
+enum : std::uint8_t
+{
+    SetBone,       // bone word, angles, translation, scale, flags byte (bit 0 world, 1 rotation, 2 order)
+    Compose,       // model scale word
+    ComposeScaled, // model scale word
+    PoseFromBones, // then written back into the skeleton
+    PoseFromWorld, // then written back into the skeleton
+    SetPoseBone,   // bone word, four quaternion and three translation floats as their bits
+    Joints,        // joint word, ancestor word, quaternion floats
+    Blend,         // fraction float
+    Sample,        // 32-bit time
+    Quaternion,    // a 4.12 matrix of nine words
+    Count,
+};
+}
+
+struct FGearSkeletonFuzzInput
+{
+    std::vector<std::uint32_t> Entries;
+    FBytes Operations;
+};
+
+FGearSkeletonFuzzInput SplitGearSkeletonFuzzInput(FByteSpan input);
+FBytes MakeGearSkeletonFuzzInput(const FGearSkeletonFuzzInput& input);
+
 // --- Variant archives -----------------------------------------------------------------------------------
 
 struct FGearVariantSpec
