@@ -5,6 +5,7 @@
 #include "core/gear/ModelArithmetic.h"
 #include "core/graphics/FixedAngle.h"
 #include "tests/support/gear/TestModelModule.h"
+#include "tests/support/graphics/ArctangentFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -101,13 +102,12 @@ TEST(ModelArithmeticTest, TheArctangentNeedsTheModulesTable)
     EXPECT_EQ(ModelAtan2(module, 100, 100), 0);
     EXPECT_EQ(module.Fault().value_or(""), "the gears' models: the models have no arctangent table");
 
-    FArctangentTable table{};
-    for (std::size_t k = 0; k < table.size(); ++k)
-        table[k] = static_cast<std::int16_t>(k / 2);
+    const FArctangentTable table = Support::MakeTestArctangentTable();
     Support::FTestModelModule withTable;
     withTable.ArctangentTable = &table;
-    for (const auto& [a, b] :
-         {std::pair{100, 100}, std::pair{-7, 300}, std::pair{0, -5}, std::pair{Min32, 1}})
+    EXPECT_EQ(ModelAtan2(withTable, 100, 100), 512); // an eighth of a turn
+    EXPECT_EQ(ModelAtan2(withTable, 0, 5), 0);
+    for (const auto& [a, b] : {std::pair{-7, 300}, std::pair{0, -5}, std::pair{Min32, 1}})
         EXPECT_EQ(ModelAtan2(withTable, a, b), Atan2Fixed(a, b, table)) << a << ", " << b;
     EXPECT_FALSE(withTable.HasFault());
 }
