@@ -11,6 +11,7 @@
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
 #include "core/input/PadQueue.h"
+#include "core/kernel/ActorScriptSlots.h"
 #include "core/kernel/GameState.h"
 
 #include <array>
@@ -66,10 +67,11 @@ struct FFieldRoamFacts
     std::int32_t ClearSaveCountdown = -1; // negative while idle
     std::uint16_t Map = 0;                // the field's map
     std::uint8_t SessionMode = 0;         // the field session's mode byte
-    // What the idle-ending check reads: the field state's location word, the map's event-script bytes
-    // and the first actor's eight priority slots (none without an actor script).
+    // What the idle-ending check reads (IsFieldParkedAtEnd): the field state's location word, the map's
+    // event-script bytes and the actors' priority slots (none without an actor script).
     std::int32_t Location = 0;
     FByteSpan Script;
+    std::span<const FActorScriptSlots> Actors;
 };
 
 // The map of the title screen, where the player never walks freely.

@@ -1,5 +1,6 @@
 #include "core/kernel/GameRunner.h"
 
+#include "core/kernel/ClearSaveState.h"
 #include "core/kernel/ConsoleContext.h"
 
 #include <algorithm>
@@ -35,8 +36,8 @@ std::int32_t FastForwardMultiplier(std::uint8_t level) noexcept
     return SpeedMultipliers[std::min<std::size_t>(level, MaxFastForwardLevel)];
 }
 
-FGameRunner::FGameRunner(FConsoleContext& context, FRunnerSetup setup)
-    : Context(&context), Setup(std::move(setup))
+FGameRunner::FGameRunner(FConsoleContext& context, FProgramCreators creators)
+    : Context(&context), Creators(std::move(creators))
 {
 }
 
@@ -130,7 +131,7 @@ FOptionalError FGameRunner::SwitchProgram()
 FOptionalError FGameRunner::CreateProgram()
 {
     const FProgramCreator* creator =
-        IsRunCode(Code) ? &Setup.Creators.ByCode[static_cast<std::size_t>(Code)] : nullptr;
+        IsRunCode(Code) ? &Creators.ByCode[static_cast<std::size_t>(Code)] : nullptr;
     if (creator == nullptr || !*creator)
         return Latch(ProgramNotRun(*Context, Code));
     TResult<std::unique_ptr<IGameProgram>> created = (*creator)(*Context);
@@ -233,7 +234,7 @@ bool FGameRunner::IsFreeRoaming(const FGameSettings& settings) const
         const bool sessionBusy = facts.SessionMode == 2 || facts.SessionMode == 4 || facts.SessionMode == 6;
         return !facts.Ended && !facts.RunsSubProgram && !facts.PlaysMovie && !facts.ShowsNotice &&
                facts.ClearSaveCountdown < 0 && facts.Map != TitleScreenMap && !sessionBusy &&
-               !(Setup.ParkedAtEnd && Setup.ParkedAtEnd(facts));
+               !IsFieldParkedAtEnd(facts.Location, facts.Script, facts.Actors);
     }
     if (IGameProgram* worldMap = GetWorldMapProgram())
     {
@@ -273,8 +274,8 @@ FError FGameRunner::ProgramNotRun(const FConsoleContext& context, std::int32_t c
     return FError(std::move(text));
 }
 
-TResult<std::unique_ptr<FGameRunner>> StartGameAtBoot(FConsoleContext& context,
-                                                      const FBootExecutable& executable, FRunnerSetup setup)
+TResult<std::unique_ptr<FGameRunner>>
+StartGameAtBoot(FConsoleContext& context, const FBootExecutable& executable, FProgramCreators creators)
 {
     const FDiscSources sources = context.Discs[0].Given() ? context.Discs[0] : context.Boot;
     if (!sources.Given())
@@ -284,24 +285,24 @@ TResult<std::unique_ptr<FGameRunner>> StartGameAtBoot(FConsoleContext& context,
         CreateBootNotice(executable, *sources.Disc, *sources.Index);
     if (!notice)
         return notice.Error();
-    auto runner = std::unique_ptr<FGameRunner>(new FGameRunner(context, std::move(setup)));
+    auto runner = std::unique_ptr<FGameRunner>(new FGameRunner(context, std::move(creators)));
     runner->Notice = std::move(*notice);
     return runner;
 }
 
 TResult<std::unique_ptr<FGameRunner>> StartGameAtMap(FConsoleContext& context, std::uint16_t map,
-                                                     FRunnerSetup setup)
+                                                     FProgramCreators creators)
 {
-    auto runner = std::unique_ptr<FGameRunner>(new FGameRunner(context, std::move(setup)));
+    auto runner = std::unique_ptr<FGameRunner>(new FGameRunner(context, std::move(creators)));
     SetLocationMap(context.Record.State, map);
     context.Request.ProgramCode = static_cast<std::uint8_t>(FieldProgramCode);
     FOptionalError fault = runner->SwitchProgram();
     return Started(std::move(runner), std::move(fault));
 }
 
-TResult<std::unique_ptr<FGameRunner>> StartGameFromState(FConsoleContext& context, FRunnerSetup setup)
+TResult<std::unique_ptr<FGameRunner>> StartGameFromState(FConsoleContext& context, FProgramCreators creators)
 {
-    auto runner = std::unique_ptr<FGameRunner>(new FGameRunner(context, std::move(setup)));
+    auto runner = std::unique_ptr<FGameRunner>(new FGameRunner(context, std::move(creators)));
     FOptionalError fault = runner->SwitchProgram();
     return Started(std::move(runner), std::move(fault));
 }

@@ -18,7 +18,6 @@
 #include "core/kernel/GameSettings.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,18 +44,6 @@ std::int32_t FastForwardMultiplier(std::uint8_t level) noexcept;
 // Programs in a row that may finish before their first frame; the next one that does stops the runner,
 // since a request that names such a program again would otherwise switch without end.
 inline constexpr std::int32_t MaxProgramsFinishedAtOnce = 8;
-
-// Whether the field's ending sits idle (the clear save's check), asked of a Field program that otherwise
-// lets the player walk freely.
-using FParkedEndingCheck = std::function<bool(const FFieldRoamFacts&)>;
-
-// What a runner is made with besides the console context: the program creators and the idle-ending
-// check (none: the ending is never taken as parked).
-struct FRunnerSetup
-{
-    FProgramCreators Creators;
-    FParkedEndingCheck ParkedAtEnd;
-};
 
 class FGameRunner
 {
@@ -104,12 +91,12 @@ class FGameRunner
 
   private:
     friend TResult<std::unique_ptr<FGameRunner>> StartGameAtBoot(FConsoleContext&, const FBootExecutable&,
-                                                                 FRunnerSetup);
+                                                                 FProgramCreators);
     friend TResult<std::unique_ptr<FGameRunner>> StartGameAtMap(FConsoleContext&, std::uint16_t,
-                                                                FRunnerSetup);
-    friend TResult<std::unique_ptr<FGameRunner>> StartGameFromState(FConsoleContext&, FRunnerSetup);
+                                                                FProgramCreators);
+    friend TResult<std::unique_ptr<FGameRunner>> StartGameFromState(FConsoleContext&, FProgramCreators);
 
-    FGameRunner(FConsoleContext& context, FRunnerSetup setup);
+    FGameRunner(FConsoleContext& context, FProgramCreators creators);
 
     FOptionalError BootNoticeFrame(std::span<const FPadSample> samples);
     FOptionalError ProgramFrame(std::span<const FPadSample> samples);
@@ -123,7 +110,7 @@ class FGameRunner
     IGameProgram* ProgramOfCode(std::int32_t code) const noexcept;
 
     FConsoleContext* Context = nullptr;
-    FRunnerSetup Setup;
+    FProgramCreators Creators;
     std::uint8_t ModeValue = RunnerBootNotice;
     std::unique_ptr<FBootNotice> Notice;
     std::uint8_t Armed = 0;
@@ -138,14 +125,14 @@ class FGameRunner
 
 // The boot notice of the executable with the disc-1 sources (else the context's boot sources), then the
 // runner in mode 0 with it; the notice's fault and no runner when it cannot be made.
-TResult<std::unique_ptr<FGameRunner>> StartGameAtBoot(FConsoleContext& context,
-                                                      const FBootExecutable& executable, FRunnerSetup setup);
+TResult<std::unique_ptr<FGameRunner>>
+StartGameAtBoot(FConsoleContext& context, const FBootExecutable& executable, FProgramCreators creators);
 // The map written into the state's location and the Field program asked for, then switched to; the
 // switch's fault and no runner when it fails.
 TResult<std::unique_ptr<FGameRunner>> StartGameAtMap(FConsoleContext& context, std::uint16_t map,
-                                                     FRunnerSetup setup);
+                                                     FProgramCreators creators);
 // The program that the request already names (a save state filled it), switched to at once; the
 // switch's fault and no runner when it fails.
-TResult<std::unique_ptr<FGameRunner>> StartGameFromState(FConsoleContext& context, FRunnerSetup setup);
+TResult<std::unique_ptr<FGameRunner>> StartGameFromState(FConsoleContext& context, FProgramCreators creators);
 
 } // namespace Varnoth

@@ -87,7 +87,7 @@ class GameRunnerTest : public testing::Test
   protected:
     FConsoleContext& Context() { return *Run->Context; }
 
-    FRunnerSetup MakeSetup() { return {Factory.Make(), ParkedAtEnd}; }
+    FProgramCreators MakeSetup() { return Factory.Make(); }
 
     // A runner switched at once to the program of `code`; the test fails when the switch does.
     std::unique_ptr<FGameRunner> StartAt(std::uint8_t code)
@@ -112,7 +112,6 @@ class GameRunnerTest : public testing::Test
 
     std::unique_ptr<Support::FConsoleRun> Run = Support::StartConsoleRun();
     Support::FFakeProgramFactory Factory;
-    FParkedEndingCheck ParkedAtEnd;
 };
 
 TEST(GameProgramTest, EachCodeHasItsName)
@@ -512,6 +511,18 @@ TEST_F(GameRunnerTest, TurningTheFastForwardOffResetsTheLevelAtTheNextFrame)
     EXPECT_EQ(ButtonsOf(Factory.Log.FrameSamples.back()), std::vector<std::uint16_t>{R1});
 }
 
+// The ending's idle loop (an instruction 0x26 0x00 0x80, then a jump back to it) with the first actor's
+// first slot on it, at a location.
+void Park(Support::FFakeProgramScript& script, std::int32_t location, std::uint32_t slotStatus)
+{
+    script.Field.Location = location;
+    script.FieldScript = {0x26, 0x00, 0x80, 0x01, 0x00, 0x00};
+    FActorScriptSlots slots;
+    slots.fill({0, ScriptSlotUnusedBits});
+    slots[0] = {0, slotStatus};
+    script.FieldActors = {slots};
+}
+
 TEST_F(GameRunnerTest, TheFieldAndTheWorldMapTellWhetherThePlayerWalksFreely)
 {
     struct FCase
@@ -533,10 +544,10 @@ TEST_F(GameRunnerTest, TheFieldAndTheWorldMapTellWhetherThePlayerWalksFreely)
         {"session mode 4", [](auto& s) { s.Field.SessionMode = 4; }, false},
         {"session mode 6", [](auto& s) { s.Field.SessionMode = 6; }, false},
         {"session mode 3", [](auto& s) { s.Field.SessionMode = 3; }, true},
-        {"parked at the end", [](auto& s) { s.Field.Location = 41; }, false},
+        {"parked at the end", [](auto& s) { Park(s, 41, 0); }, false},
+        {"the loop elsewhere", [](auto& s) { Park(s, 40, 0); }, true},
+        {"the loop's slot empty", [](auto& s) { Park(s, 41, ScriptSlotUnusedBits); }, true},
     };
-    // The idle-ending check gets the field's facts; this one parks location 41.
-    ParkedAtEnd = [](const FFieldRoamFacts& facts) { return facts.Location == 41; };
     for (const FCase& c : fieldCases)
     {
         Factory = {};

@@ -62,6 +62,14 @@ FOptionalError FFakeGameProgram::Frame(std::span<const FPadSample> samples)
     return std::nullopt;
 }
 
+FFieldRoamFacts FFakeGameProgram::GetFieldRoamFacts() const
+{
+    FFieldRoamFacts facts = Script.Field;
+    facts.Script = Script.FieldScript;
+    facts.Actors = Script.FieldActors;
+    return facts;
+}
+
 void FFakeGameProgram::SetStatus(std::uint8_t status)
 {
     StatusValue = status;

@@ -35,7 +35,10 @@ struct FFakeProgramScript
     // Run on the context whenever the status becomes non-zero, after NextCode.
     std::function<void(FConsoleContext&)> OnFinish;
 
+    // The Field program's answers; its script bytes and actors' slots are the two members below.
     FFieldRoamFacts Field;
+    FBytes FieldScript;
+    std::vector<FActorScriptSlots> FieldActors;
     FWorldMapRoamFacts WorldMap;
     bool BattleRulesRunning = false;
 };
@@ -71,7 +74,7 @@ class FFakeGameProgram final : public IGameProgram,
     FOptionalError Frame(std::span<const FPadSample> samples) override;
     std::uint8_t Status() override { return StatusValue; }
 
-    FFieldRoamFacts GetFieldRoamFacts() const override { return Script.Field; }
+    FFieldRoamFacts GetFieldRoamFacts() const override;
     FWorldMapRoamFacts GetWorldMapRoamFacts() const override { return Script.WorldMap; }
     bool AreBattleRulesRunning() const override { return Script.BattleRulesRunning; }
 
