@@ -7,13 +7,13 @@
 
 namespace Varnoth
 {
-namespace
-{
-
 std::uint16_t ExchangeBytes(std::uint16_t word) noexcept
 {
     return static_cast<std::uint16_t>((word >> 8) | (word << 8));
 }
+
+namespace
+{
 
 void StorePortEvent(std::uint8_t* out, const FPadPortEvent& event) noexcept
 {

@@ -125,6 +125,8 @@ struct FPadEvent
     friend bool operator==(const FPadEvent&, const FPadEvent&) = default;
 };
 
+// The word with its two bytes exchanged: a sample's word in the game's byte order, before the face swap.
+std::uint16_t ExchangeBytes(std::uint16_t word) noexcept;
 // Exchanges bit 5 with bit 6 and bit 4 with bit 7 of a game pad word; the rest stays.
 std::uint16_t SwapFaceButtons(std::uint16_t word) noexcept;
 // The same mapping, all four bits moved in one pass.

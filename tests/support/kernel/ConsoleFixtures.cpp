@@ -1,5 +1,6 @@
 #include "tests/support/kernel/ConsoleFixtures.h"
 
+#include "core/kernel/BootNotice.h"
 #include "core/kernel/ChapterTitles.h"
 #include "core/text/GlyphCharacterMap.h"
 #include "tests/support/kernel/StateFixtures.h"
@@ -74,6 +75,8 @@ FGameDiscBuilder MakeConsoleDisc(const FConsoleDiscSpec& spec)
     }
     if (spec.MovieFrameBase)
         disc.Executable().SetMovieFrameBase(*spec.MovieFrameBase);
+    if (spec.BootNotice)
+        disc.Executable().Write(BootNoticeAddress, *spec.BootNotice);
     if (!spec.NoFont)
     {
         disc.AddIndexedFile(1, 6, PackForDisc(BuildMesFontFile()));

@@ -48,6 +48,7 @@ struct FConsoleDiscSpec
     bool NoFont = false;
     std::optional<std::uint32_t> MovieFrameBase;
     std::optional<FBytes> MovieSubtitleFile; // as file 1 of directory 26 when given
+    std::optional<FBytes> BootNotice;        // the packed picture at the boot notice's place when given
 };
 
 inline constexpr std::int32_t ConsoleSubtitleDirectory = 26;
