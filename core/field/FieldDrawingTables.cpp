@@ -251,8 +251,16 @@ TResult<FFieldDrawingTables> ReadFieldDrawingTables(const FIso9660& disc, const 
     TResult<FBytes> unpacked = DecompressLzss(*packed);
     if (unpacked.HasError())
         return std::move(unpacked).Error();
-    const FByteSpan program = *unpacked;
+    return BuildFieldDrawingTables(*unpacked, executable, identity, catalogue);
+}
 
+TResult<FFieldDrawingTables> BuildFieldDrawingTables(FByteSpan program, const FBootExecutable& executable,
+                                                     EDiscIdentity identity,
+                                                     const FFieldDrawingCatalogue& catalogue)
+{
+    const FFieldDrawingRow* row = catalogue.Find(identity);
+    if (row == nullptr)
+        return FError("no field drawing tables are known for this release");
     if (!ProgramHoldsTables(program, *row) ||
         !executable.Contains(row->PaletteRowAddress, FieldDrawingExtent::PaletteRow) ||
         !executable.Contains(row->PausePictureAddress, FieldDrawingExtent::PausePicture))

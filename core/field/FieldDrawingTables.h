@@ -223,6 +223,12 @@ ReadFieldDrawingTables(const FIso9660& disc, const FDiscFileIndex& index, const 
                        EDiscIdentity identity,
                        const FFieldDrawingCatalogue& catalogue = BuiltInFieldDrawingCatalogue());
 
+// The tables from the unpacked Field program and the kernel, without the disc: what ReadFieldDrawingTables
+// does once it has read the program.
+TResult<FFieldDrawingTables>
+BuildFieldDrawingTables(FByteSpan program, const FBootExecutable& executable, EDiscIdentity identity,
+                        const FFieldDrawingCatalogue& catalogue = BuiltInFieldDrawingCatalogue());
+
 // The console context's loader of the drawing tables over the catalogue (which must outlive it).
 std::function<TResult<std::unique_ptr<IFieldDrawingTables>>(const FIso9660&, const FDiscFileIndex&,
                                                             const FBootExecutable&, EDiscIdentity)>

@@ -123,4 +123,66 @@ FGameDiscBuilder MakeFieldDrawingDisc(const FFieldProgramWriter& program, const 
     return disc;
 }
 
+const FFieldDrawingCatalogue& FuzzDrawingCatalogue()
+{
+    static const FFieldDrawingCatalogue catalogue = []
+    {
+        FFieldDrawingRow row;
+        row.SystemImagePlacements = 0;
+        row.PortraitPlacements = 96;
+        row.PortraitFaceFiles = 144;
+        row.ParticlePictures = 656;
+        row.Compass = {1160, 1176, 1192, 1264, 1336, 1408, 1480, 1504, 1568};
+        row.CursorRectangles = 1600;
+        row.WaitArrowRectangles = 1640;
+        row.PortraitTextureOrigins = 1680;
+        row.WindowTextPositions = 1712;
+        row.WindowFramePieces = 1728;
+        row.CockpitImages = 1792;
+        row.CockpitPieces = 1856;
+        row.PaletteRowAddress = FuzzKernelAddress;
+        row.PausePictureAddress = FuzzKernelAddress + 64;
+        return FFieldDrawingCatalogue{{row}};
+    }();
+    return catalogue;
+}
+
+FFieldDrawingFuzzInput ReadFieldDrawingFuzzInput(FByteSpan input)
+{
+    FFieldDrawingFuzzInput read;
+    if (input.empty())
+        return read;
+    read.Identity = static_cast<EDiscIdentity>(input[0] % 8);
+    const std::uint64_t textBytes = input.size() >= 3 ? LoadU16Le(input.data() + 1) : 0;
+    const FByteSpan rest = input.subspan(std::min<std::size_t>(input.size(), 3));
+    const std::size_t text = std::min<std::size_t>(rest.size(), textBytes);
+    read.Kernel.Bytes.assign(FBootExecutable::HeaderBytes, 0);
+    read.Kernel.Bytes.insert(read.Kernel.Bytes.end(), rest.begin(),
+                             rest.begin() + static_cast<std::ptrdiff_t>(text));
+    read.Kernel.LoadAddress = FuzzKernelAddress;
+    read.Kernel.LoadedLength = static_cast<std::uint32_t>(text);
+    read.Program = rest.subspan(text);
+    return read;
+}
+
+FBytes MakeFieldDrawingFuzzInput(EDiscIdentity identity, const FBytes& kernelText, const FBytes& program)
+{
+    FBytes input = {static_cast<std::uint8_t>(identity)};
+    AppendU16Le(input, static_cast<std::uint16_t>(kernelText.size()));
+    input.insert(input.end(), kernelText.begin(), kernelText.end());
+    input.insert(input.end(), program.begin(), program.end());
+    return input;
+}
+
+FBytes FuzzKernelText(const FFieldKernelTables& kernel)
+{
+    FBytes text;
+    for (const std::uint16_t colour : kernel.PaletteRow)
+        AppendU16Le(text, colour);
+    const FBytes picture = kernel.PackedPicture ? *kernel.PackedPicture : PackForDisc(kernel.ImageList);
+    text.insert(text.end(), picture.begin(), picture.end());
+    text.resize(64 + FieldDrawingExtent::PausePicture, 0);
+    return text;
+}
+
 } // namespace Varnoth::Test

@@ -7,6 +7,7 @@
 // packed by the LZSS packer.
 
 #include "core/base/Bytes.h"
+#include "core/disc/BootExecutable.h"
 #include "core/field/CockpitLayout.h"
 #include "core/field/FieldDrawingTables.h"
 #include "tests/support/disc/GameDiscBuilder.h"
@@ -74,5 +75,23 @@ struct FFieldKernelTables
 // `textBytes`) holds the kernel's tables.
 FGameDiscBuilder MakeFieldDrawingDisc(const FFieldProgramWriter& program, const FFieldKernelTables& kernel,
                                       std::uint32_t textBytes = FieldKernelTextBytes);
+
+// The fuzz target's input over a compact row (FuzzDrawingRow): an identity byte, a 16-bit kernel text
+// length and that much kernel text (loaded at FuzzKernelAddress, the palette row at its start and the
+// pause picture 64 bytes on), then the unpacked program.
+inline constexpr std::uint32_t FuzzKernelAddress = 0x80010000;
+const FFieldDrawingCatalogue& FuzzDrawingCatalogue();
+
+struct FFieldDrawingFuzzInput
+{
+    EDiscIdentity Identity = EDiscIdentity::UsaDisc1;
+    FBootExecutable Kernel;
+    FByteSpan Program;
+};
+FFieldDrawingFuzzInput ReadFieldDrawingFuzzInput(FByteSpan input);
+FBytes MakeFieldDrawingFuzzInput(EDiscIdentity identity, const FBytes& kernelText, const FBytes& program);
+
+// The kernel text of the fuzz row: a palette row and the packed image list.
+FBytes FuzzKernelText(const FFieldKernelTables& kernel);
 
 } // namespace Varnoth::Test
