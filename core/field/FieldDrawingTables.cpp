@@ -40,25 +40,10 @@ bool Holds(FByteSpan program, std::uint64_t position, std::uint64_t extent) noex
     return position <= program.size() && extent <= program.size() - position;
 }
 
-bool ProgramHoldsTables(FByteSpan program, const FFieldDrawingRow& row) noexcept
+bool ProgramHoldsTables(FByteSpan program, const FFieldDrawingRow& row)
 {
-    namespace E = FieldDrawingExtent;
-    const std::array<std::pair<std::uint64_t, std::uint64_t>, 9> tables = {{
-        {row.SystemImagePlacements, E::SystemImagePlacements},
-        {row.WindowFramePieces, E::WindowFramePieces},
-        {row.CursorRectangles, E::CursorRectangles},
-        {row.WaitArrowRectangles, E::WaitArrowRectangles},
-        {row.PortraitTextureOrigins, E::PortraitTextureOrigins},
-        {row.WindowTextPositions, E::WindowTextPositions},
-        {row.PortraitFaceFiles, E::PortraitFaceFiles},
-        {row.PortraitPlacements, E::PortraitPlacements},
-        {row.ParticlePictures, E::ParticlePictures},
-    }};
-    for (const auto& [position, extent] : tables)
+    for (const auto& [position, extent] : FieldProgramTables(row))
         if (!Holds(program, position, extent))
-            return false;
-    for (std::size_t k = 0; k < row.Compass.size(); ++k)
-        if (!Holds(program, row.Compass[k], E::Compass[k]))
             return false;
     return true;
 }
@@ -98,6 +83,25 @@ FCompassTextureRecord ReadCompassTexture(FByteSpan program, std::uint64_t at)
 }
 
 } // namespace
+
+std::array<std::pair<std::uint64_t, std::uint64_t>, 18> FieldProgramTables(const FFieldDrawingRow& row)
+{
+    namespace E = FieldDrawingExtent;
+    std::array<std::pair<std::uint64_t, std::uint64_t>, 18> tables = {{
+        {row.SystemImagePlacements, E::SystemImagePlacements},
+        {row.WindowFramePieces, E::WindowFramePieces},
+        {row.CursorRectangles, E::CursorRectangles},
+        {row.WaitArrowRectangles, E::WaitArrowRectangles},
+        {row.PortraitTextureOrigins, E::PortraitTextureOrigins},
+        {row.WindowTextPositions, E::WindowTextPositions},
+        {row.PortraitFaceFiles, E::PortraitFaceFiles},
+        {row.PortraitPlacements, E::PortraitPlacements},
+        {row.ParticlePictures, E::ParticlePictures},
+    }};
+    for (std::size_t k = 0; k < row.Compass.size(); ++k)
+        tables[9 + k] = {row.Compass[k], E::Compass[k]};
+    return tables;
+}
 
 const FFieldDrawingRow* FFieldDrawingCatalogue::Find(EDiscIdentity identity) const noexcept
 {

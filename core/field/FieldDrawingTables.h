@@ -84,6 +84,10 @@ inline constexpr std::array<std::uint64_t, 9> Compass = {16, 16, 72, 72, 72, 72,
 inline constexpr std::uint64_t PausePicture = 2048;
 } // namespace FieldDrawingExtent
 
+// Every table of the program that the row places, as (position, extent): the nine of the drawing, then
+// the compass's nine.
+std::array<std::pair<std::uint64_t, std::uint64_t>, 18> FieldProgramTables(const FFieldDrawingRow& row);
+
 struct FSystemImagePlacement
 {
     std::int16_t X = 0;

@@ -11,25 +11,10 @@ namespace Varnoth::Test
 
 std::uint64_t FieldProgramBytes(const FFieldDrawingRow& row)
 {
-    namespace E = FieldDrawingExtent;
-    const std::array<std::pair<std::uint64_t, std::uint64_t>, 11> tables = {{
-        {row.SystemImagePlacements, E::SystemImagePlacements},
-        {row.WindowFramePieces, E::WindowFramePieces},
-        {row.CursorRectangles, E::CursorRectangles},
-        {row.WaitArrowRectangles, E::WaitArrowRectangles},
-        {row.PortraitTextureOrigins, E::PortraitTextureOrigins},
-        {row.WindowTextPositions, E::WindowTextPositions},
-        {row.PortraitFaceFiles, E::PortraitFaceFiles},
-        {row.PortraitPlacements, E::PortraitPlacements},
-        {row.ParticlePictures, E::ParticlePictures},
-        {row.CockpitPieces, CockpitPieceCount * CockpitPieceBytes},
-        {row.CockpitImages, 8 * CockpitImageBytes},
-    }};
-    std::uint64_t end = 0;
-    for (const auto& [position, extent] : tables)
+    std::uint64_t end = std::max(row.CockpitPieces + CockpitPieceCount * CockpitPieceBytes,
+                                 row.CockpitImages + 8 * CockpitImageBytes);
+    for (const auto& [position, extent] : FieldProgramTables(row))
         end = std::max(end, position + extent);
-    for (std::size_t k = 0; k < row.Compass.size(); ++k)
-        end = std::max(end, row.Compass[k] + E::Compass[k]);
     return end;
 }
 
