@@ -18,9 +18,10 @@
 #include "core/disc/BootExecutable.h"
 #include "core/disc/CueSheet.h"
 #include "core/disc/Iso9660.h"
-#include "core/field/Walkmesh.h"
 #include "core/field/FieldArchive.h"
 #include "core/field/FieldDrawingTables.h"
+#include "core/field/FieldMap.h"
+#include "core/field/Walkmesh.h"
 #include "core/fieldscript/BytecodeWalk.h"
 #include "core/fieldscript/EventScripts.h"
 #include "core/fieldscript/FieldInstructionSet.h"
@@ -42,9 +43,10 @@
 #include "tests/support/chd/ChdWriter.h"
 #include "tests/support/disc/DiscImageBuilder.h"
 #include "tests/support/disc/FakeAttachments.h"
-#include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/field/FieldArchiveWriter.h"
+#include "tests/support/field/FieldMapDisc.h"
 #include "tests/support/field/FieldProgramWriter.h"
+#include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 #include "tests/support/formats/BitstreamEncoder.h"
 #include "tests/support/formats/LzssPacker.h"
@@ -845,6 +847,13 @@ void FieldMapSeeds(const FSeedFolder& seeds)
     const FBytes bare = Support::WriteFieldArchive(header);
     if (seeds.Accepts(ParseFieldArchive(bare).HasValue(), "header-only.bin"))
         seeds.Write("fuzz_field_archive", "header-only.bin", bare);
+
+    const FBytes assets = Support::MakeFieldMapFuzzInput(
+        Support::WriteFieldArchive(Support::MakeFieldMapArchiveSpec()), Support::MakeFieldMapStream());
+    const auto [mapArchive, mapStream] = Support::ReadFieldMapFuzzInput(assets);
+    Support::FFakeArchiveImages images;
+    if (seeds.Accepts(BuildFieldMapAssets(mapArchive, mapStream, images).HasValue(), "map.bin"))
+        seeds.Write("fuzz_field_map_assets", "map.bin", assets);
 
     const FFieldDrawingCatalogue& catalogue = Support::FuzzDrawingCatalogue();
     Support::FFieldProgramWriter program(catalogue.Rows[0]);

@@ -7,10 +7,15 @@
 
 #include "core/base/Bytes.h"
 #include "core/disc/DiscFileRecord.h"
+#include "core/field/FieldMap.h"
 #include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/field/FieldArchiveWriter.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Varnoth::Test
 {
@@ -39,5 +44,37 @@ void AddFieldPlaceholder(FGameDiscBuilder& disc, std::int32_t file, std::size_t 
 
 // A record of directory 4 without a file of the disc (for instance one of size 0).
 void SetFieldRecord(FGameDiscBuilder& disc, std::int32_t file, FDiscFileRecord record);
+
+// A map that loads: three actors (actor 0 with model 1, actor 1 without a model, actor 2 with model 0);
+// model 0 one part without textures, its box x -5 to 4, y 0 to 3, z 10 to 12; model 1 a part of every
+// primitive kind, which leaves texture words behind; a one-layer walkmesh; a message table of three
+// messages ("A", "B", "C"); 600 bytes of encounter data; 50 bytes of areas; and bytes of their own in the
+// other sections.
+FFieldArchiveSpec MakeFieldMapArchiveSpec();
+std::vector<std::string> FieldMapMessageTexts();
+
+// A texture stream of one block: 16 units wide, two rows, at (320, 256).
+FBytes MakeFieldMapStream();
+
+// The field drawing's reader of archive images as a test sets it: its images or its fault, and what it
+// was handed.
+class FFakeArchiveImages final : public IFieldArchiveImages
+{
+  public:
+    std::vector<FVramImage> Images;
+    std::optional<std::string> Fault;
+
+    TResult<std::vector<FVramImage>> ReadFieldArchiveImages(const FFieldArchive& archive) const override;
+
+    mutable int Calls = 0;
+    mutable FBytes SeenImageSection; // section 0 of the last archive handed over
+};
+
+// The map-assets fuzz target's input: a 32-bit archive length, the archive, then the texture stream.
+FBytes MakeFieldMapFuzzInput(const FBytes& archive, const FBytes& stream);
+std::pair<FByteSpan, FByteSpan> ReadFieldMapFuzzInput(FByteSpan input);
+
+// An image of the fake's kind: 1 x 1 at (x, y) with one texel.
+FVramImage MakeTestImage(std::uint16_t x, std::uint16_t y, std::uint16_t texel);
 
 } // namespace Varnoth::Test
