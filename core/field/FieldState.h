@@ -11,6 +11,7 @@
 
 #include "core/base/Result.h"
 #include "core/field/FieldActor.h"
+#include "core/field/FieldArea.h"
 #include "core/field/FieldCamera.h"
 #include "core/field/FieldMessageWindow.h"
 #include "core/field/FieldParticles.h"
@@ -39,14 +40,6 @@ namespace Varnoth
 class FEventScripts;
 class FGameState;
 class FSprite;
-
-// An area of the map: four corners of x, y, z.
-struct FFieldArea
-{
-    std::array<FShortVector, 4> Corners{};
-
-    friend bool operator==(const FFieldArea&, const FFieldArea&) = default;
-};
 
 // The positional sounds' block.
 struct FFieldSoundSlot

@@ -18,6 +18,9 @@
 #include "core/disc/BootExecutable.h"
 #include "core/disc/CueSheet.h"
 #include "core/disc/Iso9660.h"
+#include "core/field/FieldArchive.h"
+#include "core/field/FieldDrawingTables.h"
+#include "core/field/FieldMap.h"
 #include "core/field/Walkmesh.h"
 #include "core/fieldscript/BytecodeWalk.h"
 #include "core/fieldscript/EventScripts.h"
@@ -40,6 +43,9 @@
 #include "tests/support/chd/ChdWriter.h"
 #include "tests/support/disc/DiscImageBuilder.h"
 #include "tests/support/disc/FakeAttachments.h"
+#include "tests/support/field/FieldArchiveWriter.h"
+#include "tests/support/field/FieldMapDisc.h"
+#include "tests/support/field/FieldProgramWriter.h"
 #include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 #include "tests/support/formats/BitstreamEncoder.h"
@@ -820,6 +826,50 @@ void FieldScriptRunSeeds(const FSeedFolder& seeds)
     bare.insert(bare.end(), bytecode->begin(), bytecode->end());
     seeds.Write("fuzz_field_script_run", "two-actors-bare.bin", bare);
 }
+
+// Field maps: an archive with actors and every section, one whose sections all lie in its header, and the
+// drawing tables of the compact fuzz row.
+void FieldMapSeeds(const FSeedFolder& seeds)
+{
+    Support::FFieldArchiveSpec spec;
+    spec.Slots[0] = {640, 256, true};
+    spec.Lights[0] = {100, -200, 300, 10, 20, 30};
+    spec.Actors = {Support::MakeActorDefinition(0, 0, 10, 20, 30), Support::MakeActorDefinition(0x40, 0)};
+    for (std::size_t k = 0; k < FieldArchiveSectionCount; ++k)
+        spec.Sections[k] = Support::MakeGameLikeContent(40 + 24 * k, static_cast<std::uint32_t>(k));
+    const FBytes archive = Support::WriteFieldArchive(spec);
+    if (seeds.Accepts(ParseFieldArchive(archive).HasValue(), "archive.bin"))
+        seeds.Write("fuzz_field_archive", "archive.bin", archive);
+    Support::FFieldArchiveSpec header;
+    header.Length = FieldArchiveHeaderBytes;
+    header.OffsetWords.fill(16);
+    header.SizeWords.fill(0);
+    const FBytes bare = Support::WriteFieldArchive(header);
+    if (seeds.Accepts(ParseFieldArchive(bare).HasValue(), "header-only.bin"))
+        seeds.Write("fuzz_field_archive", "header-only.bin", bare);
+
+    const FBytes assets = Support::MakeFieldMapFuzzInput(
+        Support::WriteFieldArchive(Support::MakeFieldMapArchiveSpec()), Support::MakeFieldMapStream());
+    const auto [mapArchive, mapStream] = Support::ReadFieldMapFuzzInput(assets);
+    Support::FFakeArchiveImages images;
+    if (seeds.Accepts(BuildFieldMapAssets(mapArchive, mapStream, images).HasValue(), "map.bin"))
+        seeds.Write("fuzz_field_map_assets", "map.bin", assets);
+
+    const FFieldDrawingCatalogue& catalogue = Support::FuzzDrawingCatalogue();
+    Support::FFieldProgramWriter program(catalogue.Rows[0]);
+    program.SetCockpitPiece(44, {4, 5, 7, 0x13});
+    Support::FFieldKernelTables kernel;
+    kernel.PaletteRow.fill(0x7FFF);
+    kernel.ImageList = Support::WriteImageList(640, 256, 2, 2, {1, 2, 3, 4});
+    const FBytes tables = Support::MakeFieldDrawingFuzzInput(
+        EDiscIdentity::UsaDisc1, Support::FuzzKernelText(kernel), program.Bytes());
+    const Support::FFieldDrawingFuzzInput input = Support::ReadFieldDrawingFuzzInput(tables);
+    if (seeds.Accepts(
+            BuildFieldDrawingTables(input.Program, input.Kernel, input.Identity, catalogue).HasValue(),
+            "tables.bin"))
+        seeds.Write("fuzz_field_drawing_tables", "tables.bin", tables);
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -850,5 +900,6 @@ int main(int argc, char** argv)
     GearSeeds(seeds);
     WalkmeshSeeds(seeds);
     FieldScriptRunSeeds(seeds);
+    FieldMapSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

@@ -193,16 +193,6 @@ struct FOverrideDisc
     }
 };
 
-// The texts of a table's messages.
-std::vector<std::string> Texts(FByteSpan table)
-{
-    std::vector<std::string> texts;
-    const TResult<FMessageTable> parsed = FMessageTable::Parse(table);
-    for (std::int32_t i = 0; parsed && i < static_cast<std::int32_t>(parsed->Count()); ++i)
-        texts.push_back(DecodeMessageText(parsed->GetMessage(i)));
-    return texts;
-}
-
 // A scene of `size` bytes whose message table of three messages lies at `offset`.
 FBytes SceneOfSize(std::size_t size, std::uint16_t offset)
 {
@@ -217,7 +207,8 @@ FBytes SceneOfSize(std::size_t size, std::uint16_t offset)
 
 TEST(BattleSceneTest, OverridesAppendTheirTableWhileTheFileStaysAddressable)
 {
-    const std::vector<std::string> discTexts = Texts(FByteSpan(SceneOfSize(4000, 3500)).subspan(3500));
+    const std::vector<std::string> discTexts =
+        Support::MessageTableTexts(FByteSpan(SceneOfSize(4000, 3500)).subspan(3500));
     ASSERT_EQ(discTexts.size(), 3u);
     for (const std::size_t size : {std::size_t{4000}, std::size_t{0xFFFF}})
     {
@@ -230,7 +221,7 @@ TEST(BattleSceneTest, OverridesAppendTheirTableWhileTheFileStaysAddressable)
         EXPECT_TRUE(std::equal(before.begin(), before.begin() + 48, file.begin())) << size;
         EXPECT_TRUE(std::equal(before.begin() + 50, before.end(), file.begin() + 50)) << size;
         EXPECT_EQ(LoadU16Le(file.data() + 48), size) << size;
-        EXPECT_EQ(Texts(FByteSpan(file).subspan(size)),
+        EXPECT_EQ(Support::MessageTableTexts(FByteSpan(file).subspan(size)),
                   (std::vector<std::string>{discTexts[0], "Z", discTexts[2]}))
             << size;
         EXPECT_TRUE(disc.Warnings.Take().empty()) << size;
@@ -296,7 +287,8 @@ TEST(BattleSceneTest, OverridesAreOfferedOnlyATableInsideTheFile)
         }
         ASSERT_GT(file.size(), c.File.size()) << c.Name;
         EXPECT_EQ(LoadU16Le(file.data() + 48), c.File.size()) << c.Name;
-        EXPECT_EQ(Texts(FByteSpan(file).subspan(c.File.size())), (std::vector<std::string>{"Open"}))
+        EXPECT_EQ(Support::MessageTableTexts(FByteSpan(file).subspan(c.File.size())),
+                  (std::vector<std::string>{"Open"}))
             << c.Name;
     }
 
@@ -328,10 +320,11 @@ TEST(BattleSceneTest, ScenesAreReadFromTheDisc)
     ASSERT_TRUE(repaired) << repaired.ErrorText();
     ASSERT_GT(repaired->Bytes.size(), 6030u);
     EXPECT_EQ(LoadU16Le(repaired->Bytes.data() + 48), 6030);
-    const std::vector<std::string> texts = Texts(FByteSpan(repaired->Bytes).subspan(6030));
+    const std::vector<std::string> texts =
+        Support::MessageTableTexts(FByteSpan(repaired->Bytes).subspan(6030));
     ASSERT_EQ(texts.size(), 64u);
     EXPECT_EQ(texts[1], "Repaired");
-    EXPECT_EQ(texts[2], Texts(FByteSpan(DefectiveScene()).subspan(5371))[2]);
+    EXPECT_EQ(texts[2], Support::MessageTableTexts(FByteSpan(DefectiveScene()).subspan(5371))[2]);
 
     const std::pair<std::int32_t, std::string> missing[] = {
         {5, "the disc lacks file 12 of directory 13"},

@@ -4,6 +4,7 @@
 #include "core/graphics/Vram.h"
 #include "core/graphics/VramStream.h"
 #include "tests/graphics/VramTestSupport.h"
+#include "tests/support/graphics/VramStreamWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,55 +14,7 @@ namespace
 {
 
 using namespace VramTest;
-
-struct FStreamBlock
-{
-    std::uint32_t Kind = 0x1200;
-    std::uint16_t XBase = 0, YBase = 0, XOffset = 0, YOffset = 0;
-    std::uint16_t Width = 16;
-    std::int32_t BlockCount = 1;
-    std::vector<std::int16_t> Rows = {};                    // one row count a data sector
-    std::optional<std::int32_t> SectorCount = std::nullopt; // N when it is not the number of row counts
-    std::optional<std::size_t> DataSectorsWritten =
-        std::nullopt; // when fewer data sectors follow than announced
-};
-
-// The texel at index k of the data sector `sector` of a block.
-std::uint16_t StreamTexel(std::size_t sector, std::size_t k)
-{
-    return static_cast<std::uint16_t>(0x1000 * (sector + 1) + k);
-}
-
-// A stream of the blocks, each a header sector and its data sectors.
-FBytes BuildStream(const std::vector<FStreamBlock>& blocks)
-{
-    FBytes stream;
-    for (const FStreamBlock& block : blocks)
-    {
-        FBytes header(2048, 0xEE);
-        StoreU32Le(&header[0], block.Kind);
-        StoreU16Le(&header[4], block.XBase);
-        StoreU16Le(&header[6], block.YBase);
-        StoreU16Le(&header[8], block.XOffset);
-        StoreU16Le(&header[10], block.YOffset);
-        StoreU16Le(&header[12], block.Width);
-        StoreU32Le(&header[20], static_cast<std::uint32_t>(block.BlockCount));
-        StoreU32Le(&header[24], static_cast<std::uint32_t>(block.SectorCount.value_or(
-                                    static_cast<std::int32_t>(block.Rows.size()))));
-        for (std::size_t i = 0; i < block.Rows.size() && 28 + 2 * i + 2 <= 2048; ++i)
-            StoreU16Le(&header[28 + 2 * i], static_cast<std::uint16_t>(block.Rows[i]));
-        stream.insert(stream.end(), header.begin(), header.end());
-        const std::size_t written = block.DataSectorsWritten.value_or(block.Rows.size());
-        for (std::size_t s = 0; s < written; ++s)
-        {
-            FBytes data(2048, 0xDD);
-            for (std::size_t k = 0; k < 1024; ++k)
-                StoreU16Le(&data[2 * k], StreamTexel(s, k));
-            stream.insert(stream.end(), data.begin(), data.end());
-        }
-    }
-    return stream;
-}
+namespace Support = Varnoth::Test;
 
 struct FPlaced
 {
@@ -90,31 +43,32 @@ void ExpectImages(const TResult<std::vector<FVramImage>>& loaded, const std::vec
 TEST(VramStreams, EmptyAndShortStreamsHoldNothing)
 {
     ExpectImages(LoadVramStream({}), {}, "empty");
-    FBytes stream = BuildStream({{.Rows = {1}}});
+    FBytes stream = Support::WriteVramStream({{.Rows = {1}}});
     stream.resize(2047);
     ExpectImages(LoadVramStream(stream), {}, "shorter than a sector");
-    FBytes unknown = BuildStream({{.Kind = 0x1300, .Rows = {1}}});
+    FBytes unknown = Support::WriteVramStream({{.Kind = 0x1300, .Rows = {1}}});
     ExpectImages(LoadVramStream(unknown), {}, "no header kind");
 }
 
 TEST(VramStreams, DataSectorsLieOneUnderTheOther)
 {
-    const FBytes stream = BuildStream(
+    const FBytes stream = Support::WriteVramStream(
         {{.XBase = 320, .YBase = 256, .XOffset = 5, .YOffset = 7, .Width = 16, .Rows = {3, 0, 2}}});
     const auto loaded = LoadVramStream(stream);
     ExpectImages(loaded, {{325, 263, 16, 3}, {325, 266, 16, 2}}, "one block");
     for (std::size_t k = 0; k < 48; ++k)
-        ASSERT_EQ((*loaded)[0].Units[k], StreamTexel(0, k)) << k;
+        ASSERT_EQ((*loaded)[0].Units[k], Support::VramStreamTexel(0, k)) << k;
     for (std::size_t k = 0; k < 32; ++k)
-        ASSERT_EQ((*loaded)[1].Units[k], StreamTexel(2, k)) << "a sector of 0 rows is stepped over";
+        ASSERT_EQ((*loaded)[1].Units[k], Support::VramStreamTexel(2, k))
+            << "a sector of 0 rows is stepped over";
 
     FVram vram;
     for (const FVramImage& image : *loaded)
         vram.Upload(image);
-    EXPECT_EQ(TexelAt(vram, 263, 325), StreamTexel(0, 0));
-    EXPECT_EQ(TexelAt(vram, 265, 340), StreamTexel(0, 47));
-    EXPECT_EQ(TexelAt(vram, 266, 325), StreamTexel(2, 0));
-    EXPECT_EQ(TexelAt(vram, 267, 340), StreamTexel(2, 31));
+    EXPECT_EQ(TexelAt(vram, 263, 325), Support::VramStreamTexel(0, 0));
+    EXPECT_EQ(TexelAt(vram, 265, 340), Support::VramStreamTexel(0, 47));
+    EXPECT_EQ(TexelAt(vram, 266, 325), Support::VramStreamTexel(2, 0));
+    EXPECT_EQ(TexelAt(vram, 267, 340), Support::VramStreamTexel(2, 31));
     EXPECT_EQ(TexelAt(vram, 268, 325), 0);
 }
 
@@ -123,7 +77,7 @@ TEST(VramStreams, BlockCountsComeFromTheFirstHeaderThatIsNotEmpty)
     struct FCase
     {
         const char* Name;
-        std::vector<FStreamBlock> Blocks;
+        std::vector<Support::FVramStreamBlock> Blocks;
         std::vector<FPlaced> Expected;
     };
     const FCase cases[] = {
@@ -156,28 +110,28 @@ TEST(VramStreams, BlockCountsComeFromTheFirstHeaderThatIsNotEmpty)
          {{0, 0, 16, 1}}},
     };
     for (const FCase& c : cases)
-        ExpectImages(LoadVramStream(BuildStream(c.Blocks)), c.Expected, c.Name);
+        ExpectImages(LoadVramStream(Support::WriteVramStream(c.Blocks)), c.Expected, c.Name);
 }
 
 TEST(VramStreams, PositionsAddIn16Bits)
 {
-    ExpectImages(LoadVramStream(BuildStream(
+    ExpectImages(LoadVramStream(Support::WriteVramStream(
                      {{.XBase = 0xFFF0, .YBase = 0xFFFF, .XOffset = 0x20, .YOffset = 2, .Rows = {1}}})),
                  {{16, 1, 16, 1}}, "x 0xFFF0 + 0x20");
-    ExpectImages(LoadVramStream(BuildStream({{.YBase = 0xFFFE, .Rows = {1, 2}}})),
+    ExpectImages(LoadVramStream(Support::WriteVramStream({{.YBase = 0xFFFE, .Rows = {1, 2}}})),
                  {{0, 0xFFFE, 16, 1}, {0, 0xFFFF, 16, 2}}, "rows");
 }
 
 TEST(VramStreams, StreamsThatEndEarlyGiveWhatWasRead)
 {
-    ExpectImages(LoadVramStream(BuildStream({{.Rows = {1, 2, 3}, .DataSectorsWritten = 2}})),
+    ExpectImages(LoadVramStream(Support::WriteVramStream({{.Rows = {1, 2, 3}, .DataSectorsWritten = 2}})),
                  {{0, 0, 16, 1}, {0, 1, 16, 2}}, "fewer data sectors than announced");
-    FBytes tail = BuildStream({{.Rows = {1, 2}, .DataSectorsWritten = 1}});
+    FBytes tail = Support::WriteVramStream({{.Rows = {1, 2}, .DataSectorsWritten = 1}});
     tail.resize(tail.size() + 2047, 0x55);
     ExpectImages(LoadVramStream(tail), {{0, 0, 16, 1}}, "a short tail is no sector");
-    ExpectImages(LoadVramStream(BuildStream({{.Rows = {}, .SectorCount = 1010}})), {},
+    ExpectImages(LoadVramStream(Support::WriteVramStream({{.Rows = {}, .SectorCount = 1010}})), {},
                  "1,010 row counts fit");
-    ExpectImages(LoadVramStream(BuildStream({{.BlockCount = 2, .Rows = {1}}})), {{0, 0, 16, 1}},
+    ExpectImages(LoadVramStream(Support::WriteVramStream({{.BlockCount = 2, .Rows = {1}}})), {{0, 0, 16, 1}},
                  "a second block never comes");
 }
 
@@ -186,7 +140,7 @@ TEST(VramStreams, MalformedBlocksFailTheWholeLoad)
     struct FCase
     {
         const char* Name;
-        std::vector<FStreamBlock> Blocks;
+        std::vector<Support::FVramStreamBlock> Blocks;
         const char* Error;
     };
     const FCase cases[] = {
@@ -218,13 +172,13 @@ TEST(VramStreams, MalformedBlocksFailTheWholeLoad)
     };
     for (const FCase& c : cases)
     {
-        const auto loaded = LoadVramStream(BuildStream(c.Blocks));
+        const auto loaded = LoadVramStream(Support::WriteVramStream(c.Blocks));
         ASSERT_TRUE(loaded.HasError()) << c.Name;
         EXPECT_EQ(loaded.ErrorText(), c.Error) << c.Name;
     }
-    ExpectImages(LoadVramStream(BuildStream({{.Width = 1024, .Rows = {1, 1}}})),
+    ExpectImages(LoadVramStream(Support::WriteVramStream({{.Width = 1024, .Rows = {1, 1}}})),
                  {{0, 0, 1024, 1}, {0, 1, 1024, 1}}, "one row of 1,024 units fills a sector");
-    ExpectImages(LoadVramStream(BuildStream({{.Width = 16, .Rows = {64}}})), {{0, 0, 16, 64}},
+    ExpectImages(LoadVramStream(Support::WriteVramStream({{.Width = 16, .Rows = {64}}})), {{0, 0, 16, 64}},
                  "64 rows of 16 units");
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/text/GlyphCharacterMap.h"
 #include "core/text/MesFontSheet.h"
+#include "core/text/MessageCodec.h"
+#include "core/text/MessageTable.h"
 
 namespace Varnoth::Test
 {
@@ -62,6 +64,15 @@ void SetFontSheetPixel(FRgbaImage& picture, std::int32_t scale, std::int32_t cel
     for (std::int32_t dy = 0; dy < scale; ++dy)
         for (std::int32_t dx = 0; dx < scale; ++dx)
             SetFontSheetBlockPixel(picture, scale, cell, row, column, dx, dy, alpha);
+}
+
+std::vector<std::string> MessageTableTexts(FByteSpan table)
+{
+    std::vector<std::string> texts;
+    const TResult<FMessageTable> parsed = FMessageTable::Parse(table);
+    for (std::int32_t i = 0; parsed && i < static_cast<std::int32_t>(parsed->Count()); ++i)
+        texts.push_back(DecodeMessageText(parsed->GetMessage(i)));
+    return texts;
 }
 
 } // namespace Varnoth::Test

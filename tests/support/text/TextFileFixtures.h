@@ -44,6 +44,9 @@ std::shared_ptr<const FMessageOverrides>
 MakeTestOverrides(std::span<const std::pair<std::string, std::string>> messages, FTextWarningSink sink,
                   FGlyphWidthMap widths = {});
 
+// The texts of a message table's messages in the braced text form; none when the table does not parse.
+std::vector<std::string> MessageTableTexts(FByteSpan table);
+
 // A font sheet's picture at a scale (1 to 16) with no glyph pixel set: every byte 0.
 FRgbaImage BlankFontSheetPicture(std::int32_t scale);
 
