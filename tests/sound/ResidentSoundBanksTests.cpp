@@ -72,12 +72,19 @@ TEST(ResidentSoundBanks, ALoadFailsWithTheFirstStepThatFails)
         std::size_t LoadedBefore;
     };
     const FCase cases[] = {
-        {"file 3 missing", [](Support::FGameDiscBuilder& b) { b.SetIndexRecord(1, 3, {0, 0}); }, true,
-         "the disc lacks file 3 of directory 1", 0},
-        {"file 2 not a bank", [](Support::FGameDiscBuilder& b) { b.AddIndexedFile(1, 2, Support::ToBytes("wds?")); },
-         true, "wds file: *", 0},
-        {"the effect set missing", [](Support::FGameDiscBuilder& b) { b.SetIndexRecord(4, 168, {0, -1}); }, true,
-         "the disc lacks file 168 of directory 4", 0},
+        {"file 3 missing",
+         [](Support::FGameDiscBuilder& b) {
+             b.SetIndexRecord(1, 3, {0, 0});
+         },
+         true, "the disc lacks file 3 of directory 1", 0},
+        {"file 2 not a bank",
+         [](Support::FGameDiscBuilder& b) { b.AddIndexedFile(1, 2, Support::ToBytes("wds?")); }, true,
+         "wds file: *", 0},
+        {"the effect set missing",
+         [](Support::FGameDiscBuilder& b) {
+             b.SetIndexRecord(4, 168, {0, -1});
+         },
+         true, "the disc lacks file 168 of directory 4", 0},
         {"no reader of effect sets", {}, false, "the sound session was given no reader of effect sets", 0},
         {"file 4 wanting the room of file 3",
          [](Support::FGameDiscBuilder& b)
@@ -93,12 +100,13 @@ TEST(ResidentSoundBanks, ALoadFailsWithTheFirstStepThatFails)
         const FDiscFileIndex index = disc->Index();
         const FSoundDriverTables tables = Support::FullDriverTables().BuildTables();
         auto host = FSoundDriverHost::Create(tables, {1, 1});
-        const auto loaded =
-            LoadResidentSoundBanks(*host, disc->Disc, index, c.Loader ? Support::LoadEffectSetFixture : nullptr);
+        const auto loaded = LoadResidentSoundBanks(*host, disc->Disc, index,
+                                                   c.Loader ? Support::LoadEffectSetFixture : nullptr);
         ASSERT_FALSE(loaded);
         const std::string_view error = c.Error;
         if (error.ends_with('*'))
-            EXPECT_TRUE(loaded.ErrorText().starts_with(error.substr(0, error.size() - 1))) << loaded.ErrorText();
+            EXPECT_TRUE(loaded.ErrorText().starts_with(error.substr(0, error.size() - 1)))
+                << loaded.ErrorText();
         else
             EXPECT_EQ(loaded.ErrorText(), error);
         // The banks loaded before stay in that driver.
@@ -156,7 +164,8 @@ TEST(FieldSoundLink, SwapsTheSwappableBankInTwoSteps)
     FFieldSoundLink& link = session->FieldSoundLink();
     FResidentSoundBanks& resident = session->ResidentBanks();
     FSoundDriverHost& host = *session->Host();
-    const auto loaded = [&host](std::uint16_t id) { return host.Lock().Driver().FindInstrumentBank(id) != nullptr; };
+    const auto loaded = [&host](std::uint16_t id)
+    { return host.Lock().Driver().FindInstrumentBank(id) != nullptr; };
     ASSERT_NE(resident.Handles[SwappableBankHandle], nullptr);
 
     // A file the index lacks: the swappable bank is gone all the same, and nothing is kept.
