@@ -1,7 +1,10 @@
 #include "core/sound/MoviePlayer.h"
 
 #include "core/disc/DiscFileIndex.h"
+#include "core/formats/WaveMusic.h"
 #include "core/sound/GameSoundSession.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 #include "tests/support/formats/MovieWriter.h"
 #include "tests/support/sound/MovieFixtures.h"
 #include "tests/support/sound/SoundDiscFixture.h"
@@ -533,6 +536,66 @@ TEST(MoviePlayer, DestroyedWhileRunningItSilencesTheCdInputAndLetsTheHostGo)
     }
     rig.Player(MovieProgramParameters()).reset();
     EXPECT_EQ(rig.CdVolume().Current, 0x1234);
+}
+
+// ffmpeg's psxstr demuxer reads the same movie: it finds as many frames as the player hands out. The sound
+// the host renders while the player feeds it keeps the sine's frequency through the XA decoding, the
+// resampling to 44,100 Hz and the CD input, as sox measures it.
+TEST(MoviePlayerCrossCheck, FfmpegCountsTheFramesAndSoxHearsTheSine)
+{
+    const auto ffmpeg = Support::FindTool("ffmpeg");
+    if (!ffmpeg)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const auto sox = Support::FindTool("sox");
+    if (!sox)
+        GTEST_SKIP() << "sox is not installed";
+    Support::FTempFolder folder;
+    Support::FSoundMovieSpec spec;
+    spec.Frames = 40;
+    spec.Frequency = 630;
+    const auto input = folder.Write("movie.str", Support::MakeSoundMovie(spec).Sectors);
+    const auto output = folder / "movie.yuv";
+    const auto run = Support::RunTool(*ffmpeg, {"-v", "error", "-f", "psxstr", "-i", input.string(), "-map", "0:v",
+                                                "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "yuvj420p",
+                                                output.string()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::size_t frameBytes = std::size_t{spec.Width} * spec.Height * 3 / 2;
+    const std::size_t theirs = Support::ReadFileBytes(output).size() / frameBytes;
+
+    FMovieRig rig(spec);
+    rig.Host().OutputLatency = 0;
+    auto player = rig.Player(MovieProgramParameters());
+    FWaveMusic heard;
+    heard.SampleRate = 44100;
+    heard.Channels = 2;
+    std::uint32_t changes = 0, shown = 0;
+    for (int n = 0; n < 400; ++n)
+    {
+        const auto playing = player->Update(Pad(0));
+        ASSERT_TRUE(playing) << playing.ErrorText();
+        if (!*playing)
+            break;
+        changes += player->CurrentFrameNumber() != shown;
+        shown = player->CurrentFrameNumber();
+        const auto samples = rig.RenderGameFrame();
+        heard.Samples.insert(heard.Samples.end(), samples.begin(), samples.end());
+    }
+    EXPECT_TRUE(player->IsFinished());
+    EXPECT_EQ(player->FramesTaken(), theirs);
+    EXPECT_EQ(changes, theirs) << "every picture was current for at least one game frame";
+
+    const auto wave = WriteWaveMusic(heard);
+    ASSERT_TRUE(wave) << wave.ErrorText();
+    const auto file = folder.Write("heard.wav", *wave);
+    // After the fade in, before the fade out.
+    const auto stat = Support::RunTool(*sox, {file.string(), "-n", "trim", "0.5", "1.5", "remix", "1", "stat"});
+    ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
+    const auto frequency = Support::ReportFigure(stat.Errors, "Rough   frequency");
+    ASSERT_TRUE(frequency) << stat.Errors;
+    EXPECT_NEAR(*frequency, spec.Frequency, spec.Frequency * 0.02);
+    const auto amplitude = Support::ReportFigure(stat.Errors, "Maximum amplitude");
+    ASSERT_TRUE(amplitude) << stat.Errors;
+    EXPECT_GT(*amplitude, 0.1) << "the movie's sound is heard";
 }
 
 } // namespace
