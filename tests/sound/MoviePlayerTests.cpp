@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace Varnoth
 {
@@ -555,9 +557,9 @@ TEST(MoviePlayerCrossCheck, FfmpegCountsTheFramesAndSoxHearsTheSine)
     spec.Frequency = 630;
     const auto input = folder.Write("movie.str", Support::MakeSoundMovie(spec).Sectors);
     const auto output = folder / "movie.yuv";
-    const auto run = Support::RunTool(*ffmpeg, {"-v", "error", "-f", "psxstr", "-i", input.string(), "-map", "0:v",
-                                                "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "yuvj420p",
-                                                output.string()});
+    const auto run = Support::RunTool(*ffmpeg, {"-v", "error", "-f", "psxstr", "-i", input.string(), "-map",
+                                                "0:v", "-fps_mode", "passthrough", "-f", "rawvideo",
+                                                "-pix_fmt", "yuvj420p", output.string()});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     const std::size_t frameBytes = std::size_t{spec.Width} * spec.Height * 3 / 2;
     const std::size_t theirs = Support::ReadFileBytes(output).size() / frameBytes;
@@ -588,7 +590,8 @@ TEST(MoviePlayerCrossCheck, FfmpegCountsTheFramesAndSoxHearsTheSine)
     ASSERT_TRUE(wave) << wave.ErrorText();
     const auto file = folder.Write("heard.wav", *wave);
     // After the fade in, before the fade out.
-    const auto stat = Support::RunTool(*sox, {file.string(), "-n", "trim", "0.5", "1.5", "remix", "1", "stat"});
+    const auto stat =
+        Support::RunTool(*sox, {file.string(), "-n", "trim", "0.5", "1.5", "remix", "1", "stat"});
     ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
     const auto frequency = Support::ReportFigure(stat.Errors, "Rough   frequency");
     ASSERT_TRUE(frequency) << stat.Errors;
@@ -596,6 +599,39 @@ TEST(MoviePlayerCrossCheck, FfmpegCountsTheFramesAndSoxHearsTheSine)
     const auto amplitude = Support::ReportFigure(stat.Errors, "Maximum amplitude");
     ASSERT_TRUE(amplitude) << stat.Errors;
     EXPECT_GT(*amplitude, 0.1) << "the movie's sound is heard";
+}
+
+// The audio thread drains the CD input and ticks the driver's fades while the game thread feeds, counts,
+// fades and clears them through the lock.
+TEST(MoviePlayerThreads, PlaysWhileTheAudioThreadRenders)
+{
+    Support::FSoundMovieSpec spec;
+    spec.Frames = 24;
+    FMovieRig rig(spec);
+    rig.Host().OutputLatency = 512;
+    std::atomic<bool> done = false;
+    std::thread audio(
+        [&rig, &done]
+        {
+            std::vector<std::int16_t> samples(2 * 256);
+            while (!done.load())
+                rig.Host().Render(samples);
+        });
+    FMovieParameters parameters = MovieProgramParameters(20);
+    parameters.Loop = 1;
+    auto player = rig.Player(parameters);
+    for (int n = 0; n < 150; ++n)
+    {
+        const auto playing = player->Update(Pad(n == 140 ? MovieStartButton : 0));
+        ASSERT_TRUE(playing) << playing.ErrorText();
+        if (!*playing)
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    player.reset();
+    done = true;
+    audio.join();
+    EXPECT_EQ(rig.CdWaiting(), 0u);
 }
 
 } // namespace
