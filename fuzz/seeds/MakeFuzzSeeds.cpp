@@ -747,6 +747,8 @@ void GearSeeds(const FSeedFolder& seeds)
             !ParseBattleObjectTables(Support::BattleObjectTablesImageFromFuzzInput(shorter)).HasValue(),
             "short-object-tables.bin"))
         seeds.Write("fuzz_battle_object_tables", "short-object-tables.bin", shorter);
+}
+
 // A short movie with sound played by a script of updates and renders, then a skip by the pad; and the
 // field's sound link over one laid-out bank, one raw file and calls of every kind.
 void SoundObjectSeeds(const FSeedFolder& seeds)
