@@ -131,9 +131,9 @@ void PrintComparisons()
     const double median = updates[updates.size() / 2];
     const double worst = updates.back();
     std::printf(
-        "movie player Update, %zu game frames of a %ux%u movie with sound: median %.3f ms (%.1f%% of a "
+        "movie player Update, %zu game frames of a %ux%u movie with sound: median %.1f us (%.2f%% of a "
         "game frame), worst %.3f ms (%.1f%% of the 16.68 ms limit)\n",
-        updates.size(), Spec().Width, Spec().Height, median * 1e3, 100 * median / GameFrameSeconds,
+        updates.size(), Spec().Width, Spec().Height, median * 1e6, 100 * median / GameFrameSeconds,
         worst * 1e3, 100 * worst / GameFrameSeconds);
 
     const auto ffmpeg = Test::FindTool("ffmpeg");
