@@ -109,18 +109,6 @@ BENCHMARK(BM_DeblockPicture)->Unit(benchmark::kMicrosecond);
 
 using Bench::MedianSeconds;
 
-// The real time of ffmpeg's -benchmark line ("bench: utime=...s stime=...s rtime=...s").
-std::optional<double> FfmpegSeconds(const std::filesystem::path& ffmpeg, const std::filesystem::path& movie)
-{
-    const auto run =
-        Test::RunTool(ffmpeg, {"-hide_banner", "-nostats", "-benchmark", "-threads", "1", "-f", "psxstr",
-                               "-i", movie.string(), "-threads", "1", "-f", "null", "-"});
-    const std::size_t at = run.Errors.find("rtime=");
-    if (run.ExitCode != 0 || at == std::string::npos)
-        return std::nullopt;
-    return std::stod(run.Errors.substr(at + 6));
-}
-
 void PrintComparisons()
 {
     const double twoSteps = MedianSeconds(5, [] { return DecodeAll(DecodePictureInTwoSteps); });
@@ -153,7 +141,7 @@ void PrintComparisons()
     for (int run = 0; run < 5; ++run)
     {
         ourTimes.push_back(DecodeAll());
-        const auto seconds = FfmpegSeconds(*ffmpeg, path);
+        const auto seconds = Bench::FfmpegMovieSeconds(*ffmpeg, path);
         if (!seconds)
         {
             std::printf("movie of %u frames, %ux%u: varnoth %.1f ms; ffmpeg gave no benchmark figure\n",

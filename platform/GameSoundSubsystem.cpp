@@ -1,6 +1,7 @@
 #include "platform/GameSoundSubsystem.h"
 
 #include "core/base/Log.h"
+#include "core/kernel/EffectSetFile.h"
 
 #include <SDL.h>
 
@@ -47,7 +48,11 @@ void UGameSoundSubsystem::CloseAudio()
 void UGameSoundSubsystem::StartSound(const FIso9660& disc, const FSoundSessionOptions& options)
 {
     StopSound();
-    TResult<std::unique_ptr<FGameSoundSession>> started = FGameSoundSession::Start(disc, options);
+    // The resident effect set is read by the game kernel's reader unless the caller names another.
+    FSoundSessionOptions withReader = options;
+    if (!withReader.LoadEffectSet)
+        withReader.LoadEffectSet = LoadSedsFile;
+    TResult<std::unique_ptr<FGameSoundSession>> started = FGameSoundSession::Start(disc, withReader);
     if (!started)
     {
         LogError(std::string("The game's sound cannot start: ") + std::string(started.ErrorText()));

@@ -25,7 +25,8 @@ class UGameSoundSubsystem : public UGameInstanceSubsystem
     void Deinitialize() override;
 
     // Stops the sound that plays, then starts a session on the disc: heard through the audio device, or
-    // pumped without one. On a failure it logs "The game's sound cannot start: ..." and keeps no session.
+    // pumped without one. Without a reader of effect sets in the options, the kernel's LoadSedsFile reads
+    // the resident one. On a failure it logs "The game's sound cannot start: ..." and keeps no session.
     void StartSound(const FIso9660& disc, const FSoundSessionOptions& options = {});
     // Stops and drops the sound wave, frees the pump, then destroys the session.
     void StopSound();

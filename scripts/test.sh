@@ -40,10 +40,11 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_
 # The field's opcode handler tables alone, likewise.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
     --gtest_filter='FieldOpcodeTablesThreads.*'
-# The sound host's render hook on an audio thread while the game thread calls the driver through the lock,
-# and the engine side's sound wave on SDL's dummy audio device, whose own thread pulls the samples.
+# The sound host's render hook on an audio thread while the game thread calls the driver through the lock
+# (the movie player among the callers), and the engine side's sound wave on SDL's dummy audio device, whose
+# own thread pulls the samples.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/sound/varnoth_sound_tests --gtest_brief=1 \
-    --gtest_filter='SoundHostThreads.*'
+    --gtest_filter='SoundHostThreads.*:MoviePlayerThreads.*'
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/platform/varnoth_platform_tests --gtest_brief=1 \
     --gtest_filter='GameSound*'
 # The render queue, snapshots and releases, on the recording device.

@@ -89,12 +89,30 @@ std::shared_ptr<const FMessageOverrides> FExternalAssets::GetMessageOverrides() 
     return InUse ? MessageOverrides : nullptr;
 }
 
+void FExternalAssets::SetMusicReplacements(std::shared_ptr<const FMusicReplacementMap> replacements)
+{
+    const std::lock_guard<std::mutex> guard(Lock);
+    MusicReplacements.swap(replacements);
+}
+
+std::shared_ptr<const FMusicReplacementMap> FExternalAssets::GetMusicReplacements() const
+{
+    const std::lock_guard<std::mutex> guard(Lock);
+    return MusicReplacements;
+}
+
 TResult<std::optional<FBytes>> FExternalAssets::FindMusic(std::uint64_t songKey) const
 {
-    // The music replacements are a list of WAV files that the sound area builds from the player's music
-    // folder; it is handed in together with the music replacements, and until then no song has one.
-    (void)songKey;
-    return std::optional<FBytes>();
+    // The map is taken under the lock and read outside it: it never changes once built.
+    std::shared_ptr<const FMusicReplacementMap> replacements;
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        if (InUse)
+            replacements = MusicReplacements;
+    }
+    if (!replacements)
+        return std::optional<FBytes>();
+    return ReadMusicReplacement(*replacements, songKey);
 }
 
 TResult<std::optional<FBytes>> FExternalAssets::ReadFile(const FDiscFileRecord& record) const

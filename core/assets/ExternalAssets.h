@@ -6,9 +6,10 @@
 // become visible to the game. The disc holds it through a shared pointer and asks it before it reads the
 // image; a file that is absent from the folder leaves the disc's own data in use.
 
+#include "core/assets/MusicReplacements.h"
+#include "core/base/ByteSource.h"
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
-#include "core/base/ByteSource.h"
 #include "core/disc/DiscAttachments.h"
 #include "core/disc/DiscFileRecord.h"
 
@@ -77,8 +78,12 @@ class FExternalAssets final : public IExternalAssets
     std::shared_ptr<const FMesFontSheet> GetFontSheet() const override;
     std::shared_ptr<const FMessageOverrides> GetMessageOverrides() const override;
 
-    // Music replacements are handed in with the list of replacement files that the sound area builds; until
-    // such a list is attached there is never a replacement.
+    // The music replacements listed from the player's music folder (taken over; none: no replacements).
+    void SetMusicReplacements(std::shared_ptr<const FMusicReplacementMap> replacements);
+    std::shared_ptr<const FMusicReplacementMap> GetMusicReplacements() const;
+
+    // The song's replacement recording while the assets are in use and hold a replacement map, read afresh
+    // on every call; else no value.
     TResult<std::optional<FBytes>> FindMusic(std::uint64_t songKey) const override;
 
   private:
@@ -98,6 +103,7 @@ class FExternalAssets final : public IExternalAssets
     bool InUse = false;
     std::shared_ptr<const FMesFontSheet> FontSheet;
     std::shared_ptr<const FMessageOverrides> MessageOverrides;
+    std::shared_ptr<const FMusicReplacementMap> MusicReplacements;
     // Start sector of a movie to its opened file, or to an empty pointer when the movie has none.
     mutable std::map<std::uint32_t, std::shared_ptr<const IByteSource>> OpenedMovies;
 };

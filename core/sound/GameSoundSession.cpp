@@ -34,6 +34,13 @@ TResult<std::unique_ptr<FGameSoundSession>> FGameSoundSession::Start(const FIso9
     session->Index = std::make_unique<FDiscFileIndex>(std::move(*index));
     // Both switches on until the settings are applied.
     session->HostShare = FSoundDriverHost::Create(*tables, FSoundFixSwitches{1, 1});
+    TResult<std::unique_ptr<FResidentSoundBanks>> resident =
+        LoadResidentSoundBanks(*session->HostShare, disc, *session->Index, options.LoadEffectSet);
+    if (!resident)
+        return resident.Error(); // the partly built session and its host go with it
+    session->Resident = std::move(*resident);
+    session->SoundLink =
+        std::make_unique<FFieldSoundLink>(*session->HostShare, *session->Resident, disc, *session->Index);
     if (options.BuildSoundObjects)
         if (FOptionalError error = options.BuildSoundObjects(*session, disc))
             return *error; // the partly built session and its host go with it
@@ -42,8 +49,18 @@ TResult<std::unique_ptr<FGameSoundSession>> FGameSoundSession::Start(const FIso9
 
 FGameSoundSession::~FGameSoundSession()
 {
-    // The sound objects are torn down here first, in the reverse order of their making, while the host
-    // still lives; the banks they loaded end with the driver, when the last share of the host goes.
+    // The sound objects are torn down here first while the host still lives; the banks they loaded end
+    // with the driver, when the last share of the host goes.
+    SoundLink.reset();
+    // The resident effect set leaves the driver's registry before its bytes go, unless another set of the
+    // same id took its place.
+    if (HostShare && Resident)
+    {
+        FSoundDriverLock lock = HostShare->Lock();
+        if (lock.Driver().FindSequence(Resident->EffectSet.SetId) == &Resident->EffectSet)
+            lock.Driver().RemoveSequence(Resident->EffectSet);
+    }
+    Resident.reset();
     Index.reset();
     HostShare.reset();
 }

@@ -1,15 +1,17 @@
 #pragma once
 
 // The sound system of one running game, built from the opened disc: the sound host (the driver and the
-// processor behind one mutex) and, around it, the session's own copy of the game's file index. The
-// sound objects through which the game programs make sound (the resident banks and the field's sound
-// link, the field song player and its music link, the world-map sound) join the session as they are
-// built: `FSoundSessionOptions::BuildSoundObjects` is where their construction goes, after the host
-// exists, and their teardown goes at the top of the destructor.
+// processor behind one mutex) and, around it, the session's own copy of the game's file index, the
+// resident banks with the resident effect set, and the field's sound link. The sound objects still to
+// come (the field song player and its music link, the world-map sound) join the session as they are
+// built: `FSoundSessionOptions::BuildSoundObjects` is where their construction goes, after the resident
+// banks exist, and their teardown goes at the top of the destructor.
 
 #include "core/base/Result.h"
 #include "core/disc/DiscFileIndex.h"
 #include "core/disc/DiscIdentity.h"
+#include "core/sound/FieldSoundLink.h"
+#include "core/sound/ResidentSoundBanks.h"
 #include "core/sound/SoundDriverHost.h"
 
 #include <cstdint>
@@ -41,6 +43,8 @@ struct FSoundSessionOptions
     // recognise no disc.
     const FDiscIdentityCatalogue* Identities = nullptr;
     const FFileIndexCatalogue* FileIndexLayouts = nullptr;
+    // The game kernel's reader of effect sets, for the resident one; a session without it fails to start.
+    FEffectSetLoader LoadEffectSet;
     // Builds the session's sound objects once the host exists; an error fails the start as a whole.
     std::function<FOptionalError(FGameSoundSession& session, const FIso9660& disc)> BuildSoundObjects;
 };
@@ -62,6 +66,8 @@ class FGameSoundSession
 
     const std::shared_ptr<FSoundDriverHost>& Host() const noexcept { return HostShare; }
     const FDiscFileIndex& FileIndex() const noexcept { return *Index; }
+    FResidentSoundBanks& ResidentBanks() const noexcept { return *Resident; }
+    FFieldSoundLink& FieldSoundLink() const noexcept { return *SoundLink; }
 
     // The output mode a setting asks for: 2 for "wide_stereo", 0 for "mono", 1 otherwise.
     static std::int32_t OutputModeOf(std::uint8_t outputKind) noexcept;
@@ -71,6 +77,8 @@ class FGameSoundSession
 
     std::shared_ptr<FSoundDriverHost> HostShare;
     std::unique_ptr<FDiscFileIndex> Index;
+    std::unique_ptr<FResidentSoundBanks> Resident;
+    std::unique_ptr<FFieldSoundLink> SoundLink;
 };
 
 } // namespace Varnoth

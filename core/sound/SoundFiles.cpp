@@ -1,5 +1,6 @@
 #include "core/sound/SoundFiles.h"
 
+#include "core/base/Checksums.h"
 #include "core/sound/SoundCommandStream.h"
 
 #include <algorithm>
@@ -159,6 +160,11 @@ TResult<FInstrumentBank> ParseWdsFile(FBytes bytes)
     bank.SampleSize = sampleSize;
     bank.Bytes = std::move(bytes);
     return bank;
+}
+
+std::uint64_t SongReplacementKey(FByteSpan songFile) noexcept
+{
+    return HashKey64(songFile);
 }
 
 } // namespace Varnoth

@@ -116,6 +116,10 @@ std::uint32_t SedsWordSum(FByteSpan bytes, std::uint64_t length) noexcept;
 // The kind word, " file: " and the message.
 FError SoundFileError(std::string_view kind, std::string_view message);
 
+// The key by which a music replacement names the song it replaces: the first eight bytes of the SHA-1
+// digest of the song's whole sequence file, read big-endian.
+std::uint64_t SongReplacementKey(FByteSpan songFile) noexcept;
+
 TResult<FSoundSong> ParseSmdsFile(FBytes bytes);
 TResult<FSoundSequence> ParseSedsFile(FBytes bytes);
 TResult<FInstrumentBank> ParseWdsFile(FBytes bytes);

@@ -52,6 +52,8 @@
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/formats/TimWriter.h"
 #include "tests/support/gear/GearFileWriters.h"
+#include "tests/support/sound/MovieFixtures.h"
+#include "tests/support/sound/SoundFileWriters.h"
 
 #include <bit>
 #include <chrono>
@@ -753,6 +755,42 @@ void GearSeeds(const FSeedFolder& seeds)
         seeds.Write("fuzz_battle_object_tables", "short-object-tables.bin", shorter);
 }
 
+// A short movie with sound played by a script of updates and renders, then a skip by the pad; and the
+// field's sound link over one laid-out bank, one raw file and calls of every kind.
+void SoundObjectSeeds(const FSeedFolder& seeds)
+{
+    Support::FSoundMovieSpec spec;
+    spec.Width = 16;
+    spec.Height = 16;
+    spec.Frames = 6;
+    const FBytes movie = Support::MakeSoundMovie(spec).Sectors;
+    FBytes script;
+    for (int n = 0; n < 30; ++n)
+        script.insert(script.end(), {1, 3, 0x3F, 0x00});
+    script.insert(script.end(), {2, 1, 1, 1, 1, 1, 4, 1, 6});
+    FBytes input = {0x0F, 1, 6, 0, 8};
+    AppendU16Le(input, static_cast<std::uint16_t>(script.size()));
+    input.insert(input.end(), script.begin(), script.end());
+    input.insert(input.end(), movie.begin(), movie.end());
+    if (seeds.Accepts(movie.size() % CdRawSectorBytes == 0 && movie.size() >= 12 * CdRawSectorBytes,
+                      "movie.bin"))
+        seeds.Write("fuzz_movie_player", "movie.bin", input);
+
+    FBytes link;
+    const FBytes bank = {0, 0x40, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0x0F, 0, 0, 0, 0, 0, 0, 8, 0};
+    AppendU16Le(link, static_cast<std::uint16_t>(bank.size()));
+    link.insert(link.end(), bank.begin(), bank.end());
+    const FBytes raw = Support::ToBytes("\x01wds not a bank");
+    AppendU16Le(link, static_cast<std::uint16_t>(raw.size()));
+    link.insert(link.end(), raw.begin(), raw.end());
+    link.insert(link.end(), {0, 0, 0, 0}); // files 3 and 4 absent
+    link.insert(link.end(),
+                {6,  0, 2,    8, 0, 1, 8, 1, 100, 64, 2, 8, 40, 3, 8, 10, 4,  8, 0,  30, 0,    5, 0,
+                 11, 0, 0x40, 0, 0, 8, 6, 0, 3,   8,  0, 7, 10, 4, 9, 0,  10, 0, 11, 0,  0x10, 0});
+    if (seeds.Accepts(link.size() > 40, "calls.bin"))
+        seeds.Write("fuzz_field_sound_link", "calls.bin", link);
+}
+
 // Walkmeshes of one layer and of four, the last a slope, as sections.
 void WalkmeshSeeds(const FSeedFolder& seeds)
 {
@@ -901,5 +939,6 @@ int main(int argc, char** argv)
     WalkmeshSeeds(seeds);
     FieldScriptRunSeeds(seeds);
     FieldMapSeeds(seeds);
+    SoundObjectSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

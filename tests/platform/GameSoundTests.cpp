@@ -133,5 +133,18 @@ TEST(GameSoundSubsystem, ADiscWithoutSoundKeepsNoSession)
     sound.AdvancePump(1.0);
 }
 
+TEST(GameSoundSubsystem, ReadsTheResidentEffectSetWithTheKernelsReader)
+{
+    auto disc = Support::MakeSoundDisc();
+    Support::FScopedLogCapture log;
+    UGameSoundSubsystem sound("varnoth-no-such-audio-driver");
+    FSoundSessionOptions options = disc->Options();
+    options.LoadEffectSet = nullptr;
+    sound.StartSound(disc->Disc, options);
+    ASSERT_NE(sound.Session(), nullptr);
+    EXPECT_EQ(sound.Session()->ResidentBanks().EffectSet.SetId, Support::ResidentEffectSetId);
+    sound.StopSound();
+}
+
 } // namespace
 } // namespace Varnoth::Platform

@@ -1,3 +1,4 @@
+#include "core/base/Checksums.h"
 #include "core/sound/SoundCommandStream.h"
 #include "core/sound/SoundFiles.h"
 #include "tests/support/sound/CommandStreamAssembler.h"
@@ -533,6 +534,23 @@ TEST(SoundFileError, JoinsTheKindWordAndTheMessage)
 {
     EXPECT_EQ(SoundFileError("seds", "the checksum does not hold").What(),
               "seds file: the checksum does not hold");
+}
+
+} // namespace
+} // namespace Varnoth
+
+namespace Varnoth
+{
+namespace
+{
+
+TEST(SongReplacementKey, IsTheFirstEightBytesOfTheFilesDigestReadBigEndian)
+{
+    // SHA-1 of "abc" is a9993e36 4706816a ba3e2571 ...
+    const std::uint8_t abc[] = {'a', 'b', 'c'};
+    EXPECT_EQ(SongReplacementKey(abc), 0xa9993e364706816aull);
+    EXPECT_EQ(FormatHex64(SongReplacementKey(abc)), "a9993e364706816a");
+    EXPECT_EQ(ParseHexSuffix64("song-05-" + FormatHex64(SongReplacementKey(abc))), SongReplacementKey(abc));
 }
 
 } // namespace

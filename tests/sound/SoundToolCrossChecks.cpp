@@ -205,26 +205,6 @@ TEST(SoundToolCrossCheck, FfmpegDecodesABankAsLoadedIntoSoundRam)
     }
 }
 
-// The number after `label` (and its colon) on a line of a sox report.
-std::optional<double> SoxFigure(const std::string& report, const std::string& label)
-{
-    const std::size_t at = report.find(label);
-    if (at == std::string::npos)
-        return std::nullopt;
-    std::size_t i = at + label.size();
-    while (i < report.size() && (report[i] == ' ' || report[i] == ':'))
-        ++i;
-    const std::size_t end = report.find('\n', i);
-    try
-    {
-        return std::stod(report.substr(i, end == std::string::npos ? std::string::npos : end - i));
-    }
-    catch (const std::exception&)
-    {
-        return std::nullopt;
-    }
-}
-
 TEST(SoundToolCrossCheck, SoxMeasuresPitchAndPeakOfALoopingVoice)
 {
     const auto sox = Support::FindTool("sox");
@@ -281,14 +261,14 @@ TEST(SoundToolCrossCheck, SoxMeasuresPitchAndPeakOfALoopingVoice)
 
         const auto stat = Support::RunTool(*sox, {file.string(), "-n", "trim", "0.25", "remix", "1", "stat"});
         ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
-        const auto frequency = SoxFigure(stat.Errors, "Rough   frequency");
+        const auto frequency = Support::ReportFigure(stat.Errors, "Rough   frequency");
         ASSERT_TRUE(frequency) << stat.Errors;
         const double expectedFrequency = 44100.0 * c.Pitch / 4096 / 28;
         EXPECT_NEAR(*frequency, expectedFrequency, expectedFrequency * 0.01);
 
         const auto stats = Support::RunTool(*sox, {file.string(), "-n", "trim", "0.25", "stats"});
         ASSERT_EQ(stats.ExitCode, 0) << stats.Errors;
-        const auto peak = SoxFigure(stats.Errors, "Pk lev dB");
+        const auto peak = Support::ReportFigure(stats.Errors, "Pk lev dB");
         ASSERT_TRUE(peak) << stats.Errors;
         // After the first quarter second (the first round decodes from a zeroed history): the block's peak
         // through the full envelope (0x7FFF), the voice volume and the main volume.
@@ -331,7 +311,7 @@ TEST(SoundToolCrossCheck, SoxFindsASineAtItsFrequencyAfterTheCdAudioResampler)
             const auto stat =
                 Support::RunTool(*sox, {file.string(), "-n", "trim", "0.1", "remix", channel, "stat"});
             ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
-            const auto measured = SoxFigure(stat.Errors, "Rough   frequency");
+            const auto measured = Support::ReportFigure(stat.Errors, "Rough   frequency");
             ASSERT_TRUE(measured) << stat.Errors;
             EXPECT_NEAR(*measured, frequency, frequency * 0.01) << "channel " << channel;
         }
@@ -422,7 +402,7 @@ TEST(SoundToolCrossCheck, SoxHearsANoteAtItsPitchRegistersFrequency)
         const auto stat =
             Support::RunTool(*sox, {played.File.string(), "-n", "trim", "0.25", "remix", "1", "stat"});
         ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
-        const auto frequency = SoxFigure(stat.Errors, "Rough   frequency");
+        const auto frequency = Support::ReportFigure(stat.Errors, "Rough   frequency");
         ASSERT_TRUE(frequency) << stat.Errors;
         const double expected = 44100.0 * played.PitchRegister / 4096 / 28;
         EXPECT_NEAR(*frequency, expected, expected * 0.01)

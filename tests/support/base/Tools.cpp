@@ -1,6 +1,7 @@
 #include "tests/support/base/Tools.h"
 
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string_view>
@@ -124,6 +125,25 @@ std::optional<FImageMagick> FindImageMagick()
     if (access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/identify", X_OK) == 0)
         return FImageMagick{"/usr/bin/convert", {}, "/usr/bin/identify", {}};
     return std::nullopt;
+}
+
+std::optional<double> ReportFigure(const std::string& report, const std::string& label)
+{
+    const std::size_t at = report.find(label);
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::size_t i = at + label.size();
+    while (i < report.size() && (report[i] == ' ' || report[i] == ':'))
+        ++i;
+    const std::size_t end = report.find('\n', i);
+    try
+    {
+        return std::stod(report.substr(i, end == std::string::npos ? std::string::npos : end - i));
+    }
+    catch (const std::exception&)
+    {
+        return std::nullopt;
+    }
 }
 
 } // namespace Varnoth::Test

@@ -24,6 +24,9 @@ struct FToolRun
 // Runs a program with arguments (no shell), capturing its output.
 FToolRun RunTool(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
+// The number after `label` (and its colon and spaces) on a line of a program's report, such as sox's "stat".
+std::optional<double> ReportFigure(const std::string& report, const std::string& label);
+
 // The real ImageMagick: `magick` (version 7) or the distribution's /usr/bin/convert and identify
 // (version 6). A `convert` elsewhere on the path may be a stand-in that reads no pictures.
 struct FImageMagick

@@ -1,5 +1,7 @@
 #include "tests/support/formats/XaWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Varnoth::Test
@@ -46,6 +48,30 @@ FBytes RandomXaSoundGroups(std::mt19937& random, bool eightBit, unsigned lowestS
                 value = static_cast<std::uint8_t>(random() % (eightBit ? 256 : 16));
         }
         const FBytes group = WriteXaSoundGroup(units, eightBit);
+        out.insert(out.end(), group.begin(), group.end());
+    }
+    return out;
+}
+
+FBytes SineXaSoundGroups(std::uint64_t firstFrame, double frequency, double amplitude)
+{
+    FBytes out;
+    std::uint64_t frame = firstFrame;
+    for (int g = 0; g < 18; ++g)
+    {
+        // Units 0 and 2 are the left side's 56 frames, units 1 and 3 the right side's.
+        std::vector<FXaUnit> units(4);
+        for (unsigned u = 0; u < 4; ++u)
+            for (std::size_t n = 0; n < 28; ++n)
+            {
+                const double t = static_cast<double>(frame + 28 * (u / 2) + n) / 37800.0;
+                const long value =
+                    std::lround(amplitude * std::sin(2 * 3.14159265358979 * frequency * t) / 256);
+                units[u].Values[n] =
+                    static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(value, -128L, 127L)));
+            }
+        frame += 56;
+        const FBytes group = WriteXaSoundGroup(units, true);
         out.insert(out.end(), group.begin(), group.end());
     }
     return out;

@@ -28,4 +28,10 @@ FBytes WriteXaSoundGroup(std::span<const FXaUnit> units, bool eightBit);
 FBytes RandomXaSoundGroups(std::mt19937& random, bool eightBit, unsigned lowestShift = 0,
                            unsigned highestShift = 12);
 
+// One sector of 8-bit stereo sound (coding info 0x11) holding a sine of that frequency at 37,800 Hz on
+// both sides: filter 0 and shift 0, so each sample decodes to its byte × 256 exactly. The sine's phase
+// is that of sound frame `firstFrame` on; a sector holds 1,008 frames.
+inline constexpr std::uint64_t XaEightBitStereoFrames = 1008;
+FBytes SineXaSoundGroups(std::uint64_t firstFrame, double frequency, double amplitude);
+
 } // namespace Varnoth::Test

@@ -3,6 +3,7 @@
 #include "core/base/ConsoleMath.h"
 #include "core/sound/MdecPicture.h"
 #include "tests/support/formats/MovieWriter.h"
+#include "tests/support/formats/XaWriter.h"
 
 #include <algorithm>
 #include <random>
@@ -74,25 +75,68 @@ std::vector<FCodedBlock> MakeMovieBlocks(std::size_t count, std::uint8_t quantis
     return blocks;
 }
 
+namespace
+{
+
+// Frame f (from 0) of a test movie, added to the writer and the movie's record.
+void AddTestFrame(FTestMovie& movie, FMovieStreamWriter& writer, std::uint32_t f, std::uint32_t number,
+                  std::uint32_t seed)
+{
+    const std::size_t blocks = std::size_t{movie.Width} / 16 * (movie.Height / 16) * 6;
+    FFrameEncoding encoding;
+    encoding.Quantiser = static_cast<std::uint8_t>(1 + f % 8);
+    const FBytes bitstream =
+        EncodeMovieFrame(MakeMovieBlocks(blocks, encoding.Quantiser, seed + f), encoding);
+    writer.AddVideoFrame(number, movie.Width, movie.Height, bitstream);
+    movie.Bitstreams.push_back(bitstream);
+    movie.Quantisers.push_back(encoding.Quantiser);
+}
+
+constexpr std::uint8_t EightBitStereo = 0x11;
+
+} // namespace
+
 FTestMovie MakeTestMovie(std::uint16_t width, std::uint16_t height, std::uint32_t frames, std::uint32_t seed)
 {
     FTestMovie movie;
     movie.Width = width;
     movie.Height = height;
     FMovieStreamWriter writer;
-    const std::size_t blocks = std::size_t{width} / 16 * (height / 16) * 6;
     for (std::uint32_t f = 0; f < frames; ++f)
-    {
-        FFrameEncoding encoding;
-        encoding.Quantiser = static_cast<std::uint8_t>(1 + f % 8);
-        const FBytes bitstream =
-            EncodeMovieFrame(MakeMovieBlocks(blocks, encoding.Quantiser, seed + f), encoding);
-        writer.AddVideoFrame(f + 1, width, height, bitstream);
-        movie.Bitstreams.push_back(bitstream);
-        movie.Quantisers.push_back(encoding.Quantiser);
-    }
+        AddTestFrame(movie, writer, f, f + 1, seed);
     movie.Sectors = writer.Bytes();
     return movie;
+}
+
+FTestMovie MakeSoundMovie(const FSoundMovieSpec& spec, std::uint32_t firstLba)
+{
+    FTestMovie movie;
+    movie.Width = spec.Width;
+    movie.Height = spec.Height;
+    FMovieStreamWriter writer(firstLba);
+    std::uint64_t soundFrame = 0;
+    const auto addSound = [&](std::uint32_t sectors)
+    {
+        for (std::uint32_t s = 0; s < sectors && spec.Sound; ++s)
+        {
+            writer.AddSoundSector(SineXaSoundGroups(soundFrame, spec.Frequency, spec.Amplitude),
+                                  EightBitStereo);
+            soundFrame += XaEightBitStereoFrames;
+        }
+    };
+    for (std::uint32_t f = 0; f < spec.Frames; ++f)
+    {
+        addSound(f % 2 == 0 ? 3 : 2);
+        AddTestFrame(movie, writer, f, spec.FirstNumber + f, spec.Seed);
+    }
+    addSound(spec.TrailingSoundSectors);
+    movie.Sectors = writer.Bytes();
+    return movie;
+}
+
+std::uint32_t SoundMovieSectorCount(const FSoundMovieSpec& spec)
+{
+    return static_cast<std::uint32_t>(MakeSoundMovie(spec).Sectors.size() / CdRawSectorBytes);
 }
 
 } // namespace Varnoth::Test

@@ -37,4 +37,25 @@ struct FTestMovie
 // A movie of `frames` frames numbered from 1, quantisers cycling through 1 to 8.
 FTestMovie MakeTestMovie(std::uint16_t width, std::uint16_t height, std::uint32_t frames, std::uint32_t seed);
 
+// A movie with sound, as the game's are laid out: before each frame's video sectors, the XA sound sectors
+// of its fifteenth of a second (8-bit stereo at 37,800 Hz, 1,008 frames a sector: three sectors before
+// odd frames and two before even ones, 2.5 on average), holding a sine of the frequency on both sides.
+struct FSoundMovieSpec
+{
+    std::uint16_t Width = 32;
+    std::uint16_t Height = 16;
+    std::uint32_t Frames = 10;
+    std::uint32_t FirstNumber = 1; // the number of the first frame; the others follow
+    bool Sound = true;
+    double Frequency = 630; // Hz
+    double Amplitude = 12000;
+    std::uint32_t Seed = 1;
+    // The movie's frames end here, but the sectors go on with this many more sound sectors.
+    std::uint32_t TrailingSoundSectors = 0;
+};
+
+std::uint32_t SoundMovieSectorCount(const FSoundMovieSpec& spec);
+// Sectors numbered from firstLba.
+FTestMovie MakeSoundMovie(const FSoundMovieSpec& spec, std::uint32_t firstLba = 0);
+
 } // namespace Varnoth::Test

@@ -1,16 +1,54 @@
 #include "tests/support/sound/SoundDiscFixture.h"
 
 #include "core/base/Checksums.h"
+#include "core/disc/BootExecutable.h"
 #include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/sound/SoundDriverFixtures.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace Varnoth::Test
 {
 
+FWdsWriter ResidentBankWriter(std::size_t k)
+{
+    static constexpr std::int32_t Preferred[] = {0x20000, 0x30000, 0x40000, 0};
+    return BankWriter(static_cast<std::uint16_t>(0x20 + k), k == 3 ? 2048 : 4096, Preferred[k % 4]);
+}
+
+FSedsWriter ResidentEffectSetWriter()
+{
+    return EffectSetWriter(ResidentEffectSetId, 4);
+}
+
+TResult<FSoundSequence> LoadEffectSetFixture(const FIso9660& disc, const FDiscFileIndex& index,
+                                             std::int32_t directory, std::int32_t file)
+{
+    const FDiscFileRecord* record = index.Find(directory, file);
+    if (record == nullptr || record->Size < 1)
+        return MakeError("the disc lacks file ", file, " of directory ", directory);
+    TResult<FBytes> bytes = ReadIndexedFile(disc, *record);
+    if (!bytes)
+        return bytes.Error();
+    return ParseSedsFile(std::move(*bytes));
+}
+
+FDiscFileIndex FSoundDisc::Index() const
+{
+    TResult<FBootExecutable> executable = ReadBootExecutable(Disc);
+    if (!executable)
+        throw std::runtime_error("fixture executable does not read: " + std::string(executable.ErrorText()));
+    TResult<FDiscFileIndex> index = FDiscFileIndex::Build(*executable);
+    if (!index)
+        throw std::runtime_error("fixture index does not build: " + std::string(index.ErrorText()));
+    return std::move(*index);
+}
+
 std::unique_ptr<FSoundDisc> MakeSoundDisc(EDiscIdentity identity, bool withTables,
-                                          const FSoundDriverTableBuilder& tables)
+                                          const FSoundDriverTableBuilder& tables,
+                                          const FSoundDiscContents& contents)
 {
     FDiscIdentityCatalogue catalogue = BuiltInDiscIdentityCatalogue();
     FReleaseRow* row = nullptr;
@@ -26,11 +64,45 @@ std::unique_ptr<FSoundDisc> MakeSoundDisc(EDiscIdentity identity, bool withTable
         FGameExecutableBuilder(GameLoadAddress, withTables ? SoundDriverTextBytes : GameTextBytes);
     if (withTables)
         tables.WriteTo(builder.Executable());
+    if (contents.ResidentFiles)
+    {
+        for (std::size_t k = 0; k < 4; ++k)
+            builder.AddIndexedFile(1, static_cast<std::int32_t>(k) + 2, ResidentBankWriter(k).Build());
+        builder.AddIndexedFile(4, 168, ResidentEffectSetWriter().Build());
+    }
+    if (contents.AddFiles)
+        contents.AddFiles(builder);
+    for (const FSoundDiscMovie& movie : contents.Movies)
+        builder.AddMovie(movie.Sectors);
     row->Digest = Sha1ToHex(ComputeSha1(builder.BuildExecutable()));
-    TResult<FIso9660> disc = OpenMemoryDisc(builder.BuildUserData());
+
+    TResult<FIso9660> disc = FError("");
+    if (contents.Movies.empty())
+        disc = OpenMemoryDisc(builder.BuildUserData());
+    else
+    {
+        // The movies' sectors as the writer makes them, over the sectors the disc reserved for them.
+        FBytes image = builder.BuildRawSectors();
+        for (std::size_t m = 0; m < contents.Movies.size(); ++m)
+        {
+            const std::uint32_t first = builder.RecordOf(25, static_cast<std::int32_t>(m) + 2).StartSector;
+            const FBytes sectors = contents.Movies[m].Write(first);
+            const std::uint64_t at = std::uint64_t{first} * CdRawSectorBytes;
+            if (sectors.size() > std::uint64_t{contents.Movies[m].Sectors} * CdRawSectorBytes ||
+                at + sectors.size() > image.size())
+                throw std::logic_error("a fixture movie is larger than the sectors it was given");
+            std::copy(sectors.begin(), sectors.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        disc = OpenMemoryDisc(std::move(image), CdRawSectorBytes);
+    }
     if (!disc)
         throw std::runtime_error("fixture disc does not open: " + std::string(disc.ErrorText()));
     return std::make_unique<FSoundDisc>(FSoundDisc{std::move(disc).Value(), std::move(catalogue)});
+}
+
+std::unique_ptr<FSoundDisc> MakeSoundDisc(const FSoundDiscContents& contents)
+{
+    return MakeSoundDisc(EDiscIdentity::UsaDisc1, true, FullDriverTables(), contents);
 }
 
 } // namespace Varnoth::Test
