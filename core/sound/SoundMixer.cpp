@@ -101,14 +101,13 @@ inline std::int32_t MixVoice(FSoundProcessorState& state, std::uint32_t v, std::
     return out;
 }
 
-// Everything after the voices: the silencing, the CD input, the reverb and the main volumes.
-void FinishFrame(FSoundProcessorState& state, const FMixSettings& s, FVoiceSums sums, FStereoSample cd,
-                 std::int16_t* out) noexcept
+// The voices' sums after the silencing, with the CD input added (into the reverb's too when asked).
+FVoiceSums AddCdInput(const FSoundProcessorState& state, const FMixSettings& s, FVoiceSums sums,
+                      FStereoSample cd) noexcept
 {
     // Voices silenced; the CD input and the reverb's tail stay.
     if (!s.VoicesAudible)
         sums = {};
-    // The CD input, into the reverb too when asked.
     if (s.CdAudio)
     {
         const std::int32_t gain = state.OutputGains[SoundCdGainIndex];
@@ -122,14 +121,29 @@ void FinishFrame(FSoundProcessorState& state, const FMixSettings& s, FVoiceSums 
             sums.ReverbRight += right;
         }
     }
-    const FStereoSample wet = state.Reverb.Process(Clamp16(sums.ReverbLeft), Clamp16(sums.ReverbRight),
-                                                   state.SoundRam, s.ReverbWrites);
-    const std::int32_t mixedLeft = sums.Left + Scale(wet.Left, s.ReverbVolumeLeft);
-    const std::int32_t mixedRight = sums.Right + Scale(wet.Right, s.ReverbVolumeRight);
+    return sums;
+}
+
+// The frame's output: the sums with the reverb's output, through the main volumes.
+void WriteFrame(FSoundProcessorState& state, const FMixSettings& s, std::int32_t left, std::int32_t right,
+                FStereoSample wet, std::int16_t* out) noexcept
+{
+    const std::int32_t mixedLeft = left + Scale(wet.Left, s.ReverbVolumeLeft);
+    const std::int32_t mixedRight = right + Scale(wet.Right, s.ReverbVolumeRight);
     out[0] = static_cast<std::int16_t>(Clamp16(Scale(Clamp16(mixedLeft), state.MainVolumeLeft.Level)));
     out[1] = static_cast<std::int16_t>(Clamp16(Scale(Clamp16(mixedRight), state.MainVolumeRight.Level)));
     state.MainVolumeLeft.Tick();
     state.MainVolumeRight.Tick();
+}
+
+// Everything after the voices: the silencing, the CD input, the reverb and the main volumes.
+void FinishFrame(FSoundProcessorState& state, const FMixSettings& s, FVoiceSums sums, FStereoSample cd,
+                 std::int16_t* out) noexcept
+{
+    sums = AddCdInput(state, s, sums, cd);
+    const FStereoSample wet = state.Reverb.Process(Clamp16(sums.ReverbLeft), Clamp16(sums.ReverbRight),
+                                                   state.SoundRam, s.ReverbWrites);
+    WriteFrame(state, s, sums.Left, sums.Right, wet, out);
 }
 
 // Frame by frame, as the processor itself works: the CD frame, the voices in order, the noise generator,
@@ -189,14 +203,15 @@ struct FStretchSums
 };
 
 // One voice over a stretch, in runs where nothing but its pitch counter and rate counters move.
-void MixVoiceInRuns(FSoundVoice& voice, const FSoundRam& ram, const std::int16_t* noise, bool noiseOn,
-                    std::int32_t gain, std::int32_t* output, std::int32_t* left, std::int32_t* right,
-                    std::uint32_t& ended, std::uint32_t bit, std::size_t frames) noexcept
+void MixVoiceInRuns(FSoundVoice& voice, const FSoundRam& ram, FAdpcmBlockCache& cache,
+                    const std::int16_t* noise, bool noiseOn, std::int32_t gain, std::int32_t* output,
+                    std::int32_t* left, std::int32_t* right, std::uint32_t& ended, std::uint32_t bit,
+                    std::size_t frames) noexcept
 {
     constexpr std::uint32_t blockEnd = SoundBlockSamples << 12;
     for (std::size_t f = 0; f < frames;)
     {
-        voice.FetchBlock(ram);
+        voice.FetchBlock(ram, &cache);
         const std::uint32_t step = voice.PlainPitchStep();
         // The run goes up to the frame whose step leaves the block, or the stretch's end.
         std::size_t count = frames - f;
@@ -256,6 +271,7 @@ void MixVoiceByVoice(FSoundProcessorState& state, const FMixSettings& s, std::in
         state.NoiseGenerator.Step(s.NoiseClock);
     }
     const FSoundRam& ram = state.SoundRam;
+    FAdpcmBlockCache& cache = state.DecodedBlocks;
     for (std::uint32_t v = 0; v < SoundVoiceCount; ++v)
     {
         // The voice and what it reads of the state as locals, so that they stay in registers.
@@ -269,11 +285,12 @@ void MixVoiceByVoice(FSoundProcessorState& state, const FMixSettings& s, std::in
         std::int32_t* right = reverbOn ? sums.WetRight.data() : sums.DryRight.data();
         std::uint32_t ended = 0;
         if (!modulated)
-            MixVoiceInRuns(voice, ram, noise.data(), noiseOn, gain, previous.data(), left, right, ended, bit,
-                           frames);
+            MixVoiceInRuns(voice, ram, cache, noise.data(), noiseOn, gain, previous.data(), left, right,
+                           ended, bit, frames);
         else
             for (std::size_t f = 0; f < frames; ++f)
             {
+                voice.FetchBlock(ram, &cache);
                 const std::int32_t output =
                     voice.Step(ram, {noise[f], noiseOn}, {previous[f], modulated}, ended, bit);
                 previous[f] = output;
@@ -285,6 +302,8 @@ void MixVoiceByVoice(FSoundProcessorState& state, const FMixSettings& s, std::in
         state.Voices[v] = voice;
         state.VoiceEnded |= ended;
     }
+    // The rest a step at a time over the stretch, the reverb as one run; the sums' arrays take the
+    // finished sums in place.
     for (std::size_t f = 0; f < frames; ++f)
     {
         FVoiceSums frame;
@@ -292,8 +311,17 @@ void MixVoiceByVoice(FSoundProcessorState& state, const FMixSettings& s, std::in
         frame.ReverbRight = sums.WetRight[f];
         frame.Left = sums.DryLeft[f] + frame.ReverbLeft;
         frame.Right = sums.DryRight[f] + frame.ReverbRight;
-        FinishFrame(state, s, frame, cd[f], out + f * 2);
+        frame = AddCdInput(state, s, frame, cd[f]);
+        sums.DryLeft[f] = frame.Left;
+        sums.DryRight[f] = frame.Right;
+        sums.WetLeft[f] = Clamp16(frame.ReverbLeft);
+        sums.WetRight[f] = Clamp16(frame.ReverbRight);
     }
+    std::array<FStereoSample, StretchFrames> wet;
+    state.Reverb.ProcessRun(sums.WetLeft.data(), sums.WetRight.data(), wet.data(), frames, state.SoundRam,
+                            s.ReverbWrites);
+    for (std::size_t f = 0; f < frames; ++f)
+        WriteFrame(state, s, sums.DryLeft[f], sums.DryRight[f], wet[f], out + f * 2);
 }
 
 } // namespace

@@ -53,6 +53,8 @@ struct FSoundProcessorState
     FSoundReverb Reverb;
     FSoundCdInput CdInput;
     std::array<std::int32_t, SoundVoiceCount + 1> OutputGains{}; // voices 0-23, then the CD input
+    // Blocks the voices decoded, for the voice-by-voice order; frame by frame decodes every block anew.
+    FAdpcmBlockCache DecodedBlocks;
 
     std::uint16_t Register(std::uint32_t offset) const noexcept
     {

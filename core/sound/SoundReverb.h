@@ -57,6 +57,23 @@ struct FStereoSample
     friend bool operator==(const FStereoSample&, const FStereoSample&) = default;
 };
 
+// The work-area samples one side's body step reads and writes, in the order it uses them.
+enum EReverbTap : std::uint8_t
+{
+    ReverbSameOld,    // one sample before the same-side reflection's address
+    ReverbSameSource, // the same-side reflection's source
+    ReverbSameTarget, // the same-side reflection's address
+    ReverbCrossOld,
+    ReverbCrossSource, // the other side's cross-reflection source
+    ReverbCrossTarget,
+    ReverbComb1, // combs 1 to 4 at ReverbComb1 to ReverbComb1 + 3
+    ReverbAllPass1Source = ReverbComb1 + 4,
+    ReverbAllPass1Target,
+    ReverbAllPass2Source,
+    ReverbAllPass2Target,
+    ReverbTapCount,
+};
+
 struct FSoundReverb
 {
     std::array<std::uint16_t, SoundReverbRegisterCount> Registers{};
@@ -73,17 +90,26 @@ struct FSoundReverb
     // One output sample: stores the input, runs the reverb body on every second sample (writing into the
     // work area only when `writesOn`) and returns the upsampled output.
     FStereoSample Process(std::int32_t left, std::int32_t right, FSoundRam& ram, bool writesOn) noexcept;
+    // Process for each input in turn (left[k] and right[k] give out[k]), with the registers and the
+    // work-area start as they are: the taps' places within the work area are worked out once for the run.
+    void ProcessRun(const std::int32_t* left, const std::int32_t* right, FStereoSample* out,
+                    std::size_t count, FSoundRam& ram, bool writesOn) noexcept;
 
     // The sound-RAM byte address of register value `units` (relative to the work area) plus `byteOffset`,
     // wrapped into the work area, bit 0 clear.
     std::uint32_t Address(std::int32_t units, std::int32_t byteOffset) const noexcept;
 
   private:
-    std::int16_t ProcessSide(FSoundRam& ram, bool writesOn, int side, std::int16_t input) const noexcept;
-    void ReverbReflection(FSoundRam& ram, bool writesOn, std::uint16_t m, std::uint16_t d,
-                          std::int32_t in) const noexcept;
-    std::int32_t ReverbAllPass(FSoundRam& ram, bool writesOn, std::uint16_t m, std::uint16_t d,
-                               std::uint16_t volume, std::int32_t acc) const noexcept;
+    using FTapAddresses =
+        std::array<std::uint32_t, 2 * ReverbTapCount>; // the left side's taps, then the right's
+    struct FTapPlaces;
+
+    // Process with the taps' addresses for a body step from `addresses(taps)`.
+    template <class FAddresses>
+    FStereoSample Step(std::int32_t left, std::int32_t right, FSoundRam& ram, bool writesOn,
+                       const FAddresses& addresses) noexcept;
+    std::int16_t ProcessSide(FSoundRam& ram, bool writesOn, int side, std::int16_t input,
+                             const std::uint32_t* at) const noexcept;
 };
 
 } // namespace Varnoth

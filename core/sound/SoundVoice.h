@@ -85,8 +85,9 @@ struct FSoundVoice
                       std::uint32_t& voiceEnded, std::uint32_t voiceBit) noexcept;
 
     // Step's parts, which the mixer also takes on their own over runs of samples.
-    // 1. Fetches and decodes the block at the current address when the voice has moved on to it.
-    void FetchBlock(const FSoundRam& ram) noexcept;
+    // 1. Fetches and decodes the block at the current address when the voice has moved on to it, through
+    // `cache` where one is given (the same samples, found faster).
+    void FetchBlock(const FSoundRam& ram, FAdpcmBlockCache* cache = nullptr) noexcept;
     // 2. The sample at the pitch counter, before the envelope.
     std::int32_t Sample(FVoiceNoiseInput noise) const noexcept;
     // 4-6. After the output: the envelope's step, the pitch counter's and the next block's.
@@ -112,7 +113,7 @@ inline std::int32_t InterpolateSamples(const std::int16_t* s, std::uint32_t g) n
 }
 
 // Inline: the mixer steps every voice once an output sample.
-inline void FSoundVoice::FetchBlock(const FSoundRam& ram) noexcept
+inline void FSoundVoice::FetchBlock(const FSoundRam& ram, FAdpcmBlockCache* cache) noexcept
 {
     // The previous block's last three samples stay in front for the interpolation.
     if (BlockDecoded != 0)
@@ -124,7 +125,11 @@ inline void FSoundVoice::FetchBlock(const FSoundRam& ram) noexcept
     BlockFlags = block[1];
     if (BlockFlags & SoundBlockLoopStart)
         RepeatAddress = static_cast<std::uint16_t>(CurrentAddress);
-    DecodeAdpcmBlock(block, History, std::span<std::int16_t, SoundBlockSamples>(Samples.data() + 3, 28));
+    const std::span<std::int16_t, SoundBlockSamples> samples(Samples.data() + 3, SoundBlockSamples);
+    if (cache != nullptr)
+        cache->Decode(block, History, samples);
+    else
+        DecodeAdpcmBlock(block, History, samples);
     BlockDecoded = 1;
 }
 

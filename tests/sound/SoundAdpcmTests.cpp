@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 namespace Varnoth
@@ -118,6 +119,60 @@ TEST(AdpcmDecode, RandomBlocksMatchThePlainReadingWithHistoryCarried)
         FAdpcmHistory ours, plain;
         for (const auto& block : blocks)
             ASSERT_EQ(Decode(block, ours), PlainDecode(block, plain));
+    }
+}
+
+// The cache must give what decoding gives for every block and history it is asked about: a block it holds
+// with another history, a block that differs from one it holds in a single byte (any of the 16, as a
+// rewrite of sound RAM leaves it), and, with far more keys than entries, blocks whose entry another key
+// has taken over in between.
+TEST(AdpcmBlockCache, GivesTheDecodersSamplesForEveryBlockAndHistory)
+{
+    std::mt19937 random(2024);
+    const auto decoded = [](const FSoundBlock& block, FAdpcmHistory& history)
+    {
+        std::array<std::int16_t, SoundBlockSamples> out;
+        DecodeAdpcmBlock(block, history, out);
+        return out;
+    };
+    auto cache = std::make_unique<FAdpcmBlockCache>();
+    const auto check = [&](const FSoundBlock& block, FAdpcmHistory history, const char* what)
+    {
+        FAdpcmHistory expected = history;
+        std::array<std::int16_t, SoundBlockSamples> out{};
+        cache->Decode(block, history, out);
+        ASSERT_EQ(out, decoded(block, expected)) << what;
+        ASSERT_EQ(history, expected) << what;
+    };
+
+    std::vector<FSoundBlock> blocks;
+    for (std::uint8_t filter = 0; filter < 8; ++filter)
+        for (const auto& block : Support::RandomAdpcmBlocks(random, 8, filter, 0, 15))
+            blocks.push_back(Support::WriteAdpcmBlock(block));
+    const FAdpcmHistory histories[] = {{}, {1200, -300}, {-300, 1200}, {0x7FFF, -0x8000}, {1, 0}, {0, 1}};
+    for (int round = 0; round < 2; ++round) // the second round finds them all held
+        for (const FSoundBlock& block : blocks)
+            for (const FAdpcmHistory& history : histories)
+                check(block, history, "a block held with this and other histories");
+    for (const FSoundBlock& block : blocks)
+        for (std::size_t at = 0; at < SoundBlockBytes; ++at)
+        {
+            FSoundBlock changed = block;
+            changed[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+            check(changed, histories[1], "one byte rewritten");
+            check(block, histories[1], "and back");
+        }
+    // Blocks held before, asked for again after many more keys than the cache has entries.
+    std::vector<FSoundBlock> many;
+    for (const auto& block : Support::RandomAdpcmBlocks(random, 4000, 2, 0, 12))
+        many.push_back(Support::WriteAdpcmBlock(block));
+    for (int round = 0; round < 3; ++round)
+    {
+        for (std::size_t b = 0; b < 4; ++b)
+            check(blocks[b], histories[2], "a block asked for again");
+        for (const FSoundBlock& block : many)
+            check(block, {static_cast<std::int16_t>(random()), static_cast<std::int16_t>(random())},
+                  "blocks that take entries over");
     }
 }
 

@@ -447,5 +447,132 @@ TEST(SoundMix, VoiceByVoiceGivesTheProcessorsOwnFrameByFrameOutput)
             }
 }
 
+// Four voices looping two blocks each at filter 0, whose samples do not depend on the history: from the
+// second round on, every block comes round with the same history, so the voice-by-voice order finds its
+// samples among the blocks it decoded before. The reverb (off at first) has its work area over the loops.
+constexpr std::uint32_t LoopUnit = 0x2000; // 8-byte units
+void LoopScene(FSoundProcessor& processor, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    for (std::uint32_t voice = 0; voice < 4; ++voice)
+    {
+        auto blocks = Support::RandomAdpcmBlocks(random, 2, 0, 4, 8);
+        blocks[0].Flags = SoundBlockLoopStart;
+        blocks[1].Flags = SoundBlockLoopEnd | SoundBlockRepeat;
+        Support::StoreInSoundRam(processor, (LoopUnit + 4 * voice) * 8, Support::WriteAdpcmBlocks(blocks));
+        Support::StartVoice(processor, voice,
+                            {.StartAddress = static_cast<std::uint16_t>(LoopUnit + 4 * voice),
+                             .Pitch = static_cast<std::uint16_t>(0x0C00 + 0x500 * voice)});
+    }
+    processor.WriteRegister(SoundReverbOnLow, 0x000F);
+    processor.WriteRegister(SoundReverbWorkAreaStart, LoopUnit);
+    // The reflections write a few samples from the present position on, where the loops lie.
+    for (const std::uint32_t k :
+         {std::uint32_t{ReverbSameReflectionAddressLeft}, std::uint32_t{ReverbSameReflectionAddressLeft} + 1,
+          std::uint32_t{ReverbCrossReflectionAddressLeft},
+          std::uint32_t{ReverbCrossReflectionAddressLeft} + 1})
+        processor.WriteRegister(SoundReverbRegisters + 2 * k, static_cast<std::uint16_t>(k % 4));
+    for (const std::uint32_t k :
+         {std::uint32_t{ReverbWallVolume}, std::uint32_t{ReverbReflectionVolume},
+          std::uint32_t{ReverbInputVolumeLeft}, std::uint32_t{ReverbInputVolumeLeft} + 1})
+        processor.WriteRegister(SoundReverbRegisters + 2 * k, 0x6000);
+    processor.WriteRegister(SoundMainVolumeLeft, 0x3FFF);
+    processor.WriteRegister(SoundMainVolumeRight, 0x3FFF);
+    processor.WriteRegister(SoundControl, 0xC000);
+}
+
+// A looping block rewritten in sound RAM (through the data port, by an upload, by a store without register
+// traffic, by the reverb's writes) sounds as rewritten from its next fetch on in the voice-by-voice order,
+// as in the processor's own: samples kept from before the write are never played again.
+TEST(SoundMix, LoopingBlocksRewrittenInSoundRamSoundAsRewritten)
+{
+    enum class EWrite : std::uint8_t
+    {
+        DataPort,
+        Upload,
+        Store,
+        Reverb,
+        SameBytes,
+    };
+    const std::pair<EWrite, const char*> cases[] = {
+        {EWrite::DataPort, "data port"},
+        {EWrite::Upload, "upload"},
+        {EWrite::Store, "store"},
+        {EWrite::Reverb, "reverb writes"},
+        {EWrite::SameBytes, "the same bytes again"},
+    };
+    for (const auto& [write, name] : cases)
+    {
+        SCOPED_TRACE(name);
+        FSoundProcessor fast, plain, unwritten;
+        for (FSoundProcessor* p : {&fast, &plain, &unwritten})
+            LoopScene(*p, 7);
+        const auto mix = [&](std::size_t frames)
+        {
+            std::vector<std::int16_t> a(frames * 2), b(frames * 2), c(frames * 2);
+            for (std::size_t at = 0; at < frames; at += 184)
+            {
+                const std::size_t n = std::min<std::size_t>(184, frames - at);
+                fast.Mix(std::span(a).subspan(2 * at, 2 * n));
+                plain.Mix(std::span(b).subspan(2 * at, 2 * n), ESoundMixOrder::FrameByFrame);
+                unwritten.Mix(std::span(c).subspan(2 * at, 2 * n), ESoundMixOrder::FrameByFrame);
+            }
+            EXPECT_EQ(a, b);
+            return a != c;
+        };
+        mix(3000); // every block decoded, and found again round after round
+        const auto loops = [&]
+        {
+            const auto first = fast.State().SoundRam.begin() + LoopUnit * 8;
+            return std::vector<std::uint8_t>(first, first + 4 * 32);
+        };
+        const std::vector<std::uint8_t> before = loops();
+
+        // Voice 1's second block: other nibbles, the same flags.
+        std::mt19937 random(99);
+        auto rewritten = Support::RandomAdpcmBlocks(random, 1, 0, 4, 8);
+        rewritten[0].Flags = SoundBlockLoopEnd | SoundBlockRepeat;
+        const std::uint32_t at = (LoopUnit + 4 + 2) * 8;
+        FBytes bytes = Support::WriteAdpcmBlocks(rewritten);
+        if (write == EWrite::SameBytes)
+            bytes.assign(fast.State().SoundRam.begin() + at, fast.State().SoundRam.begin() + at + 16);
+        for (FSoundProcessor* p : {&fast, &plain})
+            switch (write)
+            {
+            case EWrite::DataPort:
+                p->WriteRegister(SoundTransferAddress, static_cast<std::uint16_t>(at / 8));
+                for (std::size_t k = 0; k < bytes.size(); k += 2)
+                    p->WriteRegister(SoundTransferData, LoadU16Le(bytes.data() + k));
+                break;
+            case EWrite::Upload:
+            case EWrite::SameBytes:
+                p->WriteRegister(SoundTransferAddress, static_cast<std::uint16_t>(at / 8));
+                p->WriteData(bytes);
+                break;
+            case EWrite::Store:
+                Support::StoreInSoundRam(*p, at, bytes);
+                break;
+            case EWrite::Reverb:
+                // The present position back at the work area's start, over the loops.
+                p->WriteRegister(SoundReverbWorkAreaStart, LoopUnit);
+                p->WriteRegister(SoundControl, 0xC080);
+                break;
+            }
+        if (write == EWrite::Reverb)
+        {
+            // With writes on, the voices' stretches are mixed frame by frame; then off again, so that the
+            // voices go on voice by voice over the rewritten blocks.
+            mix(400);
+            for (FSoundProcessor* p : {&fast, &plain})
+                p->WriteRegister(SoundControl, 0xC000);
+            EXPECT_NE(loops(), before) << "the reverb wrote into the loops";
+        }
+        EXPECT_EQ(mix(3000), write != EWrite::SameBytes);
+        EXPECT_TRUE(fast.State().SoundRam == plain.State().SoundRam);
+        for (std::uint32_t v = 0; v < 4; ++v)
+            EXPECT_EQ(fast.State().Voices[v].Samples, plain.State().Voices[v].Samples) << v;
+    }
+}
+
 } // namespace
 } // namespace Varnoth

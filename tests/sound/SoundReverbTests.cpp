@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace Varnoth
 {
@@ -90,6 +92,50 @@ TEST(ReverbProcess, InputsAreClampedIntoBothCopiesOfTheHistory)
     EXPECT_EQ(reverb.InputHistory[0][74], 0x7FFF);
     EXPECT_EQ(reverb.InputHistory[1][10], -0x8000);
     EXPECT_EQ(reverb.InputHistory[1][74], -0x8000);
+}
+
+// A run works out where the taps lie once and follows the present position from there: it must read and
+// write where Process does, sample by sample, whatever the registers (any 16-bit value, differences of
+// registers below 0), the work-area start (0, the top, between) and the present position hold, one
+// outside the work area too.
+TEST(ReverbProcess, ARunGivesWhatProcessGivesSampleBySample)
+{
+    std::mt19937 random(1701);
+    auto ramOne = std::make_unique<FSoundRam>();
+    auto ramRun = std::make_unique<FSoundRam>();
+    for (int scene = 0; scene < 60; ++scene)
+    {
+        SCOPED_TRACE(scene);
+        for (std::uint8_t& b : *ramOne)
+            b = static_cast<std::uint8_t>(random());
+        *ramRun = *ramOne;
+        FSoundReverb one;
+        const std::uint16_t starts[] = {0, 0xFFFF, 0xFFFE, 0x8000, static_cast<std::uint16_t>(random())};
+        one.SetBase(starts[scene % 5]);
+        for (std::uint16_t& r : one.Registers)
+            r = static_cast<std::uint16_t>(scene % 2 ? random() : random() % 0x400);
+        if (scene % 7 == 3)
+            one.CurrentAddress = static_cast<std::uint32_t>(random()) & (scene % 2 ? 0x7FFFE : 0xFFFFFF);
+        one.Phase = static_cast<std::int32_t>(random() % 64);
+        FSoundReverb run = one;
+        const bool writesOn = scene % 3 != 0;
+        std::vector<std::int32_t> left(300), right(300);
+        for (std::size_t k = 0; k < left.size(); ++k)
+        {
+            left[k] = static_cast<std::int32_t>(random() % 0x30000) - 0x18000;
+            right[k] = static_cast<std::int32_t>(random() % 0x30000) - 0x18000;
+        }
+        std::vector<FStereoSample> expected(left.size()), out(left.size());
+        for (std::size_t k = 0; k < left.size(); ++k)
+            expected[k] = one.Process(left[k], right[k], *ramOne, writesOn);
+        run.ProcessRun(left.data(), right.data(), out.data(), 100, *ramRun, writesOn);
+        run.ProcessRun(left.data() + 100, right.data() + 100, out.data() + 100, 200, *ramRun, writesOn);
+        ASSERT_EQ(out, expected);
+        ASSERT_TRUE(*ramRun == *ramOne);
+        EXPECT_EQ(run.CurrentAddress, one.CurrentAddress);
+        EXPECT_EQ(run.Phase, one.Phase);
+        EXPECT_EQ(run.OutputHistory, one.OutputHistory);
+    }
 }
 
 } // namespace
