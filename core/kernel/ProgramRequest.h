@@ -16,14 +16,27 @@
 namespace Varnoth
 {
 
+class FStateReader;
+class FStateWriter;
+
 // The field's whole state for a battle or a save state (the field runtime's snapshot), held by the
-// resume record. The kernel never looks into it; it only copies it with the request.
+// resume record. The kernel never looks into it: it copies it with the request, compares it, and has it
+// write itself into a save state and read itself back, in the form the field gives it.
 class IFieldSnapshot
 {
   public:
     virtual ~IFieldSnapshot() = default;
     virtual std::unique_ptr<IFieldSnapshot> Clone() const = 0;
+    virtual bool Equals(const IFieldSnapshot& other) const = 0;
+    // Appends the snapshot's file form.
+    virtual void Write(FStateWriter& writer) const = 0;
+    // Reads the file form over the values the snapshot holds; a form that does not fit fails the reader.
+    virtual void Read(FStateReader& reader) = 0;
 };
+
+// A snapshot with the field's defaults, which a save state's snapshot is read over; the field runtime
+// supplies it (MakeFieldSnapshot), so that the kernel can read states without knowing the field.
+using FFieldSnapshotMaker = std::unique_ptr<IFieldSnapshot> (*)();
 
 // An owned snapshot that copies as a value: a copy of the request holds a copy of the snapshot.
 class FFieldSnapshotHolder
@@ -49,6 +62,13 @@ class FFieldSnapshotHolder
 
     explicit operator bool() const noexcept { return Snapshot != nullptr; }
     IFieldSnapshot* Get() const noexcept { return Snapshot.get(); }
+    // Both empty, or both holding equal snapshots.
+    friend bool operator==(const FFieldSnapshotHolder& a, const FFieldSnapshotHolder& b)
+    {
+        if (!a.Snapshot || !b.Snapshot)
+            return !a.Snapshot && !b.Snapshot;
+        return a.Snapshot->Equals(*b.Snapshot);
+    }
     void Reset(std::unique_ptr<IFieldSnapshot> snapshot = nullptr) noexcept
     {
         Snapshot = std::move(snapshot);
@@ -79,6 +99,8 @@ struct FMovieRequest
     std::uint8_t FollowingProgram = 0; // the program code after the movie
     std::uint8_t NotSkippable = 0;
     std::uint16_t EndFrame = 0;
+
+    friend bool operator==(const FMovieRequest&, const FMovieRequest&) = default;
 };
 
 inline constexpr std::size_t EncounterRecordBytes = 32;
@@ -101,6 +123,8 @@ struct FFieldResume
     std::uint32_t MenuScreenRequests = 0;
     std::array<std::uint32_t, 2> FollowedValues{}; // taken from the field's followed object
     FFieldSnapshotHolder Snapshot;
+
+    friend bool operator==(const FFieldResume&, const FFieldResume&) = default;
 };
 
 struct FProgramRequest
@@ -132,6 +156,9 @@ struct FProgramRequest
     std::array<std::uint8_t, 4> BattleStart{}; // handed to the Battle program when it starts
 
     std::shared_ptr<IWorldMapData> WorldMapData; // never written to a save state
+
+    // Every value equal, the world-map data the same object (or none on both sides).
+    friend bool operator==(const FProgramRequest&, const FProgramRequest&) = default;
 };
 
 } // namespace Varnoth

@@ -1,6 +1,7 @@
 #include "tests/support/kernel/FakeConsoleServices.h"
 
 #include "core/kernel/ConsoleContext.h"
+#include "core/kernel/StateCoding.h"
 
 #include <algorithm>
 
@@ -134,6 +135,27 @@ TResult<FMovieSubtitleTrack> FFakeFanSubtitleSet::Load(const FMovieSubtitleEntry
     FMovieSubtitleTrack track;
     track.Cues = entry.Cues;
     return track;
+}
+
+bool FFakeFieldSnapshot::Equals(const IFieldSnapshot& other) const
+{
+    const auto* fake = dynamic_cast<const FFakeFieldSnapshot*>(&other);
+    return fake != nullptr && fake->Value == Value;
+}
+
+void FFakeFieldSnapshot::Write(FStateWriter& writer) const
+{
+    writer.I32(Value);
+}
+
+void FFakeFieldSnapshot::Read(FStateReader& reader)
+{
+    Value = reader.I32();
+}
+
+std::unique_ptr<IFieldSnapshot> MakeFakeFieldSnapshot()
+{
+    return std::make_unique<FFakeFieldSnapshot>(-1);
 }
 
 } // namespace Varnoth::Test

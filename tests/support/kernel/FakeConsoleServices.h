@@ -108,7 +108,8 @@ class FFakeFanSubtitleSet final : public IFanSubtitleSet
     mutable std::vector<std::int32_t> Loaded; // the movies loaded
 };
 
-// A field snapshot that counts its copies.
+// A field snapshot that counts its copies. Its file form is its value, 32-bit; equal values are equal
+// snapshots, whatever their generation.
 class FFakeFieldSnapshot final : public IFieldSnapshot
 {
   public:
@@ -119,9 +120,16 @@ class FFakeFieldSnapshot final : public IFieldSnapshot
         copy->Generation = Generation + 1;
         return copy;
     }
+    bool Equals(const IFieldSnapshot& other) const override;
+    void Write(FStateWriter& writer) const override;
+    void Read(FStateReader& reader) override;
 
     std::int32_t Value = 0;
     std::int32_t Generation = 0; // copies between this one and the original
 };
+
+// The fake's default, which a state's snapshot is read over: value -1.
+std::unique_ptr<IFieldSnapshot> MakeFakeFieldSnapshot();
+inline constexpr std::uint32_t FakeFieldSnapshotBytes = 4;
 
 } // namespace Varnoth::Test
