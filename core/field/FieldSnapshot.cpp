@@ -9,79 +9,6 @@ namespace Varnoth
 namespace
 {
 
-// The two directions of the file form share one walk over the members (CodeSnapshotFixed and the
-// helpers below): each member is handed to the coder at its own width, truth values through Truth.
-struct FSnapshotWriteCoder
-{
-    FStateWriter& Out;
-
-    void operator()(std::uint8_t value) { Out.U8(value); }
-    void operator()(std::uint16_t value) { Out.U16(value); }
-    void operator()(std::int16_t value) { Out.I16(value); }
-    void operator()(std::uint32_t value) { Out.U32(value); }
-    void operator()(std::int32_t value) { Out.I32(value); }
-    void operator()(const FShortVector& value)
-    {
-        (*this)(value.X);
-        (*this)(value.Y);
-        (*this)(value.Z);
-    }
-    void operator()(const FLongVector& value)
-    {
-        (*this)(value.X);
-        (*this)(value.Y);
-        (*this)(value.Z);
-    }
-    void operator()(const FFixedTransform& value)
-    {
-        (*this)(value.Matrix);
-        (*this)(value.Translation);
-    }
-    void operator()(const FFieldActorScript& value) { Out.Write(value.Bytes()); }
-    template <typename T, std::size_t N> void operator()(const std::array<T, N>& values)
-    {
-        for (const T& value : values)
-            (*this)(value);
-    }
-    void Truth(std::uint32_t value) { Out.Truth(value); }
-};
-
-struct FSnapshotReadCoder
-{
-    FStateReader& In;
-
-    void operator()(std::uint8_t& value) { value = In.U8(); }
-    void operator()(std::uint16_t& value) { value = In.U16(); }
-    void operator()(std::int16_t& value) { value = In.I16(); }
-    void operator()(std::uint32_t& value) { value = In.U32(); }
-    void operator()(std::int32_t& value) { value = In.I32(); }
-    void operator()(FShortVector& value)
-    {
-        (*this)(value.X);
-        (*this)(value.Y);
-        (*this)(value.Z);
-    }
-    void operator()(FLongVector& value)
-    {
-        (*this)(value.X);
-        (*this)(value.Y);
-        (*this)(value.Z);
-    }
-    void operator()(FFixedTransform& value)
-    {
-        (*this)(value.Matrix);
-        (*this)(value.Translation);
-    }
-    void operator()(FFieldActorScript& value) { In.Read(value.Bytes()); }
-    template <typename T, std::size_t N> void operator()(std::array<T, N>& values)
-    {
-        for (T& value : values)
-            (*this)(value);
-    }
-    void Truth(std::uint8_t& value) { value = In.Truth(); }
-    void Truth(bool& value) { value = In.Truth() != 0; }
-};
-
 template <typename TCoder, typename TPath> void CodeCameraPath(TCoder& c, TPath& path)
 {
     c(path.FramesLeft);
@@ -241,7 +168,7 @@ template <typename TCoder, typename TActor> void CodeActor(TCoder& c, TActor& ac
     c(actor.Sprite.ScaleZ);
     c(actor.Sprite.Scale);
     c(actor.Sprite.MotionUnit);
-    c(actor.Script);
+    c.Bytes(actor.Script.Bytes()); // its 452 bytes hold every field little-endian at its file offset
 }
 
 // Everything after the variables.
@@ -320,7 +247,7 @@ FFieldSnapshot::FFieldSnapshot() : Screen(TakeSnapshotScreen(FFieldScreen{}))
 
 void WriteFieldSnapshot(FStateWriter& writer, const FFieldSnapshot& snapshot)
 {
-    FSnapshotWriteCoder c{writer};
+    FStateEncoder c{writer};
     c(snapshot.ScriptChecksum);
     writer.Count(snapshot.Actors.size());
     for (const FFieldActorSave& actor : snapshot.Actors)
@@ -334,7 +261,7 @@ void WriteFieldSnapshot(FStateWriter& writer, const FFieldSnapshot& snapshot)
 
 void ReadFieldSnapshot(FStateReader& reader, FFieldSnapshot& snapshot)
 {
-    FSnapshotReadCoder c{reader};
+    FStateDecoder c{reader};
     c(snapshot.ScriptChecksum);
     snapshot.Actors.assign(reader.Count(FieldActorSaveBytes), FFieldActorSave{});
     for (FFieldActorSave& actor : snapshot.Actors)

@@ -12,53 +12,53 @@ namespace Varnoth
 namespace
 {
 
-void WriteTransform(FStateWriter& writer, const FFixedTransform& transform)
+// The request up to the snapshot's presence byte.
+template <typename TCoder, typename TRequest> void CodeRequestHead(TCoder& c, TRequest& request)
 {
-    for (const std::int16_t value : transform.Matrix)
-        writer.I16(value);
-    writer.I32(transform.Translation.X);
-    writer.I32(transform.Translation.Y);
-    writer.I32(transform.Translation.Z);
+    c(request.ProgramCode);
+    c(request.Movie.Request);
+    c(request.Movie.Movie);
+    c(request.Movie.FollowingProgram);
+    c(request.Movie.NotSkippable);
+    c(request.Movie.EndFrame);
+    c(request.DiscIndex);
+    c(request.Camera);
+    c(request.BattleByte);
+    c.Truth(request.SceneSelect);
+    c(request.PendingBattleSet);
+    c.Truth(request.OneShotBattle);
+    c(request.BattleOrigin);
+    c(request.Encounters);
+    auto& resume = request.Resume;
+    c(resume.FieldBytes);
+    c(resume.BattleSet);
+    c.Truth(resume.WorldMapFlag);
+    c(resume.Byte18);
+    c(resume.Value19);
+    c(resume.Byte23);
+    c(resume.MenuParameter);
+    c(resume.MenuScreenRequests);
+    c(resume.FollowedValues);
 }
 
-void ReadTransform(FStateReader& reader, FFixedTransform& transform)
+// The request after the resume record.
+template <typename TCoder, typename TRequest> void CodeRequestTail(TCoder& c, TRequest& request)
 {
-    for (std::int16_t& value : transform.Matrix)
-        value = reader.I16();
-    transform.Translation.X = reader.I32();
-    transform.Translation.Y = reader.I32();
-    transform.Translation.Z = reader.I32();
+    c.Truth(request.FieldEntered);
+    c(request.FirstFieldReturn);
+    c(request.SecondFieldReturn);
+    c.Truth(request.EntryByte);
+    c(request.MenuMode);
+    c.Truth(request.MenuByte);
+    c(request.ArenaRequest);
+    c(request.ArenaValue);
+    c(request.ArenaByte);
+    c(request.BattleStart);
 }
 
-void WriteResume(FStateWriter& writer, const FFieldResume& resume)
+// The present snapshot read over a fresh one from the field's maker; none drops what the record held.
+void ReadSnapshot(FStateReader& reader, FFieldResume& resume, FFieldSnapshotMaker makeSnapshot)
 {
-    writer.Write(resume.FieldBytes);
-    writer.U8(resume.BattleSet);
-    writer.Truth(resume.WorldMapFlag);
-    writer.U8(resume.Byte18);
-    writer.U32(resume.Value19);
-    writer.U8(resume.Byte23);
-    writer.U8(resume.MenuParameter);
-    writer.U32(resume.MenuScreenRequests);
-    for (const std::uint32_t value : resume.FollowedValues)
-        writer.U32(value);
-    writer.Truth(resume.Snapshot ? 1 : 0);
-    if (resume.Snapshot)
-        resume.Snapshot.Get()->Write(writer);
-}
-
-void ReadResume(FStateReader& reader, FFieldResume& resume, FFieldSnapshotMaker makeSnapshot)
-{
-    reader.Read(resume.FieldBytes);
-    resume.BattleSet = reader.U8();
-    resume.WorldMapFlag = reader.Truth();
-    resume.Byte18 = reader.U8();
-    resume.Value19 = reader.U32();
-    resume.Byte23 = reader.U8();
-    resume.MenuParameter = reader.U8();
-    resume.MenuScreenRequests = reader.U32();
-    for (std::uint32_t& value : resume.FollowedValues)
-        value = reader.U32();
     if (reader.U8() == 0)
     {
         resume.Snapshot.Reset();
@@ -76,13 +76,19 @@ void ReadResume(FStateReader& reader, FFieldResume& resume, FFieldSnapshotMaker 
     resume.Snapshot.Reset(std::move(snapshot));
 }
 
+// The record but the text name, the party order, the switches and the header, which follow it.
+template <typename TCoder, typename TRecord> void CodeRecordHead(TCoder& c, TRecord& record)
+{
+    c.Bytes(record.State.Block());
+    c(record.ScriptWords);
+    c(record.TickCounter);
+    c(record.TextMode);
+}
+
 void WriteRecord(FStateWriter& writer, const FGameRecord& record)
 {
-    writer.Write(record.State.Block());
-    for (const std::uint16_t word : record.ScriptWords)
-        writer.U16(word);
-    writer.I32(record.TickCounter);
-    writer.U8(record.TextMode);
+    FStateEncoder c{writer};
+    CodeRecordHead(c, record);
     writer.String(record.TextName);
     writer.Write(record.PartyOrder.Serialize());
     writer.U8(PackTextCodeOptions(record.TextCodeOptions));
@@ -94,11 +100,8 @@ void WriteRecord(FStateWriter& writer, const FGameRecord& record)
 
 void ReadRecord(FStateReader& reader, FGameRecord& record)
 {
-    reader.Read(record.State.Block());
-    for (std::uint16_t& word : record.ScriptWords)
-        word = reader.U16();
-    record.TickCounter = reader.I32();
-    record.TextMode = reader.U8();
+    FStateDecoder c{reader};
+    CodeRecordHead(c, record);
     record.TextName = reader.String();
     FPartyOrder::FPacked packed{};
     reader.Read(packed);
@@ -115,62 +118,20 @@ void ReadRecord(FStateReader& reader, FGameRecord& record)
 
 void WriteProgramRequest(FStateWriter& writer, const FProgramRequest& request)
 {
-    writer.U8(request.ProgramCode);
-    writer.U8(request.Movie.Request);
-    writer.U8(request.Movie.Movie);
-    writer.U8(request.Movie.FollowingProgram);
-    writer.U8(request.Movie.NotSkippable);
-    writer.U16(request.Movie.EndFrame);
-    writer.U32(request.DiscIndex);
-    WriteTransform(writer, request.Camera);
-    writer.U8(request.BattleByte);
-    writer.Truth(request.SceneSelect);
-    writer.U8(request.PendingBattleSet);
-    writer.Truth(request.OneShotBattle);
-    writer.U8(request.BattleOrigin);
-    for (const FEncounterRecord& record : request.Encounters)
-        writer.Write(record);
-    WriteResume(writer, request.Resume);
-    writer.Truth(request.FieldEntered);
-    writer.U32(request.FirstFieldReturn);
-    writer.U32(request.SecondFieldReturn);
-    writer.Truth(request.EntryByte);
-    writer.U8(request.MenuMode);
-    writer.Truth(request.MenuByte);
-    writer.U32(request.ArenaRequest);
-    writer.U16(request.ArenaValue);
-    writer.U8(request.ArenaByte);
-    writer.Write(request.BattleStart);
+    FStateEncoder c{writer};
+    CodeRequestHead(c, request);
+    writer.Truth(request.Resume.Snapshot ? 1 : 0);
+    if (request.Resume.Snapshot)
+        request.Resume.Snapshot.Get()->Write(writer);
+    CodeRequestTail(c, request);
 }
 
 void ReadProgramRequest(FStateReader& reader, FProgramRequest& request, FFieldSnapshotMaker makeSnapshot)
 {
-    request.ProgramCode = reader.U8();
-    request.Movie.Request = reader.U8();
-    request.Movie.Movie = reader.U8();
-    request.Movie.FollowingProgram = reader.U8();
-    request.Movie.NotSkippable = reader.U8();
-    request.Movie.EndFrame = reader.U16();
-    request.DiscIndex = reader.U32();
-    ReadTransform(reader, request.Camera);
-    request.BattleByte = reader.U8();
-    request.SceneSelect = reader.Truth();
-    request.PendingBattleSet = reader.U8();
-    request.OneShotBattle = reader.Truth();
-    request.BattleOrigin = reader.U8();
-    for (FEncounterRecord& record : request.Encounters)
-        reader.Read(record);
-    ReadResume(reader, request.Resume, makeSnapshot);
-    request.FieldEntered = reader.Truth();
-    request.FirstFieldReturn = reader.U32();
-    request.SecondFieldReturn = reader.U32();
-    request.EntryByte = reader.Truth();
-    request.MenuMode = reader.U8();
-    request.MenuByte = reader.Truth();
-    request.ArenaRequest = reader.U32();
-    request.ArenaValue = reader.U16();
-    request.ArenaByte = reader.U8();
-    reader.Read(request.BattleStart);
+    FStateDecoder c{reader};
+    CodeRequestHead(c, request);
+    ReadSnapshot(reader, request.Resume, makeSnapshot);
+    CodeRequestTail(c, request);
     request.WorldMapData.reset();
 }
 

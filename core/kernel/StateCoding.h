@@ -7,7 +7,9 @@
 // discarded whole.
 
 #include "core/base/Bytes.h"
+#include "core/graphics/FixedTransform.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -70,6 +72,81 @@ class FStateWriter
 
   private:
     FBytes Bytes;
+};
+
+// The two directions of a file form as one walk over a record's members: a walk template hands every
+// member to its coder at the member's own width (truth values through Truth, raw runs of bytes through
+// Bytes), and the same walk writes with FStateEncoder and reads with FStateDecoder.
+struct FStateEncoder
+{
+    FStateWriter& Out;
+
+    void operator()(std::uint8_t value) { Out.U8(value); }
+    void operator()(std::uint16_t value) { Out.U16(value); }
+    void operator()(std::int16_t value) { Out.I16(value); }
+    void operator()(std::uint32_t value) { Out.U32(value); }
+    void operator()(std::int32_t value) { Out.I32(value); }
+    void operator()(const FShortVector& value)
+    {
+        (*this)(value.X);
+        (*this)(value.Y);
+        (*this)(value.Z);
+    }
+    void operator()(const FLongVector& value)
+    {
+        (*this)(value.X);
+        (*this)(value.Y);
+        (*this)(value.Z);
+    }
+    // The rotation row by row, then the translation.
+    void operator()(const FFixedTransform& value)
+    {
+        (*this)(value.Matrix);
+        (*this)(value.Translation);
+    }
+    template <typename T, std::size_t N> void operator()(const std::array<T, N>& values)
+    {
+        for (const T& value : values)
+            (*this)(value);
+    }
+    void Truth(std::uint32_t value) { Out.Truth(value); }
+    void Bytes(FByteSpan bytes) { Out.Write(bytes); }
+};
+
+struct FStateDecoder
+{
+    FStateReader& In;
+
+    void operator()(std::uint8_t& value) { value = In.U8(); }
+    void operator()(std::uint16_t& value) { value = In.U16(); }
+    void operator()(std::int16_t& value) { value = In.I16(); }
+    void operator()(std::uint32_t& value) { value = In.U32(); }
+    void operator()(std::int32_t& value) { value = In.I32(); }
+    void operator()(FShortVector& value)
+    {
+        (*this)(value.X);
+        (*this)(value.Y);
+        (*this)(value.Z);
+    }
+    void operator()(FLongVector& value)
+    {
+        (*this)(value.X);
+        (*this)(value.Y);
+        (*this)(value.Z);
+    }
+    void operator()(FFixedTransform& value)
+    {
+        (*this)(value.Matrix);
+        (*this)(value.Translation);
+    }
+    template <typename T, std::size_t N> void operator()(std::array<T, N>& values)
+    {
+        for (T& value : values)
+            (*this)(value);
+    }
+    void Truth(std::uint8_t& value) { value = In.Truth(); }
+    void Truth(bool& value) { value = In.Truth() != 0; }
+    void Bytes(FMutableByteSpan bytes) { In.Read(bytes); }
 };
 
 } // namespace Varnoth

@@ -4,6 +4,7 @@
 #include "core/base/Checksums.h"
 #include "core/field/FieldSnapshot.h"
 #include "core/kernel/SaveState.h"
+#include "tests/support/field/SnapshotFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,38 +16,13 @@ namespace Varnoth
 namespace
 {
 
+using Test::MakeSampleFieldSnapshot;
+
 FBytes WriteSnapshot(const FFieldSnapshot& snapshot)
 {
     FStateWriter writer;
     WriteFieldSnapshot(writer, snapshot);
     return writer.Written();
-}
-
-// A snapshot of `actors` actors and `words` attribute words, every entry telling itself apart.
-FFieldSnapshot SnapshotOf(std::size_t actors, std::size_t words)
-{
-    FFieldSnapshot snapshot;
-    snapshot.ScriptChecksum = 0x1234ABCD;
-    for (std::size_t i = 0; i < actors; ++i)
-    {
-        FFieldActorSave actor;
-        actor.Rotation = {static_cast<std::int16_t>(i), -2, 3};
-        actor.KindFlags = 0x40;
-        actor.Sprite.X = -static_cast<std::int32_t>(i) * 65536;
-        actor.Sprite.MotionUnit = 7;
-        for (std::size_t b = 0; b < FFieldActorScript::Size; ++b)
-            actor.Script.Bytes()[b] = static_cast<std::uint8_t>(b + i);
-        snapshot.Actors.push_back(actor);
-    }
-    for (std::size_t i = 0; i < words; ++i)
-        snapshot.WalkmeshAttributes.push_back(static_cast<std::uint32_t>(0x01000000 * i + i));
-    snapshot.Variables[1023] = 0xFFFF;
-    snapshot.Camera.Eye = {1, 2, 3};
-    snapshot.Screen.Wave.Active = 1;
-    snapshot.ExtraByteWord = 0x0201;
-    snapshot.PartySpriteCodes = {255, 255, 255};
-    snapshot.RideFlags = {1, 0, 1};
-    return snapshot;
 }
 
 void FixCrc(FBytes& bytes)
@@ -82,10 +58,11 @@ TEST(FieldSnapshot, DefaultsAreThoseOfANewCameraAndScreen)
 TEST(FieldSnapshot, SizesInAState)
 {
     EXPECT_EQ(WriteSnapshot(FFieldSnapshot{}).size(), FieldSnapshotFixedBytes);
-    EXPECT_EQ(WriteSnapshot(SnapshotOf(3, 10)).size(), FieldSnapshotFixedBytes + 3 * 500 + 10 * 4);
+    EXPECT_EQ(WriteSnapshot(MakeSampleFieldSnapshot(3, 10)).size(),
+              FieldSnapshotFixedBytes + 3 * 500 + 10 * 4);
 
     FProgramRequest request;
-    request.Resume.Snapshot.Reset(std::make_unique<FHeldFieldSnapshot>(SnapshotOf(3, 10)));
+    request.Resume.Snapshot.Reset(std::make_unique<FHeldFieldSnapshot>(MakeSampleFieldSnapshot(3, 10)));
     FStateWriter writer;
     WriteProgramRequest(writer, request);
     EXPECT_EQ(writer.Written().size(), 619u + 3152 + 1500 + 40);
@@ -261,7 +238,8 @@ TEST(FieldSnapshot, AStateWithASnapshotReadsBackEqual)
     {
         FSaveState state;
         state.Request.ProgramCode = 1;
-        state.Request.Resume.Snapshot.Reset(std::make_unique<FHeldFieldSnapshot>(SnapshotOf(actors, words)));
+        state.Request.Resume.Snapshot.Reset(
+            std::make_unique<FHeldFieldSnapshot>(MakeSampleFieldSnapshot(actors, words)));
         const FSaveStateRead read = ReadSaveState(WriteSaveState(state), &MakeFieldSnapshot);
         ASSERT_TRUE(read.State) << actors;
         EXPECT_EQ(*read.State, state) << actors;
@@ -276,7 +254,7 @@ TEST(FieldSnapshot, AStateWithASnapshotReadsBackEqual)
 TEST(FieldSnapshot, ListCountsMustFitTheFileAtTheirElementSize)
 {
     FSaveState state;
-    state.Request.Resume.Snapshot.Reset(std::make_unique<FHeldFieldSnapshot>(SnapshotOf(1, 2)));
+    state.Request.Resume.Snapshot.Reset(std::make_unique<FHeldFieldSnapshot>(MakeSampleFieldSnapshot(1, 2)));
     const FBytes valid = WriteSaveState(state);
     // The snapshot starts after the request's resume record; the actor count is its second word.
     const std::size_t snapshotAt = 9115 + 596;
