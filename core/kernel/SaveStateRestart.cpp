@@ -1,9 +1,20 @@
 #include "core/kernel/SaveStateRestart.h"
 
 #include <string>
+#include <utility>
 
 namespace Varnoth
 {
+
+TResult<std::optional<FSaveState>> CaptureSaveState(const FGameRunner& runner, const FConsoleContext& context)
+{
+    (void)context;
+    if (runner.Mode() != RunnerProgramRunning)
+        return std::optional<FSaveState>();
+    // The field's and the world map's captures read their hosts' state; neither host is built yet, so no
+    // program can be taken.
+    return std::optional<FSaveState>();
+}
 
 FOptionalError RestoreSaveState(FConsoleContext& context, const FSaveState& state)
 {
@@ -20,6 +31,14 @@ FOptionalError RestoreSaveState(FConsoleContext& context, const FSaveState& stat
     context.ChapterCard.ShownChapter = context.GetCurrentChapter();
     context.ChapterCard.ShownWayBack = context.GetWayBackValue();
     return std::nullopt;
+}
+
+TResult<std::unique_ptr<FGameRunner>> CheckStateDisc(FConsoleContext& context, const FSaveState& state,
+                                                     FProgramCreators creators)
+{
+    if (FOptionalError error = RestoreSaveState(context, state))
+        return std::move(*error);
+    return StartGameFromState(context, std::move(creators));
 }
 
 } // namespace Varnoth

@@ -2,6 +2,7 @@
 
 #include "core/base/FileHelpers.h"
 #include "core/base/Path.h"
+#include "core/kernel/SaveStateRestart.h"
 
 #include <cstdio>
 #include <utility>
@@ -42,6 +43,11 @@ FSaveStateSlots::FSaveStateSlots(std::filesystem::path folder, FFieldSnapshotMak
 std::filesystem::path FSaveStateSlots::SlotPath() const
 {
     return Folder / TextToPath(SlotText(Slot, "Slot ", ".state"));
+}
+
+FStateNotice FSaveStateSlots::Save(const FGameRunner& runner, const FConsoleContext& context) const
+{
+    return SaveCaptured(CaptureSaveState(runner, context));
 }
 
 FStateNotice FSaveStateSlots::SaveCaptured(const TResult<std::optional<FSaveState>>& captured) const

@@ -8,6 +8,8 @@
 // interrupted save leaves the slot's previous file whole; a load that fails changes nothing.
 
 #include "core/base/Result.h"
+#include "core/kernel/ConsoleContext.h"
+#include "core/kernel/GameRunner.h"
 #include "core/kernel/SaveState.h"
 
 #include <cstdint>
@@ -43,6 +45,9 @@ class FSaveStateSlots
 
     std::int32_t CurrentSlot() const noexcept { return Slot; }
     std::filesystem::path SlotPath() const;
+
+    // Captures the running game (CaptureSaveState) and saves it as below.
+    FStateNotice Save(const FGameRunner& runner, const FConsoleContext& context) const;
 
     // Saving after the capture: an error text gives "Slot N couldn't be saved." with it as detail, no state
     // "Can't save here.", a state is written to the slot's file: "Saved to slot N.", or "Slot N couldn't

@@ -4,8 +4,11 @@
 
 #include "core/kernel/GameState.h"
 #include "core/kernel/SaveStateRestart.h"
+#include "core/kernel/SaveStateSlots.h"
+#include "tests/support/base/TempFolder.h"
 #include "tests/support/kernel/ConsoleFixtures.h"
 #include "tests/support/kernel/FakeConsoleServices.h"
+#include "tests/support/kernel/FakeGamePrograms.h"
 #include "tests/support/text/FontFixtures.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +98,52 @@ TEST(SaveStateRestart, AStateOfAMissingDiscChangesNothing)
         EXPECT_EQ(fixture.Context.ChapterCard, (FChapterCard{1, 1, 1, 1, 1, 1}));
         EXPECT_FALSE(fixture.Context.Request.Resume.Snapshot);
     }
+}
+
+TEST(SaveStateRestart, CheckStateDiscStartsTheProgramTheStateNames)
+{
+    const std::unique_ptr<Support::FConsoleRun> run = Support::StartConsoleRun();
+    FConsoleContext& context = *run->Context;
+    Support::FFakeProgramFactory factory;
+    factory.Scripts[FieldProgramCode] = {};
+    const FSaveState state = StateOnDisc(0);
+
+    TResult<std::unique_ptr<FGameRunner>> runner = CheckStateDisc(context, state, factory.Make());
+    ASSERT_TRUE(runner) << runner.ErrorText();
+    EXPECT_EQ((*runner)->Mode(), RunnerProgramRunning);
+    EXPECT_EQ((*runner)->ProgramCode(), FieldProgramCode);
+    EXPECT_EQ(factory.Log.Events, (std::vector<std::string>{"create 1"}));
+    EXPECT_EQ(context.Record, state.Record);
+    EXPECT_EQ(context.RandomState, state.RandomState);
+    EXPECT_EQ(context.PlayTime, state.PlayTime);
+    EXPECT_EQ(context.Request.Resume.Snapshot, state.Request.Resume.Snapshot);
+    EXPECT_EQ(context.Request.FirstFieldReturn, 1u);
+
+    // A state of the missing second disc starts nothing.
+    Support::FFakeProgramFactory other;
+    other.Scripts[FieldProgramCode] = {};
+    TResult<std::unique_ptr<FGameRunner>> refused = CheckStateDisc(context, StateOnDisc(1), other.Make());
+    EXPECT_EQ(refused.ErrorText(), "the state was saved on disc 2, which the game was not given");
+    EXPECT_TRUE(other.Log.Events.empty());
+}
+
+TEST(SaveStateRestart, NoRunningProgramCanBeTakenYet)
+{
+    const std::unique_ptr<Support::FConsoleRun> run = Support::StartConsoleRun();
+    Support::FFakeProgramFactory factory;
+    factory.Scripts[FieldProgramCode] = {};
+    run->Context->Request.ProgramCode = FieldProgramCode;
+    TResult<std::unique_ptr<FGameRunner>> runner = StartGameFromState(*run->Context, factory.Make());
+    ASSERT_TRUE(runner) << runner.ErrorText();
+
+    const TResult<std::optional<FSaveState>> captured = CaptureSaveState(**runner, *run->Context);
+    ASSERT_TRUE(captured);
+    EXPECT_FALSE(captured.Value());
+
+    const Support::FTempFolder folder;
+    const FSaveStateSlots slots(folder.Path(), &Support::MakeFakeFieldSnapshot);
+    EXPECT_EQ(slots.Save(**runner, *run->Context), (FStateNotice{"Can't save here.", ""}));
+    EXPECT_FALSE(std::filesystem::exists(slots.SlotPath()));
 }
 
 } // namespace
