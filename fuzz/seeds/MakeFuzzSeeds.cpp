@@ -21,6 +21,7 @@
 #include "core/field/FieldArchive.h"
 #include "core/field/FieldDrawingTables.h"
 #include "core/field/FieldMap.h"
+#include "core/field/FieldSnapshot.h"
 #include "core/field/Walkmesh.h"
 #include "core/fieldscript/BytecodeWalk.h"
 #include "core/fieldscript/EventScripts.h"
@@ -34,6 +35,7 @@
 #include "core/gear/BattleModel.h"
 #include "core/gear/BattleObjectTables.h"
 #include "core/gear/SceneModels.h"
+#include "core/kernel/SaveState.h"
 #include "core/kernel/SettingsText.h"
 #include "tests/support/base/CdSector.h"
 #include "tests/support/base/SampleBytes.h"
@@ -46,6 +48,7 @@
 #include "tests/support/field/FieldArchiveWriter.h"
 #include "tests/support/field/FieldMapDisc.h"
 #include "tests/support/field/FieldProgramWriter.h"
+#include "tests/support/field/SnapshotFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 #include "tests/support/formats/BitstreamEncoder.h"
@@ -908,6 +911,25 @@ void FieldMapSeeds(const FSeedFolder& seeds)
         seeds.Write("fuzz_field_drawing_tables", "tables.bin", tables);
 }
 
+void SaveStateSeeds(const FSeedFolder& seeds)
+{
+    // A state taken off the field and one with a field snapshot of one actor and two words.
+    FSaveState plain;
+    plain.Record.TextName = "ab";
+    plain.Request.ProgramCode = 3;
+    FSaveState field = plain;
+    field.Request.ProgramCode = 1;
+    field.Request.Resume.Snapshot.Reset(
+        std::make_unique<FHeldFieldSnapshot>(Support::MakeSampleFieldSnapshot(1, 2)));
+    for (const auto& [name, state] : {std::pair{"world-map.state", &plain}, std::pair{"field.state", &field}})
+    {
+        const FBytes bytes = WriteSaveState(*state);
+        const FSaveStateRead read = ReadSaveState(bytes, &MakeFieldSnapshot);
+        if (seeds.Accepts(read.State && *read.State == *state, name))
+            seeds.Write("fuzz_save_state", name, bytes);
+    }
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -940,5 +962,6 @@ int main(int argc, char** argv)
     FieldScriptRunSeeds(seeds);
     FieldMapSeeds(seeds);
     SoundObjectSeeds(seeds);
+    SaveStateSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }
