@@ -333,26 +333,36 @@ bool FMdecInverseDct::ApplyConstant(const std::int16_t* coefficients, std::uint3
 void FMdecInverseDct::ApplyClamped(const std::int16_t* coefficients, std::uint32_t rowMask,
                                    std::int16_t* destination, std::size_t stride) const noexcept
 {
-    ApplyClampedClearing(coefficients, rowMask, destination, stride, nullptr);
+    ApplyClampedClearing(coefficients, rowMask & 0xFF, destination, stride, nullptr, false);
 }
 
 void FMdecInverseDct::ApplyClampedAndClear(std::int16_t* coefficients, std::uint32_t rowMask,
                                            std::int16_t* destination, std::size_t stride) const noexcept
 {
-    ApplyClampedClearing(coefficients, rowMask, destination, stride, coefficients);
+    ApplyClampedClearing(coefficients, rowMask & 0xFF, destination, stride, coefficients, false);
+}
+
+void FMdecInverseDct::ApplyClampedAndClearShaped(std::int16_t* coefficients, std::uint32_t shape,
+                                                 std::int16_t* destination, std::size_t stride) const noexcept
+{
+    ApplyClampedClearing(coefficients, shape & (0xFF | UpperColumnsBit), destination, stride, coefficients,
+                         true);
 }
 
 void FMdecInverseDct::ApplyClampedClearing(const std::int16_t* coefficients, std::uint32_t rowMask,
-                                           std::int16_t* destination, std::size_t stride,
-                                           std::int16_t* clear) const noexcept
+                                           std::int16_t* destination, std::size_t stride, std::int16_t* clear,
+                                           bool upperKnown) const noexcept
 {
 #if VARNOTH_MDEC_AVX2
     if (Wide && IntegersExact)
     {
-        ApplyIntegersWide(coefficients, rowMask, destination, stride, clear);
+        ApplyIntegersWide(coefficients, rowMask, destination, stride, clear, upperKnown);
         return;
     }
+#else
+    (void)upperKnown;
 #endif
+    rowMask &= 0xFF;
     ApplyClampedNarrow(coefficients, rowMask, destination, stride);
     if (clear != nullptr)
         for (std::uint32_t mask = rowMask & 0xFF; mask != 0; mask &= mask - 1)
@@ -386,10 +396,12 @@ void FMdecInverseDct::ApplyClampedNarrow(const std::int16_t* coefficients, std::
 }
 
 void FMdecInverseDct::ApplyIntegersWide(const std::int16_t* coefficients, std::uint32_t rowMask,
-                                        std::int16_t* destination, std::size_t stride,
-                                        std::int16_t* clear) const noexcept
+                                        std::int16_t* destination, std::size_t stride, std::int16_t* clear,
+                                        bool upperKnown) const noexcept
 {
 #if VARNOTH_MDEC_AVX2
+    // Whether any row the first pass reads has a coefficient in its upper half, when the caller knows.
+    std::uint64_t upper = rowMask & UpperColumnsBit;
     rowMask &= 0xFF;
     if (ApplyConstant(coefficients, rowMask, destination, stride))
     {
@@ -398,14 +410,13 @@ void FMdecInverseDct::ApplyIntegersWide(const std::int16_t* coefficients, std::u
         return;
     }
     const std::uint32_t pairCount = static_cast<std::uint32_t>(std::bit_width(rowMask) + 1) / 2;
-    // Whether any row the first pass reads has a coefficient in its upper half.
-    std::uint64_t upper = 0;
-    for (std::uint32_t v = 0; v < 2 * pairCount; ++v)
-    {
-        std::uint64_t half;
-        std::memcpy(&half, coefficients + v * 8 + 4, sizeof half);
-        upper |= half;
-    }
+    if (!upperKnown)
+        for (std::uint32_t v = 0; v < 2 * pairCount; ++v)
+        {
+            std::uint64_t half;
+            std::memcpy(&half, coefficients + v * 8 + 4, sizeof half);
+            upper |= half;
+        }
     const auto* first = reinterpret_cast<const __m256i*>(FirstPairsWide.data());
     const auto* second = reinterpret_cast<const __m256i*>(SecondPairsWide.data());
     if (rowMask == 1 && FirstRowConstant)
@@ -414,7 +425,8 @@ void FMdecInverseDct::ApplyIntegersWide(const std::int16_t* coefficients, std::u
         TransformsWide[pairCount - 1][upper != 0](coefficients, first, second, destination, stride, clear);
 #else
     (void)clear;
-    ApplyIntegers(coefficients, rowMask, destination, stride);
+    (void)upperKnown;
+    ApplyIntegers(coefficients, rowMask & 0xFF, destination, stride);
 #endif
 }
 

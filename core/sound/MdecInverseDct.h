@@ -50,16 +50,23 @@ class FMdecInverseDct
     void ApplyClampedAndClear(std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                               std::size_t stride) const noexcept;
 
+    // The same, shape holding the row mask in bits 0-7 and UpperColumnsBit set when a coefficient of columns
+    // 4 to 7 may be other than 0 (a clear bit promises zeros there), so that the block need not be looked at.
+    static constexpr std::uint32_t UpperColumnsBit = 0x100;
+    void ApplyClampedAndClearShaped(std::int16_t* coefficients, std::uint32_t shape,
+                                    std::int16_t* destination, std::size_t stride) const noexcept;
+
     // The bits of the rows that hold a value other than 0.
     static std::uint32_t RowMask(const std::int16_t* coefficients) noexcept;
 
   private:
     void ApplyDoubles(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
                       std::size_t stride) const noexcept;
-    // ApplyClamped, clearing the rows of clear (when not null) that may hold a value.
+    // ApplyClamped, clearing the rows of clear (when not null) that may hold a value; with upperKnown,
+    // rowMask's UpperColumnsBit tells whether the upper columns may hold a value.
     void ApplyClampedClearing(const std::int16_t* coefficients, std::uint32_t rowMask,
-                              std::int16_t* destination, std::size_t stride,
-                              std::int16_t* clear) const noexcept;
+                              std::int16_t* destination, std::size_t stride, std::int16_t* clear,
+                              bool upperKnown) const noexcept;
     // ApplyClamped without the AVX2 form.
     void ApplyClampedNarrow(const std::int16_t* coefficients, std::uint32_t rowMask,
                             std::int16_t* destination, std::size_t stride) const noexcept;
@@ -72,7 +79,7 @@ class FMdecInverseDct
     // The AVX2 form of ApplyClamped for a matrix the integers hold; rows of clear (when not null) that may
     // hold a value are cleared after the transform.
     void ApplyIntegersWide(const std::int16_t* coefficients, std::uint32_t rowMask, std::int16_t* destination,
-                           std::size_t stride, std::int16_t* clear) const noexcept;
+                           std::size_t stride, std::int16_t* clear, bool upperKnown) const noexcept;
 
     std::array<std::int16_t, 64> Matrix{}; // (u, x) at u x 8 + x
     alignas(32) std::array<double, 64> MatrixDoubles{};

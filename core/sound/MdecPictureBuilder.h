@@ -73,7 +73,9 @@ class FMdecFrameStore
         for (std::uint32_t k = 0; k < 64; ++k)
         {
             const std::uint32_t index = Scale == 0 ? k : MdecZigzag[k];
-            Places[k] = {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(1u << (index >> 3))};
+            Places[k] = {static_cast<std::uint16_t>(index),
+                         static_cast<std::uint16_t>(
+                             1u << (index >> 3) | ((index & 4) != 0 ? FMdecInverseDct::UpperColumnsBit : 0))};
             for (std::int32_t level = -8; level < 8; ++level)
                 GroupValues[k][static_cast<std::size_t>(level + 8)] = Dequantise(k, level);
         }
@@ -87,26 +89,27 @@ class FMdecFrameStore
         coefficients[0] = static_cast<std::int16_t>(
             Clamp(level * (Scale == 0 ? 2 : std::int32_t{Quantization[0]}), -1024, 1023));
     }
-    // A group's code at position k (below 128), its level within -8..7; returns its row's bit.
+    // A group's code at position k (below 128), its level within -8..7; returns its row's bit, with
+    // FMdecInverseDct::UpperColumnsBit for a coefficient in columns 4 to 7.
     std::uint32_t StoreGrouped(std::int16_t* coefficients, std::uint32_t k, std::int32_t level) const noexcept
     {
         const FPlace place = Places[k];
         coefficients[place.Index] |= GroupValues[k][static_cast<std::uint32_t>(level + 8)];
-        return place.RowBit;
+        return place.Bits;
     }
-    // Any code at position k (below 64); returns its row's bit.
+    // Any code at position k (below 64); returns the same bits.
     std::uint32_t StoreAt(std::int16_t* coefficients, std::uint32_t k, std::int32_t level) const noexcept
     {
         const FPlace place = Places[k];
         coefficients[place.Index] |= Dequantise(k, level);
-        return place.RowBit;
+        return place.Bits;
     }
 
   private:
     struct FPlace
     {
-        std::uint8_t Index = 0;
-        std::uint8_t RowBit = 0;
+        std::uint16_t Index = 0;
+        std::uint16_t Bits = 0; // the row's bit, and UpperColumnsBit for columns 4 to 7
     };
 
     std::int16_t Dequantise(std::uint32_t k, std::int32_t level) const noexcept
@@ -182,12 +185,17 @@ class FMdecPictureBuilder
         return std::span<std::int16_t, 64>(Values.data(), 64);
     }
 
-    // The block read, with its scale and the rows of coefficients it wrote: transformed into its place, the
-    // coefficients left all 0 again.
-    void FinishBlock(std::int32_t scale, std::uint32_t rowMask) noexcept
+    // The block read, with its scale and the rows of coefficients it wrote (with
+    // FMdecInverseDct::UpperColumnsBit when Shaped, set for a coefficient written in columns 4 to 7):
+    // transformed into its place, the coefficients left all 0 again.
+    template <bool Shaped = false> void FinishBlock(std::int32_t scale, std::uint32_t rowMask) noexcept
     {
-        Transform.ApplyClampedAndClear(Values.data(), rowMask, Places[static_cast<std::size_t>(CurrentBlock)],
-                                       ChromaBlock() ? ChromaStride : LumaStride);
+        std::int16_t* place = Places[static_cast<std::size_t>(CurrentBlock)];
+        const std::size_t stride = ChromaBlock() ? ChromaStride : LumaStride;
+        if constexpr (Shaped)
+            Transform.ApplyClampedAndClearShaped(Values.data(), rowMask, place, stride);
+        else
+            Transform.ApplyClampedAndClear(Values.data(), rowMask, place, stride);
         Picture.LargestScale = std::max(Picture.LargestScale, scale);
     }
 

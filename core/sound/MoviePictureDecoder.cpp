@@ -81,7 +81,7 @@ std::optional<FMovieFrame> DecodeBlocks(FByteSpan data, std::int32_t width, std:
         }
         if (reader.BitsConsumed() > dataBits)
             return std::nullopt;
-        builder.FinishBlock(scale, rows);
+        builder.FinishBlock<true>(scale, rows);
     }
     return builder.TakePicture();
 }

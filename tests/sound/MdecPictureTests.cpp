@@ -541,6 +541,21 @@ TEST(FMdecInverseDct, GivesTheFormulasResultsInEveryVectorWidth)
             ASSERT_EQ(again, out) << "trial " << trial << (transform == &narrow ? " (SSE2)" : "");
             ASSERT_EQ(cleared, (std::array<std::int16_t, 64>{}))
                 << "trial " << trial << (transform == &narrow ? " (SSE2)" : "");
+            // The same told the block's shape (its rows, and whether columns 4 to 7 hold anything, as the
+            // bitstream decoder knows), a third of the blocks having nothing there.
+            bool upper = false;
+            for (int i = 0; i < 64; ++i)
+                upper = upper || (i % 8 >= 4 && c[i] != 0);
+            cleared = c;
+            again.fill(0x5555);
+            transform->ApplyClampedAndClearShaped(cleared.data(),
+                                                  FMdecInverseDct::RowMask(c.data()) |
+                                                      (upper ? FMdecInverseDct::UpperColumnsBit : 0),
+                                                  again.data(), 11);
+            ASSERT_EQ(again, out) << "trial " << trial << (transform == &narrow ? " (SSE2)" : "")
+                                  << " shaped";
+            ASSERT_EQ(cleared, (std::array<std::int16_t, 64>{}))
+                << "trial " << trial << (transform == &narrow ? " (SSE2)" : "") << " shaped";
         }
     }
 }
