@@ -73,7 +73,7 @@ std::unique_ptr<FSoundDisc> MakeSoundDisc(EDiscIdentity identity, bool withTable
     if (contents.AddFiles)
         contents.AddFiles(builder);
     for (const FSoundDiscMovie& movie : contents.Movies)
-        builder.AddMovie(movie.Sectors);
+        builder.AddMovie(movie.Sectors, movie.ExtraBytes);
     row->Digest = Sha1ToHex(ComputeSha1(builder.BuildExecutable()));
 
     TResult<FIso9660> disc = FError("");

@@ -41,6 +41,7 @@ struct FSoundDiscMovie
 {
     std::uint32_t Sectors = 0;
     std::function<FBytes(std::uint32_t firstLba)> Write;
+    std::uint32_t ExtraBytes = 0; // in the record beyond the whole sectors (a movie of 0 sectors keeps some)
 };
 
 struct FSoundDiscContents
