@@ -1,8 +1,9 @@
 // Runs the Movie program and the field movie over fixture discs with random requests. Byte 0 chooses the
-// disc (bits 0-1: the Movie program packed, missing, or a file that does not unpack) and the part (bit 7:
-// the field movie). The Movie program reads the request's bytes (request, movie, following program, not
-// skippable, end frame, disc index) and then frames of random pads; the field movie reads the request's
-// movie fields, a cue set of random cues and first frames, then steps of random counts and stops.
+// disc (bits 0-1: the Movie program packed, missing, a file that does not unpack, or the packed one on an
+// image of 2,048-byte sectors) and the part (bit 7: the field movie). The Movie program reads the
+// request's bytes (request, movie, following program, not skippable, end frame, disc index) and then
+// frames of random pads; the field movie reads the request's movie fields, a cue set of random cues and
+// first frames, then steps of random counts and stops.
 //
 // Checks: a program that finished named its following program (0 after a movie of no sector), a stopped
 // one kept the code; no frame after the end succeeds; a field movie's set is registered only while it
@@ -34,7 +35,7 @@ void Check(bool condition)
 
 Test::FMovieConsole& Console(std::uint32_t kind)
 {
-    static std::array<std::unique_ptr<Test::FMovieConsole>, 3> consoles;
+    static std::array<std::unique_ptr<Test::FMovieConsole>, 4> consoles;
     const std::size_t k = kind % consoles.size();
     if (!consoles[k])
     {
@@ -49,6 +50,8 @@ Test::FMovieConsole& Console(std::uint32_t kind)
         spec.CueEffects[2] = Test::EffectSetWriter(CueEffectSetId, 4);
         if (k == 1)
             spec.MovieProgram.reset();
+        if (k == 3)
+            spec.UserDataImage = true;
         if (k == 2)
             spec.RawMovieProgramFile =
                 FBytes{0xA0, 0x0F, 0x00, 0x00, 0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};

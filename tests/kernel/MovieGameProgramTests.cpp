@@ -156,6 +156,25 @@ TEST(MovieGameProgramTest, EndsAtFrame233OrTheGivenEndFrame)
     }
 }
 
+TEST(MovieGameProgramTest, PlaysFromRawAndUserDataImages)
+{
+    for (const bool userData : {false, true})
+    {
+        SCOPED_TRACE(userData ? "2,048-byte sectors" : "raw sectors");
+        Support::FMovieConsoleSpec spec = Support::OneMovie(12);
+        spec.UserDataImage = userData;
+        auto console = Support::MakeMovieConsole(spec);
+        SetRequest(*console->Context, 1, 0, 4);
+        auto program = FMovieGameProgram::Create(*console->Context);
+        ASSERT_TRUE(program) << program.ErrorText();
+        ASSERT_EQ((*program)->Status(), ProgramRunning);
+        const std::vector<std::uint32_t> frames = PlayToEnd(**program);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(*std::max_element(frames.begin(), frames.end()), 12u);
+        EXPECT_EQ(console->Context->Request.ProgramCode, 4);
+    }
+}
+
 TEST(MovieGameProgramTest, TheResetChordStopsEvenAnUnskippableMovie)
 {
     struct FCase

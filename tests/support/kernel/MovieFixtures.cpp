@@ -40,6 +40,7 @@ std::unique_ptr<FMovieConsole> MakeMovieConsole(const FMovieConsoleSpec& spec)
         for (const auto& [set, writer] : spec.CueEffects)
             builder.AddIndexedFile(28, set + 277, writer.Build());
     };
+    contents.UserDataImage = spec.UserDataImage;
     console->Disc = MakeSoundDisc(contents);
     auto session = FGameSoundSession::Start(console->Disc->Disc, console->Disc->Options());
     if (!session)

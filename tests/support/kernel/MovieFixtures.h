@@ -1,9 +1,10 @@
 #pragma once
 
-// A console context for the movie programs: a sound disc whose directory 25 holds the test's movies
-// (raw sectors with XA sound, written by the movie writer), the Movie program packed at file 18 of
-// directory 1, the cue effect sets at file N + 277 of directory 28, the sound session started over it,
-// and a context with disc 1 given, the overlay font and a fake cue source the test fills in.
+// A console context for the movie programs: a sound disc whose directory 25 holds the test's movies (raw
+// sectors with XA sound, written by the movie writer, or their 2,048-byte user data), the Movie program
+// packed at file 18 of directory 1, the cue effect sets at file N + 277 of directory 28, the sound session
+// started over it, and a context with disc 1 given, the overlay font and a fake cue source the test fills
+// in.
 
 #include "core/kernel/ConsoleContext.h"
 #include "core/sound/GameSoundSession.h"
@@ -41,6 +42,7 @@ struct FMovieConsoleSpec
     // The Movie program's file as stored instead of the packed program.
     std::optional<FBytes> RawMovieProgramFile;
     std::map<std::int32_t, FSedsWriter> CueEffects; // by cue set N
+    bool UserDataImage = false;                     // 2,048-byte sectors instead of raw ones
 };
 
 struct FMovieConsole

@@ -50,6 +50,9 @@ struct FSoundDiscContents
     // Files and records of the test's own, added after the resident ones (and so replacing them).
     std::function<void(FGameDiscBuilder&)> AddFiles;
     std::vector<FSoundDiscMovie> Movies;
+    // With movies: an image of 2,048-byte sectors instead of raw ones, each movie sector reduced to the
+    // first 2,048 bytes of its data (the sound sectors' among them), as a copy made with user data only.
+    bool UserDataImage = false;
 };
 
 struct FSoundDisc
