@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,11 +48,25 @@ class IFieldDrawingTables
     virtual ~IFieldDrawingTables() = default;
 };
 
+// One sound-effect cue of a field movie (8 bytes on the disc): the effect of the movie's effect set that
+// starts once the movie reaches the frame, on the channel.
+struct FFieldMovieCue
+{
+    std::uint16_t Frame = 0;
+    std::uint8_t EffectIndex = 0;
+    std::uint8_t Byte = 0;
+    std::int32_t Channel = 0;
+
+    friend bool operator==(const FFieldMovieCue&, const FFieldMovieCue&) = default;
+};
+
 // The cues of the field's movies (the field movie reads them).
 class IFieldMovieCues
 {
   public:
     virtual ~IFieldMovieCues() = default;
+    // The cues of set N in their order; empty when N is out of range.
+    virtual std::span<const FFieldMovieCue> CueSet(std::int32_t set) const = 0;
 };
 
 // The battle files, whose two voice source slots follow the voice release the player chose.

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,14 @@ class FFakeFieldDrawingTables final : public IFieldDrawingTables
 class FFakeFieldMovieCues final : public IFieldMovieCues
 {
   public:
+    std::span<const FFieldMovieCue> CueSet(std::int32_t set) const override
+    {
+        const auto found = Sets.find(set);
+        return found == Sets.end() ? std::span<const FFieldMovieCue>() : found->second;
+    }
+
     EDiscIdentity TableIdentity = EDiscIdentity::UsaDisc1;
+    std::map<std::int32_t, std::vector<FFieldMovieCue>> Sets; // by set number
 };
 
 class FFakeArenaFiles final : public IArenaFiles

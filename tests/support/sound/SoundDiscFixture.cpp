@@ -73,7 +73,7 @@ std::unique_ptr<FSoundDisc> MakeSoundDisc(EDiscIdentity identity, bool withTable
     if (contents.AddFiles)
         contents.AddFiles(builder);
     for (const FSoundDiscMovie& movie : contents.Movies)
-        builder.AddMovie(movie.Sectors);
+        builder.AddMovie(movie.Sectors, movie.ExtraBytes);
     row->Digest = Sha1ToHex(ComputeSha1(builder.BuildExecutable()));
 
     TResult<FIso9660> disc = FError("");
@@ -93,7 +93,28 @@ std::unique_ptr<FSoundDisc> MakeSoundDisc(EDiscIdentity identity, bool withTable
                 throw std::logic_error("a fixture movie is larger than the sectors it was given");
             std::copy(sectors.begin(), sectors.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
         }
-        disc = OpenMemoryDisc(std::move(image), CdRawSectorBytes);
+        if (!contents.UserDataImage)
+            disc = OpenMemoryDisc(std::move(image), CdRawSectorBytes);
+        else
+        {
+            FBytes userData = builder.BuildUserData();
+            for (std::size_t m = 0; m < contents.Movies.size(); ++m)
+            {
+                const std::uint32_t first =
+                    builder.RecordOf(25, static_cast<std::int32_t>(m) + 2).StartSector;
+                for (std::uint32_t k = 0; k < contents.Movies[m].Sectors; ++k)
+                {
+                    const std::uint64_t from =
+                        (std::uint64_t{first} + k) * CdRawSectorBytes + CdMode2UserDataOffset;
+                    const std::uint64_t to = (std::uint64_t{first} + k) * CdUserDataBytes;
+                    if (to + CdUserDataBytes > userData.size())
+                        throw std::logic_error("a fixture movie lies past the user-data image");
+                    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(from), CdUserDataBytes,
+                                userData.begin() + static_cast<std::ptrdiff_t>(to));
+                }
+            }
+            disc = OpenMemoryDisc(std::move(userData));
+        }
     }
     if (!disc)
         throw std::runtime_error("fixture disc does not open: " + std::string(disc.ErrorText()));

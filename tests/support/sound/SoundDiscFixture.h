@@ -41,6 +41,7 @@ struct FSoundDiscMovie
 {
     std::uint32_t Sectors = 0;
     std::function<FBytes(std::uint32_t firstLba)> Write;
+    std::uint32_t ExtraBytes = 0; // in the record beyond the whole sectors (a movie of 0 sectors keeps some)
 };
 
 struct FSoundDiscContents
@@ -49,6 +50,9 @@ struct FSoundDiscContents
     // Files and records of the test's own, added after the resident ones (and so replacing them).
     std::function<void(FGameDiscBuilder&)> AddFiles;
     std::vector<FSoundDiscMovie> Movies;
+    // With movies: an image of 2,048-byte sectors instead of raw ones, each movie sector reduced to the
+    // first 2,048 bytes of its data (the sound sectors' among them), as a copy made with user data only.
+    bool UserDataImage = false;
 };
 
 struct FSoundDisc
