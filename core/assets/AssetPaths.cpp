@@ -1,7 +1,9 @@
 #include "core/assets/AssetPaths.h"
 
+#include "core/base/FileHelpers.h"
 #include "core/base/Path.h"
 
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -113,6 +115,53 @@ TResult<bool> CheckAssetPath(const fs::path& root, const fs::path& relative, boo
             return MakeError("asset paths cannot contain symbolic links: ", PathToText(walked));
     }
     return true;
+}
+
+TResult<bool> MakeAssetParentFolder(const fs::path& root, const fs::path& relative)
+{
+    TResult<bool> checked = CheckAssetPath(root, relative, false);
+    if (!checked)
+        return checked;
+    const fs::path parent = (root / relative).lexically_normal().parent_path();
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error)
+        return MakeError("cannot create asset folder: ", SystemErrorText(error));
+    return true;
+}
+
+TResult<bool> WriteAssetFile(const fs::path& root, const fs::path& relative, FByteSpan bytes)
+{
+    TResult<bool> made = MakeAssetParentFolder(root, relative);
+    if (!made)
+        return made;
+    if (!relative.has_filename())
+        return MakeError("invalid asset path"); // a folder's name ("music/") names no file to write
+    const fs::path finalPath = root / relative;
+    std::error_code inspectError;
+    const fs::file_status status = fs::status(finalPath, inspectError);
+    if (inspectError && !IsMissing(inspectError))
+        return MakeError("cannot inspect an asset file: ", SystemErrorText(inspectError));
+    if (!inspectError && status.type() != fs::file_type::not_found)
+        return false; // whatever stands there is kept, unread
+
+    fs::path partialRelative = relative;
+    partialRelative.replace_filename(relative.filename().native() + ".partial");
+    made = MakeAssetParentFolder(root, partialRelative);
+    if (!made)
+        return made;
+    const fs::path partialPath = root / partialRelative;
+    {
+        std::ofstream out(partialPath, std::ios::binary | std::ios::trunc);
+        if (out)
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        if (out)
+            out.close();
+        if (!out)
+            return MakeError("cannot write an asset file: ", relative.generic_string());
+    }
+    return PublishFile(partialPath, finalPath);
 }
 
 } // namespace Varnoth

@@ -5,6 +5,7 @@
 // access inside the folder that the caller resolved: no symbolic link on the way, no "." or "..", and a
 // root that still resolves to where it did.
 
+#include "core/base/Bytes.h"
 #include "core/base/Result.h"
 
 #include <filesystem>
@@ -27,5 +28,18 @@ namespace Varnoth
 // path: " + the system's message.
 TResult<bool> CheckAssetPath(const std::filesystem::path& root, const std::filesystem::path& relative,
                              bool lenient);
+
+// Checks the path strictly, then creates every missing folder above the file (a path of one component
+// makes the root itself). Errors: those of the check, "cannot create asset folder: " + the system's message.
+TResult<bool> MakeAssetParentFolder(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+// The one way an exporter puts a finished file into an asset folder: the bytes go into the file's
+// ".partial" sibling, which is then published under the final name without replacing anything. True when
+// written and published; false when a file or folder of that name was there already (left unchanged and
+// unread) or appeared meanwhile. Errors: those of the path rules, "cannot inspect an asset file: " + the
+// system's message, "cannot write an asset file: " + the relative path (the partial file stays and is
+// truncated by the next attempt), and the publishing's own.
+TResult<bool> WriteAssetFile(const std::filesystem::path& root, const std::filesystem::path& relative,
+                             FByteSpan bytes);
 
 } // namespace Varnoth

@@ -16,6 +16,7 @@ namespace
 
 namespace fs = std::filesystem;
 using Test::FTempFolder;
+namespace Support = Varnoth::Test;
 
 // A temporary folder with a resolved asset root inside it ("usa.disc1"), made on demand.
 class AssetPathsTest : public ::testing::Test
@@ -201,6 +202,82 @@ TEST_F(AssetPathsTest, InspectionFailuresOtherThanMissingAreErrors)
         ASSERT_TRUE(result.HasError());
         EXPECT_EQ(result.Error().What().rfind("cannot inspect asset path: ", 0), 0u) << result.Error().What();
     }
+}
+
+TEST_F(AssetPathsTest, MakeAssetParentFolderCreatesTheRootAndTheFoldersAboveTheFile)
+{
+    ExpectValue(MakeAssetParentFolder(Root(), "manifest.tsv"), true);
+    EXPECT_TRUE(fs::is_directory(Root()));
+    ExpectValue(MakeAssetParentFolder(Root(), "music/original/song-00-0000000000000000.wav"), true);
+    EXPECT_TRUE(fs::is_directory(Root() / "music" / "original"));
+    EXPECT_FALSE(fs::exists(Root() / "music" / "original" / "song-00-0000000000000000.wav"));
+    // The strict rules come first, and a file in the way of a folder is the system's error.
+    ExpectError(MakeAssetParentFolder(Root(), "music/../x.wav"), "invalid asset path");
+    Temp.WriteText("usa.disc1/blocked", "a file");
+    const TResult<bool> blocked = MakeAssetParentFolder(Root(), "blocked/inner/x.wav");
+    ASSERT_TRUE(blocked.HasError());
+    EXPECT_EQ(blocked.Error().What().rfind("cannot inspect asset path: ", 0), 0u) << blocked.Error().What();
+}
+
+TEST_F(AssetPathsTest, WriteAssetFilePublishesAWholeFileAndLeavesNoPartialOne)
+{
+    const FBytes bytes = Support::ToBytes("RIFF....WAVE");
+    ExpectValue(WriteAssetFile(Root(), "original/song-03-0123456789abcdef.wav", bytes), true);
+    const fs::path written = Root() / "original" / "song-03-0123456789abcdef.wav";
+    EXPECT_EQ(Support::ReadFileBytes(written), bytes);
+    EXPECT_FALSE(fs::exists(Root() / "original" / "song-03-0123456789abcdef.wav.partial"));
+    // An empty file is a file too.
+    ExpectValue(WriteAssetFile(Root(), "empty.bin", {}), true);
+    EXPECT_EQ(fs::file_size(Root() / "empty.bin"), 0u);
+}
+
+TEST_F(AssetPathsTest, WriteAssetFileKeepsWhatAlreadyStandsUnderTheName)
+{
+    MakeRoot();
+    Temp.WriteText("usa.disc1/kept.wav", "old content");
+    fs::create_directories(Root() / "folder.wav");
+    fs::create_symlink(Root() / "missing.wav", Root() / "dangling.wav");
+    for (const std::string name : {"kept.wav", "folder.wav"})
+    {
+        SCOPED_TRACE(name);
+        ExpectValue(WriteAssetFile(Root(), name, Support::ToBytes("new and different content")), false);
+        EXPECT_FALSE(fs::exists(Root() / (name + ".partial")));
+    }
+    EXPECT_EQ(Support::ReadFileBytes(Root() / "kept.wav"), Support::ToBytes("old content"));
+    EXPECT_TRUE(fs::is_directory(Root() / "folder.wav"));
+    // A link in the final place is refused by the path rules before anything is written.
+    ExpectError(WriteAssetFile(Root(), "dangling.wav", Support::ToBytes("x")),
+                "asset paths cannot contain symbolic links: " + PathToText(Root() / "dangling.wav"));
+    EXPECT_FALSE(fs::exists(Root() / "missing.wav"));
+}
+
+TEST_F(AssetPathsTest, WriteAssetFileFailsOnItsPartialFileAndTruncatesItNextTime)
+{
+    MakeRoot();
+    // A folder under the partial name makes the write fail; nothing appears under the final name.
+    fs::create_directories(Root() / "music" / "song.wav.partial");
+    ExpectError(WriteAssetFile(Root(), "music/song.wav", Support::ToBytes("x")),
+                "cannot write an asset file: music/song.wav");
+    EXPECT_FALSE(fs::exists(Root() / "music" / "song.wav"));
+    // A longer partial file left by an earlier attempt is truncated, not merged into the new file.
+    fs::remove(Root() / "music" / "song.wav.partial");
+    Temp.WriteText("usa.disc1/music/song.wav.partial", "a much longer leftover from an earlier attempt");
+    ExpectValue(WriteAssetFile(Root(), "music/song.wav", Support::ToBytes("short")), true);
+    EXPECT_EQ(Support::ReadFileBytes(Root() / "music" / "song.wav"), Support::ToBytes("short"));
+    EXPECT_FALSE(fs::exists(Root() / "music" / "song.wav.partial"));
+    // The path rules and a name that is no file.
+    ExpectError(WriteAssetFile(Root(), "music/../song.wav", Support::ToBytes("x")), "invalid asset path");
+    ExpectError(WriteAssetFile(Root(), "music/", Support::ToBytes("x")), "invalid asset path");
+}
+
+TEST_F(AssetPathsTest, SecondWriterOfOneNameGetsFalseAndTheFirstCopyStays)
+{
+    MakeRoot();
+    const FBytes first(64 * 1024, 0x11);
+    const FBytes second(64 * 1024, 0x22);
+    ExpectValue(WriteAssetFile(Root(), "race.bin", first), true);
+    ExpectValue(WriteAssetFile(Root(), "race.bin", second), false);
+    EXPECT_EQ(Support::ReadFileBytes(Root() / "race.bin"), first);
 }
 
 } // namespace
