@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace Varnoth
 {
@@ -164,6 +165,11 @@ class FSoundDriver
     // The session's render hook calls this about 240 times a second of output: one tick, then the
     // uploads the tick queued.
     void Advance();
+
+    // Adds the replacement recordings of the songs on the playing list into a block of interleaved stereo
+    // output at the music gain (0-32,768) and counts the played frames of the playing songs; nothing while
+    // the driver is paused (SoundReplacementMixer.cpp).
+    void MixReplacements(std::span<std::int16_t> block, std::int32_t musicGain);
 
     void Pause();
     void Resume();

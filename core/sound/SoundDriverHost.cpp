@@ -98,7 +98,7 @@ void FSoundDriverHost::Render(std::span<std::int16_t> samples)
         const std::size_t k = std::min(due, frames - p);
         const std::span<std::int16_t> chunk = samples.subspan(2 * p, 2 * k);
         Processor.Mix(chunk);
-        // Replacement recordings of songs are mixed here, at the music gain, once they exist.
+        Driver->MixReplacements(chunk, ClassGains[static_cast<std::size_t>(ESoundClass::Music)]);
         if (MasterGain != SoundUnityGain)
             for (std::int16_t& s : chunk)
                 s = static_cast<std::int16_t>(ShiftRightArithmetic(Mul32(s, MasterGain), 15));
