@@ -28,7 +28,11 @@ TResult<std::unique_ptr<FGameSoundSession>> FGameSoundSession::Start(const FIso9
     TResult<FSoundDriverTables> tables = ReadSoundDriverTables(*executable);
     if (!tables)
         return tables.Error();
-    // The field song table is read here, by the base identity, once the field song player exists.
+    TResult<std::vector<FFieldSong>> songTable =
+        ReadFieldSongTable(disc, *index, BaseDiscIdentity(release->Identity),
+                           options.FieldSongTables ? *options.FieldSongTables : BuiltInFieldSongTableCatalogue());
+    if (!songTable)
+        return songTable.Error();
 
     std::unique_ptr<FGameSoundSession> session(new FGameSoundSession());
     session->Index = std::make_unique<FDiscFileIndex>(std::move(*index));
@@ -39,6 +43,9 @@ TResult<std::unique_ptr<FGameSoundSession>> FGameSoundSession::Start(const FIso9
     if (!resident)
         return resident.Error(); // the partly built session and its host go with it
     session->Resident = std::move(*resident);
+    session->SongPlayer = std::make_unique<FFieldSongPlayer>(*session->HostShare, *session->Resident, disc,
+                                                             *session->Index, std::move(*songTable));
+    session->MusicLink = std::make_unique<FFieldMusicLink>(*session->SongPlayer, *session->HostShare);
     session->SoundLink =
         std::make_unique<FFieldSoundLink>(*session->HostShare, *session->Resident, disc, *session->Index);
     if (options.BuildSoundObjects)
@@ -52,6 +59,8 @@ FGameSoundSession::~FGameSoundSession()
     // The sound objects are torn down here first while the host still lives; the banks they loaded end
     // with the driver, when the last share of the host goes.
     SoundLink.reset();
+    MusicLink.reset();
+    SongPlayer.reset(); // stops its songs under the lock
     // The resident effect set leaves the driver's registry before its bytes go, unless another set of the
     // same id took its place.
     if (HostShare && Resident)
@@ -72,7 +81,7 @@ std::int32_t FGameSoundSession::OutputModeOf(std::uint8_t outputKind) noexcept
 
 void FGameSoundSession::ApplySettings(const FSoundSessionSettings& settings)
 {
-    // The silent-start switch goes to the field song player, once the session has one.
+    SongPlayer->SetSilentStartSwitch(settings.SilentStartOnlyForItsSong);
     HostShare->SetVolumes(settings.MasterVolume, settings.MusicVolume, settings.EffectsVolume,
                           settings.VoicesVolume, settings.MoviesVolume);
     FSoundDriverLock lock = HostShare->Lock();

@@ -2,14 +2,13 @@
 
 // The sound system of one running game, built from the opened disc: the sound host (the driver and the
 // processor behind one mutex) and, around it, the session's own copy of the game's file index, the
-// resident banks with the resident effect set, and the field's sound link. The sound objects still to
-// come (the field song player and its music link, the world-map sound) join the session as they are
-// built: `FSoundSessionOptions::BuildSoundObjects` is where their construction goes, after the resident
-// banks exist, and their teardown goes at the top of the destructor.
+// resident banks with the resident effect set, the field song player with the field's music link, and
+// the field's sound link. Further sound objects join through `FSoundSessionOptions::BuildSoundObjects`.
 
 #include "core/base/Result.h"
 #include "core/disc/DiscFileIndex.h"
 #include "core/disc/DiscIdentity.h"
+#include "core/sound/FieldSongPlayer.h"
 #include "core/sound/FieldSoundLink.h"
 #include "core/sound/ResidentSoundBanks.h"
 #include "core/sound/SoundDriverHost.h"
@@ -43,6 +42,8 @@ struct FSoundSessionOptions
     // recognise no disc.
     const FDiscIdentityCatalogue* Identities = nullptr;
     const FFileIndexCatalogue* FileIndexLayouts = nullptr;
+    // Where each release keeps its field song table; the built-in rows are the USA discs'.
+    const FFieldSongTableCatalogue* FieldSongTables = nullptr;
     // The game kernel's reader of effect sets, for the resident one; a session without it fails to start.
     FEffectSetLoader LoadEffectSet;
     // Builds the session's sound objects once the host exists; an error fails the start as a whole.
@@ -68,6 +69,8 @@ class FGameSoundSession
     const FDiscFileIndex& FileIndex() const noexcept { return *Index; }
     FResidentSoundBanks& ResidentBanks() const noexcept { return *Resident; }
     FFieldSoundLink& FieldSoundLink() const noexcept { return *SoundLink; }
+    FFieldSongPlayer& FieldSongPlayer() const noexcept { return *SongPlayer; }
+    IFieldMusic& FieldMusic() const noexcept { return *MusicLink; }
 
     // The output mode a setting asks for: 2 for "wide_stereo", 0 for "mono", 1 otherwise.
     static std::int32_t OutputModeOf(std::uint8_t outputKind) noexcept;
@@ -78,6 +81,8 @@ class FGameSoundSession
     std::shared_ptr<FSoundDriverHost> HostShare;
     std::unique_ptr<FDiscFileIndex> Index;
     std::unique_ptr<FResidentSoundBanks> Resident;
+    std::unique_ptr<FFieldSongPlayer> SongPlayer;
+    std::unique_ptr<FFieldMusicLink> MusicLink;
     std::unique_ptr<FFieldSoundLink> SoundLink;
 };
 

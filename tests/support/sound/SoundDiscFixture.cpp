@@ -3,6 +3,7 @@
 #include "core/base/Checksums.h"
 #include "core/disc/BootExecutable.h"
 #include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/formats/LzssPacker.h"
 #include "tests/support/sound/SoundDriverFixtures.h"
 
 #include <algorithm>
@@ -33,6 +34,29 @@ TResult<FSoundSequence> LoadEffectSetFixture(const FIso9660& disc, const FDiscFi
     if (!bytes)
         return bytes.Error();
     return ParseSedsFile(std::move(*bytes));
+}
+
+FBytes FieldProgramWithSongTable(const std::vector<FFieldSong>& table, std::uint64_t offset)
+{
+    FBytes program(static_cast<std::size_t>(offset));
+    for (std::size_t i = 0; i < program.size(); ++i)
+        program[i] = static_cast<std::uint8_t>(0xA5 ^ (i * 7));
+    for (const FFieldSong& song : table)
+        program.insert(program.end(), {song.Bank, song.CommonRule});
+    program.resize(program.size() + 16, 0xEE);
+    program.resize((program.size() + 7) / 8 * 8, 0xEE); // whole groups of literals at worst
+    FPackedLzss greedy = PackLzss(program, ELzssPacking::Greedy);
+    if (greedy.WholeGroups)
+        return std::move(greedy.Bytes);
+    return PackLzss(program, ELzssPacking::Literals).Bytes;
+}
+
+FFieldSongTableCatalogue FixtureSongTableCatalogue(std::uint64_t entries, std::uint64_t offset)
+{
+    FFieldSongTableCatalogue catalogue;
+    for (EDiscIdentity release : {EDiscIdentity::UsaDisc1, EDiscIdentity::UsaDisc2})
+        catalogue.Rows.push_back({static_cast<std::uint8_t>(release), 14, offset, entries});
+    return catalogue;
 }
 
 FDiscFileIndex FSoundDisc::Index() const
@@ -69,6 +93,7 @@ std::unique_ptr<FSoundDisc> MakeSoundDisc(EDiscIdentity identity, bool withTable
         for (std::size_t k = 0; k < 4; ++k)
             builder.AddIndexedFile(1, static_cast<std::int32_t>(k) + 2, ResidentBankWriter(k).Build());
         builder.AddIndexedFile(4, 168, ResidentEffectSetWriter().Build());
+        builder.AddIndexedFile(1, 14, FieldProgramWithSongTable(contents.FieldSongs));
     }
     if (contents.AddFiles)
         contents.AddFiles(builder);
@@ -118,7 +143,8 @@ std::unique_ptr<FSoundDisc> MakeSoundDisc(EDiscIdentity identity, bool withTable
     }
     if (!disc)
         throw std::runtime_error("fixture disc does not open: " + std::string(disc.ErrorText()));
-    return std::make_unique<FSoundDisc>(FSoundDisc{std::move(disc).Value(), std::move(catalogue)});
+    return std::make_unique<FSoundDisc>(FSoundDisc{std::move(disc).Value(), std::move(catalogue),
+                                                      FixtureSongTableCatalogue(contents.FieldSongs.size())});
 }
 
 std::unique_ptr<FSoundDisc> MakeSoundDisc(const FSoundDiscContents& contents)

@@ -44,9 +44,20 @@ struct FSoundDiscMovie
     std::uint32_t ExtraBytes = 0; // in the record beyond the whole sectors (a movie of 0 sectors keeps some)
 };
 
+// The fixture's Field program (directory 1 file 14): LZSS-packed, the song table at this offset (the
+// bytes before it a pattern that is no table), then 16 more bytes.
+inline constexpr std::uint64_t FixtureSongTableOffset = 0x120;
+FBytes FieldProgramWithSongTable(const std::vector<FFieldSong>& table,
+                                 std::uint64_t offset = FixtureSongTableOffset);
+// The catalogue that finds the fixture's table on both USA discs.
+FFieldSongTableCatalogue FixtureSongTableCatalogue(std::uint64_t entries,
+                                                   std::uint64_t offset = FixtureSongTableOffset);
+
 struct FSoundDiscContents
 {
     bool ResidentFiles = true;
+    // The Field program with this song table (with ResidentFiles).
+    std::vector<FFieldSong> FieldSongs;
     // Files and records of the test's own, added after the resident ones (and so replacing them).
     std::function<void(FGameDiscBuilder&)> AddFiles;
     std::vector<FSoundDiscMovie> Movies;
@@ -59,12 +70,14 @@ struct FSoundDisc
 {
     FIso9660 Disc;
     FDiscIdentityCatalogue Identities;
+    FFieldSongTableCatalogue SongTables;
 
     // The options that start a session on this disc with its catalogue and the fixture's effect-set reader.
     FSoundSessionOptions Options() const
     {
         FSoundSessionOptions options;
         options.Identities = &Identities;
+        options.FieldSongTables = &SongTables;
         options.LoadEffectSet = LoadEffectSetFixture;
         return options;
     }
