@@ -32,7 +32,7 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
     if (!row)
         return MakeError("no song table is known for this release");
     const FDiscFileRecord* record = index.Find(1, static_cast<std::int32_t>(row->File));
-    if (!record)
+    if (!record || record->Size <= 0) // an empty record holds no program either
         return MakeError("the disc lacks the Field program");
     TResult<FBytes> packed = ReadIndexedFileSectors(disc, *record);
     if (!packed)
@@ -53,8 +53,8 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
     return table;
 }
 
-TResult<FSoundSong> ReadFieldSongFile(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t directory,
-                                      std::int32_t file)
+TResult<FSoundSong> ReadFieldSongFile(const FIso9660& disc, const FDiscFileIndex& index,
+                                      std::int32_t directory, std::int32_t file)
 {
     const FDiscFileRecord* record = index.Find(directory, file);
     if (!record || record->Size <= 0)
@@ -163,7 +163,8 @@ TResult<bool> FFieldSongPlayer::LoadSong(std::int32_t song)
     std::optional<FInstrumentBank> bank;
     std::optional<FInstrumentBank> common;
     std::shared_ptr<FSoundSong> record;
-    auto fail = [this](const FError& error) -> TResult<bool> {
+    auto fail = [this](const FError& error) -> TResult<bool>
+    {
         Pending = false;
         return error;
     };
@@ -177,7 +178,8 @@ TResult<bool> FFieldSongPlayer::LoadSong(std::int32_t song)
     }
     if (entry.CommonRule == 0 && CommonBankAbsent)
     {
-        TResult<FInstrumentBank> read = ReadDiscFileInto(Disc, Index, FieldSongDirectory, FieldCommonBankFile);
+        TResult<FInstrumentBank> read =
+            ReadDiscFileInto(Disc, Index, FieldSongDirectory, FieldCommonBankFile);
         if (!read)
             return fail(read.Error());
         common = std::move(*read);

@@ -71,8 +71,8 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
 
 // A song of directory D file N with the player's music replacement attached: "the disc lacks file N of
 // directory D", the read's and the parser's errors, the replacement's read or WAVE error.
-TResult<FSoundSong> ReadFieldSongFile(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t directory,
-                                      std::int32_t file);
+TResult<FSoundSong> ReadFieldSongFile(const FIso9660& disc, const FDiscFileIndex& index,
+                                      std::int32_t directory, std::int32_t file);
 
 class FFieldSongPlayer
 {
@@ -108,7 +108,10 @@ class FFieldSongPlayer
 
     // The function that gives up the world map's instruments before a song's bank loads; it is called
     // with the lock held.
-    void SetBankReleaseCallback(std::function<void(FSoundDriver&)> callback) { BankRelease = std::move(callback); }
+    void SetBankReleaseCallback(std::function<void(FSoundDriver&)> callback)
+    {
+        BankRelease = std::move(callback);
+    }
     void SetSilentStartSwitch(std::uint8_t value) noexcept { SilentStartSwitch = value; }
 
     std::size_t SongCount() const noexcept { return Table.size(); }

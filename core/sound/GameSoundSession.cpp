@@ -28,9 +28,9 @@ TResult<std::unique_ptr<FGameSoundSession>> FGameSoundSession::Start(const FIso9
     TResult<FSoundDriverTables> tables = ReadSoundDriverTables(*executable);
     if (!tables)
         return tables.Error();
-    TResult<std::vector<FFieldSong>> songTable =
-        ReadFieldSongTable(disc, *index, BaseDiscIdentity(release->Identity),
-                           options.FieldSongTables ? *options.FieldSongTables : BuiltInFieldSongTableCatalogue());
+    TResult<std::vector<FFieldSong>> songTable = ReadFieldSongTable(
+        disc, *index, BaseDiscIdentity(release->Identity),
+        options.FieldSongTables ? *options.FieldSongTables : BuiltInFieldSongTableCatalogue());
     if (!songTable)
         return songTable.Error();
 

@@ -144,7 +144,7 @@ std::unique_ptr<FSoundDisc> MakeSoundDisc(EDiscIdentity identity, bool withTable
     if (!disc)
         throw std::runtime_error("fixture disc does not open: " + std::string(disc.ErrorText()));
     return std::make_unique<FSoundDisc>(FSoundDisc{std::move(disc).Value(), std::move(catalogue),
-                                                      FixtureSongTableCatalogue(contents.FieldSongs.size())});
+                                                   FixtureSongTableCatalogue(contents.FieldSongs.size())});
 }
 
 std::unique_ptr<FSoundDisc> MakeSoundDisc(const FSoundDiscContents& contents)
