@@ -48,6 +48,11 @@ TResult<std::unique_ptr<FGameSoundSession>> FGameSoundSession::Start(const FIso9
     session->MusicLink = std::make_unique<FFieldMusicLink>(*session->SongPlayer, *session->HostShare);
     session->SoundLink =
         std::make_unique<FFieldSoundLink>(*session->HostShare, *session->Resident, disc, *session->Index);
+    session->WorldMap = std::make_unique<FWorldMapSound>(*session->HostShare, *session->SongPlayer, disc,
+                                                         *session->Index, options.LoadEffectSet);
+    // A field song's bank may take the room of the world map's instruments.
+    session->SongPlayer->SetBankReleaseCallback([worldMap = session->WorldMap.get()](FSoundDriver& driver)
+                                                { worldMap->ReleaseInstruments(driver); });
     if (options.BuildSoundObjects)
         if (FOptionalError error = options.BuildSoundObjects(*session, disc))
             return *error; // the partly built session and its host go with it
@@ -69,6 +74,7 @@ FGameSoundSession::~FGameSoundSession()
         if (lock.Driver().FindSequence(Resident->EffectSet.SetId) == &Resident->EffectSet)
             lock.Driver().RemoveSequence(Resident->EffectSet);
     }
+    WorldMap.reset();
     Resident.reset();
     Index.reset();
     HostShare.reset();

@@ -2,8 +2,9 @@
 
 // The sound system of one running game, built from the opened disc: the sound host (the driver and the
 // processor behind one mutex) and, around it, the session's own copy of the game's file index, the
-// resident banks with the resident effect set, the field song player with the field's music link, and
-// the field's sound link. Further sound objects join through `FSoundSessionOptions::BuildSoundObjects`.
+// resident banks with the resident effect set, the field song player with the field's music link, the
+// field's sound link and the world-map sound. Further sound objects join through
+// `FSoundSessionOptions::BuildSoundObjects`.
 
 #include "core/base/Result.h"
 #include "core/disc/DiscFileIndex.h"
@@ -12,6 +13,7 @@
 #include "core/sound/FieldSoundLink.h"
 #include "core/sound/ResidentSoundBanks.h"
 #include "core/sound/SoundDriverHost.h"
+#include "core/sound/WorldMapSound.h"
 
 #include <cstdint>
 #include <functional>
@@ -71,6 +73,7 @@ class FGameSoundSession
     FFieldSoundLink& FieldSoundLink() const noexcept { return *SoundLink; }
     FFieldSongPlayer& FieldSongPlayer() const noexcept { return *SongPlayer; }
     IFieldMusic& FieldMusic() const noexcept { return *MusicLink; }
+    FWorldMapSound& WorldMapSound() const noexcept { return *WorldMap; }
 
     // The output mode a setting asks for: 2 for "wide_stereo", 0 for "mono", 1 otherwise.
     static std::int32_t OutputModeOf(std::uint8_t outputKind) noexcept;
@@ -84,6 +87,7 @@ class FGameSoundSession
     std::unique_ptr<FFieldSongPlayer> SongPlayer;
     std::unique_ptr<FFieldMusicLink> MusicLink;
     std::unique_ptr<FFieldSoundLink> SoundLink;
+    std::unique_ptr<FWorldMapSound> WorldMap;
 };
 
 } // namespace Varnoth
