@@ -42,9 +42,9 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_
     --gtest_filter='FieldOpcodeTablesThreads.*'
 # The sound host's render hook on an audio thread while the game thread calls the driver through the lock
 # (the movie player among the callers), and the engine side's sound wave on SDL's dummy audio device, whose
-# own thread pulls the samples.
+# own thread pulls the samples; the music export on a worker beside a game session that renders.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/sound/varnoth_sound_tests --gtest_brief=1 \
-    --gtest_filter='SoundHostThreads.*:MoviePlayerThreads.*'
+    --gtest_filter='SoundHostThreads.*:MoviePlayerThreads.*:MusicExportThreads.*'
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/platform/varnoth_platform_tests --gtest_brief=1 \
     --gtest_filter='GameSound*'
 # The field movie's cue effects and teardown beside the audio thread's renders.
