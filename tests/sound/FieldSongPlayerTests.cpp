@@ -52,14 +52,7 @@ struct FFieldSongSession
         return Player().Playing && Player().Playing->Song ? Player().Playing->Song->SongId : 0;
     }
     bool BankLoaded(std::uint16_t id) { return Lock().Driver().FindInstrumentBank(id) != nullptr; }
-    std::uint32_t BoundSongs()
-    {
-        FSoundDriverLock lock = Lock();
-        std::uint32_t n = 0;
-        for (std::size_t i = 0; i < SoundSongPlayers; ++i)
-            n += lock.Driver().Players[i].InUse;
-        return n;
-    }
+    std::uint32_t BoundSongs() { return Support::BoundSongCount(Session->Host()->Lock().Driver()); }
 };
 
 void ExpectLoaded(const TResult<bool>& result, bool value)

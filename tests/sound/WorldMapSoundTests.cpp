@@ -60,14 +60,7 @@ struct FWorldMapSession
         FSoundDriverLock lock = Session->Host()->Lock();
         return World().CurrentSong() ? World().CurrentSong()->Song->SongId : 0;
     }
-    std::uint32_t BoundSongs()
-    {
-        FSoundDriverLock lock = Session->Host()->Lock();
-        std::uint32_t n = 0;
-        for (std::size_t i = 0; i < SoundSongPlayers; ++i)
-            n += lock.Driver().Players[i].InUse;
-        return n;
-    }
+    std::uint32_t BoundSongs() { return Support::BoundSongCount(Session->Host()->Lock().Driver()); }
 };
 
 TEST(WorldMapSound, EveryLoadBeforeTheSceneGroupIsNamedIsAnError)

@@ -19,6 +19,14 @@ FBytes FixtureFieldSong(std::int32_t song, std::uint8_t bank)
     return writer.Build();
 }
 
+std::uint32_t BoundSongCount(const FSoundDriver& driver)
+{
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < SoundSongPlayers; ++i)
+        n += driver.Players[i].InUse;
+    return n;
+}
+
 std::vector<FFieldSong> FixtureSongTable()
 {
     return {{0, 2}, {1, 0}, {FieldSongNoBank, 1}, {FieldSongNoBank, 2}};

@@ -5,6 +5,7 @@
 // one of directory 1 file 3).
 
 #include "core/sound/FieldSongPlayer.h"
+#include "core/sound/SoundDriver.h"
 #include "tests/support/sound/SoundDiscFixture.h"
 
 #include <map>
@@ -37,6 +38,9 @@ struct FFieldSongDiscOptions
 };
 
 std::unique_ptr<FSoundDisc> MakeFieldSongDisc(const FFieldSongDiscOptions& options);
+
+// How many of the driver's song players have a song bound (call with the lock held).
+std::uint32_t BoundSongCount(const FSoundDriver& driver);
 
 // Four songs: 0 brings bank 0 and leaves the common bank; 1 brings bank 1 and needs the common bank; 2
 // brings no bank and needs the common bank's room; 3 touches no bank.
