@@ -3,6 +3,7 @@
 // a fixture disc, as LZSS bytes when the first byte is odd, else packed by the fixture. A table that reads
 // has the row's count of entries, each the two bytes at its place.
 
+#include "core/disc/DiscFileIndex.h"
 #include "core/formats/Lzss.h"
 #include "core/sound/FieldSongPlayer.h"
 #include "fuzz/FuzzReader.h"
@@ -10,6 +11,7 @@
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/sound/SoundDiscFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -17,11 +19,15 @@ namespace
 
 using namespace Varnoth;
 
-void Check(bool condition)
+void Check(bool condition, int line)
 {
     if (!condition)
+    {
+        std::fprintf(stderr, "check failed at line %d\n", line);
         std::abort();
+    }
 }
+#define CHECK(condition) Check((condition), __LINE__)
 
 } // namespace
 
@@ -49,14 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     };
     const auto disc = Test::MakeSoundDisc(contents);
     FFieldSongTableCatalogue catalogue{{{0, 14, offset, entries}}};
+    const FDiscFileIndex index = disc->Index();
     TResult<std::vector<FFieldSong>> table =
-        ReadFieldSongTable(disc->Disc, disc->Index(), EDiscIdentity::UsaDisc1, catalogue);
+        ReadFieldSongTable(disc->Disc, index, EDiscIdentity::UsaDisc1, catalogue);
     if (!table)
         return 0;
-    Check(table->size() == entries);
-    TResult<FBytes> unpacked = DecompressLzss(file);
-    Check(unpacked.HasValue());
+    CHECK(table->size() == entries);
+    // The program as the reader reads it: whole sectors (the fixture's own program when the input has none).
+    TResult<FBytes> sectors = ReadIndexedFileSectors(disc->Disc, *index.Find(1, 14));
+    CHECK(sectors.HasValue());
+    TResult<FBytes> unpacked = DecompressLzss(*sectors);
+    CHECK(unpacked.HasValue());
     for (std::size_t i = 0; i < table->size(); ++i)
-        Check((*table)[i] == (FFieldSong{(*unpacked)[offset + 2 * i], (*unpacked)[offset + 2 * i + 1]}));
+        CHECK((*table)[i] == (FFieldSong{(*unpacked)[offset + 2 * i], (*unpacked)[offset + 2 * i + 1]}));
     return 0;
 }
