@@ -20,6 +20,8 @@ namespace Varnoth
 {
 
 struct FGearMotionPack;
+struct FModelRecord;
+struct FSequencedModel;
 
 inline constexpr char GearModelsModuleName[] = "the gears' models";
 inline constexpr char BattleObjectsModuleName[] = "the battle's objects";
@@ -95,6 +97,42 @@ class FNamedModule
     bool CanReadSequence(const FSequenceReader& reader, std::uint32_t bytes);
 
     const char* ModuleName() const noexcept { return Name; }
+
+    // Starting, setting and releasing a model's tracks (ModelTracks.cpp). Every loop over the bones stops
+    // once the module has faulted; a start that finds no free track does nothing for that bone and
+    // component.
+
+    // Plays a record's streams (mode bit 0 repeats); a single-pose record releases the unpinned tracks and
+    // sets its pose.
+    void StartRecordTracks(FSequencedModel& model, const FModelRecord& record, std::uint8_t mode,
+                           std::uint8_t key);
+    // Moves the bones to the record's pose over `frames` steps (0 counts as 1): chasing with chase bit 0,
+    // else linearly; angles the shorter way round.
+    void StartKeyPoseTracks(FSequencedModel& model, const FModelRecord& record, std::int32_t frames,
+                            std::uint8_t chase, std::uint8_t repeat, std::uint8_t key);
+    // Sets the record's pose at once (bones whose track is pinned keep theirs).
+    void ApplyRecordPose(FSequencedModel& model, const FModelRecord& record);
+    // Turns the root to the angles: at once for frames of 1 or less, else linearly.
+    void TurnRoot(FSequencedModel& model, std::int32_t frames, std::int16_t x, std::int16_t y,
+                  std::int16_t z);
+    // Flags bits 0-2 the component (0 rotation, 1 translation, else scale), 0x20 starts relative, 0x40 ends
+    // relative, 0x80 the bones below too. Values 0-2 the starts, 3-5 the ends; the kind is mode + 3.
+    void StartBoneTrack(FSequencedModel& model, std::int32_t bone, std::uint8_t flags, std::uint8_t mode,
+                        std::uint8_t key, std::uint8_t repeat, const std::int16_t (&values)[6],
+                        std::int16_t duration);
+    // Turns the root toward the model's target point (yaw only, or yaw and pitch) until released.
+    void StartAimTrack(FSequencedModel& model, bool yawOnly, std::int16_t baseSpeed, std::int16_t factor,
+                       std::int16_t increment);
+    // Replaces (or with flag 0x20 adds to) a component; 0x80 the bones below too.
+    void SetBonePose(FSequencedModel& model, std::int32_t bone, std::uint8_t flags, std::int16_t x,
+                     std::int16_t y, std::int16_t z);
+    // The bone's shown flag from flags bit 0; 0x80 the bones below too.
+    void ShowBone(FSequencedModel& model, std::int32_t bone, std::uint8_t flags);
+    // Mask bit 0 the rotation, 1 the translation, 2 the scale track, pinned or not.
+    void ReleaseBoneTracks(FSequencedModel& model, std::int32_t bone, std::uint8_t mask);
+    void ReleaseTracksOfKey(FSequencedModel& model, std::uint8_t key);
+    // Every track not keyed 255.
+    void ReleaseUnpinnedTracks(FSequencedModel& model);
 
     FSlotPool Tracks;
     std::uint32_t* RandomSeed = nullptr;               // the owner's; the gear scripts advance it
