@@ -729,6 +729,54 @@ void GearSeeds(const FSeedFolder& seeds)
                       "skeleton.bin"))
         seeds.Write("fuzz_gear_skeleton", "skeleton.bin", skeletonInput);
 
+    // Animation over a model of two parts and a pack of a stream record (bone 1's rotation in byte
+    // deltas with the escape, bone 2's translation absolute) and a single pose: every start, a release,
+    // then the pose track of record 0 on the pose of record 1, the relighting, cloths and instantiation.
+    Support::FGearAnimationFuzzInput animation;
+    animation.ModelPack = Support::WriteGearModelPack(Support::MakeTestGearModelPackSpec(5, 2));
+    Support::FGearMotionPackSpec animationPack = Support::MakeTestGearMotionPackSpec(5);
+    FBytes streamBody;
+    for (const std::uint16_t word : {0xFFFF, 0xFFFF, 0x0000, 0x0000, 0xFFFF, 0x0061, 0xFFFF, 0x0004, 0x1000})
+        AppendU16Le(streamBody, word);
+    for (const std::uint8_t byte : {0x05, 0x80, 0x34, 0x12, 0x09, 0x00, 0x0A, 0x00, 0x0B, 0x00})
+        streamBody.push_back(byte);
+    animationPack.Records = {
+        Support::WriteGearRecord(
+            {.Duration = 4, .Flags = 3, .RotationKeys = 2, .Length = -30, .Body = streamBody}),
+        Support::WriteGearRecord({.SinglePose = 1,
+                                  .RotationKeys = 2,
+                                  .TranslationKeys = 1,
+                                  .Body = Support::PatternBytes(18, 6)})};
+    animation.MotionPack = Support::WriteGearMotionPack(animationPack);
+    FBytes& ops = animation.Operations;
+    const auto op = [&](std::initializer_list<std::uint8_t> bytes) { ops.insert(ops.end(), bytes); };
+    op({1, 0});                         // growable pool, current key 0
+    op({0, 0, 0, 0, 0, 0});             // target point
+    op({0, 0, 1, 0});                   // record 0's tracks, repeating, key 0
+    op({1, 1, 4, 0, 1, 0, 2});          // record 1's key pose over 4 steps, chasing
+    op({2, 1});                         // record 1's pose
+    op({3, 8, 0, 0x10, 0, 0, 0, 0, 0}); // turn the root over 8 frames
+    op({4, 2, 0, 0x80, 0, 9, 1});       // bone 1 and below, linear
+    for (int i = 0; i < 6; ++i)
+        op({0x40, 0});
+    op({6, 0});
+    op({5, 0, 10, 0, 1, 0, 100, 0});       // aim, yaw and pitch
+    op({6, 3, 0, 0xA1, 1, 0, 2, 0, 3, 0}); // translate bone 2 and below
+    op({7, 2, 0, 0x80});                   // hide bone 1 and below
+    op({8, 1, 9});                         // release key 9
+    op({8, 8, 129});                       // pose track of record 0 after record 1
+    for (const std::uint16_t word : {640, 0, 0, 480})
+        AppendU16Le(ops, word);
+    ops.push_back(1); // the light given
+    const FBytes animationInput = Support::MakeGearAnimationFuzzInput(animation);
+    const Support::FGearAnimationFuzzInput animationBack =
+        Support::SplitGearAnimationFuzzInput(animationInput);
+    if (seeds.Accepts(ParseGearModelPack(animationBack.ModelPack).HasValue() &&
+                          ParseGearMotionPack(animationBack.MotionPack).HasValue() &&
+                          animationBack.Operations == animation.Operations,
+                      "animation.bin"))
+        seeds.Write("fuzz_gear_animation", "animation.bin", animationInput);
+
     const FBytes extension = Support::WriteGearMotionPack(Support::MakeTestGearMotionPackSpec(2, 6));
     if (seeds.Accepts(ParseSequenceExtension(extension).HasValue(), "extension.bin"))
         seeds.Write("fuzz_sequence_extension", "extension.bin", extension);

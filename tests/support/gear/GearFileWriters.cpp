@@ -348,6 +348,36 @@ FBytes MakeGearSkeletonFuzzInput(const FGearSkeletonFuzzInput& input)
     return out;
 }
 
+FGearAnimationFuzzInput SplitGearAnimationFuzzInput(FByteSpan input)
+{
+    FGearAnimationFuzzInput out;
+    std::uint64_t at = 0;
+    const auto piece = [&](FBytes& bytes)
+    {
+        const std::uint64_t length = at + 4 <= input.size() ? LoadU32Le(input.data() + at) : 0;
+        at = std::min<std::uint64_t>(at + 4, input.size());
+        const std::uint64_t taken = std::min<std::uint64_t>(length, input.size() - at);
+        bytes.assign(input.begin() + static_cast<std::ptrdiff_t>(at),
+                     input.begin() + static_cast<std::ptrdiff_t>(at + taken));
+        at += taken;
+    };
+    piece(out.ModelPack);
+    piece(out.MotionPack);
+    out.Operations.assign(input.begin() + static_cast<std::ptrdiff_t>(at), input.end());
+    return out;
+}
+
+FBytes MakeGearAnimationFuzzInput(const FGearAnimationFuzzInput& input)
+{
+    FBytes out;
+    AppendU32Le(out, static_cast<std::uint32_t>(input.ModelPack.size()));
+    Append(out, input.ModelPack);
+    AppendU32Le(out, static_cast<std::uint32_t>(input.MotionPack.size()));
+    Append(out, input.MotionPack);
+    Append(out, input.Operations);
+    return out;
+}
+
 FBytes WriteGearVariantArchive(const FGearVariantSpec& spec)
 {
     FBytes list;

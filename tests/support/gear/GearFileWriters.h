@@ -191,6 +191,19 @@ struct FGearSkeletonFuzzInput
 FGearSkeletonFuzzInput SplitGearSkeletonFuzzInput(FByteSpan input);
 FBytes MakeGearSkeletonFuzzInput(const FGearSkeletonFuzzInput& input);
 
+// The animation fuzz target's input: a 32-bit length and the model pack, a 32-bit length and the motion
+// pack, then the operations, which the target reads as a stream of values. The seed program shares it.
+struct FGearAnimationFuzzInput
+{
+    FBytes ModelPack;
+    FBytes MotionPack;
+    FBytes Operations;
+};
+
+// Lengths past the input's end take what is left.
+FGearAnimationFuzzInput SplitGearAnimationFuzzInput(FByteSpan input);
+FBytes MakeGearAnimationFuzzInput(const FGearAnimationFuzzInput& input);
+
 // --- Variant archives -----------------------------------------------------------------------------------
 
 struct FGearVariantSpec
