@@ -176,6 +176,27 @@ TEST(ModelTrackTest, StreamsAbsoluteByteDeltasWithTheEscapeAndSkippedComponents)
     EXPECT_FALSE(f.Module.HasFault()) << *f.Module.Fault();
 }
 
+TEST(ModelTrackTest, RelativeStreamsAddAnglesAndMoveInTheBonesAxes)
+{
+    // Bone 1: rotation in mode 2 (x only), translation a velocity (100, -50, 8) in its own axes.
+    const FBytes streams = {0x10, 0x00, 0x64, 0x00, 0xCE, 0xFF, 0x08, 0x00};
+    FGearMotionPack pack =
+        PackOf({StreamRecord(9, 3, 0, {{0xFFFF, 0xFFFF, 0, 0}, {0, 2, 0x62, 0x02}}, {}, streams)});
+    FTrackFixture f;
+    f.Module.Owned = {&pack};
+    f.Model.ModelScale = 8192;
+    f.Bone(1).Angles.X = 4090;
+    f.Bone(1).Scale.X = 2048;
+    f.Bone(1).Translation = {1, 2, 3};
+    f.Bone(1).World = FFixedTransform::Identity();
+    f.Bone(1).World.At(0, 0) = -4096; // the bone's x axis points the other way
+    f.Module.StartRecordTracks(f.Model, FindPackRecord(f.Module, pack, 0), 0, 0);
+    StepModelTracks(f.Module, f.Model);
+    EXPECT_EQ(f.Bone(1).Angles.X, 4106); // angles keep 16 bits, not 12
+    // (100 x 2048 >> 12, -50, 8) turned: (-50, -50, 8); doubled by the model scale.
+    EXPECT_EQ(f.Bone(1).Translation, (FLongVector{-99, -98, 19}));
+}
+
 TEST(ModelTrackTest, RecordStartsLeavePinnedTracksAndTheRootsTracks)
 {
     FGearMotionPack pack = PackOf({StreamRecord(
