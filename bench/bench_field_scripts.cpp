@@ -4,6 +4,7 @@
 // loop that never ends), once per map. The counter frame_share_percent is the median frame pass as a
 // share of a 16.7 ms game frame; instructions_per_us counts the instructions run in a microsecond.
 
+#include "bench/BenchTiming.h"
 #include "core/field/FieldState.h"
 #include "tests/support/field/FieldFixtures.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
@@ -56,13 +57,6 @@ std::vector<FEventScriptEntry> EveryActorAt(std::uint16_t offset, std::int32_t e
     return entries;
 }
 
-double Median(std::vector<double>& seconds)
-{
-    std::nth_element(seconds.begin(), seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2),
-                     seconds.end());
-    return seconds[seconds.size() / 2];
-}
-
 // Times each pass, reporting the median's share of a frame and the instructions it ran a microsecond.
 template <class TPass> void MeasurePass(benchmark::State& state, std::uint32_t instructions, TPass&& pass)
 {
@@ -78,7 +72,7 @@ template <class TPass> void MeasurePass(benchmark::State& state, std::uint32_t i
             return;
         }
     }
-    const double median = Median(seconds);
+    const double median = Bench::Median(seconds);
     state.counters["frame_share_percent"] = 100.0 * median / FrameSeconds;
     state.counters["instructions_per_us"] = instructions / (median * 1e6);
 }

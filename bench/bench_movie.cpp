@@ -136,24 +136,16 @@ void PrintComparisons()
     Test::FTempFolder folder;
     const auto path = folder.Write("movie.str", Movie().Sectors);
     // Ours and ffmpeg's runs take turns, so that both meet the same load of the machine.
-    std::vector<double> ourTimes;
-    std::vector<double> peerTimes;
-    for (int run = 0; run < 5; ++run)
+    const Bench::FMovieComparison compared =
+        Bench::CompareWithFfmpegMovie(*ffmpeg, path, 5, [] { return DecodeAll(); });
+    if (!compared.Peer)
     {
-        ourTimes.push_back(DecodeAll());
-        const auto seconds = Bench::FfmpegMovieSeconds(*ffmpeg, path);
-        if (!seconds)
-        {
-            std::printf("movie of %u frames, %ux%u: varnoth %.1f ms; ffmpeg gave no benchmark figure\n",
-                        Frames, Width, Height, ourTimes.back() * 1e3);
-            return;
-        }
-        peerTimes.push_back(*seconds);
+        std::printf("movie of %u frames, %ux%u: varnoth %.1f ms; ffmpeg gave no benchmark figure\n", Frames,
+                    Width, Height, compared.Ours * 1e3);
+        return;
     }
-    std::sort(ourTimes.begin(), ourTimes.end());
-    std::sort(peerTimes.begin(), peerTimes.end());
-    const double mine = ourTimes[2];
-    const double peer = peerTimes[2];
+    const double mine = compared.Ours;
+    const double peer = *compared.Peer;
     std::printf(
         "movie of %u frames, %ux%u: varnoth %.1f ms, ffmpeg psxstr/mdec %.1f ms (one thread each), ratio "
         "ffmpeg/varnoth %.2f (goal >= 1.5)\n",

@@ -144,24 +144,15 @@ void PrintComparisons()
     }
     Test::FTempFolder folder;
     const auto path = folder.Write("movie.str", Test::MakeSoundMovie(Spec()).Sectors);
-    std::vector<double> ourTimes;
-    std::vector<double> peerTimes;
-    for (int run = 0; run < 5; ++run)
+    const Bench::FMovieComparison compared =
+        Bench::CompareWithFfmpegMovie(*ffmpeg, path, 5, [] { return Sum(PlayMovie()); });
+    if (!compared.Peer)
     {
-        ourTimes.push_back(Sum(PlayMovie()));
-        const auto seconds = Bench::FfmpegMovieSeconds(*ffmpeg, path);
-        if (!seconds)
-        {
-            std::printf("whole movie: varnoth %.1f ms; ffmpeg gave no benchmark figure\n",
-                        ourTimes.back() * 1e3);
-            return;
-        }
-        peerTimes.push_back(*seconds);
+        std::printf("whole movie: varnoth %.1f ms; ffmpeg gave no benchmark figure\n", compared.Ours * 1e3);
+        return;
     }
-    std::sort(ourTimes.begin(), ourTimes.end());
-    std::sort(peerTimes.begin(), peerTimes.end());
-    const double mine = ourTimes[2];
-    const double peer = peerTimes[2];
+    const double mine = compared.Ours;
+    const double peer = *compared.Peer;
     std::printf(
         "whole movie of %u frames with sound: varnoth's Updates %.1f ms, ffmpeg -threads 1 psxstr %.1f ms, "
         "ratio ffmpeg/varnoth %.2f\n",
