@@ -48,7 +48,7 @@ struct FSequencedModel
 {
     FSkeleton Skeleton;
     std::int16_t ModelScale = 4096; // 4.12; scales the skeleton, movement and measured distances
-    std::uint8_t CurrentKey = 0;    // the owner key whose track events count as the model's own
+    std::uint16_t CurrentKey = 0;   // the owner key whose track events count as the model's own (0xFFFF: none)
     FShortVector TargetPoint;
 };
 
