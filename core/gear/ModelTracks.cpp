@@ -281,15 +281,8 @@ std::int32_t StepTrack(FNamedModule& module, FSequencedModel& model, std::size_t
     return TrackEvent::Ended | (own ? TrackEvent::OwnEnded : 0);
 }
 
-// A bone's parent is a bone before it (the only parents a built skeleton has), so every walk down ends.
-bool IsChildOf(const FSkeleton& skeleton, std::size_t bone) noexcept
-{
-    return skeleton[bone].Parent >= 0 && static_cast<std::size_t>(skeleton[bone].Parent) < bone;
-}
-
-// The bone, and with `below` every bone under it, in the order the console's recursion visits them: a
-// bone, then each of its children in index order with everything under it. An explicit stack keeps a
-// chain of 32,766 bones off the call stack; the order decides which bones get the pool's last tracks.
+// The bone, and with `below` every bone under it in the console's visiting order (`BoneSubtree`); the
+// order decides which bones get the pool's last tracks. The walk stops at a fault.
 template <class TVisit>
 void VisitBones(FNamedModule& module, FSkeleton& skeleton, std::size_t bone, bool below, TVisit visit)
 {
@@ -298,28 +291,11 @@ void VisitBones(FNamedModule& module, FSkeleton& skeleton, std::size_t bone, boo
         visit(skeleton[bone]);
         return;
     }
-    const std::size_t count = skeleton.size();
-    // Children in index order, as offsets into one array (parents always come before their children).
-    std::vector<std::uint32_t> firstChild(count + 1, 0);
-    for (std::size_t i = 0; i < count; ++i)
-        if (IsChildOf(skeleton, i))
-            ++firstChild[static_cast<std::size_t>(skeleton[i].Parent) + 1];
-    for (std::size_t i = 0; i < count; ++i)
-        firstChild[i + 1] += firstChild[i];
-    std::vector<std::uint32_t> children(firstChild[count]);
-    std::vector<std::uint32_t> fill(firstChild.begin(), firstChild.end() - 1);
-    for (std::size_t i = 0; i < count; ++i)
-        if (IsChildOf(skeleton, i))
-            children[fill[static_cast<std::size_t>(skeleton[i].Parent)]++] = static_cast<std::uint32_t>(i);
-
-    std::vector<std::uint32_t> stack{static_cast<std::uint32_t>(bone)};
-    while (!stack.empty() && !module.HasFault())
+    for (const std::uint32_t next : BoneSubtree(skeleton, bone))
     {
-        const std::uint32_t next = stack.back();
-        stack.pop_back();
+        if (module.HasFault())
+            return;
         visit(skeleton[next]);
-        for (std::uint32_t c = firstChild[next + 1]; c > firstChild[next]; --c)
-            stack.push_back(children[c - 1]);
     }
 }
 

@@ -44,7 +44,44 @@ void ComposeWorld(FBone& bone, const FBone* parent) noexcept
     bone.World = parent == nullptr ? bone.Local : ComposeTransforms(parent->World, bone.Local);
 }
 
+// Whether the bone hangs from a bone before it.
+bool IsChildOf(const FSkeleton& skeleton, std::size_t bone) noexcept
+{
+    return ParentOf(skeleton, bone) != nullptr;
+}
+
 } // namespace
+
+std::vector<std::uint32_t> BoneSubtree(const FSkeleton& skeleton, std::size_t bone)
+{
+    const std::size_t count = skeleton.size();
+    if (bone >= count)
+        return {};
+    // Children in index order, as offsets into one array.
+    std::vector<std::uint32_t> firstChild(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        if (IsChildOf(skeleton, i))
+            ++firstChild[static_cast<std::size_t>(skeleton[i].Parent) + 1];
+    for (std::size_t i = 0; i < count; ++i)
+        firstChild[i + 1] += firstChild[i];
+    std::vector<std::uint32_t> children(firstChild[count]);
+    std::vector<std::uint32_t> fill(firstChild.begin(), firstChild.end() - 1);
+    for (std::size_t i = 0; i < count; ++i)
+        if (IsChildOf(skeleton, i))
+            children[fill[static_cast<std::size_t>(skeleton[i].Parent)]++] = static_cast<std::uint32_t>(i);
+
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> stack{static_cast<std::uint32_t>(bone)};
+    while (!stack.empty())
+    {
+        const std::uint32_t next = stack.back();
+        stack.pop_back();
+        order.push_back(next);
+        for (std::uint32_t c = firstChild[next + 1]; c > firstChild[next]; --c)
+            stack.push_back(children[c - 1]);
+    }
+    return order;
+}
 
 void BuildSkeleton(std::span<const std::uint32_t> entries, FSkeleton& skeleton)
 {

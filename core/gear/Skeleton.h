@@ -11,6 +11,7 @@
 
 #include "core/graphics/FixedTransform.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -48,7 +49,7 @@ struct FSequencedModel
 {
     FSkeleton Skeleton;
     std::int16_t ModelScale = 4096; // 4.12; scales the skeleton, movement and measured distances
-    std::uint16_t CurrentKey = 0;   // the owner key whose track events count as the model's own (0xFFFF: none)
+    std::uint16_t CurrentKey = 0; // the owner key whose track events count as the model's own (0xFFFF: none)
     FShortVector TargetPoint;
 };
 
@@ -57,6 +58,12 @@ struct FSequencedModel
 // most 32,766 entries; of a table that breaks either rule a later parent is taken as none and the entries
 // past 32,766 are not built, so that every walk over the bones ends.
 void BuildSkeleton(std::span<const std::uint32_t> entries, FSkeleton& skeleton);
+
+// The bone and every bone under it, in the order the console's recursion visits them: a bone, then each
+// of its children in index order with everything under it. Only a child placed after its parent counts
+// (the only parents a built skeleton has), so the walk ends on any skeleton; it runs on an explicit stack,
+// which keeps a chain of 32,766 bones off the call stack. Empty for a bone past the skeleton.
+std::vector<std::uint32_t> BoneSubtree(const FSkeleton& skeleton, std::size_t bone);
 
 // The rotation of three angles: X.Y.Z for order 0, else Y.X.Z.
 FFixedTransform MakeBoneRotation(const FShortVector& angles, std::uint8_t order) noexcept;

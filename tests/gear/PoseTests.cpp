@@ -5,11 +5,10 @@
 // the pose and the table, on tables that go round and on a chain too deep to recurse on a small stack.
 
 #include "core/gear/Pose.h"
+#include "tests/support/base/SmallStack.h"
 #include "tests/support/gear/GearFileWriters.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -311,23 +310,6 @@ TEST(PoseTest, ATableThatGoesRoundEndsItsWalks)
     EXPECT_EQ(copy[1], pose[1]);
 }
 
-// Runs `work` on a thread of a 256 KiB stack.
-void RunOnSmallStack(const std::function<void()>& work)
-{
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
-    pthread_t thread;
-    auto run = [](void* argument) -> void*
-    {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
-
 TEST(PoseTest, AChainTooDeepToRecurseOnASmallStack)
 {
     constexpr std::size_t Depth = 5000;
@@ -340,12 +322,12 @@ TEST(PoseTest, AChainTooDeepToRecurseOnASmallStack)
     pose[1].Rotation = HalfZ; // every bone below turns back along -x
     FFloatVector position{};
     bool under = false;
-    RunOnSmallStack(
+    ASSERT_TRUE(Support::RunOnSmallStack(
         [&]
         {
             position = JointWorldPosition(pose, entries, static_cast<std::int32_t>(Depth));
             under = IsBoneUnder(entries, static_cast<std::int32_t>(Depth), 1);
-        });
+        }));
     EXPECT_EQ(position, (FFloatVector{1.0f - (Depth - 1), 0.0f, 0.0f}));
     EXPECT_TRUE(under);
 }
