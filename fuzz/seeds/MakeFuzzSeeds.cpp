@@ -34,6 +34,8 @@
 #include "core/formats/WaveMusic.h"
 #include "core/gear/BattleModel.h"
 #include "core/gear/BattleObjectTables.h"
+#include "core/gear/GearModelRecord.h"
+#include "core/gear/GearShopTable.h"
 #include "core/gear/SceneModels.h"
 #include "core/kernel/SaveState.h"
 #include "core/kernel/SettingsText.h"
@@ -55,6 +57,7 @@
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/formats/TimWriter.h"
 #include "tests/support/gear/GearFileWriters.h"
+#include "tests/support/gear/GearRecordFixtures.h"
 #include "tests/support/sound/MovieFixtures.h"
 #include "tests/support/sound/SoundFileWriters.h"
 
@@ -806,6 +809,43 @@ void GearSeeds(const FSeedFolder& seeds)
         seeds.Write("fuzz_battle_object_tables", "short-object-tables.bin", shorter);
 }
 
+// A gear's opening commands over a small tree, and the gear shop's table read from its code and through
+// a disc.
+void GearRecordSeeds(const FSeedFolder& seeds)
+{
+    Support::FGearMotionPackSpec spec = Support::MakeTestGearMotionPackSpec(7);
+    spec.Scripts[0] = {35, 0x80, 5, 0, 93, 2, 6, 0, 10, 0, 35, 1, 8, 0, 100, 0, 0, 0, 97};
+    Support::FGearModelRecordFuzzInput record;
+    record.Parents = {-1, -1, 1, 5, 2, -1, 5, 6, 5, -1, 8, 5};
+    record.Pack = Support::WriteGearMotionPack(spec);
+    const FBytes recordInput = Support::MakeGearModelRecordFuzzInput(record);
+    const Support::FGearModelRecordFuzzInput recordBack = Support::SplitGearModelRecordFuzzInput(recordInput);
+    const TResult<FGearMotionPack> pack = ParseGearMotionPack(recordBack.Pack);
+    if (seeds.Accepts(recordBack.Parents == record.Parents && pack &&
+                          ReadGearModelRecord(*pack).HiddenParts.size() == 2,
+                      "model-record.bin"))
+        seeds.Write("fuzz_gear_model_record", "model-record.bin", recordInput);
+
+    std::vector<Support::FGearShopGearSpec> gears;
+    for (std::uint16_t i = 0; i < GearShopEntryCount; ++i)
+        gears.push_back({.ModelFile = static_cast<std::uint16_t>(i % 4 == 3 ? 0 : 1722 + 2 * i),
+                         .Script = static_cast<std::uint8_t>(i),
+                         .GroundHeight = static_cast<std::uint16_t>(40 * i),
+                         .ModelScale = 4096});
+    FBytes code = Support::WriteGearShopCode(gears, GearShopCodeShortBytes + 1);
+    std::fill(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(GearShopModelFilesOffset), 0);
+    for (const bool throughDisc : {false, true})
+    {
+        const FBytes input = Support::MakeGearShopFuzzInput({throughDisc, code});
+        const Support::FGearShopFuzzInput back = Support::SplitGearShopFuzzInput(input);
+        const char* name = throughDisc ? "shop-disc.bin" : "shop-code.bin";
+        if (seeds.Accepts(back.ThroughDisc == throughDisc && back.Code == code &&
+                              ParseGearShopTable(back.Code).HasValue(),
+                          name))
+            seeds.Write("fuzz_gear_shop_table", name, input);
+    }
+}
+
 // A short movie with sound played by a script of updates and renders, then a skip by the pad; and the
 // field's sound link over one laid-out bank, one raw file and calls of every kind.
 void SoundObjectSeeds(const FSeedFolder& seeds)
@@ -1006,6 +1046,7 @@ int main(int argc, char** argv)
     ScriptToolSeeds(seeds);
     BattleSeeds(seeds);
     GearSeeds(seeds);
+    GearRecordSeeds(seeds);
     WalkmeshSeeds(seeds);
     FieldScriptRunSeeds(seeds);
     FieldMapSeeds(seeds);
