@@ -348,11 +348,11 @@ FBytes MakeGearSkeletonFuzzInput(const FGearSkeletonFuzzInput& input)
     return out;
 }
 
-FGearAnimationFuzzInput SplitGearAnimationFuzzInput(FByteSpan input)
+std::vector<FBytes> SplitLengthPrefixedPieces(FByteSpan input, std::size_t pieces, FBytes& rest)
 {
-    FGearAnimationFuzzInput out;
+    std::vector<FBytes> out(pieces);
     std::uint64_t at = 0;
-    const auto piece = [&](FBytes& bytes)
+    for (FBytes& bytes : out)
     {
         const std::uint64_t length = at + 4 <= input.size() ? LoadU32Le(input.data() + at) : 0;
         at = std::min<std::uint64_t>(at + 4, input.size());
@@ -360,22 +360,35 @@ FGearAnimationFuzzInput SplitGearAnimationFuzzInput(FByteSpan input)
         bytes.assign(input.begin() + static_cast<std::ptrdiff_t>(at),
                      input.begin() + static_cast<std::ptrdiff_t>(at + taken));
         at += taken;
-    };
-    piece(out.ModelPack);
-    piece(out.MotionPack);
-    out.Operations.assign(input.begin() + static_cast<std::ptrdiff_t>(at), input.end());
+    }
+    rest.assign(input.begin() + static_cast<std::ptrdiff_t>(at), input.end());
+    return out;
+}
+
+FBytes JoinLengthPrefixedPieces(const std::vector<FBytes>& pieces, FByteSpan rest)
+{
+    FBytes out;
+    for (const FBytes& piece : pieces)
+    {
+        AppendU32Le(out, static_cast<std::uint32_t>(piece.size()));
+        Append(out, piece);
+    }
+    Append(out, rest);
+    return out;
+}
+
+FGearAnimationFuzzInput SplitGearAnimationFuzzInput(FByteSpan input)
+{
+    FGearAnimationFuzzInput out;
+    std::vector<FBytes> pieces = SplitLengthPrefixedPieces(input, 2, out.Operations);
+    out.ModelPack = std::move(pieces[0]);
+    out.MotionPack = std::move(pieces[1]);
     return out;
 }
 
 FBytes MakeGearAnimationFuzzInput(const FGearAnimationFuzzInput& input)
 {
-    FBytes out;
-    AppendU32Le(out, static_cast<std::uint32_t>(input.ModelPack.size()));
-    Append(out, input.ModelPack);
-    AppendU32Le(out, static_cast<std::uint32_t>(input.MotionPack.size()));
-    Append(out, input.MotionPack);
-    Append(out, input.Operations);
-    return out;
+    return JoinLengthPrefixedPieces({input.ModelPack, input.MotionPack}, input.Operations);
 }
 
 FBytes WriteGearVariantArchive(const FGearVariantSpec& spec)

@@ -191,6 +191,11 @@ struct FGearSkeletonFuzzInput
 FGearSkeletonFuzzInput SplitGearSkeletonFuzzInput(FByteSpan input);
 FBytes MakeGearSkeletonFuzzInput(const FGearSkeletonFuzzInput& input);
 
+// Pieces of a fuzz input, each a 32-bit length and its bytes, then the rest of the input. A length past
+// the input's end takes what is left; pieces past it are empty.
+std::vector<FBytes> SplitLengthPrefixedPieces(FByteSpan input, std::size_t pieces, FBytes& rest);
+FBytes JoinLengthPrefixedPieces(const std::vector<FBytes>& pieces, FByteSpan rest);
+
 // The animation fuzz target's input: a 32-bit length and the model pack, a 32-bit length and the motion
 // pack, then the operations, which the target reads as a stream of values. The seed program shares it.
 struct FGearAnimationFuzzInput
