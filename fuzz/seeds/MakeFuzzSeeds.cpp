@@ -36,6 +36,7 @@
 #include "core/gear/BattleObjectTables.h"
 #include "core/gear/GearModelRecord.h"
 #include "core/gear/GearShopTable.h"
+#include "core/gear/GearPerformer.h"
 #include "core/gear/SceneModels.h"
 #include "core/kernel/SaveState.h"
 #include "core/kernel/SettingsText.h"
@@ -58,6 +59,7 @@
 #include "tests/support/formats/TimWriter.h"
 #include "tests/support/gear/GearFileWriters.h"
 #include "tests/support/gear/GearRecordFixtures.h"
+#include "tests/support/gear/GearPairFixtures.h"
 #include "tests/support/sound/MovieFixtures.h"
 #include "tests/support/sound/SoundFileWriters.h"
 
@@ -846,6 +848,78 @@ void GearRecordSeeds(const FSeedFolder& seeds)
     }
 }
 
+// Performers of each pairing over the pair fixtures (pieces of three vertices, 22 where the limb ends
+// need them), with a placement: a frame over a turned and moved performer with a hidden bone, one with a
+// written matrix over a cut skeleton, a pose of a turned root, and poses of zero and huge quaternions.
+void GearPerformerSeeds(const FSeedFolder& seeds)
+{
+    for (std::size_t i = 0; i < GearPairings().size(); ++i)
+    {
+        const FGearPairing& pairing = GearPairings()[i];
+        const Support::FGearPairSpecs specs = Support::MakeGearPairSpecs(
+            pairing, {.Vertices = pairing.Scene == LimbEndScene ? std::size_t{22} : std::size_t{3}});
+        Support::FGearPerformerFuzzInput performer;
+        performer.Pairing = static_cast<std::uint8_t>(i);
+        performer.ModelA = Support::WriteGearModelPack(specs.PackA);
+        performer.MotionA = Support::WriteGearMotionPack(specs.MotionA);
+        performer.ModelB = Support::WriteGearModelPack(specs.PackB);
+        performer.MotionB = Support::WriteGearMotionPack(specs.MotionB);
+        FBytes& ops = performer.Operations;
+        const auto bytes = [&](std::initializer_list<std::uint8_t> values) { ops.insert(ops.end(), values); };
+        const auto word = [&](std::uint16_t value) { AppendU16Le(ops, value); };
+        const auto value32 = [&](std::uint32_t value) { AppendU32Le(ops, value); };
+        bytes({1});
+        for (const std::uint16_t place : {640, 0, 0, 480})
+            word(place);
+        bytes({0});
+        // A frame: bone 1 turned and moved, bone 6 hidden, bone 2 turned.
+        bytes({0, 3});
+        word(1);
+        bytes({3});
+        for (const std::uint16_t angle : {100, 200, 300})
+            word(angle);
+        for (const std::uint32_t t : {5u, 0xFFFFFF9Cu, 9u})
+            value32(t);
+        word(6);
+        bytes({4, 0});
+        word(2);
+        bytes({1});
+        for (const std::uint16_t angle : {0, 512, 0})
+            word(angle);
+        bytes({0, 0, 0});
+        // A frame with one world matrix written over a skeleton cut to 5 bones, into a drawn skeleton
+        // of the right size.
+        bytes({0, 0, 1});
+        word(3);
+        for (const std::uint16_t e : {0, 0xF000, 0, 4096, 0, 0, 0, 0, 4096})
+            word(e);
+        for (const std::uint32_t t : {1u, 2u, 3u})
+            value32(t);
+        bytes({0x85, 0});
+        // A pose of 40 bones, bone 1 a quarter about z, three visibility bytes.
+        bytes({1, 40, 1});
+        word(1);
+        for (const float f : {0.0f, 0.0f, 0.70710677f, 0.70710677f, 3.0f, -80.0f, 2.0f})
+            value32(std::bit_cast<std::uint32_t>(f));
+        bytes({3, 1, 0, 1});
+        bytes({2, 0, 2, 1});
+        const FBytes input = Support::MakeGearPerformerFuzzInput(performer);
+        const Support::FGearPerformerFuzzInput back = Support::SplitGearPerformerFuzzInput(input);
+        TResult<FGearModelPack> packA = ParseGearModelPack(back.ModelA);
+        TResult<FGearMotionPack> motionA = ParseGearMotionPack(back.MotionA);
+        TResult<FGearModelPack> packB = ParseGearModelPack(back.ModelB);
+        TResult<FGearMotionPack> motionB = ParseGearMotionPack(back.MotionB);
+        const std::string name =
+            "pairing-" + std::to_string(pairing.GearB) + "-over-" + std::to_string(pairing.GearA) + ".bin";
+        const bool builds =
+            packA && motionA && packB && motionB &&
+            BuildGearPerformer(pairing, *packA, *motionA, *packB, *motionB, FModelPlacement{}).HasValue();
+        if (seeds.Accepts(builds && back.Pairing == performer.Pairing && back.Operations == ops,
+                          name.c_str()))
+            seeds.Write("fuzz_gear_performer", name.c_str(), input);
+    }
+}
+
 // A short movie with sound played by a script of updates and renders, then a skip by the pad; and the
 // field's sound link over one laid-out bank, one raw file and calls of every kind.
 void SoundObjectSeeds(const FSeedFolder& seeds)
@@ -1047,6 +1121,7 @@ int main(int argc, char** argv)
     BattleSeeds(seeds);
     GearSeeds(seeds);
     GearRecordSeeds(seeds);
+    GearPerformerSeeds(seeds);
     WalkmeshSeeds(seeds);
     FieldScriptRunSeeds(seeds);
     FieldMapSeeds(seeds);

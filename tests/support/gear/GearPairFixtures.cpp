@@ -1,5 +1,7 @@
 #include "tests/support/gear/GearPairFixtures.h"
 
+#include <algorithm>
+
 namespace Varnoth::Test
 {
 namespace
@@ -11,10 +13,10 @@ void AppendShortVector(FBytes& out, const FShortVector& v)
         AppendU16Le(out, static_cast<std::uint16_t>(c));
 }
 
-FMdlPartSpec PairPiece()
+FMdlPartSpec PairPiece(std::size_t vertices)
 {
     FMdlPartSpec part;
-    for (std::size_t v = 0; v < GearPairPieceVertices; ++v)
+    for (std::size_t v = 0; v < std::max<std::size_t>(vertices, 3); ++v)
     {
         const auto c = static_cast<std::int16_t>(v);
         part.Vertices.push_back({c, static_cast<std::int16_t>(2 * c), static_cast<std::int16_t>(-c)});
@@ -25,13 +27,13 @@ FMdlPartSpec PairPiece()
 
 // A pack of `bones` bones (root included), every bone with a piece of its own, parents as given (bone
 // numbers, 0 for none).
-FGearModelPackSpec PairPack(std::uint32_t seed, const std::vector<std::size_t>& parents)
+FGearModelPackSpec PairPack(std::uint32_t seed, const std::vector<std::size_t>& parents, std::size_t vertices)
 {
     FGearModelPackSpec spec;
     spec.Textures = MakeTestGearModelPackSpec(seed, 0).Textures;
     for (std::size_t bone = 1; bone < parents.size(); ++bone)
     {
-        spec.Model.Parts.push_back(PairPiece());
+        spec.Model.Parts.push_back(PairPiece(vertices));
         const std::size_t parent = parents[bone];
         spec.Skeleton.push_back(
             GearSkeletonEntry(static_cast<std::int16_t>(bone - 1),
@@ -94,9 +96,9 @@ FGearPairSpecs MakeGearPairSpecs(const FGearPairing& pairing, const FGearPairOpt
             restA[bone].Angles = angles;
 
     FGearPairSpecs specs;
-    specs.PackA = PairPack(pairing.GearA, parentsA);
+    specs.PackA = PairPack(pairing.GearA, parentsA, options.Vertices);
     specs.MotionA = PairMotion(pairing.GearA, restA);
-    specs.PackB = PairPack(pairing.GearB + 100u, parentsB);
+    specs.PackB = PairPack(pairing.GearB + 100u, parentsB, options.Vertices);
     specs.MotionB = PairMotion(pairing.GearB + 100u, restB);
     return specs;
 }

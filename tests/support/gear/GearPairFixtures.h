@@ -37,7 +37,8 @@ struct FGearPairOptions
 {
     std::int16_t HeightA = 100; // bone 1's height above the ground (its rest y is minus this)
     std::int16_t HeightB = 150;
-    std::int16_t Stride = 20; // how far each foot stands from the middle, along x
+    std::int16_t Stride = 20;                     // how far each foot stands from the middle, along x
+    std::size_t Vertices = GearPairPieceVertices; // of every piece (at least 3)
     // Rest angles of performer bones, for rest rotations that differ.
     std::vector<std::pair<std::uint8_t, FShortVector>> TurnedA = {};
 };
