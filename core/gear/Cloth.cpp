@@ -226,56 +226,75 @@ void EmitClothTriangles(const FCloth& cloth, const FGeometryState& state, std::u
                         std::uint16_t depthLimit, std::uint32_t depthShift, std::uint8_t object,
                         std::uint8_t clothNumber, std::vector<FLitTriangle>& out)
 {
+    // A point lies in up to six triangles: its projection and its two faces' colours are worked out the
+    // first time a triangle needs them and reused, which gives the same values as working them out anew.
+    const std::size_t count = cloth.Points.size();
+    std::vector<FProjectedVertex> projections(count);
+    std::vector<std::uint8_t> projected(count, 0);
+    std::array<std::vector<FRgbCode>, 2> colours{std::vector<FRgbCode>(count), std::vector<FRgbCode>(count)};
+    std::array<std::vector<std::uint8_t>, 2> lit{std::vector<std::uint8_t>(count, 0),
+                                                 std::vector<std::uint8_t>(count, 0)};
     for (std::size_t t = 0; t < cloth.Triangles.size(); ++t)
     {
         const FClothTriangle& triangle = cloth.Triangles[t];
-        if (triangle.Points[0] >= cloth.Points.size() || triangle.Points[1] >= cloth.Points.size() ||
-            triangle.Points[2] >= cloth.Points.size())
+        if (triangle.Points[0] >= count || triangle.Points[1] >= count || triangle.Points[2] >= count)
             continue;
-        std::array<const FClothPoint*, 3> points{};
-        std::array<FProjectedVertex, 3> projected{};
+        std::array<const FProjectedVertex*, 3> screen{};
         bool saturated = false;
         for (int v = 0; v < 3; ++v)
         {
-            points[v] = &cloth.Points[triangle.Points[v]];
-            projected[v] = ProjectToScreen(state, {points[v]->X, points[v]->Y, points[v]->Z});
-            saturated = saturated || (projected[v].Flags & GeometryFlag::DepthRange) != 0;
+            const std::uint16_t i = triangle.Points[v];
+            if (projected[i] == 0)
+            {
+                const FClothPoint& p = cloth.Points[i];
+                projections[i] = ProjectToScreen(state, {p.X, p.Y, p.Z});
+                projected[i] = 1;
+            }
+            screen[v] = &projections[i];
+            saturated = saturated || (screen[v]->Flags & GeometryFlag::DepthRange) != 0;
         }
         bool back = false;
         if (saturated)
         {
             if (overflowTest == 0)
                 return;
-            back = !IsFrontFacing3d(projected[0], projected[1], projected[2]);
+            back = !IsFrontFacing3d(*screen[0], *screen[1], *screen[2]);
         }
         else
-            back = ScreenWinding(projected[0].ScreenX, projected[0].ScreenY, projected[1].ScreenX,
-                                 projected[1].ScreenY, projected[2].ScreenX, projected[2].ScreenY) < 0;
+            back = ScreenWinding(screen[0]->ScreenX, screen[0]->ScreenY, screen[1]->ScreenX,
+                                 screen[1]->ScreenY, screen[2]->ScreenX, screen[2]->ScreenY) < 0;
         const std::uint32_t depth =
-            AverageZ3(state, projected[0].Depth, projected[1].Depth, projected[2].Depth) >> (depthShift & 31);
+            AverageZ3(state, screen[0]->Depth, screen[1]->Depth, screen[2]->Depth) >> (depthShift & 31);
         if (depth > depthLimit)
             continue;
         const std::array<std::uint8_t, 3>& colour = back ? cloth.ColourA : cloth.ColourB;
-        FLitTriangle lit;
+        const std::size_t face = back ? 1 : 0;
+        FLitTriangle emitted;
         for (int v = 0; v < 3; ++v)
         {
-            const FClothPoint& p = *points[v];
-            const std::int32_t sign = back ? 1 : -1; // the front face is lit from the other side
-            const FShortVector normal{Wrap16(sign * p.NormalX), Wrap16(sign * p.NormalY),
-                                      Wrap16(sign * p.NormalZ)};
-            const FRgbCode c = ComputeLitColour(state, normal, {colour[0], colour[1], colour[2], 0x34});
-            lit.Vertices[v] = {p.X, p.Y, p.Z};
-            lit.Colours[v] = {c.R, c.G, c.B};
-            lit.Ids[v] = triangle.Points[v] | std::uint32_t{clothNumber} << 16 | std::uint32_t{object} << 24;
+            const std::uint16_t i = triangle.Points[v];
+            const FClothPoint& p = cloth.Points[i];
+            if (lit[face][i] == 0)
+            {
+                const std::int32_t sign = back ? 1 : -1; // the front face is lit from the other side
+                const FShortVector normal{Wrap16(sign * p.NormalX), Wrap16(sign * p.NormalY),
+                                          Wrap16(sign * p.NormalZ)};
+                colours[face][i] = ComputeLitColour(state, normal, {colour[0], colour[1], colour[2], 0x34});
+                lit[face][i] = 1;
+            }
+            const FRgbCode& c = colours[face][i];
+            emitted.Vertices[v] = {p.X, p.Y, p.Z};
+            emitted.Colours[v] = {c.R, c.G, c.B};
+            emitted.Ids[v] = i | std::uint32_t{clothNumber} << 16 | std::uint32_t{object} << 24;
         }
-        lit.Uvs = triangle.Uvs;
-        lit.Texpage = cloth.Texpage;
-        lit.Clut = cloth.Clut;
-        lit.Depth = static_cast<std::uint16_t>(depth);
-        lit.Object = object;
-        lit.ClothNumber = clothNumber;
-        lit.Triangle = static_cast<std::uint16_t>(t);
-        out.push_back(lit);
+        emitted.Uvs = triangle.Uvs;
+        emitted.Texpage = cloth.Texpage;
+        emitted.Clut = cloth.Clut;
+        emitted.Depth = static_cast<std::uint16_t>(depth);
+        emitted.Object = object;
+        emitted.ClothNumber = clothNumber;
+        emitted.Triangle = static_cast<std::uint16_t>(t);
+        out.push_back(emitted);
     }
 }
 

@@ -1,0 +1,303 @@
+// One game frame of a full battle of gear models: eight enemies of 64 bones and the three party gears
+// (skeletons of the pairings' counts: 45, 70 and 52 bones) drawn through the pairings 11 over 3, 10 over
+// 2 and 0 over 0, every bone under a rotation and a translation stream track. Each frame steps every
+// model's tracks and composes its matrices, builds the three performers' frame geometry, steps and emits
+// eight cloths of 20 strands of 20 points, and turns one pose sampled from a pose track into the drawn
+// model's. The median frame is printed as a fraction of a 240 Hz display frame (4.17 ms); it should stay
+// below 0.25.
+//
+// The frame's stages are the member functions of FBattleFrame, run in order by Step: a later stage (the
+// gears' models module's own advance) is one more function called there.
+
+#include "bench/BenchTiming.h"
+#include "core/gear/Cloth.h"
+#include "core/gear/GearPerformer.h"
+#include "core/gear/ModelTracks.h"
+#include "core/gear/PoseTrackRead.h"
+#include "core/gear/SequenceReads.h"
+#include "tests/support/gear/GearFileWriters.h"
+#include "tests/support/gear/GearPairFixtures.h"
+#include "tests/support/gear/TestModelModule.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+using namespace Varnoth;
+namespace Support = Varnoth::Test;
+
+constexpr double DisplayFrameMs = 1000.0 / 240.0; // 4.17 ms
+constexpr std::size_t EnemyBones = 64;
+constexpr std::int16_t StreamFrames = 60;
+constexpr std::size_t ClothCount = 8;
+constexpr std::size_t ClothStrands = 20;
+constexpr std::size_t ClothSegments = 20;
+
+void Put16(FBytes& out, std::uint16_t v)
+{
+    AppendU16Le(out, v);
+}
+
+// A looping record of `bones` bones (root included): every bone but the root under an absolute rotation
+// stream and an absolute translation stream of StreamFrames values.
+FBytes StreamRecord(std::size_t bones)
+{
+    FBytes table;
+    FBytes streams;
+    for (std::size_t h = 0; h < bones; ++h)
+    {
+        if (h == 0)
+        {
+            Put16(table, 0xFFFF);
+            Put16(table, 0xFFFF);
+            Put16(table, 0);
+            continue;
+        }
+        Put16(table, static_cast<std::uint16_t>(streams.size()));
+        for (std::int16_t f = 0; f < StreamFrames; ++f)
+            for (std::size_t axis = 0; axis < 3; ++axis)
+                Put16(streams, static_cast<std::uint16_t>((h * 37 + f * (11 + axis * 5)) & 0xFFF));
+        Put16(table, static_cast<std::uint16_t>(streams.size()));
+        for (std::int16_t f = 0; f < StreamFrames; ++f)
+            for (const std::int16_t t :
+                 {std::int16_t(f % 7 - 3), std::int16_t(30 + f % 5), std::int16_t(h % 3)})
+                Put16(streams, static_cast<std::uint16_t>(t));
+        Put16(table, 0); // both absolute streams
+    }
+    Support::FGearRecordSpec spec{.Duration = StreamFrames,
+                                  .Flags =
+                                      ModelRecordFlags::NoRotationKeys | ModelRecordFlags::NoTranslationKeys,
+                                  .RotationKeys = static_cast<std::int16_t>(bones - 1)};
+    spec.Body = table;
+    spec.Body.insert(spec.Body.end(), streams.begin(), streams.end());
+    return Support::WriteGearRecord(spec);
+}
+
+FGearMotionPack ParsedMotion(const Support::FGearMotionPackSpec& spec)
+{
+    TResult<FGearMotionPack> pack = ParseGearMotionPack(Support::WriteGearMotionPack(spec));
+    if (!pack)
+    {
+        std::fprintf(stderr, "bench_gear_frame: %s\n", std::string(pack.ErrorText()).c_str());
+        std::exit(1);
+    }
+    return std::move(pack).Value();
+}
+
+FGearClothMesh ClothMesh()
+{
+    FGearClothMesh mesh;
+    mesh.QuadCount = static_cast<std::uint16_t>((ClothStrands - 1) * ClothSegments);
+    for (std::size_t s = 0; s < ClothStrands; ++s)
+    {
+        mesh.Anchors.push_back({static_cast<std::int16_t>(40 * s), 0, static_cast<std::int16_t>(s % 3)});
+        mesh.StrandLengths.push_back(static_cast<std::uint16_t>(ClothSegments));
+        for (std::size_t k = 0; k < ClothSegments; ++k)
+        {
+            mesh.SegmentLengths.push_back(30);
+            mesh.SegmentValues.push_back(static_cast<std::uint8_t>(20 + (s + k) % 16));
+        }
+    }
+    return mesh;
+}
+
+struct FAnimatedModel
+{
+    std::unique_ptr<FGearMotionPack> Motion;
+    FSequencedModel Model;
+};
+
+class FBattleFrame
+{
+  public:
+    FBattleFrame()
+    {
+        const FGearPairing* pairings[] = {FindGearPairing(3, 11), FindGearPairing(2, 10),
+                                          FindSingleGearPairing(0)};
+        for (const FGearPairing* pairing : pairings)
+        {
+            Support::FGearPairSpecs specs = Support::MakeGearPairSpecs(*pairing);
+            specs.MotionA.Records.push_back(StreamRecord(static_cast<std::size_t>(pairing->PerformerBones)));
+            TResult<Support::FGearPair> pair = Support::ReadGearPair(specs);
+            if (!pair)
+                Fail(pair.ErrorText());
+            TResult<FGearPerformer> performer =
+                BuildGearPerformer(*pairing, pair->PackA, pair->MotionA, pair->PackB, pair->MotionB,
+                                   FModelPlacement{640, 0, 0, 480});
+            if (!performer)
+                Fail(performer.ErrorText());
+            Performers.push_back(std::move(*performer));
+            AddModel(pair->PackA.Skeleton, std::move(pair->MotionA), 1);
+        }
+        Drawn.resize(Performers.size());
+        for (std::size_t e = 0; e < 8; ++e)
+        {
+            std::vector<std::uint32_t> entries;
+            for (std::size_t i = 0; i + 1 < EnemyBones; ++i)
+                entries.push_back(Support::GearSkeletonEntry(
+                    static_cast<std::int16_t>(i),
+                    i == 0 ? GearNoParent : static_cast<std::uint16_t>((i - 1) / 2)));
+            Support::FGearMotionPackSpec spec =
+                Support::MakeTestGearMotionPackSpec(static_cast<std::uint32_t>(e));
+            spec.Records = {StreamRecord(EnemyBones)};
+            AddModel(entries, ParsedMotion(spec), 0);
+        }
+        Module.Tracks.Reset(static_cast<std::uint32_t>(2 * 80 * Models.size()), false);
+        for (FAnimatedModel& model : Models)
+        {
+            Module.Owned.push_back(model.Motion.get());
+            Module.StartRecordTracks(model.Model, FindPackRecord(Module, *model.Motion, Record(model)), 1, 0);
+        }
+
+        const FGearClothMesh mesh = ClothMesh();
+        for (std::size_t c = 0; c < ClothCount; ++c)
+        {
+            FGearClothDescription description =
+                Support::MakeTestClothDescription(static_cast<std::uint32_t>(c), 2);
+            description.Pull = 8;
+            std::optional<FCloth> cloth = BuildCloth(description, mesh, 640, 0, 0, 480);
+            if (!cloth)
+                Fail("a cloth does not build");
+            Cloths.push_back(std::move(*cloth));
+        }
+        View.Transform = FFixedTransform::Identity();
+        View.Transform.Translation = {0, 0, 4000};
+        View.ScreenOffsetX = 160 << 16;
+        View.ScreenOffsetY = 120 << 16;
+        View.ProjectionDistance = 512;
+
+        TResult<FGearPoseTrack> track =
+            ReadGearPoseTrack(Performers[0].PerformerSkeleton, *Models[0].Motion, 1, -1);
+        if (!track)
+            Fail(track.ErrorText());
+        PoseTrack = std::move(track->Track);
+        if (Module.HasFault())
+            Fail(*Module.Fault());
+    }
+
+    // One game frame, stage after stage.
+    void Step()
+    {
+        StepModels();
+        BuildPerformerGeometry();
+        StepCloths();
+        TurnPose();
+    }
+
+    void StepModels()
+    {
+        for (FAnimatedModel& model : Models)
+        {
+            StepModelTracks(Module, model.Model);
+            ComposeSkeletonMatrices(model.Model.Skeleton, 4096);
+        }
+    }
+
+    void BuildPerformerGeometry()
+    {
+        for (std::size_t p = 0; p < Performers.size(); ++p)
+            Performers[p].BuildFrameGeometry(Models[p].Model.Skeleton, Drawn[p]);
+    }
+
+    void StepCloths()
+    {
+        Triangles.clear();
+        for (std::size_t c = 0; c < Cloths.size(); ++c)
+        {
+            if (!Cloths[c].Step({0, 0, static_cast<std::int16_t>(4 + c)}, 4096, 2000))
+                Fail("a cloth point lies in no triangle");
+            EmitClothTriangles(Cloths[c], View, 0, 0xFFFF, 0, 1, static_cast<std::uint8_t>(c), Triangles);
+        }
+    }
+
+    void TurnPose()
+    {
+        SamplePoseTrack(PoseTrack, Time, Pose);
+        Time += PoseTrackKeyTime / 2;
+        DrawnPose = ApplyPose(Performers[0], Pose, {}, &DrawnVisibility);
+    }
+
+    bool Faulted() const { return Module.HasFault(); }
+
+  private:
+    [[noreturn]] static void Fail(std::string_view why)
+    {
+        std::fprintf(stderr, "bench_gear_frame: %s\n", std::string(why).c_str());
+        std::exit(1);
+    }
+
+    void AddModel(const std::vector<std::uint32_t>& entries, FGearMotionPack motion, std::int32_t record)
+    {
+        FAnimatedModel model;
+        model.Motion = std::make_unique<FGearMotionPack>(std::move(motion));
+        BuildSkeleton(entries, model.Model.Skeleton);
+        Models.push_back(std::move(model));
+        Records.push_back(record);
+    }
+    std::int32_t Record(const FAnimatedModel& model) const
+    {
+        return Records[static_cast<std::size_t>(&model - Models.data())];
+    }
+
+    Support::FTestModelModule Module;
+    std::vector<FAnimatedModel> Models; // the three party gears first, then the enemies
+    std::vector<std::int32_t> Records;  // the record each model plays
+    std::vector<FGearPerformer> Performers;
+    std::vector<FSkeleton> Drawn;
+    std::vector<FCloth> Cloths;
+    FGeometryState View;
+    std::vector<FLitTriangle> Triangles;
+    FPoseTrack PoseTrack;
+    std::int32_t Time = 0;
+    FPose Pose;
+    FPose DrawnPose;
+    std::vector<std::uint8_t> DrawnVisibility;
+};
+
+void BM_BattleFrame(benchmark::State& state)
+{
+    FBattleFrame frame;
+    for (auto _ : state)
+        frame.Step();
+    if (frame.Faulted())
+        state.SkipWithError("the models faulted");
+}
+BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
+
+void PrintComparison()
+{
+    FBattleFrame frame;
+    for (int i = 0; i < 30; ++i)
+        frame.Step();
+    std::vector<double> times;
+    for (int i = 0; i < 600; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        frame.Step();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double median = Bench::Median(std::move(times));
+    std::printf("battle frame of 11 gear models (3 performers, 8 cloths, 1 pose): median %.3f ms, %.3f of a "
+                "%.2f ms display frame (goal below 0.25)%s\n",
+                median, median / DisplayFrameMs, DisplayFrameMs,
+                frame.Faulted() ? " -- the models faulted" : "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintComparison();
+    return 0;
+}
