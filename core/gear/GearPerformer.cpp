@@ -5,6 +5,7 @@
 #include "core/gear/GearPerformer.h"
 
 #include "core/base/ConsoleMath.h"
+#include "core/gear/PerformerMath.h"
 #include "core/gear/PoseTrackRead.h"
 
 #include <algorithm>
@@ -13,10 +14,10 @@
 
 namespace Varnoth
 {
+using namespace PerformerMath;
+
 namespace
 {
-
-constexpr double NoHeight = -std::numeric_limits<double>::infinity();
 
 std::string PairingLabel(const FGearPairing& pairing)
 {
@@ -38,25 +39,6 @@ FMatrix3 QuaternionMatrix(const FQuaternion& q) noexcept
     return {1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y - w * z),       2.0 * (x * z + w * y),
             2.0 * (x * y + w * z),       1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z - w * x),
             2.0 * (x * z - w * y),       2.0 * (y * z + w * x),       1.0 - 2.0 * (x * x + y * y)};
-}
-
-FVector3 Difference(const FVector3& a, const FVector3& b) noexcept
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
-double Length(const FVector3& v) noexcept
-{
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-// The largest y of a piece's points under the rotation, plus the bone's y; minus infinity for none.
-double LowestPoint(const std::vector<FVector3>& points, const FMatrix3& rotation, double y) noexcept
-{
-    double lowest = NoHeight;
-    for (const FVector3& p : points)
-        lowest = std::max(lowest, rotation[3] * p[0] + rotation[4] * p[1] + rotation[5] * p[2] + y);
-    return lowest;
 }
 
 // All zeros, and marked as the light to shade with.

@@ -11,6 +11,7 @@
 #include "core/gear/GearPerformer.h"
 
 #include "core/base/ConsoleMath.h"
+#include "core/gear/PerformerMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,39 +19,19 @@
 
 namespace Varnoth
 {
+using namespace PerformerMath;
+
 namespace
 {
-
-constexpr double NoHeight = -std::numeric_limits<double>::infinity();
-
-FVector3 Sum(const FVector3& a, const FVector3& b) noexcept
-{
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-
-FVector3 Difference(const FVector3& a, const FVector3& b) noexcept
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
 
 FVector3 Scaled(const FVector3& v, double s) noexcept
 {
     return {v[0] * s, v[1] * s, v[2] * s};
 }
 
-double Dot(const FVector3& a, const FVector3& b) noexcept
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 FVector3 Cross(const FVector3& a, const FVector3& b) noexcept
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double Length(const FVector3& v) noexcept
-{
-    return std::sqrt(Dot(v, v));
 }
 
 // v of length 1; false for a vector of no length (or not a number).
@@ -93,15 +74,6 @@ bool IsVisible(const FSkeleton& skeleton, std::size_t bone) noexcept
 const FMatrix3& RotationAt(std::span<const FMatrix3> rotations, std::size_t bone) noexcept
 {
     return bone < rotations.size() ? rotations[bone] : IdentityMatrix3;
-}
-
-// The largest over the points of row 1 of the rotation times the point, plus y; minus infinity for none.
-double LowestPoint(const std::vector<FVector3>& points, const FMatrix3& rotation, double y) noexcept
-{
-    double lowest = NoHeight;
-    for (const FVector3& p : points)
-        lowest = std::max(lowest, rotation[3] * p[0] + rotation[4] * p[1] + rotation[5] * p[2] + y);
-    return lowest;
 }
 
 struct FFootTarget
