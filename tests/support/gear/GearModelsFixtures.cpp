@@ -74,8 +74,11 @@ FBytes WriteGearTimelineEvent(std::uint16_t frame, std::uint8_t type, std::uint8
     out.push_back(index);
     out.push_back(flag);
     out.insert(out.end(), extra.begin(), extra.end());
-    const std::size_t size = std::max<std::size_t>(GearTimelineEventSize(type, flag), out.size());
-    out.resize(size, 0);
+    // An event takes its size, even one shorter than the leading bytes (whose flag byte is then the next
+    // event's first).
+    const std::size_t size = GearTimelineEventSize(type, flag);
+    if (size != 0)
+        out.resize(size, 0);
     return out;
 }
 

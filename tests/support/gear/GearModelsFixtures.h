@@ -33,8 +33,8 @@ FGearMotionPackSpec MakeTestPlacedGearMotionSpec(std::uint32_t seed);
 TResult<FGearModel> MakeTestGearFiles(const FGearModelPackSpec& model, const FGearMotionPackSpec& motion);
 TResult<FGearModel> MakeTestGearFiles(std::uint32_t seed, std::size_t parts = 3);
 
-// One timeline event: frame, type, index and flag, then `extra` and zeros up to the event's size (at
-// least the five leading bytes and the extra bytes when the type has no size).
+// One timeline event: frame, type, index and flag, then `extra`, cut or filled with zeros to the event's
+// size (the five leading bytes and the extra bytes for a type of no size).
 FBytes WriteGearTimelineEvent(std::uint16_t frame, std::uint8_t type, std::uint8_t index, std::uint8_t flag,
                               const FBytes& extra = {});
 // An animation record of that duration whose timeline holds the events, right behind its header.
