@@ -16,13 +16,6 @@ namespace
 constexpr std::uint8_t EnvironmentMappedKind = 16;
 constexpr std::int16_t PulsePhaseStep = 56;
 
-bool HasTexels(const FModelTexture& texture) noexcept
-{
-    return texture.Width > 0 && texture.Height > 0 &&
-           texture.Texels.size() ==
-               static_cast<std::size_t>(texture.Width) * static_cast<std::size_t>(texture.Height);
-}
-
 bool HasEnvironmentMappedPolygons(const FMdlModel& parts) noexcept
 {
     return std::any_of(parts.begin(), parts.end(),
@@ -200,7 +193,7 @@ void FGearModels::QueueTextureUploads(const std::vector<FModelTexture>& textures
     {
         // An image without texels (a width or height of 0 or below) has nothing to upload; the instance
         // writer passes over it too.
-        if (!HasTexels(texture))
+        if (!texture.HasTexels())
             continue;
         const std::uint32_t place = texture.PackedPlace(placement);
         Uploads.push_back({.X = static_cast<std::uint16_t>(place & 0xFFFF),
