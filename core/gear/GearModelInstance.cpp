@@ -30,13 +30,6 @@ FPlace PlaceOf(const FModelTexture& texture, const std::optional<FModelPlacement
     return {x + texture.OffsetX, y + texture.OffsetY};
 }
 
-bool HasTexels(const FModelTexture& texture) noexcept
-{
-    return texture.Width > 0 && texture.Height > 0 &&
-           texture.Texels.size() ==
-               static_cast<std::size_t>(texture.Width) * static_cast<std::size_t>(texture.Height);
-}
-
 bool IsExtended(const std::optional<FModelPlacement>& placement) noexcept
 {
     return placement && placement->ImageY >= 512;
@@ -48,7 +41,7 @@ void GatherPalette(std::span<const FModelTexture> textures, const std::optional<
 {
     for (const FModelTexture& texture : textures)
     {
-        if (!HasTexels(texture))
+        if (!texture.HasTexels())
             continue;
         const FPlace place = PlaceOf(texture, placement);
         const std::int64_t row = std::int64_t{clut.Y} - place.Y;
@@ -73,7 +66,7 @@ void PlaceTextures(FVram& vram, std::span<const FModelTexture> textures,
     const bool extra = IsExtended(placement);
     for (const FModelTexture& texture : textures)
     {
-        if (!HasTexels(texture))
+        if (!texture.HasTexels())
             continue;
         const FPlace place = PlaceOf(texture, placement);
         FVramImage image;

@@ -41,8 +41,8 @@ inline constexpr std::uint8_t GearSlotNotAttached = 255;
 
 struct FGearTextureUpload
 {
-    std::uint16_t X = 0; // VRAM column
-    std::uint16_t Y = 0; // row
+    std::uint16_t X = 0;     // VRAM column
+    std::uint16_t Y = 0;     // row
     std::uint16_t Width = 0; // 16-bit units
     std::uint16_t Height = 0;
     std::vector<std::uint16_t> Texels; // Width x Height
@@ -109,9 +109,17 @@ struct FGearSlotDrawState
 };
 
 // One slot's model. It begins with the part the tracks and the shared sequence handlers see.
+//
+// The console kept some of the slot's state under two names, one for the scripts and one for the frame
+// step; here each is one value with both names, so that what a script sets is what the frame step reads:
+// the scripts' visible flag is the frame step's animated flag, the scripts' floor-free flag keeps the
+// root's height (no separate keep-height flag), and the scripts' key-event track is the slot's timeline.
+// The names are references into the one value, so a slot is never copied.
 struct FGearModelSlot : FSequencedModel
 {
     FGearModelSlot() { CurrentKey = 0xFFFF; }
+    FGearModelSlot(const FGearModelSlot&) = delete;
+    FGearModelSlot& operator=(const FGearModelSlot&) = delete;
 
     FGearMotionPack Motion; // owned; its owner slot is this slot's number
     std::shared_ptr<const FMdlModel> Parts;
@@ -125,14 +133,13 @@ struct FGearModelSlot : FSequencedModel
     std::array<std::uint8_t, 4> HeldOwners{};
     std::array<std::uint8_t, 4> HeldScripts{};
 
-    std::uint8_t Animated = 1;
-    std::uint8_t KeepHeight = 0;
+    std::uint8_t Animated = 1; // 0: the frame step neither steps the tracks nor composes the bones
     std::uint8_t ScaledBones = 0;
     std::int16_t Flags = 0; // the header's
 
     // Script state.
-    std::uint8_t Visible = 1;
-    std::uint8_t FloorFree = 0;
+    std::uint8_t& Visible = Animated;
+    std::uint8_t FloorFree = 0; // 0: the frame step holds the root at the floor height
     std::uint8_t Acting = 0;
     std::int16_t StoredMask = 0;
     std::int16_t ValueB = 0;
@@ -152,7 +159,7 @@ struct FGearModelSlot : FSequencedModel
     std::uint8_t AttachParent = GearSlotNotAttached; // the host slot
     std::uint8_t AttachKind = 0;                     // non-zero: follows the host's rotation too
     std::int16_t AttachBone = 0;
-    std::int16_t FloorHeight = 0; // the root's y follows it unless KeepHeight is set; the landing floor
+    std::int16_t FloorHeight = 0; // the root's y follows it unless FloorFree is set; the landing floor
     FShortVector AttachOffset;
 
     FShortVector RotationVelocity;
@@ -163,15 +170,14 @@ struct FGearModelSlot : FSequencedModel
     std::int16_t ScreenX = 0; // for relative rectangle copies
     std::int16_t ScreenY = 0;
 
-    // Key-event track.
-    std::int16_t KeyFrame = -1; // -1 off
-    std::int16_t KeyLimit = -1; // -1 none
-    std::int16_t KeyIndex = 0;
-    std::int16_t KeyCount = 0;
-    FSequenceReader KeyReader;
-    FSequenceReader KeyLoopReader;
-
     FGearTimeline Timeline;
+    // The key-event track, the scripts' names of the timeline.
+    std::int16_t& KeyFrame = Timeline.Frame;     // -1 off
+    std::int16_t& KeyLimit = Timeline.LoopFrame; // -1 none
+    std::int16_t& KeyIndex = Timeline.EventIndex;
+    std::int16_t& KeyCount = Timeline.EventCount;
+    FSequenceReader& KeyReader = Timeline.Reader;
+    FSequenceReader& KeyLoopReader = Timeline.StartReader;
 
     FModelPlacement Placement{-1, 0, 0, 0}; // image x -1: not placed
     std::shared_ptr<const std::vector<FModelTextureIdentity>> TextureIdentities;
@@ -184,6 +190,8 @@ struct FGearModelSlot : FSequencedModel
     FLongVector RootMovement; // previous minus current
     std::array<std::array<std::uint8_t, 16>, 3> DisplayGroups{};
     std::int32_t DisplayValue = 0;
+    // The downward push on the cloths (nothing of the gears sets it yet).
+    std::int16_t ClothPull = 0;
 
     std::shared_ptr<const FGearPerformer> Performer; // drawn in place of the slot's own parts when set
     FSkeleton PerformerGeometry;                     // the performer's drawn skeleton, rebuilt each frame
@@ -198,8 +206,9 @@ class FGearModels : public FNamedModule
     bool IsOwnModel(const FGearMotionPack* pack) const override;
 
     std::optional<std::string> Begin(std::int32_t channels, std::uint8_t growable);
-    std::optional<std::string> PlaceModel(std::int32_t n, FGearModelPack modelPack, FGearMotionPack motionPack,
-                                          const FModelPlacement& placement, const FShortVector& rootPosition);
+    std::optional<std::string> PlaceModel(std::int32_t n, FGearModelPack modelPack,
+                                          FGearMotionPack motionPack, const FModelPlacement& placement,
+                                          const FShortVector& rootPosition);
     std::optional<std::string> PlaceModelPack(std::int32_t n, FGearModelPack modelPack,
                                               FGearMotionPack motionPack, const FModelPlacement& placement);
     bool QueueModelTextures(std::int32_t n, std::shared_ptr<const FGearPerformer> performer);
@@ -247,6 +256,11 @@ class FGearModels : public FNamedModule
     std::int32_t ScriptDepth = 0; // runs started inside a run, for the nesting bound
 
   private:
+    // Vertical blanks into animation steps, the accumulator keeping what is left.
+    std::int32_t TakeAnimationSteps(std::int32_t blanks);
+    void AdvancePulse(std::int32_t steps);
+    void QueueTextureUploads(const std::vector<FModelTexture>& textures,
+                             const std::optional<FModelPlacement>& placement);
     bool BuildSlot(std::int32_t n, FGearModelPack modelPack, FGearMotionPack motionPack,
                    const FModelPlacement& placement, const FShortVector& rootPosition);
     void FollowHostBone(FGearModelSlot& slot);

@@ -4,6 +4,7 @@
 // own), and the placement that a model's user chooses for them: where its page images and its palettes
 // go in VRAM.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -37,6 +38,12 @@ struct FModelTexture
     std::vector<std::uint16_t> Texels; // Width x Height, row by row; none unless both are above 0
 
     bool IsClut() const noexcept { return PlaceSelector != 0; }
+    // Whether the image has texels to write: a width and height above 0 and all of its texels.
+    bool HasTexels() const noexcept
+    {
+        return Width > 0 && Height > 0 &&
+               Texels.size() == static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
+    }
 
     // (y << 16) | (x & 0xFFFF) of the place the image goes to: its own place without a placement, else the
     // placement's CLUT place for a palette and its image place for a page image; the image's offset is

@@ -58,6 +58,7 @@
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/formats/TimWriter.h"
 #include "tests/support/gear/GearFileWriters.h"
+#include "tests/support/gear/GearModelsFixtures.h"
 #include "tests/support/gear/GearRecordFixtures.h"
 #include "tests/support/gear/GearPairFixtures.h"
 #include "tests/support/sound/MovieFixtures.h"
@@ -781,6 +782,38 @@ void GearSeeds(const FSeedFolder& seeds)
                           animationBack.Operations == animation.Operations,
                       "animation.bin"))
         seeds.Write("fuzz_gear_animation", "animation.bin", animationInput);
+
+    // The gears' models over a placed gear whose record 0 holds a looping timeline of a bone shown and
+    // hidden and an event of no size: placed in two slots, the second riding the first, then frames of
+    // every operation with short blank counts and the shop's.
+    Support::FGearAnimationFuzzInput gears;
+    gears.ModelPack = Support::WriteGearModelPack(Support::MakeTestPlacedGearSpec(3));
+    Support::FGearMotionPackSpec gearsPack = Support::MakeTestPlacedGearMotionSpec(3);
+    gearsPack.Records[0] = Support::WriteGearTimelineRecord(
+        4, {Support::WriteGearTimelineEvent(0, 7, 0, 2, {0}), Support::WriteGearTimelineEvent(1, 1, 0, 0),
+            Support::WriteGearTimelineEvent(2, 7, 0, 2, {1}), Support::WriteGearTimelineEvent(3, 0, 0, 0)});
+    gears.MotionPack = Support::WriteGearMotionPack(gearsPack);
+    FBytes& gearOps = gears.Operations;
+    const auto gearOp = [&](std::initializer_list<std::uint8_t> bytes)
+    { gearOps.insert(gearOps.end(), bytes); };
+    gearOp({0x39, 0x30, 0, 0, 64, 0});                       // seed, 64 tracks, not growable
+    gearOp({0x40, 1, 0, 0, 0, 0, 0xC1, 1});                  // placement (320, 0) and (0, 449)
+    gearOp({1, 0, 0, 0, 0, 0, 0, 0, 1, 100, 0, 0, 0, 0, 0}); // two places: slots 0 and 1 at x 100
+    gearOp({2, 0, 0, 1, 1});                                 // timeline of record 0 on slot 0, repeating
+    gearOp({1, 1, 0, 0, 4, 10, 0, 20, 0, 30, 0, 1});         // slot 1 rides bone 3 of slot 0
+    gearOp({0, 0, 3, 0, 0, 1});                              // play script 0 on slot 0 with mask 3
+    gearOp({0x86, 0, 0x80, 0xB4, 0x1C, 0x80});               // queues taken, the shop's count
+    gearOp({4, 1, 0x02, 0x10, 0, 3, 0, 2}); // slot 1's flags: floor-free, floor 16, play mask 3
+    gearOp({5, 0, 1});                      // a frame without tracks
+    gearOp({3, 0, 0});                      // slot 0 freed: its rider lets go
+    gearOp({7, 0, 5});
+    const FBytes gearsInput = Support::MakeGearAnimationFuzzInput(gears);
+    const Support::FGearAnimationFuzzInput gearsBack = Support::SplitGearAnimationFuzzInput(gearsInput);
+    if (seeds.Accepts(ParseGearModelPack(gearsBack.ModelPack).HasValue() &&
+                          ParseGearMotionPack(gearsBack.MotionPack).HasValue() &&
+                          gearsBack.Operations == gears.Operations,
+                      "gears.bin"))
+        seeds.Write("fuzz_gear_models", "gears.bin", gearsInput);
 
     const FBytes extension = Support::WriteGearMotionPack(Support::MakeTestGearMotionPackSpec(2, 6));
     if (seeds.Accepts(ParseSequenceExtension(extension).HasValue(), "extension.bin"))
