@@ -253,7 +253,8 @@ class FGearModels : public FNamedModule
     std::vector<FVramCopyRequest> CopyRequests;
     std::int32_t LoadedCount = 0;
     std::uint8_t Growable = 0;
-    std::int32_t ScriptDepth = 0; // runs started inside a run, for the nesting bound
+    std::int32_t ScriptDepth = 0; // gear script runs in progress, for the nesting bound
+    std::int32_t ScriptSteps = 0; // steps of the outermost run in progress and the runs inside it
 
   private:
     // Vertical blanks into animation steps, the accumulator keeping what is left.

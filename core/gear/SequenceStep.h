@@ -8,7 +8,11 @@
 
 #include "core/gear/ModelTrack.h"
 
+#include <array>
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Varnoth
 {
@@ -42,5 +46,34 @@ constexpr FSequenceReader OffsetReader(const FSequenceReader& reader, std::int32
 {
     return {reader.Pack, reader.Position + static_cast<std::uint32_t>(offset)};
 }
+
+// An interpreter's handler table: a flat array indexed by the opcode byte. The families of opcodes store
+// their handlers through Set; a slot that two stores name, or an opcode past the table, is noted in
+// Misassigned and changes nothing, so that one family cannot silently replace another's handler.
+template <std::size_t SlotCount> struct TSequenceHandlerTable
+{
+    static constexpr std::size_t Slots = SlotCount;
+
+    std::array<FSequenceHandler, SlotCount> Handlers{};
+    std::bitset<SlotCount> Filled;
+    std::vector<std::uint16_t> Misassigned; // empty in a sound build
+
+    void Set(std::uint16_t opcode, FSequenceHandler handler)
+    {
+        if (opcode >= SlotCount || Filled.test(opcode) || handler == nullptr)
+        {
+            Misassigned.push_back(opcode);
+            return;
+        }
+        Handlers[opcode] = handler;
+        Filled.set(opcode);
+    }
+
+    // The handler of an opcode, null for an empty slot and past the table.
+    FSequenceHandler At(std::uint32_t opcode) const noexcept
+    {
+        return opcode < SlotCount ? Handlers[opcode] : nullptr;
+    }
+};
 
 } // namespace Varnoth
