@@ -34,6 +34,20 @@ FSequenceAssembler& FSequenceAssembler::Label(std::string_view label)
     return *this;
 }
 
+FSequenceAssembler& FSequenceAssembler::Append(const FSequenceAssembler& other)
+{
+    const std::uint32_t base = Position();
+    Code.insert(Code.end(), other.Code.begin(), other.Code.end());
+    for (const auto& [label, at] : other.Labels)
+        if (!Labels.emplace(label, base + at).second)
+            Redefined.push_back(label);
+    for (const FJump& jump : other.Jumps)
+        Jumps.push_back({base + jump.At, base + jump.Instruction, jump.Label});
+    Redefined.insert(Redefined.end(), other.Redefined.begin(), other.Redefined.end());
+    Instruction = base + other.Instruction;
+    return *this;
+}
+
 TResult<FBytes> FSequenceAssembler::Finish() const
 {
     if (!Redefined.empty())

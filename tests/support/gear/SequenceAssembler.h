@@ -164,6 +164,8 @@ class FSequenceAssembler
     FSequenceAssembler& To(std::string_view label);
     // The label of the position where the next word goes (a label is defined once).
     FSequenceAssembler& Label(std::string_view label);
+    // Another assembler's code after this one's, with its labels and jumps.
+    FSequenceAssembler& Append(const FSequenceAssembler& other);
 
     // The bytes so far, and the position of the last instruction's opcode word.
     std::uint32_t Position() const noexcept { return static_cast<std::uint32_t>(Code.size()); }
