@@ -26,7 +26,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SA
       -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
 cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests varnoth_gpu_tests \
       varnoth_rendering_tests varnoth_field_tests varnoth_chd_tests varnoth_disc_tests varnoth_sound_tests \
-      varnoth_platform_tests varnoth_kernel_tests
+      varnoth_platform_tests varnoth_kernel_tests varnoth_gear_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
 # The character maps alone, so that their first use is the threads' own; then the text overrides'
 # warnings, given once each from any thread.
@@ -40,6 +40,9 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_
 # The field's opcode handler tables alone, likewise.
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
     --gtest_filter='FieldOpcodeTablesThreads.*'
+# The gear scripts' opcode table alone, likewise.
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/gear/varnoth_gear_tests --gtest_brief=1 \
+    --gtest_filter='GearScriptTableThreads.*'
 # The sound host's render hook on an audio thread while the game thread calls the driver through the lock
 # (the movie player among the callers), and the engine side's sound wave on SDL's dummy audio device, whose
 # own thread pulls the samples; the music export on a worker beside a game session that renders.

@@ -61,6 +61,7 @@
 #include "tests/support/gear/GearModelsFixtures.h"
 #include "tests/support/gear/GearRecordFixtures.h"
 #include "tests/support/gear/GearPairFixtures.h"
+#include "tests/support/gear/SequenceAssembler.h"
 #include "tests/support/sound/MovieFixtures.h"
 #include "tests/support/sound/SoundFileWriters.h"
 
@@ -650,6 +651,80 @@ void BattleSeeds(const FSeedFolder& seeds)
         seeds.Write("fuzz_battle_stage", "stage.bin", stage);
 }
 
+// Gear scripts over the animation input's layout: a model pack for the skeleton, a motion pack of scripts
+// from the sequence assembler, then the operations (seed, no-seed flag, slot count, then operations of a
+// kind byte and its values).
+void GearScriptSeeds(const FSeedFolder& seeds)
+{
+    namespace Op = Support::SequenceOpcode;
+    using Support::OperandBytes;
+    Support::FGearMotionPackSpec pack = Support::MakeTestGearMotionPackSpec(7);
+    FBytes pose;
+    for (const std::int16_t word : {100, 200, 300, -4, 5, 6})
+        AppendU16Le(pose, static_cast<std::uint16_t>(word));
+    pack.Records = {Support::WriteGearRecord(
+        {.Duration = 4, .SinglePose = 1, .RotationKeys = 1, .TranslationKeys = 1, .Body = pose})};
+    Support::FSequenceAssembler first;
+    first.Op(Op::SetTarget, 0, {64, 0, 128})
+        .Op(Op::TurnToTarget, 4)
+        .Op(Op::PlayKeyPose, 1, {0, OperandBytes(0, 4)})
+        .Op(Op::HoldStarts, 1)
+        .Op(Op::StartOn, 1, {OperandBytes(0, 1)})
+        .Label("loop")
+        .Op(Op::LoopStart, 3, {0})
+        .Op(Op::AddMoveVelocity, 0, {0, 0, 8})
+        .Op(Op::WaitFrames, 0, {2})
+        .Op(Op::BranchRandom)
+        .To("on")
+        .Op(Op::SetDistance, 0, {32})
+        .Label("on")
+        .Op(Op::LoopEnd)
+        .To("loop")
+        .Op(Op::HoldStarts, 2)
+        .Op(Op::WaitTracksDone)
+        .Op(Op::ArmTimerWait, 1, {3})
+        .To("timer")
+        .Op(Op::WaitNear)
+        .Label("timer")
+        .Op(Op::QueueRectCopy, 0, {0, 0, 64, 0, 16, 16})
+        .Op(Op::SwitchObject, 1)
+        .Op(Op::FreeSelf);
+    Support::FSequenceAssembler second;
+    second.Op(Op::AttachToBone, 1, {OperandBytes(0, 1), 0, 0, 0})
+        .Op(Op::StartTrack, 1, {OperandBytes(0, 0), OperandBytes(5, 1), 0, 0, 0, 64, 0, 0, 8})
+        .Op(Op::WaitKeyDone, 5)
+        .Op(Op::StartOn, 0, {OperandBytes(1, 1)})
+        .Op(Op::Halt);
+    const TResult<FBytes> firstCode = first.Finish();
+    const TResult<FBytes> secondCode = second.Finish();
+    if (!seeds.Accepts(firstCode && secondCode, "gear scripts"))
+        return;
+    pack.Scripts = {*firstCode, *secondCode};
+
+    Support::FGearAnimationFuzzInput input;
+    input.ModelPack = Support::WriteGearModelPack(Support::MakeTestGearModelPackSpec(7, 2));
+    input.MotionPack = Support::WriteGearMotionPack(pack);
+    FBytes& ops = input.Operations;
+    const auto op = [&](std::initializer_list<std::uint8_t> bytes) { ops.insert(ops.end(), bytes); };
+    op({0x91, 0xF4, 0x45, 0x25, 0, 1}); // seed, a generator, two slots
+    op({0, 0, 0, 0});                   // start script 0 on slot 0
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        op({1, 0, 64, 0x00, 0x01, 3}); // run slot 0: a track still runs, one frame
+        op({1, 1, 64, 0x00, 0x02, 4}); // run slot 1: a track ended, two frames
+    }
+    op({3, 0x03, 0x00, 1, 1}); // slot mask 3, current slot 1, direct poses
+    op({0, 1, 0, 1});          // script 1 of slot 0 on slot 1
+    op({1, 1, 20, 5});         // run slot 1 starting its script again
+    op({2, 1});                // free slot 1
+    const FBytes bytes = Support::MakeGearAnimationFuzzInput(input);
+    const Support::FGearAnimationFuzzInput back = Support::SplitGearAnimationFuzzInput(bytes);
+    if (seeds.Accepts(ParseGearModelPack(back.ModelPack).HasValue() &&
+                          ParseGearMotionPack(back.MotionPack).HasValue() && back.Operations == ops,
+                      "gear-scripts.bin"))
+        seeds.Write("fuzz_gear_scripts", "gear-scripts.bin", bytes);
+}
+
 void GearSeeds(const FSeedFolder& seeds)
 {
     const FBytes model = Support::WriteGearModelPack(Support::MakeTestGearModelPackSpec(1, 2));
@@ -1155,6 +1230,7 @@ int main(int argc, char** argv)
     GearSeeds(seeds);
     GearRecordSeeds(seeds);
     GearPerformerSeeds(seeds);
+    GearScriptSeeds(seeds);
     WalkmeshSeeds(seeds);
     FieldScriptRunSeeds(seeds);
     FieldMapSeeds(seeds);
