@@ -143,14 +143,14 @@ void AimTrack(FNamedModule& module, FSequenceStep& step, FSequencedModel& model,
     module.StartAimTrack(model, YawOnly, step.OperandByte, LowByte(w1), HighByte(w1));
 }
 
-// 93: bone w1's draw kind := b.
-void SetBoneDrawKind(FNamedModule& module, FSequenceStep& step, FSequencedModel& model,
-                     FSequenceReader operands)
+// 93, 107: bone w1's draw kind (rotation order) := b.
+template <auto Field>
+void SetBoneByte(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader operands)
 {
     const std::int16_t bone = SignedSequenceOperand(module, operands, 1);
     ContinueAfter(step, 1);
     if (FBone* found = FindModelBone(module, model, bone))
-        found->DrawKind = step.OperandByte;
+        found->*Field = step.OperandByte;
 }
 
 // 98: sets (or with flag 0x20 adds to) a component of bone w1: b the flags, w2-w4 the values.
@@ -163,16 +163,6 @@ void SetBoneValues(FNamedModule& module, FSequenceStep& step, FSequencedModel& m
     const std::int16_t z = SignedSequenceOperand(module, operands, 4);
     ContinueAfter(step, 4);
     module.SetBonePose(model, bone, step.OperandByte, x, y, z);
-}
-
-// 107: bone w1's rotation order := b.
-void SetBoneRotationOrder(FNamedModule& module, FSequenceStep& step, FSequencedModel& model,
-                          FSequenceReader operands)
-{
-    const std::int16_t bone = SignedSequenceOperand(module, operands, 1);
-    ContinueAfter(step, 1);
-    if (FBone* found = FindModelBone(module, model, bone))
-        found->RotationOrder = step.OperandByte;
 }
 
 } // namespace
@@ -194,9 +184,9 @@ void AddGearAnimationOps(FGearScriptTable& table)
     table.Set(39, &ComposeBones);
     table.Set(56, &AimTrack<false>);
     table.Set(57, &AimTrack<true>);
-    table.Set(93, &SetBoneDrawKind);
+    table.Set(93, &SetBoneByte<&FBone::DrawKind>);
     table.Set(98, &SetBoneValues);
-    table.Set(107, &SetBoneRotationOrder);
+    table.Set(107, &SetBoneByte<&FBone::RotationOrder>);
 }
 
 } // namespace Varnoth
