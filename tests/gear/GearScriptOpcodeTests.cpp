@@ -49,10 +49,15 @@ FBytes PoseRecord(FShortVector angles, FShortVector translation)
     return Test::WriteGearRecord(spec);
 }
 
-// A record of one absolute rotation stream on the root over four steps, travelling `length`.
-FBytes StreamRecord(std::int16_t length)
+// A record of one absolute rotation stream on the root over four steps, travelling `length`, with `events`
+// key events 40 bytes from its start.
+constexpr std::uint32_t KeyEventsAt = 40;
+FBytes StreamRecord(std::int16_t length, std::int16_t events = 0)
 {
-    Test::FGearRecordSpec spec{.Duration = 4, .Length = length};
+    Test::FGearRecordSpec spec{.Duration = 4,
+                               .Length = length,
+                               .KeptValue16 = events,
+                               .KeptValue32 = static_cast<std::int32_t>(KeyEventsAt)};
     Put16(spec.Body, 0);      // the root's rotation stream at the start of the streams
     Put16(spec.Body, 0xFFFF); // no translation stream
     spec.Body.push_back(0);
@@ -357,209 +362,253 @@ TEST(GearScriptOpcodes, AnimationRowsStartSetAndReleaseTracks)
         return std::array<bool, 3>{b.RotationTrack != NoTrack, b.TranslationTrack != NoTrack,
                                    b.ScaleTrack != NoTrack};
     };
-    const std::vector<FOpcodeCase> cases = {
-        {"stop tracks", FAsm().Op(Op::StopTracks),
-         [](auto& f, auto& s)
-         {
-             StartTestTrack(f, s, 1, 0, 3);
-             StartTestTrack(f, s, 2, 0, TrackOwnerKey::Pinned);
-             s.Timeline.Frame = 5;
-         },
-         [](auto&, auto& s)
-         {
-             EXPECT_EQ(s.Skeleton[1].RotationTrack, NoTrack);
-             EXPECT_NE(s.Skeleton[2].RotationTrack, NoTrack);
-             EXPECT_EQ(s.Timeline.Frame, -1);
-         }},
-        {"stop bone tracks", FAsm().Op(Op::StopBoneTracks, 1), threeTracks,
-         [&](auto&, auto& s) {
-             EXPECT_EQ(handles(s), (std::array<bool, 3>{false, false, false}));
-         }},
-        {"stop bone rotation", FAsm().Op(Op::StopBoneRotation, 1), threeTracks,
-         [&](auto&, auto& s) {
-             EXPECT_EQ(handles(s), (std::array<bool, 3>{false, true, true}));
-         }},
-        {"stop bone translation", FAsm().Op(Op::StopBoneTranslation, 1), threeTracks,
-         [&](auto&, auto& s) {
-             EXPECT_EQ(handles(s), (std::array<bool, 3>{true, false, true}));
-         }},
-        {"reset bones", FAsm().Op(Op::ResetBones),
-         [](auto& f, auto& s)
-         {
-             StartTestTrack(f, s, 1, 0, 3);
-             for (FBone& bone : s.Skeleton)
-             {
-                 bone.Angles = {1, 2, 3};
-                 bone.Translation = {4, 5, 6};
-                 bone.WorldChanged = bone.RotationChanged = 0;
-             }
-         },
-         [](auto&, auto& s)
-         {
-             EXPECT_EQ(s.Skeleton[0].Angles, (FShortVector{1, 2, 3}));
-             EXPECT_EQ(s.Skeleton[0].Translation, (FLongVector{4, 5, 6}));
-             for (std::size_t b = 1; b < s.Skeleton.size(); ++b)
-             {
-                 EXPECT_EQ(s.Skeleton[b].Angles, FShortVector{});
-                 EXPECT_EQ(s.Skeleton[b].Translation, FLongVector{});
-                 EXPECT_EQ(s.Skeleton[b].WorldChanged, 1);
-                 EXPECT_EQ(s.Skeleton[b].RotationChanged, 1);
-             }
-             EXPECT_EQ(s.Skeleton[1].RotationTrack, NoTrack);
-         }},
-        {"pose from record",
-         FAsm().Op(Op::PoseFromRecord, 1),
-         nullptr,
-         [](auto&, auto& s)
-         {
-             EXPECT_EQ(s.Skeleton[1].Angles, (FShortVector{100, 200, 300}));
-             EXPECT_EQ(s.Skeleton[1].Translation, (FLongVector{-4, 5, 6}));
-         },
-         {StreamRecord(0), PoseRecord({100, 200, 300}, {-4, 5, 6})}},
-        {"play record",
-         FAsm().Op(Op::PlayRecord, 0, {OperandBytes(9, 1)}),
-         [](auto&, auto& s) { s.Skeleton[0].Scale.Z = 2048; },
-         [](auto& f, auto& s)
-         {
-             const FModelTrack* track = TrackOf(f, s.Skeleton[0].RotationTrack);
-             ASSERT_NE(track, nullptr);
-             EXPECT_EQ(track->OwnerKey, 9);
-             EXPECT_EQ(track->Repeat, 1);
-             EXPECT_EQ(s.DistanceThreshold, 150);
-         },
-         {StreamRecord(-300)}},
-        {"play the default record",
-         FAsm().Op(Op::PlayRecord, 254, {OperandBytes(9, 0)}),
-         nullptr,
-         [](auto&, auto& s) { EXPECT_NE(s.Skeleton[0].RotationTrack, NoTrack); },
-         {StreamRecord(8)}},
-        {"the repeating default record",
-         FAsm().Op(Op::PlayRecord, 255, {OperandBytes(9, 0)}),
-         [](auto&, auto& s)
-         {
-             s.DefaultRecord = 0x80;
-             s.DistanceThreshold = 3;
-         },
-         [](auto&, auto& s)
-         {
-             EXPECT_EQ(s.Skeleton[0].RotationTrack, NoTrack);
-             EXPECT_EQ(s.DistanceThreshold, 3);
-         },
-         {StreamRecord(8)}},
-        {"play a missing record",
-         FAsm().Op(Op::PlayRecord, 3, {0}),
-         nullptr,
-         nullptr,
-         {StreamRecord(8)},
-         "a gear plays record 3, which is past its bank (or in a second bank no model has)"},
-        {"key pose tracks",
-         FAsm().Op(Op::PlayKeyPose, 1, {OperandBytes(0, 7), OperandBytes(0, 4)}),
-         [](auto&, auto& s) { s.Timeline.Frame = 2; },
-         [](auto& f, auto& s)
-         {
-             const FModelTrack* track = TrackOf(f, s.Skeleton[1].RotationTrack);
-             ASSERT_NE(track, nullptr);
-             EXPECT_EQ(track->Kind, TrackMode::Chase);
-             EXPECT_EQ(track->OwnerKey, 7);
-             EXPECT_EQ(track->Duration, 4);
-             EXPECT_EQ(s.Skeleton[1].Angles, FShortVector{});
-             EXPECT_EQ(s.Timeline.Frame, -1);
-         },
-         {PoseRecord({100, 200, 300}, {-4, 5, 6})}},
-        {"key pose set at once",
-         FAsm().Op(Op::PlayKeyPose, 0, {0, OperandBytes(0, 4)}),
-         [](auto& f, auto&) { f.Gears.DirectPoses = 1; },
-         [](auto&, auto& s)
-         {
-             EXPECT_EQ(s.Skeleton[1].RotationTrack, NoTrack);
-             EXPECT_EQ(s.Skeleton[1].Angles, (FShortVector{100, 200, 300}));
-         },
-         {PoseRecord({100, 200, 300}, {-4, 5, 6})}},
-        {"stop key events", FAsm().Op(Op::StopKeyEvents), [](auto&, auto& s) { s.Timeline.Frame = 2; },
-         [](auto&, auto& s) { EXPECT_EQ(s.Timeline.Frame, -1); }},
-        {"key events of a missing record",
-         FAsm().Op(Op::ArmKeyEvents, 2, {1}),
-         nullptr,
-         nullptr,
-         {},
-         "a gear plays record 2, which is past its bank (or in a second bank no model has)"},
-        {"start a track",
-         FAsm().Op(Op::StartTrack, 2, {OperandBytes(1, 0), OperandBytes(6, 1), 1, 2, 3, 11, 12, 13, 5}),
-         nullptr,
-         [](auto& f, auto& s)
-         {
-             const FModelTrack* track = TrackOf(f, s.Skeleton[2].TranslationTrack);
-             ASSERT_NE(track, nullptr);
-             EXPECT_EQ(track->Kind, TrackMode::Linear);
-             EXPECT_EQ(track->OwnerKey, 6);
-             EXPECT_EQ(track->Repeat, 1);
-             EXPECT_EQ(track->Duration, 5);
-             EXPECT_EQ(s.Skeleton[2].Translation, (FLongVector{1, 2, 3}));
-         }},
-        {"show a bone", FAsm().Op(Op::SetBoneShown, 1, {2}),
-         [](auto&, auto& s) { s.Skeleton[1].Shown = s.Skeleton[2].Shown = 0; },
-         [](auto&, auto& s)
-         {
-             EXPECT_EQ(s.Skeleton[1].Shown, 0);
-             EXPECT_EQ(s.Skeleton[2].Shown, 1);
-         }},
-        {"show the bones below", FAsm().Op(Op::SetBoneShown, 0x81, {1}),
-         [](auto&, auto& s) { s.Skeleton[1].Shown = s.Skeleton[2].Shown = 0; },
-         [](auto&, auto& s)
-         {
-             EXPECT_EQ(s.Skeleton[1].Shown, 1);
-             EXPECT_EQ(s.Skeleton[2].Shown, 1);
-         }},
-        {"compose the bones", FAsm().Op(Op::ComposeBones),
-         [](auto&, auto& s)
-         {
-             s.Skeleton[1].Angles = {1024, 0, 0};
-             s.Skeleton[1].RotationChanged = s.Skeleton[1].WorldChanged = 1;
-         },
-         [](auto&, auto& s) { EXPECT_EQ(s.Skeleton[2].World.Matrix, MakeRotationX(1024).Matrix); }},
-        {"compose scaled bones of a parent of no scale",
-         FAsm().Op(Op::ComposeBones),
-         [](auto&, auto& s)
-         {
-             s.ScaledBones = 1;
-             s.Skeleton[1].Scale = {4096, 0, 4096};
-             s.Skeleton[1].RotationChanged = 1;
-         },
-         nullptr,
-         {},
-         "a gear's scaled bones divide by a parent's scale of 0"},
-        {"aim yaw and pitch", FAsm().Op(Op::AimTrackYawPitch, 3, {OperandBytes(4, 5)}), nullptr,
-         [](auto& f, auto& s)
-         {
-             const FModelTrack* track = TrackOf(f, s.Skeleton[0].RotationTrack);
-             ASSERT_NE(track, nullptr);
-             EXPECT_EQ(track->Kind, TrackMode::AimYawPitch);
-             EXPECT_EQ(track->B, 3);
-             EXPECT_EQ(track->C, 4);
-             EXPECT_EQ(track->Duration, 5);
-         }},
-        {"aim yaw", FAsm().Op(Op::AimTrackYaw, 3, {OperandBytes(4, 5)}), nullptr,
-         [](auto& f, auto& s)
-         {
-             const FModelTrack* track = TrackOf(f, s.Skeleton[0].RotationTrack);
-             ASSERT_NE(track, nullptr);
-             EXPECT_EQ(track->Kind, TrackMode::AimYaw);
-         }},
-        {"draw kind", FAsm().Op(Op::SetBoneDrawKind, 5, {2}), nullptr,
-         [](auto&, auto& s) { EXPECT_EQ(s.Skeleton[2].DrawKind, 5); }},
-        {"draw kind of a missing bone",
-         FAsm().Op(Op::SetBoneDrawKind, 5, {3}),
-         nullptr,
-         nullptr,
-         {},
-         "a model's script names bone 3, which its skeleton does not have"},
-        {"bone values", FAsm().Op(Op::SetBoneValues, 1, {2, 5, -6, 7}), nullptr,
-         [](auto&, auto& s) {
-             EXPECT_EQ(s.Skeleton[2].Translation, (FLongVector{5, -6, 7}));
-         }},
-        {"rotation order", FAsm().Op(Op::SetBoneRotationOrder, 1, {1}), nullptr,
-         [](auto&, auto& s) { EXPECT_EQ(s.Skeleton[1].RotationOrder, 1); }},
-    };
+    const std::
+        vector<FOpcodeCase>
+            cases =
+                {
+                    {"stop tracks", FAsm().Op(Op::StopTracks),
+                     [](auto& f, auto& s)
+                     {
+                         StartTestTrack(f, s, 1, 0, 3);
+                         StartTestTrack(f, s, 2, 0, TrackOwnerKey::Pinned);
+                         s.Timeline.Frame = 5;
+                     },
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Skeleton[1].RotationTrack, NoTrack);
+                         EXPECT_NE(s.Skeleton[2].RotationTrack, NoTrack);
+                         EXPECT_EQ(s.Timeline.Frame, -1);
+                     }},
+                    {"stop bone tracks", FAsm().Op(Op::StopBoneTracks, 1), threeTracks,
+                     [&](auto&, auto& s) {
+                         EXPECT_EQ(handles(s), (std::array<bool, 3>{false, false, false}));
+                     }},
+                    {"stop bone rotation", FAsm().Op(Op::StopBoneRotation, 1), threeTracks,
+                     [&](auto&, auto& s) {
+                         EXPECT_EQ(handles(s), (std::array<bool, 3>{false, true, true}));
+                     }},
+                    {"stop bone translation", FAsm().Op(Op::StopBoneTranslation, 1), threeTracks,
+                     [&](auto&, auto& s) {
+                         EXPECT_EQ(handles(s), (std::array<bool, 3>{true, false, true}));
+                     }},
+                    {"reset bones", FAsm().Op(Op::ResetBones),
+                     [](auto& f, auto& s)
+                     {
+                         StartTestTrack(f, s, 1, 0, 3);
+                         for (FBone& bone : s.Skeleton)
+                         {
+                             bone.Angles = {1, 2, 3};
+                             bone.Translation = {4, 5, 6};
+                             bone.WorldChanged = bone.RotationChanged = 0;
+                         }
+                     },
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Skeleton[0].Angles, (FShortVector{1, 2, 3}));
+                         EXPECT_EQ(s.Skeleton[0].Translation, (FLongVector{4, 5, 6}));
+                         for (std::size_t b = 1; b < s.Skeleton.size(); ++b)
+                         {
+                             EXPECT_EQ(s.Skeleton[b].Angles, FShortVector{});
+                             EXPECT_EQ(s.Skeleton[b].Translation, FLongVector{});
+                             EXPECT_EQ(s.Skeleton[b].WorldChanged, 1);
+                             EXPECT_EQ(s.Skeleton[b].RotationChanged, 1);
+                         }
+                         EXPECT_EQ(s.Skeleton[1].RotationTrack, NoTrack);
+                     }},
+                    {"pose from record",
+                     FAsm().Op(Op::PoseFromRecord, 1),
+                     nullptr,
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Skeleton[1].Angles, (FShortVector{100, 200, 300}));
+                         EXPECT_EQ(s.Skeleton[1].Translation, (FLongVector{-4, 5, 6}));
+                     },
+                     {StreamRecord(0), PoseRecord({100, 200, 300}, {-4, 5, 6})}},
+                    {"play record",
+                     FAsm().Op(Op::PlayRecord, 0, {OperandBytes(9, 1)}),
+                     [](auto&, auto& s) { s.Skeleton[0].Scale.Z = 2048; },
+                     [](auto& f, auto& s)
+                     {
+                         const FModelTrack* track = TrackOf(f, s.Skeleton[0].RotationTrack);
+                         ASSERT_NE(track, nullptr);
+                         EXPECT_EQ(track->OwnerKey, 9);
+                         EXPECT_EQ(track->Repeat, 1);
+                         EXPECT_EQ(s.DistanceThreshold, 150);
+                     },
+                     {StreamRecord(-300)}},
+                    {"play the default record",
+                     FAsm().Op(Op::PlayRecord, 254, {OperandBytes(9, 0)}),
+                     nullptr,
+                     [](auto&, auto& s) { EXPECT_NE(s.Skeleton[0].RotationTrack, NoTrack); },
+                     {StreamRecord(8)}},
+                    {"the repeating default record",
+                     FAsm().Op(Op::PlayRecord, 255, {OperandBytes(9, 0)}),
+                     [](auto&, auto& s)
+                     {
+                         s.DefaultRecord = 0x80;
+                         s.DistanceThreshold = 3;
+                     },
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Skeleton[0].RotationTrack, NoTrack);
+                         EXPECT_EQ(s.DistanceThreshold, 3);
+                     },
+                     {StreamRecord(8)}},
+                    {"play a missing record",
+                     FAsm().Op(Op::PlayRecord, 3, {0}),
+                     nullptr,
+                     nullptr,
+                     {StreamRecord(8)},
+                     "a gear plays record 3, which is past its bank (or in a second bank no model has)"},
+                    {"key pose tracks",
+                     FAsm().Op(Op::PlayKeyPose, 1, {OperandBytes(0, 7), OperandBytes(0, 4)}),
+                     [](auto&, auto& s) { s.Timeline.Frame = 2; },
+                     [](auto& f, auto& s)
+                     {
+                         const FModelTrack* track = TrackOf(f, s.Skeleton[1].RotationTrack);
+                         ASSERT_NE(track, nullptr);
+                         EXPECT_EQ(track->Kind, TrackMode::Chase);
+                         EXPECT_EQ(track->OwnerKey, 7);
+                         EXPECT_EQ(track->Duration, 4);
+                         EXPECT_EQ(s.Skeleton[1].Angles, FShortVector{});
+                         EXPECT_EQ(s.Timeline.Frame, -1);
+                     },
+                     {PoseRecord({100, 200, 300}, {-4, 5, 6})}},
+                    {"key pose set at once",
+                     FAsm().Op(Op::PlayKeyPose, 0, {0, OperandBytes(0, 4)}),
+                     [](auto& f, auto&) { f.Gears.DirectPoses = 1; },
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Skeleton[1].RotationTrack, NoTrack);
+                         EXPECT_EQ(s.Skeleton[1].Angles, (FShortVector{100, 200, 300}));
+                     },
+                     {PoseRecord({100, 200, 300}, {-4, 5, 6})}},
+                    {"stop key events", FAsm().Op(Op::StopKeyEvents),
+                     [](auto&, auto& s) { s.Timeline.Frame = 2; },
+                     [](auto&, auto& s) { EXPECT_EQ(s.Timeline.Frame, -1); }},
+                    {"play record arms its key events",
+                     FAsm().Op(Op::PlayRecord, 0, {OperandBytes(9, 1)}),
+                     nullptr,
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Timeline.Frame, 0);
+                         EXPECT_EQ(s.Timeline.LoopFrame, 4);
+                         EXPECT_EQ(s.Timeline.EventCount, 2);
+                         EXPECT_EQ(s.Timeline.Reader,
+                                   (FSequenceReader{&s.Motion, *s.Motion.RecordOffset(0) + KeyEventsAt}));
+                     },
+                     {StreamRecord(0, 2)}},
+                    {"play record once",
+                     FAsm().Op(Op::PlayRecord, 0, {OperandBytes(9, 0)}),
+                     nullptr,
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Timeline.Frame, 0);
+                         EXPECT_EQ(s.Timeline.LoopFrame, -1);
+                     },
+                     {StreamRecord(0, 2)}},
+                    {"arm looping key events",
+                     FAsm().Op(Op::ArmKeyEvents, 1, {1}),
+                     nullptr,
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Timeline.Frame, 0);
+                         EXPECT_EQ(s.Timeline.LoopFrame, 4);
+                         EXPECT_EQ(s.Timeline.EventCount, 3);
+                         EXPECT_EQ(s.Timeline.StartReader, s.Timeline.Reader);
+                         EXPECT_EQ(s.Skeleton[0].RotationTrack, NoTrack); // no tracks start
+                     },
+                     {StreamRecord(0), StreamRecord(0, 3)}},
+                    {"arm the key events of a record without",
+                     FAsm().Op(Op::ArmKeyEvents, 0, {0}),
+                     [](auto&, auto& s) { s.Timeline.Frame = 3; },
+                     [](auto&, auto& s) { EXPECT_EQ(s.Timeline.Frame, -1); },
+                     {StreamRecord(0)}},
+                    {"key events of a missing record",
+                     FAsm().Op(Op::ArmKeyEvents, 2, {1}),
+                     nullptr,
+                     nullptr,
+                     {},
+                     "a gear plays record 2, which is past its bank (or in a second bank no model has)"},
+                    {"start a track",
+                     FAsm().Op(Op::StartTrack, 2,
+                               {OperandBytes(1, 0), OperandBytes(6, 1), 1, 2, 3, 11, 12, 13, 5}),
+                     nullptr,
+                     [](auto& f, auto& s)
+                     {
+                         const FModelTrack* track = TrackOf(f, s.Skeleton[2].TranslationTrack);
+                         ASSERT_NE(track, nullptr);
+                         EXPECT_EQ(track->Kind, TrackMode::Linear);
+                         EXPECT_EQ(track->OwnerKey, 6);
+                         EXPECT_EQ(track->Repeat, 1);
+                         EXPECT_EQ(track->Duration, 5);
+                         EXPECT_EQ(s.Skeleton[2].Translation, (FLongVector{1, 2, 3}));
+                     }},
+                    {"show a bone", FAsm().Op(Op::SetBoneShown, 1, {2}),
+                     [](auto&, auto& s) { s.Skeleton[1].Shown = s.Skeleton[2].Shown = 0; },
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Skeleton[1].Shown, 0);
+                         EXPECT_EQ(s.Skeleton[2].Shown, 1);
+                     }},
+                    {"show the bones below", FAsm().Op(Op::SetBoneShown, 0x81, {1}),
+                     [](auto&, auto& s) { s.Skeleton[1].Shown = s.Skeleton[2].Shown = 0; },
+                     [](auto&, auto& s)
+                     {
+                         EXPECT_EQ(s.Skeleton[1].Shown, 1);
+                         EXPECT_EQ(s.Skeleton[2].Shown, 1);
+                     }},
+                    {"compose the bones", FAsm().Op(Op::ComposeBones),
+                     [](auto&, auto& s)
+                     {
+                         s.Skeleton[1].Angles = {1024, 0, 0};
+                         s.Skeleton[1].RotationChanged = s.Skeleton[1].WorldChanged = 1;
+                     },
+                     [](auto&, auto& s)
+                     { EXPECT_EQ(s.Skeleton[2].World.Matrix, MakeRotationX(1024).Matrix); }},
+                    {"compose scaled bones of a parent of no scale",
+                     FAsm().Op(Op::ComposeBones),
+                     [](auto&, auto& s)
+                     {
+                         s.ScaledBones = 1;
+                         s.Skeleton[1].Scale = {4096, 0, 4096};
+                         s.Skeleton[1].RotationChanged = 1;
+                     },
+                     nullptr,
+                     {},
+                     "a gear's scaled bones divide by a parent's scale of 0"},
+                    {"aim yaw and pitch", FAsm().Op(Op::AimTrackYawPitch, 3, {OperandBytes(4, 5)}), nullptr,
+                     [](auto& f, auto& s)
+                     {
+                         const FModelTrack* track = TrackOf(f, s.Skeleton[0].RotationTrack);
+                         ASSERT_NE(track, nullptr);
+                         EXPECT_EQ(track->Kind, TrackMode::AimYawPitch);
+                         EXPECT_EQ(track->B, 3);
+                         EXPECT_EQ(track->C, 4);
+                         EXPECT_EQ(track->Duration, 5);
+                     }},
+                    {"aim yaw", FAsm().Op(Op::AimTrackYaw, 3, {OperandBytes(4, 5)}), nullptr,
+                     [](auto& f, auto& s)
+                     {
+                         const FModelTrack* track = TrackOf(f, s.Skeleton[0].RotationTrack);
+                         ASSERT_NE(track, nullptr);
+                         EXPECT_EQ(track->Kind, TrackMode::AimYaw);
+                     }},
+                    {"draw kind", FAsm().Op(Op::SetBoneDrawKind, 5, {2}), nullptr,
+                     [](auto&, auto& s) { EXPECT_EQ(s.Skeleton[2].DrawKind, 5); }},
+                    {"draw kind of a missing bone",
+                     FAsm().Op(Op::SetBoneDrawKind, 5, {3}),
+                     nullptr,
+                     nullptr,
+                     {},
+                     "a model's script names bone 3, which its skeleton does not have"},
+                    {"bone values", FAsm().Op(Op::SetBoneValues, 1, {2, 5, -6, 7}), nullptr,
+                     [](auto&, auto& s) {
+                         EXPECT_EQ(s.Skeleton[2].Translation, (FLongVector{5, -6, 7}));
+                     }},
+                    {"rotation order", FAsm().Op(Op::SetBoneRotationOrder, 1, {1}), nullptr,
+                     [](auto&, auto& s) { EXPECT_EQ(s.Skeleton[1].RotationOrder, 1); }},
+                };
     RunCases(cases);
 }
 
@@ -696,6 +745,13 @@ TEST(GearScriptOpcodes, ExtraRowsQueueCopiesAttachRidersAndSetValues)
          [](auto& f, auto&) { EXPECT_EQ(f.Gears.Slot(1)->AttachParent, GearSlotNotAttached); }},
         {"detach", FAsm().Op(Op::DetachRiders, 1), [](auto& f, auto&) { f.Gears.Slot(1)->AttachParent = 0; },
          [](auto& f, auto&) { EXPECT_EQ(f.Gears.Slot(1)->AttachParent, GearSlotNotAttached); }},
+        {"another slot's extent", FAsm().Op(Op::AddObjectExtent, 1),
+         [](auto& f, auto& s)
+         {
+             f.Gears.Slot(1)->HalfDepth = 100;
+             s.DistanceThreshold = 7;
+         },
+         [](auto&, auto& s) { EXPECT_EQ(s.DistanceThreshold, 107); }},
         {"model scale", FAsm().Op(Op::SetModelScale, 0, {2048}), nullptr,
          [](auto&, auto& s) { EXPECT_EQ(s.ModelScale, 2048); }},
         {"value A", FAsm().Op(Op::SetHeaderFlags, 0, {-3}), nullptr,

@@ -395,6 +395,25 @@ TEST(GearScript, StartOnRunsTheOwnersScriptOnTheTargetAtOnce)
     EXPECT_EQ(own.Gears.Slot(1)->Main.Pack, &own.Gears.Slot(1)->Motion);
 }
 
+TEST(GearScript, StartOnItsOwnSlotRestartsItsScriptAndEndsTheRun)
+{
+    // 253: the held count is cleared first, so the start is not held; the run that started it stores no
+    // reader, and the count is back afterwards.
+    FGearScriptFixture f;
+    FAsm first;
+    first.Op(Op::HoldStarts, 1).Op(Op::StartOn, 253, {OperandBytes(255, 1)});
+    Mark(first, 1).Op(Op::Halt);
+    FAsm second;
+    Mark(second, 10).Op(Op::WaitFrames, 0, {1});
+    ASSERT_NE(f.Install(0, {first, second}), nullptr);
+    f.Gears.StartScript(0, 0, 0);
+    const FGearModelSlot& slot = *f.Gears.Slot(0);
+    EXPECT_EQ(slot.DistanceThreshold, 10);
+    EXPECT_EQ(f.Where(0, 1), 4);
+    EXPECT_EQ(slot.HeldCount, 1);
+    EXPECT_EQ(f.Gears.Fault(), std::nullopt);
+}
+
 TEST(GearScript, StartOnKeepsTheStartersHeldCount)
 {
     // A start on the holding slot itself is recorded, but the count goes back to what it was.
@@ -486,6 +505,8 @@ TEST(GearScript, FaultRowsStopTheRun)
          "a gear's script fades a sound effect, which the port's gears do not play"},
         {FAsm().Op(Op::StartOn, 0, {OperandBytes(12, 0)}),
          "a gear's script names owner 12, past the models' slots"},
+        {FAsm().Op(Op::StartOn, 0, {OperandBytes(252, 0)}),
+         "a gear's script names its model's parent, which only a clone has"},
         {FAsm().Op(Op::SwitchObject, 12), "a gear's script switches to slot 12, past the models' slots"},
         {FAsm().Op(Op::AddObjectExtent, 10), "a gear's script measures slot 10, past the models' slots"},
         {FAsm().Op(Op::WaitActing, 11, {0}), "a gear's script waits on slot 11, past the models' slots"},
@@ -705,6 +726,27 @@ TEST(GearScript, RunsResumeAtTheFirstWaitThatFiresInOrder)
     EXPECT_EQ(slot->ValueA, 3);
     EXPECT_EQ(slot->TimerCount, 1);
     EXPECT_EQ(slot->TimerWait.Pack, nullptr);
+}
+
+TEST(GearScript, TheFrameStepRunsTheScriptWithItsTracksEventBits)
+{
+    FGearScriptFixture f;
+    FAsm code;
+    code.Op(Op::StartTrack, 1, {OperandBytes(0, 0), OperandBytes(4, 0), 0, 0, 0, 64, 0, 0, 3})
+        .Op(Op::WaitTracksDone);
+    Mark(code, 1).Op(Op::Halt);
+    FGearModelSlot* slot = f.Install(0, {code});
+    ASSERT_NE(slot, nullptr);
+    slot->FloorFree = 1;
+    f.Gears.StartScript(0, 0, 0);
+    std::vector<std::int16_t> thresholds;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        EXPECT_EQ(f.Gears.Advance(1), std::nullopt); // one step a call
+        thresholds.push_back(slot->DistanceThreshold);
+    }
+    EXPECT_EQ(thresholds, (std::vector<std::int16_t>{0, 0, 1, 1})); // the track runs three steps
+    EXPECT_EQ(slot->Skeleton[1].Angles.X, 64);
 }
 
 TEST(GearScript, TheRootMovesByItsVelocitiesEachFrame)
