@@ -2,22 +2,28 @@
 // (skeletons of the pairings' counts: 45, 70 and 52 bones) drawn through the pairings 11 over 3, 10 over
 // 2 and 0 over 0, every bone under a rotation and a translation stream track. Each frame steps every
 // model's tracks and composes its matrices, builds the three performers' frame geometry, steps and emits
-// eight cloths of 20 strands of 20 points, and turns one pose sampled from a pose track into the drawn
-// model's. The median frame is printed as a fraction of a 240 Hz display frame (4.17 ms); it should stay
-// below 0.25.
+// eight cloths of 20 strands of 20 points, turns one pose sampled from a pose track into the drawn
+// model's, and advances the gears' models module with eight placed gears of twelve parts (each running
+// its script, which arms a looping timeline and turns the gear back and forth between waits, a repeating
+// turn track on every bone, a cloth of six strands of eight segments, the drawing records and shadows
+// filled; the owner takes the queues). The median frame, and the module's advance alone, are printed as
+// fractions of a 240 Hz display frame (4.17 ms); the frame should stay below 0.25.
 //
-// The frame's stages are the member functions of FBattleFrame, run in order by Step: a later stage (the
-// gears' models module's own advance) is one more function called there.
+// The frame's stages are the member functions of FBattleFrame, run in order by Step.
 
 #include "bench/BenchTiming.h"
 #include "core/gear/Cloth.h"
+#include "core/gear/GearModels.h"
 #include "core/gear/GearPerformer.h"
 #include "core/gear/ModelTracks.h"
 #include "core/gear/PoseTrackRead.h"
 #include "core/gear/SequenceReads.h"
 #include "tests/support/gear/GearFileWriters.h"
+#include "tests/support/gear/GearModelsFixtures.h"
 #include "tests/support/gear/GearPairFixtures.h"
+#include "tests/support/gear/SequenceAssembler.h"
 #include "tests/support/gear/TestModelModule.h"
+#include "tests/support/graphics/ArctangentFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +45,8 @@ constexpr std::int16_t StreamFrames = 60;
 constexpr std::size_t ClothCount = 8;
 constexpr std::size_t ClothStrands = 20;
 constexpr std::size_t ClothSegments = 20;
+constexpr std::int32_t PlacedGears = 8;
+constexpr std::size_t PlacedGearParts = 12;
 
 void Put16(FBytes& out, std::uint16_t v)
 {
@@ -108,6 +116,39 @@ FGearClothMesh ClothMesh()
     return mesh;
 }
 
+// A placed gear's timeline: a bone shown and hidden every frame, 30 frames long.
+FBytes PlacedGearTimelineRecord()
+{
+    std::vector<FBytes> events;
+    for (std::uint16_t frame = 0; frame < 30; ++frame)
+        events.push_back(
+            Support::WriteGearTimelineEvent(frame, 7, 0, 2, {static_cast<std::uint8_t>(frame & 1)}));
+    return Support::WriteGearTimelineRecord(30, events);
+}
+
+// A placed gear's script 0: the timeline of record 0 armed to loop, then the gear turned one way and the
+// other, 20 frames each, for ever.
+FBytes PlacedGearScript()
+{
+    namespace Op = Support::SequenceOpcode;
+    Support::FSequenceAssembler code;
+    code.Op(Op::ArmKeyEvents, 0, {1})
+        .Label("turn")
+        .Op(Op::SetRotationVelocity, 0, {0, 4, 0})
+        .Op(Op::WaitFrames, 0, {20})
+        .Op(Op::SetRotationVelocity, 0, {0, -4, 0})
+        .Op(Op::WaitFrames, 0, {20})
+        .Op(Op::Jump)
+        .To("turn");
+    TResult<FBytes> bytes = code.Finish();
+    if (!bytes)
+    {
+        std::fprintf(stderr, "bench_gear_frame: %s\n", std::string(bytes.ErrorText()).c_str());
+        std::exit(1);
+    }
+    return std::move(bytes).Value();
+}
+
 struct FAnimatedModel
 {
     std::unique_ptr<FGearMotionPack> Motion;
@@ -173,6 +214,27 @@ class FBattleFrame
         View.ScreenOffsetY = 120 << 16;
         View.ProjectionDistance = 512;
 
+        Support::PrepareTestGearModels(Gears, Table, 256);
+        for (std::int32_t n = 0; n < PlacedGears; ++n)
+        {
+            const std::uint32_t seed = static_cast<std::uint32_t>(n + 1);
+            Support::FGearModelPackSpec spec = Support::MakeTestPlacedGearSpec(seed, PlacedGearParts);
+            spec.Meshes = {Support::MakeTestEvenClothMesh(seed, 6, 8)};
+            Support::FGearMotionPackSpec motion = Support::MakeTestPlacedGearMotionSpec(seed);
+            motion.Records[0] = PlacedGearTimelineRecord();
+            motion.Scripts[0] = PlacedGearScript();
+            TResult<FGearModel> files = Support::MakeTestGearFiles(spec, motion);
+            if (!files)
+                Fail(files.ErrorText());
+            if (std::optional<std::string> fault =
+                    Gears.PlaceModel(n, std::move(files->ModelPack), std::move(files->MotionPack),
+                                     {320, 256, 0, 480}, {static_cast<std::int16_t>(400 * n), 0, 0}))
+                Fail(*fault);
+            const std::int16_t turn[6] = {0, 0, 0, 256, static_cast<std::int16_t>(128 * n), 64};
+            Gears.StartBoneTrack(*Gears.Slot(n), 1, 0x80, 0, 1, 1, turn, 32);
+        }
+        Owner.Take(Gears);
+
         TResult<FGearPoseTrack> track =
             ReadGearPoseTrack(Performers[0].PerformerSkeleton, *Models[0].Motion, 1, -1);
         if (!track)
@@ -189,6 +251,7 @@ class FBattleFrame
         BuildPerformerGeometry();
         StepCloths();
         TurnPose();
+        AdvanceGearModels();
     }
 
     void StepModels()
@@ -224,7 +287,13 @@ class FBattleFrame
         DrawnPose = ApplyPose(Performers[0], Pose, {}, &DrawnVisibility);
     }
 
-    bool Faulted() const { return Module.HasFault(); }
+    void AdvanceGearModels()
+    {
+        benchmark::DoNotOptimize(Gears.Advance(1));
+        Owner.Take(Gears);
+    }
+
+    bool Faulted() const { return Module.HasFault() || Gears.HasFault(); }
 
   private:
     [[noreturn]] static void Fail(std::string_view why)
@@ -259,6 +328,9 @@ class FBattleFrame
     FPose Pose;
     FPose DrawnPose;
     std::vector<std::uint8_t> DrawnVisibility;
+    FArctangentTable Table = Support::MakeTestArctangentTable();
+    FGearModels Gears;
+    Support::FRecordingGearOwner Owner;
 };
 
 void BM_BattleFrame(benchmark::State& state)
@@ -276,18 +348,28 @@ void PrintComparison()
     FBattleFrame frame;
     for (int i = 0; i < 30; ++i)
         frame.Step();
+    using FClock = std::chrono::steady_clock;
     std::vector<double> times;
+    std::vector<double> advances;
     for (int i = 0; i < 600; ++i)
     {
-        const auto start = std::chrono::steady_clock::now();
-        frame.Step();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto start = FClock::now();
+        frame.StepModels();
+        frame.BuildPerformerGeometry();
+        frame.StepCloths();
+        frame.TurnPose();
+        const auto advanceStart = FClock::now();
+        frame.AdvanceGearModels();
+        const auto end = FClock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        advances.push_back(std::chrono::duration<double, std::milli>(end - advanceStart).count());
     }
     const double median = Bench::Median(std::move(times));
-    std::printf("battle frame of 11 gear models (3 performers, 8 cloths, 1 pose): median %.3f ms, %.3f of a "
-                "%.2f ms display frame (goal below 0.25)%s\n",
-                median, median / DisplayFrameMs, DisplayFrameMs,
+    const double advance = Bench::Median(std::move(advances));
+    std::printf("battle frame of 11 gear models (3 performers, 8 cloths, 1 pose) and 8 placed gears with "
+                "scripts: median %.3f ms, %.3f of a %.2f ms display frame (goal below 0.25); the gears' "
+                "models' advance alone %.3f ms, %.3f of the frame%s\n",
+                median, median / DisplayFrameMs, DisplayFrameMs, advance, advance / DisplayFrameMs,
                 frame.Faulted() ? " -- the models faulted" : "");
 }
 
