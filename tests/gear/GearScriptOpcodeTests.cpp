@@ -1,5 +1,6 @@
 // The gear script opcodes by family: each case runs one script on slot 0 (slot 1 beside it) from a start,
 // and checks what the rows wrote.
+#include "core/base/Bytes.h"
 #include "core/gear/GearModels.h"
 #include "core/gear/GearScriptTable.h"
 #include "core/gear/ModelTracks.h"
@@ -36,8 +37,7 @@ struct FOpcodeCase
 
 void Put16(FBytes& bytes, std::int32_t v)
 {
-    bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    AppendU16Le(bytes, static_cast<std::uint16_t>(v));
 }
 
 // A record that sets bone 1 to the angles and translation at once.
