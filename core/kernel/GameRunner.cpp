@@ -47,7 +47,7 @@ FGameRunner::~FGameRunner() = default;
 
 FOptionalError FGameRunner::Frame(std::span<const FPadSample> samples)
 {
-    const std::int32_t length = ModeValue == RunnerProgramRunning ? Program->GetFrameVBlanks() : 1;
+    const std::int32_t length = GetFrameVBlanks();
     if (static_cast<std::int64_t>(samples.size()) != static_cast<std::int64_t>(length))
         return MakeError("the game's frame lasts ", length, " vertical blanks, not ", samples.size());
     switch (ModeValue)
