@@ -87,7 +87,7 @@ void FPartyOrder::ReplaceMember(std::uint8_t oldMember, std::uint8_t newMember) 
 
 FPartyOrder::FSlots FPartyOrder::SlotOrder(const FSlots& slots) const noexcept
 {
-    const std::size_t count = static_cast<std::size_t>(std::clamp<std::int32_t>(Count, 0, 3));
+    const std::size_t count = StoredCount(*this);
     if (count == 0 || MemberSet(Members.data(), count) != MemberSet(slots.data(), slots.size()))
         return {0, 1, 2};
 
