@@ -39,15 +39,10 @@ constexpr std::array<FSaveRange, 5> PlainRanges = {{
     {4388, 6437, 2616},
 }};
 
-// The seven rows a save keeps of a 164-byte gear record: (offset in the 60-byte block record, offset in
-// the state's gear record, length).
-struct FGearRow
-{
-    std::uint32_t BlockOffset;
-    std::uint32_t GearOffset;
-    std::uint32_t Length;
-};
-constexpr std::array<FGearRow, 7> GearRows = {{
+// The seven rows a save keeps of a 164-byte gear record, copied like the ranges above between the
+// 60-byte block record and the state's gear record: (offset in the block record, offset in the gear
+// record, length).
+constexpr std::array<FSaveRange, 7> GearRows = {{
     {0, 0, 40},
     {40, 92, 4},
     {44, 96, 4},
@@ -99,12 +94,6 @@ std::uint32_t GearRecordOffset(std::uint32_t gear) noexcept
 std::uint32_t CharacterOffset(std::uint32_t character) noexcept
 {
     return L::CharacterRecords + L::CharacterRecordBytes * character;
-}
-
-void CopyGearRow(FMutableByteSpan to, std::uint32_t toOffset, FByteSpan from, std::uint32_t fromOffset,
-                 std::uint32_t length) noexcept
-{
-    std::copy_n(from.begin() + fromOffset, length, to.begin() + toOffset);
 }
 
 void WriteSaveSummary(FMutableByteSpan block, const FGameRecord& record, std::uint8_t slotInCard) noexcept
@@ -168,9 +157,9 @@ FMemoryCardSave BuildSaveBlock(FGameRecord& record, std::uint8_t slotInCard, std
     }
 
     for (std::uint32_t g = 0; g < L::GearCount; ++g)
-        for (const FGearRow& row : GearRows)
-            CopyGearRow(block, SaveBlock::Gears + SaveBlock::GearBytes * g + row.BlockOffset, state,
-                        GearRecordOffset(g) + row.GearOffset, row.Length);
+        for (const FSaveRange& row : GearRows)
+            CopyToBlock(block.subspan(SaveBlock::Gears + SaveBlock::GearBytes * g),
+                        state.subspan(GearRecordOffset(g)), row);
     return save;
 }
 
@@ -330,10 +319,9 @@ TResult<FGameRecord> LoadMemoryCardSave(const FMemoryCardSave& block, const FGam
 
     for (std::uint32_t g = 0; g < L::GearCount; ++g)
     {
-        const std::uint32_t blockGear = SaveBlock::Gears + SaveBlock::GearBytes * g;
-        const std::uint32_t stateGear = GearRecordOffset(g);
-        const auto copyRow = [&](const FGearRow& row)
-        { CopyGearRow(state, stateGear + row.GearOffset, bytes, blockGear + row.BlockOffset, row.Length); };
+        const FMutableByteSpan stateGear = state.subspan(GearRecordOffset(g));
+        const FByteSpan blockGear = bytes.subspan(SaveBlock::Gears + SaveBlock::GearBytes * g);
+        const auto copyRow = [&](const FSaveRange& row) { CopyToRecord(stateGear, blockGear, row); };
         copyRow(GearRows[0]);
         copyRow(GearRows[1]);
         if (penaltyFromSavedTolerance)
