@@ -10,16 +10,6 @@
 namespace Varnoth
 {
 
-namespace
-{
-
-std::string SlotText(std::int32_t slot, const char* before, const char* after)
-{
-    return std::string(before) + std::to_string(slot) + after;
-}
-
-} // namespace
-
 std::string DescribeStatePlayTime(std::int32_t tickCounter)
 {
     const auto ticks = static_cast<std::uint32_t>(tickCounter);
@@ -42,7 +32,7 @@ FSaveStateSlots::FSaveStateSlots(std::filesystem::path folder, FFieldSnapshotMak
 
 std::filesystem::path FSaveStateSlots::SlotPath() const
 {
-    return Folder / TextToPath(SlotText(Slot, "Slot ", ".state"));
+    return Folder / TextToPath(JoinText("Slot ", Slot, ".state"));
 }
 
 FStateNotice FSaveStateSlots::Save(const FGameRunner& runner, const FConsoleContext& context) const
@@ -53,13 +43,13 @@ FStateNotice FSaveStateSlots::Save(const FGameRunner& runner, const FConsoleCont
 FStateNotice FSaveStateSlots::SaveCaptured(const TResult<std::optional<FSaveState>>& captured) const
 {
     if (!captured)
-        return {SlotText(Slot, "Slot ", " couldn't be saved."), captured.Error().What()};
+        return {JoinText("Slot ", Slot, " couldn't be saved."), captured.Error().What()};
     if (!captured.Value())
         return {"Can't save here.", {}};
     const FBytes bytes = WriteSaveState(*captured.Value());
     if (FOptionalError error = WriteFileAtomically(SlotPath(), bytes))
-        return {SlotText(Slot, "Slot ", " couldn't be saved."), error->What()};
-    return {SlotText(Slot, "Saved to slot ", "."), {}};
+        return {JoinText("Slot ", Slot, " couldn't be saved."), error->What()};
+    return {JoinText("Saved to slot ", Slot, "."), {}};
 }
 
 std::optional<FSaveState> FSaveStateSlots::Load(FStateNotice& notice) const
@@ -68,23 +58,23 @@ std::optional<FSaveState> FSaveStateSlots::Load(FStateNotice& notice) const
     TResult<std::optional<FBytes>> file = ReadWholeFile(path, MaxSaveStateFileBytes);
     if (!file)
     {
-        notice = {SlotText(Slot, "Slot ", " can't be read."), file.Error().What()};
+        notice = {JoinText("Slot ", Slot, " can't be read."), file.Error().What()};
         return std::nullopt;
     }
     if (!file.Value())
     {
-        notice = {SlotText(Slot, "Slot ", " is empty."), {}};
+        notice = {JoinText("Slot ", Slot, " is empty."), {}};
         return std::nullopt;
     }
     FSaveStateRead read = ReadSaveState(*file.Value(), MakeSnapshot);
     if (read.State)
         return std::move(read.State);
     if (read.Fault == ESaveStateFault::OtherVersion)
-        notice = {SlotText(Slot, "Slot ", " is from another version."),
-                  "the state " + PathToText(path) + " is of another version"};
+        notice = {JoinText("Slot ", Slot, " is from another version."),
+                  JoinText("the state ", PathToText(path), " is of another version")};
     else
-        notice = {SlotText(Slot, "Slot ", " can't be read."),
-                  "the state " + PathToText(path) + " is damaged"};
+        notice = {JoinText("Slot ", Slot, " can't be read."),
+                  JoinText("the state ", PathToText(path), " is damaged")};
     return std::nullopt;
 }
 
@@ -94,24 +84,24 @@ FStateNotice FSaveStateSlots::Describe(std::int32_t step)
     FStateNotice ignored;
     const std::optional<FSaveState> state = Load(ignored);
     if (!state)
-        return {SlotText(Slot, "Slot ", ": empty"), {}};
-    return {SlotText(Slot, "Slot ", ": ") + DescribeStatePlayTime(state->Record.TickCounter), {}};
+        return {JoinText("Slot ", Slot, ": empty"), {}};
+    return {JoinText("Slot ", Slot, ": ", DescribeStatePlayTime(state->Record.TickCounter)), {}};
 }
 
 FStateNotice FSaveStateSlots::LoadedNotice() const
 {
-    return {SlotText(Slot, "Loaded slot ", "."), {}};
+    return {JoinText("Loaded slot ", Slot, "."), {}};
 }
 
 FStateNotice FSaveStateSlots::NeedsDiscNotice(std::uint32_t discIndex) const
 {
     // The disc index comes from the file: its number plus 1 is taken in 64 bits.
-    return {SlotText(Slot, "Slot ", " needs disc ") + std::to_string(std::uint64_t{discIndex} + 1) + ".", {}};
+    return {JoinText("Slot ", Slot, " needs disc ", std::uint64_t{discIndex} + 1, "."), {}};
 }
 
 FStateNotice FSaveStateSlots::NeedsFilesNotice(const FError& startError) const
 {
-    return {SlotText(Slot, "Slot ", " needs other game files."), startError.What()};
+    return {JoinText("Slot ", Slot, " needs other game files."), startError.What()};
 }
 
 } // namespace Varnoth
