@@ -26,8 +26,7 @@ inline constexpr std::uint8_t TextureAnimation = 9;
 
 std::uint8_t ReadByte(FNamedModule& module, const FSequenceReader& reader, std::uint32_t offset)
 {
-    return static_cast<std::uint8_t>(
-        ReadSequenceU8(module, OffsetReader(reader, static_cast<std::int32_t>(offset))));
+    return static_cast<std::uint8_t>(ReadSequenceU8(module, AdvancedReader(reader, offset)));
 }
 
 FShortVector ToShort(const FLongVector& v) noexcept
@@ -76,8 +75,7 @@ void StartGearTimeline(FGearModels&, FGearModelSlot& slot, const FModelRecord& r
     timeline.LoopFrame = repeat ? record.Duration : std::int16_t{-1};
     timeline.EventIndex = 0;
     timeline.EventCount = record.KeptValue16;
-    timeline.Reader = {record.Reader.Pack,
-                       record.Reader.Position + static_cast<std::uint32_t>(record.KeptValue32)};
+    timeline.Reader = AdvancedReader(record.Reader, static_cast<std::uint32_t>(record.KeptValue32));
     timeline.StartReader = timeline.Reader;
 }
 

@@ -22,6 +22,12 @@ struct FSequenceReader
     friend bool operator==(const FSequenceReader&, const FSequenceReader&) = default;
 };
 
+// The reader moved forward by `bytes`, wrapping in 32 bits as the console's addition does.
+constexpr FSequenceReader AdvancedReader(const FSequenceReader& reader, std::uint32_t bytes) noexcept
+{
+    return {reader.Pack, reader.Position + bytes};
+}
+
 // Owner keys of a track with a meaning of their own.
 namespace TrackOwnerKey
 {

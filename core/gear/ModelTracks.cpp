@@ -70,11 +70,6 @@ void MarkChanged(FBone& bone, EComponent component) noexcept
         bone.RotationChanged = 1;
 }
 
-FSequenceReader Advanced(const FSequenceReader& reader, std::uint32_t bytes) noexcept
-{
-    return {reader.Pack, reader.Position + bytes};
-}
-
 bool IsStreamMode(std::uint8_t mode) noexcept
 {
     return mode <= TrackMode::Relative;
@@ -91,7 +86,7 @@ void ReadStreamValue(FNamedModule& module, FSequenceReader& reader, std::uint8_t
     if (mode == TrackMode::ByteDeltas)
     {
         const std::int8_t byte = ReadSequenceU8(module, reader);
-        reader = Advanced(reader, 1);
+        reader = AdvancedReader(reader, 1);
         if (byte != -128)
         {
             isWord = false;
@@ -100,7 +95,7 @@ void ReadStreamValue(FNamedModule& module, FSequenceReader& reader, std::uint8_t
         }
     }
     word = ReadSequenceU16(module, reader);
-    reader = Advanced(reader, 2);
+    reader = AdvancedReader(reader, 2);
 }
 
 void StepStream(FNamedModule& module, FSequencedModel& model, FBone& bone, FModelTrack& track,
@@ -348,7 +343,7 @@ FPoseKeys OpenPose(const FModelRecord& record)
     const std::uint32_t start = record.SinglePose
                                     ? ModelRecordHeaderBytes
                                     : 30u + 6u * static_cast<std::uint32_t>(record.RotationKeys);
-    keys.Reader = Advanced(record.Reader, start);
+    keys.Reader = AdvancedReader(record.Reader, start);
     keys.RotationLeft = (record.Flags & ModelRecordFlags::NoRotationKeys) == 0 ? record.RotationKeys : 0;
     keys.TranslationLeft =
         (record.Flags & ModelRecordFlags::NoTranslationKeys) == 0 ? record.TranslationKeys : 0;
@@ -364,7 +359,7 @@ bool ReadKey(FNamedModule& module, FSequenceReader& reader, std::int32_t& left,
     for (std::int16_t& value : key)
     {
         value = static_cast<std::int16_t>(ReadSequenceU16(module, reader));
-        reader = Advanced(reader, 2);
+        reader = AdvancedReader(reader, 2);
     }
     return true;
 }
@@ -431,13 +426,13 @@ void FNamedModule::StartRecordTracks(FSequencedModel& model, const FModelRecord&
     {
         FBone& bone = model.Skeleton[static_cast<std::size_t>(h)];
         const FSequenceReader entry =
-            Advanced(record.Reader, ModelRecordHeaderBytes + 6u * static_cast<std::uint32_t>(h));
+            AdvancedReader(record.Reader, ModelRecordHeaderBytes + 6u * static_cast<std::uint32_t>(h));
         for (int c = 0; c < 2 && !HasFault(); ++c)
         {
             const EComponent component = c == 0 ? EComponent::Rotation : EComponent::Translation;
             std::int16_t& handle = HandleOf(bone, component);
             const std::uint16_t offset =
-                ReadSequenceU16(*this, Advanced(entry, 2u * static_cast<std::uint32_t>(c)));
+                ReadSequenceU16(*this, AdvancedReader(entry, 2u * static_cast<std::uint32_t>(c)));
             if (offset == 0xFFFF)
             {
                 if (h != 0 && handle != NoTrack)
@@ -445,7 +440,7 @@ void FNamedModule::StartRecordTracks(FSequencedModel& model, const FModelRecord&
                 continue;
             }
             const std::uint8_t kind = static_cast<std::uint8_t>(
-                ReadSequenceU8(*this, Advanced(entry, 4u + static_cast<std::uint32_t>(c))));
+                ReadSequenceU8(*this, AdvancedReader(entry, 4u + static_cast<std::uint32_t>(c))));
             if (IsPinned(*this, handle))
                 continue;
             FModelTrack* track = TakeTrack(*this, handle);
@@ -457,7 +452,7 @@ void FNamedModule::StartRecordTracks(FSequencedModel& model, const FModelRecord&
             track->Duration = repeat != 0 ? record.Duration : Sub16(record.Duration, 1);
             track->InUse = 1;
             track->OwnerKey = key;
-            track->StreamStart = Advanced(record.Reader, base + offset);
+            track->StreamStart = AdvancedReader(record.Reader, base + offset);
             track->Current = track->StreamStart;
         }
     }

@@ -15,11 +15,6 @@ std::uint16_t LoadWord(const FSequenceReader& reader) noexcept
     return static_cast<std::uint16_t>(bytes[reader.Position] | (bytes[reader.Position + 1] << 8));
 }
 
-FSequenceReader At(const FSequenceReader& reader, std::uint32_t offset) noexcept
-{
-    return {reader.Pack, reader.Position + offset};
-}
-
 } // namespace
 
 std::uint16_t ReadSequenceU16(FNamedModule& module, const FSequenceReader& reader)
@@ -56,7 +51,7 @@ FModelRecord ReadModelRecordHeader(FNamedModule& module, const FSequenceReader& 
     if (!module.CanReadSequence(reader, ModelRecordHeaderBytes))
         return {};
     const auto field = [&](std::uint32_t offset)
-    { return static_cast<std::int16_t>(ReadSequenceU16(module, At(reader, offset))); };
+    { return static_cast<std::int16_t>(ReadSequenceU16(module, AdvancedReader(reader, offset))); };
     FModelRecord record;
     record.Reader = reader;
     record.Duration = field(2);
@@ -66,10 +61,10 @@ FModelRecord ReadModelRecordHeader(FNamedModule& module, const FSequenceReader& 
     record.TranslationKeys = field(14);
     record.Length = field(16);
     record.KeptValue16 = field(18);
-    if (module.CanReadSequence(At(reader, 20), 4))
-        record.KeptValue32 =
-            static_cast<std::int32_t>(std::uint32_t{ReadSequenceU16(module, At(reader, 20))} |
-                                      std::uint32_t{ReadSequenceU16(module, At(reader, 22))} << 16);
+    if (module.CanReadSequence(AdvancedReader(reader, 20), 4))
+        record.KeptValue32 = static_cast<std::int32_t>(
+            std::uint32_t{ReadSequenceU16(module, AdvancedReader(reader, 20))} |
+            std::uint32_t{ReadSequenceU16(module, AdvancedReader(reader, 22))} << 16);
     record.Present = true;
     return record;
 }

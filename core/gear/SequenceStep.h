@@ -44,7 +44,7 @@ using FSequenceHandler = void (*)(FNamedModule& module, FSequenceStep& step, FSe
 // The reader moved by a signed byte offset, wrapping as the console's addition does.
 constexpr FSequenceReader OffsetReader(const FSequenceReader& reader, std::int32_t offset) noexcept
 {
-    return {reader.Pack, reader.Position + static_cast<std::uint32_t>(offset)};
+    return AdvancedReader(reader, static_cast<std::uint32_t>(offset));
 }
 
 // An interpreter's handler table: a flat array indexed by the opcode byte. The families of opcodes store

@@ -47,11 +47,7 @@ class FFrameFixture
     }
 
     // The reader at the record's first event.
-    FSequenceReader FirstEvent()
-    {
-        const FModelRecord record = Record();
-        return {record.Reader.Pack, record.Reader.Position + ModelRecordHeaderBytes};
-    }
+    FSequenceReader FirstEvent() { return AdvancedReader(Record().Reader, ModelRecordHeaderBytes); }
 
     FArctangentTable Table = Support::MakeTestArctangentTable();
     FGearModels Models;
