@@ -1,25 +1,15 @@
 #include "core/gear/SequenceReads.h"
 
+#include "core/base/Bytes.h"
 #include "core/base/Result.h"
 #include "core/gear/GearMotionPack.h"
 
 namespace Varnoth
 {
-namespace
-{
-
-// Only ever called once the bytes have been tested.
-std::uint16_t LoadWord(const FSequenceReader& reader) noexcept
-{
-    const FBytes& bytes = reader.Pack->Bytes;
-    return static_cast<std::uint16_t>(bytes[reader.Position] | (bytes[reader.Position + 1] << 8));
-}
-
-} // namespace
 
 std::uint16_t ReadSequenceU16(FNamedModule& module, const FSequenceReader& reader)
 {
-    return module.CanReadSequence(reader, 2) ? LoadWord(reader) : 0;
+    return module.CanReadSequence(reader, 2) ? LoadU16Le(reader.Pack->Bytes.data() + reader.Position) : 0;
 }
 
 std::int8_t ReadSequenceU8(FNamedModule& module, const FSequenceReader& reader)
@@ -32,8 +22,7 @@ void WriteSequenceU16(FNamedModule& module, const FSequenceReader& reader, std::
 {
     if (!module.CanReadSequence(reader, 2))
         return;
-    reader.Pack->Bytes[reader.Position] = static_cast<std::uint8_t>(value & 0xFF);
-    reader.Pack->Bytes[reader.Position + 1] = static_cast<std::uint8_t>(value >> 8);
+    StoreU16Le(reader.Pack->Bytes.data() + reader.Position, value);
 }
 
 FBone* FindModelBone(FNamedModule& module, FSequencedModel& model, std::int32_t bone)
@@ -50,21 +39,18 @@ FModelRecord ReadModelRecordHeader(FNamedModule& module, const FSequenceReader& 
 {
     if (!module.CanReadSequence(reader, ModelRecordHeaderBytes))
         return {};
-    const auto field = [&](std::uint32_t offset)
-    { return static_cast<std::int16_t>(ReadSequenceU16(module, AdvancedReader(reader, offset))); };
+    // The one test covers every field: the header's bytes are read as they stand.
+    const std::uint8_t* header = reader.Pack->Bytes.data() + reader.Position;
     FModelRecord record;
     record.Reader = reader;
-    record.Duration = field(2);
-    record.Flags = field(4);
-    record.SinglePose = field(6) != 0;
-    record.RotationKeys = field(12);
-    record.TranslationKeys = field(14);
-    record.Length = field(16);
-    record.KeptValue16 = field(18);
-    if (module.CanReadSequence(AdvancedReader(reader, 20), 4))
-        record.KeptValue32 = static_cast<std::int32_t>(
-            std::uint32_t{ReadSequenceU16(module, AdvancedReader(reader, 20))} |
-            std::uint32_t{ReadSequenceU16(module, AdvancedReader(reader, 22))} << 16);
+    record.Duration = LoadI16Le(header + 2);
+    record.Flags = LoadI16Le(header + 4);
+    record.SinglePose = LoadI16Le(header + 6) != 0;
+    record.RotationKeys = LoadI16Le(header + 12);
+    record.TranslationKeys = LoadI16Le(header + 14);
+    record.Length = LoadI16Le(header + 16);
+    record.KeptValue16 = LoadI16Le(header + 18);
+    record.KeptValue32 = LoadI32Le(header + 20);
     record.Present = true;
     return record;
 }
