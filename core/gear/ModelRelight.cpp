@@ -1,7 +1,5 @@
 #include "core/gear/ModelRelight.h"
 
-#include <algorithm>
-
 namespace Varnoth
 {
 
@@ -26,11 +24,9 @@ TResult<std::vector<FModelLitPart>> RelightModelPolygons(const FMdlModel& parts,
                                                          const FModelLightState& light)
 {
     std::vector<FModelLitPart> result;
-    if (skeleton.empty())
-        return result;
     const FGeometryState zeros{};
     const FGeometryState& block = light.Given ? light.Block : zeros;
-    const std::size_t bones = std::min<std::size_t>(skeleton[0].Index, skeleton.size());
+    const std::size_t bones = ComposedBoneCount(skeleton);
     for (std::size_t i = 1; i < bones; ++i)
     {
         const std::uint16_t z = skeleton[i].Part;

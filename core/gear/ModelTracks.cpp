@@ -390,8 +390,7 @@ std::int32_t StepScaleTrack(FNamedModule& module, FSequencedModel& model, std::s
 std::int32_t StepModelTracks(FNamedModule& module, FSequencedModel& model)
 {
     std::int32_t events = 0;
-    const std::size_t count =
-        model.Skeleton.empty() ? 0 : std::min<std::size_t>(model.Skeleton[0].Index, model.Skeleton.size());
+    const std::size_t count = ComposedBoneCount(model.Skeleton);
     for (std::size_t bone = 0; bone < count && !module.HasFault(); ++bone)
     {
         events |= StepRotationTrack(module, model, bone);

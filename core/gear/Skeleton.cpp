@@ -19,12 +19,6 @@ FFixedTransform Diagonal(std::int16_t x, std::int16_t y, std::int16_t z) noexcep
     return m;
 }
 
-// The bones composition walks: bone 0's count, never past the bones held.
-std::size_t ComposedBones(const FSkeleton& skeleton) noexcept
-{
-    return std::min<std::size_t>(skeleton[0].Index, skeleton.size());
-}
-
 // A bone's parent when it is one of the bones before it (the only parents a built skeleton has).
 const FBone* ParentOf(const FSkeleton& skeleton, std::size_t bone) noexcept
 {
@@ -108,6 +102,11 @@ void BuildSkeleton(std::span<const std::uint32_t> entries, FSkeleton& skeleton)
     }
 }
 
+std::size_t ComposedBoneCount(const FSkeleton& skeleton) noexcept
+{
+    return skeleton.empty() ? 0 : std::min<std::size_t>(skeleton[0].Index, skeleton.size());
+}
+
 FFixedTransform MakeBoneRotation(const FShortVector& angles, std::uint8_t order) noexcept
 {
     return order == 0 ? MakeRotationMatrixXyz(angles) : MakeRotationMatrixYxz(angles);
@@ -131,7 +130,7 @@ void ComposeSkeletonMatrices(FSkeleton& skeleton, std::int16_t modelScale) noexc
     if (skeleton.empty())
         return;
     ComposeSkeletonRoot(skeleton[0], modelScale);
-    const std::size_t count = ComposedBones(skeleton);
+    const std::size_t count = ComposedBoneCount(skeleton);
     for (std::size_t i = 1; i < count; ++i)
     {
         FBone& bone = skeleton[i];
@@ -153,7 +152,7 @@ bool ComposeScaledSkeletonMatrices(FSkeleton& skeleton, std::int16_t modelScale)
     if (skeleton.empty())
         return true;
     ComposeSkeletonRoot(skeleton[0], modelScale);
-    const std::size_t count = ComposedBones(skeleton);
+    const std::size_t count = ComposedBoneCount(skeleton);
     for (std::size_t i = 1; i < count; ++i)
     {
         FBone& bone = skeleton[i];

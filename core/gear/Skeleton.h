@@ -65,6 +65,10 @@ void BuildSkeleton(std::span<const std::uint32_t> entries, FSkeleton& skeleton);
 // which keeps a chain of 32,766 bones off the call stack. Empty for a bone past the skeleton.
 std::vector<std::uint32_t> BoneSubtree(const FSkeleton& skeleton, std::size_t bone);
 
+// The bones composition and the track steps walk: bone 0's count, never past the bones held; 0 for an
+// empty skeleton.
+std::size_t ComposedBoneCount(const FSkeleton& skeleton) noexcept;
+
 // The rotation of three angles: X.Y.Z for order 0, else Y.X.Z.
 FFixedTransform MakeBoneRotation(const FShortVector& angles, std::uint8_t order) noexcept;
 // Bone 0 whatever its flags: world = (rotation, translation); local = rotation . diag(scale x model
