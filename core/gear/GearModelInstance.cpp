@@ -187,13 +187,20 @@ IdentifyGearModelTextures(const FGearModelPack& pack, const std::optional<FModel
     return identities;
 }
 
+std::optional<FModelPlacement> PackTexturePlacement(const FGearModelPack& pack,
+                                                    const std::optional<FModelPlacement>& placement) noexcept
+{
+    if ((pack.Header.Flags & GearModelFlags::OwnTexturePlaces) != 0)
+        return std::nullopt;
+    return placement;
+}
+
 std::vector<FModelTextureIdentity> InstantiateGearModel(FVram& vram, const FGearModelPack& pack,
                                                         const std::optional<FModelPlacement>& placement,
                                                         std::span<const FModelTexture> second,
                                                         const std::optional<FModelPlacement>& secondPlacement)
 {
-    const std::optional<FModelPlacement> packPlacement =
-        (pack.Header.Flags & GearModelFlags::OwnTexturePlaces) != 0 ? std::nullopt : placement;
+    const std::optional<FModelPlacement> packPlacement = PackTexturePlacement(pack, placement);
     PlaceTextures(vram, pack.Textures, packPlacement);
     PlaceTextures(vram, second, secondPlacement);
     const std::optional<std::vector<FCloth>> cloths = BuildGearCloths(pack, placement);

@@ -31,6 +31,10 @@ struct FModelTextureIdentity
     std::uint64_t ContentKey = 0; // 0 when none was computed
 };
 
+// The placement a pack's textures go to: none when its header says its images keep their own places.
+std::optional<FModelPlacement> PackTexturePlacement(const FGearModelPack& pack,
+                                                    const std::optional<FModelPlacement>& placement) noexcept;
+
 // Writes each texture at its selected place plus its offset: through WriteRect (no source record) when a
 // placement lies at image row 512 or past it, else through Upload. Palettes follow the page images' rule.
 void PlaceTextures(FVram& vram, std::span<const FModelTexture> textures,

@@ -27,14 +27,6 @@ bool HasEnvironmentMappedPolygons(const FMdlModel& parts) noexcept
                        });
 }
 
-// The texture placement of a pack: none when its images keep their own places.
-std::optional<FModelPlacement> TexturePlacement(const FGearModelPack& pack, const FModelPlacement& placement)
-{
-    if ((pack.Header.Flags & GearModelFlags::OwnTexturePlaces) != 0)
-        return std::nullopt;
-    return placement;
-}
-
 void RebuildPartEntries(FGearSlotDrawState& state, const std::vector<FModelLitPart>& parts)
 {
     state.Parts.clear();
@@ -144,7 +136,7 @@ bool FGearModels::BuildSlot(std::int32_t n, FGearModelPack modelPack, FGearMotio
     slot->Flags = header.Flags;
 
     // The uploads stay queued whatever happens to the build from here on.
-    const std::optional<FModelPlacement> texturePlacement = TexturePlacement(modelPack, placement);
+    const std::optional<FModelPlacement> texturePlacement = PackTexturePlacement(modelPack, placement);
     QueueTextureUploads(modelPack.Textures, texturePlacement);
 
     BuildSkeleton(modelPack.Skeleton, slot->Skeleton);
@@ -210,7 +202,7 @@ bool FGearModels::QueueModelTextures(std::int32_t n, std::shared_ptr<const FGear
     if (slot == nullptr || performer == nullptr)
         return false;
     const FGearModelPack& pack = performer->DrawnPack();
-    QueueTextureUploads(pack.Textures, TexturePlacement(pack, slot->Placement));
+    QueueTextureUploads(pack.Textures, PackTexturePlacement(pack, slot->Placement));
     slot->TextureIdentities = performer->SharedTextureRecords();
     RebuildPartEntries(DrawStates[static_cast<std::size_t>(n)], performer->DrawnParts());
     slot->Performer = std::move(performer);

@@ -333,8 +333,7 @@ TResult<FGearPerformer> BuildGearPerformer(const FGearPairing& pairing, const FG
     {
         FSkeleton skeleton;
         BuildSkeleton(packB.Skeleton, skeleton);
-        const std::optional<FModelPlacement> texturePlacement =
-            (packB.Header.Flags & GearModelFlags::OwnTexturePlaces) != 0 ? std::nullopt : placement;
+        const std::optional<FModelPlacement> texturePlacement = PackTexturePlacement(packB, placement);
         TResult<std::vector<FModelLitPart>> lit =
             RelightModelPolygons(packB.Parts, skeleton, 2, texturePlacement, ZeroLight());
         if (!lit)
