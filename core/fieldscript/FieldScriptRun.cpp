@@ -295,14 +295,9 @@ void FFieldState::LatchWaitCounter(std::uint32_t operandOffset)
     const std::uint32_t word = CurrentScript->SlotWord(slot);
     if ((word & SlotWordBits::WaitCounter) != SlotWordBits::WaitCounter)
         return;
-    const std::uint16_t operand = OperandWord(*this, operandOffset);
-    std::uint32_t count = 0;
-    if (operand & 0x8000)
-        count = operand & 0x7FFFu;
-    else if (operand >= FieldVariableAddressLimit)
-        Fault.Record(EFieldFault::VariablePastEnd, operand);
-    else
-        count = Variables[operand / 2u];
+    // The counter takes the value's 16 bits, whatever the variable's signedness.
+    const auto count =
+        static_cast<std::uint32_t>(OperandValue(*this, operandOffset)) & SlotWordBits::WaitCounter;
     CurrentScript->SetSlotWord(slot, (word & ~SlotWordBits::WaitCounter) | count);
 }
 
