@@ -26,7 +26,8 @@ inline constexpr std::uint32_t WalkPhase = 3u << 23;
 inline constexpr std::uint32_t OtherOpcodes = 0xFE000000u;
 } // namespace SlotWordBits
 
-inline constexpr std::int32_t FieldScriptSlotCount = 8;
+// The script state's slots, counted as the slot numbers are.
+inline constexpr std::int32_t FieldScriptSlotCount = static_cast<std::int32_t>(ActorScriptLayout::SlotCount);
 inline constexpr std::uint32_t FreeSlotLevel = 15;
 inline constexpr std::uint32_t BaseThreadLevel = 7; // the level of an actor's main loop (entry 1)
 inline constexpr std::uint8_t NoSlotEntry = 0xFF;
