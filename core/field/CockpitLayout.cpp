@@ -46,7 +46,7 @@ TResult<FCockpitLayout> ReadCockpitInstrumentLayout(FByteSpan program, EDiscIden
         return FError("no cockpit instruments' layout is known for this release");
     const std::uint64_t size = program.size();
     constexpr std::uint64_t PiecesBytes = CockpitPieceCount * CockpitPieceBytes;
-    if (row->CockpitPieces > size || size - row->CockpitPieces < PiecesBytes)
+    if (!RangeInside(size, row->CockpitPieces, PiecesBytes))
         return FError("the Field program is too short to hold the cockpit instruments' layout");
 
     FCockpitLayout layout;
@@ -60,7 +60,7 @@ TResult<FCockpitLayout> ReadCockpitInstrumentLayout(FByteSpan program, EDiscIden
             return FError("a cockpit instrument's piece has a texel mapping the field never sets");
         imageCount = std::max<std::uint64_t>(imageCount, std::uint64_t{piece.Image} + 1);
     }
-    if (row->CockpitImages > size || (size - row->CockpitImages) / CockpitImageBytes < imageCount)
+    if (!RangeInside(size, row->CockpitImages, imageCount * CockpitImageBytes))
         return FError("the Field program is too short to hold the cockpit instruments' images");
     layout.Images.resize(imageCount);
     for (std::uint64_t k = 0; k < imageCount; ++k)

@@ -43,7 +43,7 @@ TResult<FFieldArchive> ParseFieldArchive(FByteSpan bytes)
         archive.AmbientColour[channel] = LoadI16Le(header + FieldArchiveLayout::AmbientColour + 2 * channel);
 
     const std::uint64_t actors = LoadU16Le(header + FieldArchiveLayout::ActorCount);
-    if (length < (actors + 25) * FieldActorDefinitionBytes)
+    if (!RangeInside(length, FieldArchiveHeaderBytes, actors * FieldActorDefinitionBytes))
         return FError("field archive's actor definitions run past it");
     archive.ActorDefinitions.resize(actors);
     for (std::uint64_t actor = 0; actor < actors; ++actor)

@@ -35,15 +35,10 @@ std::uint8_t ClampToByte(std::int32_t value) noexcept
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
-bool Holds(FByteSpan program, std::uint64_t position, std::uint64_t extent) noexcept
-{
-    return position <= program.size() && extent <= program.size() - position;
-}
-
 bool ProgramHoldsTables(FByteSpan program, const FFieldDrawingRow& row)
 {
     for (const auto& [position, extent] : FieldProgramTables(row))
-        if (!Holds(program, position, extent))
+        if (!RangeInside(program.size(), position, extent))
             return false;
     return true;
 }

@@ -40,7 +40,7 @@ TResult<FWalkmeshLayer> ParseWalkmeshLayer(FByteSpan section, std::uint64_t tria
 {
     const std::uint64_t size = section.size();
     // The count comes from a 32-bit size / 14, so the product stays far inside 64 bits.
-    if (triangleOffset > size || size - triangleOffset < triangleCount * WalkmeshTriangleBytes)
+    if (!RangeInside(size, triangleOffset, triangleCount * WalkmeshTriangleBytes))
         return MakeError("walkmesh triangles run past the section");
 
     FWalkmeshLayer layer;
@@ -66,7 +66,7 @@ TResult<FWalkmeshLayer> ParseWalkmeshLayer(FByteSpan section, std::uint64_t tria
             return MakeError("walkmesh triangle ", t, " uses an attribute word the section lacks");
     }
 
-    if (vertexOffset > size || size - vertexOffset < std::uint64_t{vertexCount} * WalkmeshVertexBytes)
+    if (!RangeInside(size, vertexOffset, std::uint64_t{vertexCount} * WalkmeshVertexBytes))
         return MakeError("walkmesh vertices run past the section");
     layer.Vertices.resize(vertexCount);
     for (std::uint32_t v = 0; v < vertexCount; ++v)

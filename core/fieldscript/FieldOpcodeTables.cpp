@@ -41,7 +41,7 @@ bool FFieldOpcodeTables::IsFilled(std::uint16_t opcode) const noexcept
 {
     if (opcode < FieldMainOpcodeSlots)
         return MainFilled.test(opcode);
-    if (opcode >= 0xFE00 && (opcode & 0xFF) < FieldExtendedOpcodeSlots)
+    if ((opcode & 0xFF00) == 0xFE00 && (opcode & 0xFF) < FieldExtendedOpcodeSlots)
         return ExtendedFilled.test(opcode & 0xFF);
     return false;
 }

@@ -267,19 +267,9 @@ bool FFieldState::StartActorScript(std::int32_t actor, std::int32_t entry, std::
     if (!start)
         return false;
     FFieldActorScript& script = ActorScripts[static_cast<std::size_t>(actor)];
-    for (std::int32_t slot = 0; slot < FieldScriptSlotCount; ++slot)
-        if (script.SlotEntry(slot) == entry)
-            return false;
-    for (std::int32_t slot = 0; slot < FieldScriptSlotCount; ++slot)
-    {
-        if (!SlotIsFree(script, slot))
-            continue;
-        script.SetSlotPc(slot, *start);
-        script.SetSlotEntry(slot, static_cast<std::uint8_t>(entry));
-        SetSlotLevel(script, slot, static_cast<std::uint32_t>(level));
-        return true;
-    }
-    return false;
+    const auto slotEntry = static_cast<std::uint8_t>(entry); // 0 to 31: the section has the entry
+    return !SlotsHoldEntry(script, slotEntry) &&
+           StartInFreeSlot(script, *start, slotEntry, static_cast<std::uint32_t>(level)).has_value();
 }
 
 void FFieldState::ResetPartyVariables()
@@ -295,14 +285,9 @@ void FFieldState::LatchWaitCounter(std::uint32_t operandOffset)
     const std::uint32_t word = CurrentScript->SlotWord(slot);
     if ((word & SlotWordBits::WaitCounter) != SlotWordBits::WaitCounter)
         return;
-    const std::uint16_t operand = OperandWord(*this, operandOffset);
-    std::uint32_t count = 0;
-    if (operand & 0x8000)
-        count = operand & 0x7FFFu;
-    else if (operand >= FieldVariableAddressLimit)
-        Fault.Record(EFieldFault::VariablePastEnd, operand);
-    else
-        count = Variables[operand / 2u];
+    // The counter takes the value's 16 bits, whatever the variable's signedness.
+    const auto count =
+        static_cast<std::uint32_t>(OperandValue(*this, operandOffset)) & SlotWordBits::WaitCounter;
     CurrentScript->SetSlotWord(slot, (word & ~SlotWordBits::WaitCounter) | count);
 }
 

@@ -9,6 +9,7 @@
 #include "core/fieldscript/FieldActorScript.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Varnoth
 {
@@ -25,7 +26,8 @@ inline constexpr std::uint32_t WalkPhase = 3u << 23;
 inline constexpr std::uint32_t OtherOpcodes = 0xFE000000u;
 } // namespace SlotWordBits
 
-inline constexpr std::int32_t FieldScriptSlotCount = 8;
+// The script state's slots, counted as the slot numbers are.
+inline constexpr std::int32_t FieldScriptSlotCount = static_cast<std::int32_t>(ActorScriptLayout::SlotCount);
 inline constexpr std::uint32_t FreeSlotLevel = 15;
 inline constexpr std::uint32_t BaseThreadLevel = 7; // the level of an actor's main loop (entry 1)
 inline constexpr std::uint8_t NoSlotEntry = 0xFF;
@@ -87,6 +89,31 @@ inline void FreeSlot(FFieldActorScript& script, std::int32_t slot) noexcept
     script.SetSlotEntry(slot, NoSlotEntry);
     const std::uint32_t kept = script.SlotWord(slot) & SlotWordBits::OtherOpcodes;
     script.SetSlotWord(slot, kept | SlotWordBits::WaitCounter | (FreeSlotLevel << SlotWordBits::LevelShift));
+}
+
+// Whether a slot of the script holds the entry.
+inline bool SlotsHoldEntry(const FFieldActorScript& script, std::uint8_t entry) noexcept
+{
+    for (std::int32_t slot = 0; slot < FieldScriptSlotCount; ++slot)
+        if (script.SlotEntry(slot) == entry)
+            return true;
+    return false;
+}
+// Starts a thread of the entry at pc and level in the script's first free slot; the slot used, or none
+// when no slot is free.
+inline std::optional<std::int32_t> StartInFreeSlot(FFieldActorScript& script, std::uint16_t pc,
+                                                   std::uint8_t entry, std::uint32_t level) noexcept
+{
+    for (std::int32_t slot = 0; slot < FieldScriptSlotCount; ++slot)
+    {
+        if (!SlotIsFree(script, slot))
+            continue;
+        script.SetSlotPc(slot, pc);
+        script.SetSlotEntry(slot, entry);
+        SetSlotLevel(script, slot, level);
+        return slot;
+    }
+    return std::nullopt;
 }
 
 // The call depth, bits 6-8 of the axis word.

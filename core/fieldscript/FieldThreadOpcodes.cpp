@@ -26,29 +26,13 @@ struct FStartTarget
     FFieldActorScript* Script = nullptr;
 };
 
-bool HoldsEntry(const FFieldActorScript& script, std::uint8_t entry)
-{
-    for (std::int32_t slot = 0; slot < FieldScriptSlotCount; ++slot)
-        if (script.SlotEntry(slot) == entry)
-            return true;
-    return false;
-}
-
 // Starts the script in the target's first free slot; the slot used, or none when no slot is free.
-std::optional<std::int32_t> StartInFreeSlot(FFieldState& state, const FStartTarget& target,
-                                            std::uint8_t script)
+std::optional<std::int32_t> StartTargetScript(FFieldState& state, const FStartTarget& target,
+                                              std::uint8_t script)
 {
     const std::uint8_t entry = script & 31;
-    for (std::int32_t slot = 0; slot < FieldScriptSlotCount; ++slot)
-    {
-        if (!SlotIsFree(*target.Script, slot))
-            continue;
-        target.Script->SetSlotPc(slot, ActorEntryOffset(state, target.Actor, entry).value_or(0));
-        SetSlotLevel(*target.Script, slot, script >> 5);
-        target.Script->SetSlotEntry(slot, entry);
-        return slot;
-    }
-    return std::nullopt;
+    return StartInFreeSlot(*target.Script, ActorEntryOffset(state, target.Actor, entry).value_or(0), entry,
+                           script >> 5);
 }
 
 void SetWaitMode(FFieldActorScript& script, std::uint32_t mode)
@@ -105,7 +89,7 @@ void StartScript(FFieldState& state)
     if (!target)
         return;
     const std::uint8_t script = OperandByte(state, 2);
-    if (!HoldsEntry(*target->Script, script & 31) && !StartInFreeSlot(state, *target, script))
+    if (!SlotsHoldEntry(*target->Script, script & 31) && !StartTargetScript(state, *target, script))
         return; // no free slot: the instruction runs again
     Advance(state, StartLength);
 }
@@ -121,12 +105,12 @@ template <bool UntilEnd> void StartScriptAndWait(FFieldState& state)
     if (mode == 0)
     {
         const std::uint8_t script = OperandByte(state, 2);
-        if (HoldsEntry(*target->Script, script & 31))
+        if (SlotsHoldEntry(*target->Script, script & 31))
         {
             Advance(state, StartLength);
             return;
         }
-        const std::optional<std::int32_t> slot = StartInFreeSlot(state, *target, script);
+        const std::optional<std::int32_t> slot = StartTargetScript(state, *target, script);
         if (!slot)
             return;
         SetSlotHeld(*target->Script, *slot, true);

@@ -128,12 +128,10 @@ void SwapVars(FFieldState& state)
     Advance(state, 5);
 }
 
-// The count of the shifts: an immediate's low byte, or the low byte of the variable it names.
+// The count of the shifts: the low byte of the v operand, & 31.
 std::uint32_t ShiftCount(FFieldState& state)
 {
-    const std::uint16_t word = OperandWord(state, 3);
-    const std::int32_t count = (word & 0x8000) ? word : ReadFieldVariable(state, word);
-    return static_cast<std::uint32_t>(count) & 0xFF & 31;
+    return static_cast<std::uint32_t>(OperandValue(state, 3)) & 0xFF & 31;
 }
 
 void ShiftLeftVar(FFieldState& state)

@@ -99,6 +99,9 @@ TEST(FieldOpcodeTablesTest, ASlotNamedTwiceOrNamingNoSlotIsNoted)
     registry.Set(0x1234, jump); // no slot at all
     EXPECT_EQ(tables.Misassigned, (std::vector<std::uint16_t>{0x01, 0xFE, 0xFEE3, 0xFE78, 0x1234}));
     EXPECT_EQ(tables.Main[0x01], jump);
+    // Only the FE prefix reaches the second table: FF78 names no slot, though FE78 is filled.
+    EXPECT_TRUE(tables.IsFilled(0xFE78));
+    EXPECT_FALSE(tables.IsFilled(0xFF78));
 }
 
 TEST(FieldOpcodeTablesTest, OpcodesOfFamiliesNotBuiltYetAreFaultOne)

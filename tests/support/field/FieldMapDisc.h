@@ -20,8 +20,6 @@
 namespace Varnoth::Test
 {
 
-inline constexpr std::int32_t FieldMapDirectory = 4;
-
 constexpr std::int32_t FieldArchiveFileOf(std::int32_t map) noexcept
 {
     return 2 * map + 184;
