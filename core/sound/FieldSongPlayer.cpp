@@ -1,6 +1,6 @@
 #include "core/sound/FieldSongPlayer.h"
 
-#include "core/disc/DiscFileIndex.h"
+#include "core/disc/GameFile.h"
 #include "core/disc/Iso9660.h"
 #include "core/formats/Lzss.h"
 #include "core/formats/WaveMusic.h"
@@ -31,10 +31,9 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
             row = &known; // the last match counts
     if (!row)
         return MakeError("no song table is known for this release");
-    const FDiscFileRecord* record = index.Find(1, static_cast<std::int32_t>(row->File));
-    if (!record || record->Size <= 0) // an empty record holds no program either
-        return MakeError("the disc lacks the Field program");
-    TResult<FBytes> packed = ReadIndexedFileSectors(disc, *record);
+    // An empty record holds no program either.
+    TResult<FBytes> packed = ReadGameFileSectors(disc, index, 1, static_cast<std::int32_t>(row->File),
+                                                 "the disc lacks the Field program");
     if (!packed)
         return packed.Error();
     TResult<FBytes> program = DecompressLzss(*packed);
@@ -54,12 +53,9 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
 }
 
 TResult<FSoundSong> ReadFieldSongFile(const FIso9660& disc, const FDiscFileIndex& index,
-                                      std::int32_t directory, std::int32_t file)
+                                      std::int32_t directory, std::int64_t file)
 {
-    const FDiscFileRecord* record = index.Find(directory, file);
-    if (!record || record->Size <= 0)
-        return MakeError("the disc lacks file ", file, " of directory ", directory);
-    TResult<FBytes> bytes = ReadIndexedFile(disc, *record);
+    TResult<FBytes> bytes = ReadGameFile(disc, index, directory, file);
     if (!bytes)
         return bytes.Error();
     const std::uint64_t key = SongReplacementKey(*bytes);

@@ -72,7 +72,7 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
 // A song of directory D file N with the player's music replacement attached: "the disc lacks file N of
 // directory D", the read's and the parser's errors, the replacement's read or WAVE error.
 TResult<FSoundSong> ReadFieldSongFile(const FIso9660& disc, const FDiscFileIndex& index,
-                                      std::int32_t directory, std::int32_t file);
+                                      std::int32_t directory, std::int64_t file);
 
 class FFieldSongPlayer
 {
