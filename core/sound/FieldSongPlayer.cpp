@@ -320,10 +320,15 @@ TResult<bool> FFieldSongPlayer::RunPending()
     return LoadSong(CurrentSong);
 }
 
-TResult<bool> FFieldSongPlayer::LoadSongNow(std::int32_t song, std::uint8_t silentStart)
+void FFieldSongPlayer::SetSilentStart(std::int32_t song, std::uint8_t flag) noexcept
 {
     if (SilentStartSwitch == 0 || song != CurrentSong || Pending)
-        SilentStart = silentStart == 1;
+        SilentStart = flag == 1;
+}
+
+TResult<bool> FFieldSongPlayer::LoadSongNow(std::int32_t song, std::uint8_t silentStart)
+{
+    SetSilentStart(song, silentStart);
     if (song != FieldSongNone && !IsTableSong(song))
         return MakeError("the field has no song ", song);
     if (song == CurrentSong)
@@ -359,12 +364,6 @@ TResult<bool> FFieldSongPlayer::ReloadBanks()
 void FFieldSongPlayer::Stop()
 {
     StopCurrent(Host.Lock().Driver());
-}
-
-void FFieldMusicLink::SetSilentStart(std::int32_t song, std::uint8_t flag)
-{
-    if (Player.SilentStartSwitch == 0 || song != Player.CurrentSong || Player.Pending)
-        Player.SilentStart = flag == 1;
 }
 
 FOptionalError FFieldMusicLink::RunPending()
