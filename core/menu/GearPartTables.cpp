@@ -36,12 +36,13 @@ constexpr std::array<std::size_t, 4> ATail = {152, 158, 157, 159};
 constexpr std::uint32_t PilotWord1 = 4;
 constexpr std::uint32_t PilotWord2 = 26;
 
-FByteSpan RecordOf(const FBytes& table, std::uint32_t n, std::uint32_t bytes) noexcept
+// Record N (its low byte) of a table of records of `bytes` each; empty past the table's end.
+FByteSpan RecordOf(FByteSpan table, std::uint32_t n, std::uint32_t bytes) noexcept
 {
     const std::uint64_t at = std::uint64_t{bytes} * (n & 0xFFu);
     if (!RangeInside(table.size(), at, bytes))
         return {};
-    return FByteSpan(table).subspan(static_cast<std::size_t>(at), bytes);
+    return table.subspan(static_cast<std::size_t>(at), bytes);
 }
 
 std::optional<FMutableByteSpan> GearRecord(FGameState& state, std::int32_t gear) noexcept
@@ -382,13 +383,7 @@ bool RefreshGearFromGameData(FGameState& state, std::int32_t gear, FByteSpan rec
     if (!found)
         return false;
     const FMutableByteSpan g = *found;
-    const auto record = [records](std::uint8_t k) -> FByteSpan
-    {
-        const std::uint64_t at = std::uint64_t{P::GameDataRecordBytes} * k;
-        if (!RangeInside(records.size(), at, P::GameDataRecordBytes))
-            return {};
-        return records.subspan(static_cast<std::size_t>(at), P::GameDataRecordBytes);
-    };
+    const auto record = [records](std::uint8_t k) { return RecordOf(records, k, P::GameDataRecordBytes); };
     const bool threeMore = gear == 5 || gear == 13;
     const FByteSpan main = record(g[GameDataPart]);
     if (main.empty())

@@ -1,6 +1,6 @@
 #include "core/sound/FieldSongPlayer.h"
 
-#include "core/disc/DiscFileIndex.h"
+#include "core/disc/GameFile.h"
 #include "core/disc/Iso9660.h"
 #include "core/formats/Lzss.h"
 #include "core/formats/WaveMusic.h"
@@ -31,10 +31,9 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
             row = &known; // the last match counts
     if (!row)
         return MakeError("no song table is known for this release");
-    const FDiscFileRecord* record = index.Find(1, static_cast<std::int32_t>(row->File));
-    if (!record || record->Size <= 0) // an empty record holds no program either
-        return MakeError("the disc lacks the Field program");
-    TResult<FBytes> packed = ReadIndexedFileSectors(disc, *record);
+    // An empty record holds no program either.
+    TResult<FBytes> packed = ReadGameFileSectors(disc, index, 1, static_cast<std::int32_t>(row->File),
+                                                 "the disc lacks the Field program");
     if (!packed)
         return packed.Error();
     TResult<FBytes> program = DecompressLzss(*packed);
@@ -54,12 +53,9 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
 }
 
 TResult<FSoundSong> ReadFieldSongFile(const FIso9660& disc, const FDiscFileIndex& index,
-                                      std::int32_t directory, std::int32_t file)
+                                      std::int32_t directory, std::int64_t file)
 {
-    const FDiscFileRecord* record = index.Find(directory, file);
-    if (!record || record->Size <= 0)
-        return MakeError("the disc lacks file ", file, " of directory ", directory);
-    TResult<FBytes> bytes = ReadIndexedFile(disc, *record);
+    TResult<FBytes> bytes = ReadGameFile(disc, index, directory, file);
     if (!bytes)
         return bytes.Error();
     const std::uint64_t key = SongReplacementKey(*bytes);
@@ -324,10 +320,15 @@ TResult<bool> FFieldSongPlayer::RunPending()
     return LoadSong(CurrentSong);
 }
 
-TResult<bool> FFieldSongPlayer::LoadSongNow(std::int32_t song, std::uint8_t silentStart)
+void FFieldSongPlayer::SetSilentStart(std::int32_t song, std::uint8_t flag) noexcept
 {
     if (SilentStartSwitch == 0 || song != CurrentSong || Pending)
-        SilentStart = silentStart == 1;
+        SilentStart = flag == 1;
+}
+
+TResult<bool> FFieldSongPlayer::LoadSongNow(std::int32_t song, std::uint8_t silentStart)
+{
+    SetSilentStart(song, silentStart);
     if (song != FieldSongNone && !IsTableSong(song))
         return MakeError("the field has no song ", song);
     if (song == CurrentSong)
@@ -363,12 +364,6 @@ TResult<bool> FFieldSongPlayer::ReloadBanks()
 void FFieldSongPlayer::Stop()
 {
     StopCurrent(Host.Lock().Driver());
-}
-
-void FFieldMusicLink::SetSilentStart(std::int32_t song, std::uint8_t flag)
-{
-    if (Player.SilentStartSwitch == 0 || song != Player.CurrentSong || Player.Pending)
-        Player.SilentStart = flag == 1;
 }
 
 FOptionalError FFieldMusicLink::RunPending()

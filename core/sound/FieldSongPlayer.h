@@ -72,7 +72,7 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
 // A song of directory D file N with the player's music replacement attached: "the disc lacks file N of
 // directory D", the read's and the parser's errors, the replacement's read or WAVE error.
 TResult<FSoundSong> ReadFieldSongFile(const FIso9660& disc, const FDiscFileIndex& index,
-                                      std::int32_t directory, std::int32_t file);
+                                      std::int32_t directory, std::int64_t file);
 
 class FFieldSongPlayer
 {
@@ -113,6 +113,9 @@ class FFieldSongPlayer
         BankRelease = std::move(callback);
     }
     void SetSilentStartSwitch(std::uint8_t value) noexcept { SilentStartSwitch = value; }
+    // The next load's silent start (flag 1), unless the switch is on and N is the song already chosen
+    // and not waiting to load, whose start stays as it was asked.
+    void SetSilentStart(std::int32_t song, std::uint8_t flag) noexcept;
 
     std::size_t SongCount() const noexcept { return Table.size(); }
     const std::vector<FFieldSong>& SongTable() const noexcept { return Table; }
@@ -168,7 +171,7 @@ class FFieldMusicLink final : public IFieldMusic
   public:
     FFieldMusicLink(FFieldSongPlayer& player, FSoundDriverHost& host) : Player(player), Host(host) {}
 
-    void SetSilentStart(std::int32_t song, std::uint8_t flag) override;
+    void SetSilentStart(std::int32_t song, std::uint8_t flag) override { Player.SetSilentStart(song, flag); }
     void PrepareSong(std::int32_t song) override { Player.PrepareSong(song); }
     bool IsSongPending() override { return Player.Pending; }
     bool SelectSong(std::int32_t song) override { return Player.SelectSong(song); }

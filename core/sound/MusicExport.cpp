@@ -149,10 +149,10 @@ TResult<bool> ExportSong(FDiscAudio& job, std::uint64_t budget)
     const FDiscFileRecord* record = job.Index.Find(FieldSongDirectory, 2 * job.Current + 20);
     if (!record || record->Size < 1)
         return MakeError("Music export cannot find the song's source sequence.");
-    TResult<FBytes> bytes = ReadIndexedFileSectors(job.Disc, *record);
+    // The exact bytes, as the song player reads them, so that the name carries the key the player looks up.
+    TResult<FBytes> bytes = ReadIndexedFile(job.Disc, *record);
     if (!bytes)
         return bytes.Error();
-    bytes->resize(std::min<std::size_t>(bytes->size(), static_cast<std::size_t>(record->Size)));
     const fs::path relative =
         fs::path("original") / ExportedSongName(job.Current, SongReplacementKey(*bytes));
 

@@ -1,6 +1,6 @@
 #include "core/sound/ResidentSoundBanks.h"
 
-#include "core/disc/DiscFileIndex.h"
+#include "core/disc/GameFile.h"
 #include "core/sound/SoundDriverHost.h"
 
 #include <utility>
@@ -10,12 +10,9 @@ namespace Varnoth
 {
 
 TResult<FInstrumentBank> ReadDiscFileInto(const FIso9660& disc, const FDiscFileIndex& index,
-                                          std::int32_t directory, std::int32_t file)
+                                          std::int32_t directory, std::int64_t file)
 {
-    const FDiscFileRecord* record = index.Find(directory, file);
-    if (record == nullptr || record->Size <= 0)
-        return MakeError("the disc lacks file ", file, " of directory ", directory);
-    TResult<FBytes> bytes = ReadIndexedFile(disc, *record);
+    TResult<FBytes> bytes = ReadGameFile(disc, index, directory, file);
     if (bytes.HasError())
         return std::move(bytes).Error();
     return ParseWdsFile(std::move(bytes).Value());

@@ -48,9 +48,9 @@ struct FResidentSoundBanks
 };
 
 // An instrument bank read from the disc: "the disc lacks file N of directory D" when the index has no
-// record or an empty one, else the disc's read error or the bank file's.
+// record or an empty one (or N is no file number), else the disc's read error or the bank file's.
 TResult<FInstrumentBank> ReadDiscFileInto(const FIso9660& disc, const FDiscFileIndex& index,
-                                          std::int32_t directory, std::int32_t file);
+                                          std::int32_t directory, std::int64_t file);
 
 // Reads the four banks and the effect set, then loads the banks in order at their preferred addresses.
 // A bank that finds no room fails the load with "sound RAM has no room for the bank of file N of

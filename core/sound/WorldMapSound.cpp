@@ -3,6 +3,7 @@
 #include "core/sound/FieldSongPlayer.h"
 #include "core/sound/SoundDriverHost.h"
 
+#include <limits>
 #include <utility>
 
 namespace Varnoth
@@ -20,6 +21,11 @@ std::int32_t SongFileOffset(std::size_t slot)
 }
 
 } // namespace
+
+std::int64_t FWorldMapSound::GroupFile(std::int32_t offset) const noexcept
+{
+    return std::int64_t{Group} + offset;
+}
 
 FWorldMapSound::FWorldMapSound(FSoundDriverHost& host, FFieldSongPlayer& songs, const FIso9660& disc,
                                const FDiscFileIndex& index, FEffectSetLoader loadEffectSet)
@@ -92,7 +98,7 @@ void FWorldMapSound::LoadInstruments()
         if (NeedsGroup())
             return;
         TResult<FInstrumentBank> bank =
-            ReadDiscFileInto(Disc, Index, WorldMapSoundDirectory, Group + BankFileOffset);
+            ReadDiscFileInto(Disc, Index, WorldMapSoundDirectory, GroupFile(BankFileOffset));
         if (!bank)
             return SetError(bank.Error());
         BankData = std::make_shared<FInstrumentBank>(std::move(*bank));
@@ -101,7 +107,7 @@ void FWorldMapSound::LoadInstruments()
     ReleaseInstruments(lock.Driver());
     Bank = lock.Driver().LoadInstrumentBank(*BankData, 0);
     if (!Bank)
-        SetError(MakeError("the world map's instruments (file ", Group + BankFileOffset,
+        SetError(MakeError("the world map's instruments (file ", GroupFile(BankFileOffset),
                            ") find no room in sound memory"));
 }
 
@@ -113,8 +119,12 @@ void FWorldMapSound::LoadEffectSet()
             return;
         if (!ReadEffectSet)
             return SetError(FError("the world map has no reader of effect sets"));
+        const std::int64_t file = GroupFile(EffectSetFileOffset);
+        if (file > std::numeric_limits<std::int32_t>::max())
+            return SetError(
+                MakeError("the disc lacks file ", file, " of directory ", WorldMapSoundDirectory));
         TResult<FSoundSequence> set =
-            ReadEffectSet(Disc, Index, WorldMapSoundDirectory, Group + EffectSetFileOffset);
+            ReadEffectSet(Disc, Index, WorldMapSoundDirectory, static_cast<std::int32_t>(file));
         if (!set)
             return SetError(set.Error());
         EffectSetData = std::make_shared<FSoundSequence>(std::move(*set));
@@ -138,7 +148,7 @@ void FWorldMapSound::LoadSong(std::uint8_t slot)
 {
     // A slot above 2 has no place of its own; it is slot 0, whose file (base + 5) the rule gives it.
     const std::size_t k = slot <= 2 ? slot : 0;
-    const std::int32_t file = Group + SongFileOffset(k);
+    const std::int64_t file = GroupFile(SongFileOffset(k));
     if (!SongData[k])
     {
         if (NeedsGroup())

@@ -110,6 +110,9 @@ class FWorldMapSound final : public IWorldMapSound
 
     void SetError(FError error);
     bool NeedsGroup();
+    // The group's file at this offset from its base, in 64 bits: a base near the 32-bit limit names a file
+    // past it, which the disc lacks, instead of a wrapped number.
+    std::int64_t GroupFile(std::int32_t offset) const noexcept;
     void ReleaseSequence(FSongPlace& place);
     std::int32_t EffectId(std::int32_t effect) const noexcept;
     template <class TCall> void WithEffectSet(TCall&& call);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Varnoth
 {
 namespace
@@ -88,6 +90,32 @@ TEST(WorldMapSound, TheFirstOfTwoErrorsInAFrameIsKept)
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->What(), "the disc lacks file 47 of directory 36");
     EXPECT_FALSE(s.World().TakeError().has_value());
+}
+
+TEST(WorldMapSound, AGroupNearTheLastFileNumberNamesFilesPastIt)
+{
+    FWorldMapSession s;
+    s.World().SetSceneGroup(std::numeric_limits<std::int32_t>::max() - 1);
+    struct FCase
+    {
+        void (*Load)(FWorldMapSound&);
+        const char* Error;
+    };
+    for (const FCase& c :
+         {FCase{[](FWorldMapSound& w) { w.LoadInstruments(); },
+                "the disc lacks file 2147483650 of directory 36"},
+          FCase{[](FWorldMapSound& w) { w.LoadEffectSet(); },
+                "the disc lacks file 2147483652 of directory 36"},
+          FCase{[](FWorldMapSound& w) { w.LoadSong(2); }, "the disc lacks file 2147483654 of directory 36"}})
+    {
+        c.Load(s.World());
+        const std::optional<FError> error = s.World().TakeError();
+        ASSERT_TRUE(error.has_value()) << c.Error;
+        EXPECT_EQ(error->What(), c.Error);
+    }
+    EXPECT_EQ(s.World().BankHandle(), nullptr);
+    EXPECT_FALSE(s.World().HasEffectSet());
+    EXPECT_EQ(s.BoundSongs(), 0u);
 }
 
 TEST(WorldMapSound, SongsBySlotAndTheirSharesAcrossAChangeOfGroup)
