@@ -5,7 +5,7 @@
 #include "FuzzReader.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/battle/BattleScene.h"
-#include "core/kernel/GameState.h"
+#include "core/state/GameState.h"
 
 #include <cstdlib>
 #include <memory>

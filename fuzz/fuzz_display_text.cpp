@@ -2,7 +2,7 @@
 // a byte the game's font lacks (or an underscore), is never longer than the input, and ShortenText keeps
 // to its width (or "..") for every width the first byte names.
 
-#include "core/kernel/ImportBrowser.h"
+#include "core/saves/ImportBrowser.h"
 #include "core/text/GlyphCharacterMap.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // would pass the state's end changes nothing and has values of zero, and no call changes a byte outside
 // the character's own record.
 
-#include "core/kernel/EquipmentTables.h"
-#include "core/kernel/GameState.h"
+#include "core/state/EquipmentTables.h"
+#include "core/state/GameState.h"
 
 #include <algorithm>
 #include <cstdint>

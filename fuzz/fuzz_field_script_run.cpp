@@ -11,7 +11,7 @@
 #include "core/field/FieldState.h"
 #include "core/fieldscript/EventScripts.h"
 #include "core/fieldscript/FieldScriptSlots.h"
-#include "core/kernel/GameState.h"
+#include "core/state/GameState.h"
 #include "tests/support/field/FakeActorModelSystem.h"
 #include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/graphics/ArctangentFixture.h"

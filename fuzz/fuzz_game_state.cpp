@@ -4,9 +4,9 @@
 // and write nothing outside the record, and a value written where the record holds it reads back. The same
 // bytes are a learning table read for members and entries of any number, and seed the random draws.
 
-#include "core/kernel/GameRandom.h"
-#include "core/kernel/GameState.h"
-#include "core/kernel/LearningProgress.h"
+#include "core/state/GameRandom.h"
+#include "core/state/GameState.h"
+#include "core/state/LearningProgress.h"
 
 #include <algorithm>
 #include <cstdint>

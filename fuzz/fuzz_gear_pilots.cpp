@@ -3,7 +3,7 @@
 // list, every refresher runs for every gear number from -1 to 45 over a state filled from the input; a
 // refresher that answers false leaves the state as it was, and none writes outside the state.
 
-#include "core/kernel/GameState.h"
+#include "core/state/GameState.h"
 #include "core/menu/GearPartTables.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // goes through CheckGameSave, and entries that fit are written back into a card image, read back and
 // compared. Nothing may be read past the input; an accepted block is exactly 7,936 bytes.
 
-#include "core/kernel/MemoryCardImage.h"
+#include "core/saves/MemoryCardImage.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,10 +6,10 @@
 // copy sets its extension kind and its lists never pass the cap of 99; a parked ending is found only at its
 // location; nothing reads outside the state, the item table or the script bytes (the sanitizers watch that).
 
-#include "core/kernel/ClearSaveState.h"
-#include "core/kernel/GameRecord.h"
-#include "core/kernel/GameState.h"
-#include "core/kernel/StateCategories.h"
+#include "core/state/ClearSaveState.h"
+#include "core/state/GameRecord.h"
+#include "core/state/GameState.h"
+#include "core/state/StateCategories.h"
 #include "fuzz/FuzzReader.h"
 
 #include <algorithm>

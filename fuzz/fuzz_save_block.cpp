@@ -5,10 +5,10 @@
 // resolved bytes are always 7,936, their extension untouched, and a block built from the loaded record
 // checks.
 
-#include "core/kernel/MemoryCardSave.h"
+#include "core/saves/MemoryCardSave.h"
 #include "core/text/MessageTable.h"
-#include "tests/support/kernel/SaveBlockFixtures.h"
-#include "tests/support/kernel/StateFixtures.h"
+#include "tests/support/saves/SaveBlockFixtures.h"
+#include "tests/support/state/StateFixtures.h"
 
 #include <algorithm>
 #include <cstdint>

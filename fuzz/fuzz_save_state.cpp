@@ -5,7 +5,7 @@
 
 #include "core/base/Checksums.h"
 #include "core/field/FieldSnapshot.h"
-#include "core/kernel/SaveState.h"
+#include "core/saves/SaveState.h"
 
 #include <cstdint>
 #include <cstdlib>

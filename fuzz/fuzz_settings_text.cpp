@@ -3,8 +3,8 @@
 // UTF-8, and reading gives a record whose written form is stable: writing, reading and writing again
 // gives the same text and the same record.
 
-#include "core/kernel/SettingsFileBytes.h"
-#include "core/kernel/SettingsText.h"
+#include "core/settings/SettingsFileBytes.h"
+#include "core/settings/SettingsText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // field) through TextToGlyphs; the message text's view of the block is read at every name and code.
 // Every glyph that TextToGlyphs writes is one whose entry is the character it read, or 0x8000.
 
-#include "core/kernel/GameState.h"
-#include "core/kernel/StateNames.h"
+#include "core/state/GameState.h"
+#include "core/state/StateNames.h"
 #include "core/text/MessageTable.h"
 
 #include <algorithm>

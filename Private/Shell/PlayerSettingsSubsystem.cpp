@@ -4,8 +4,8 @@
 #include "core/base/FileHelpers.h"
 #include "core/base/Log.h"
 #include "core/base/Path.h"
-#include "core/kernel/SettingsFileBytes.h"
-#include "core/kernel/SettingsText.h"
+#include "core/settings/SettingsFileBytes.h"
+#include "core/settings/SettingsText.h"
 #include "platform/ApplicationEvents.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 // subscribers of Changed when the options change it, and writes the file 2.0 seconds after the last
 // change, at once on request, when the application goes to the background and when the program ends.
 
-#include "core/kernel/GameSettings.h"
+#include "core/settings/GameSettings.h"
 #include "platform/GameInstance.h"
 #include "platform/MulticastDelegate.h"
 #include "platform/Tickable.h"

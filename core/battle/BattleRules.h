@@ -6,7 +6,7 @@
 
 #include "core/battle/BattleRulesLinks.h"
 #include "core/battle/BattleRulesState.h"
-#include "core/kernel/GameRecord.h"
+#include "core/state/GameRecord.h"
 
 #include <cstdint>
 

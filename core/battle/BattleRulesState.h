@@ -24,7 +24,7 @@
 #include "core/battle/Combatant.h"
 #include "core/battle/PerformanceRecord.h"
 #include "core/graphics/FixedAngle.h"
-#include "core/kernel/GameRecord.h"
+#include "core/state/GameRecord.h"
 
 #include <array>
 #include <cstdint>

@@ -6,9 +6,9 @@
 #include "core/battle/BattleProgram.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/battle/BattleScene.h"
-#include "core/battle/GameStateBytes.h"
-#include "core/kernel/GameRandom.h"
-#include "core/kernel/TextCodeOptions.h"
+#include "core/state/GameStateBytes.h"
+#include "core/state/GameRandom.h"
+#include "core/state/TextCodeOptions.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 
 #include "core/battle/BattleRules.h"
 #include "core/battle/BattleRulesState.h"
-#include "core/battle/GameStateBytes.h"
-#include "core/kernel/BalanceScales.h"
+#include "core/state/GameStateBytes.h"
+#include "core/state/BalanceScales.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // combatant's turn, the battle message of a status, and the abilities that the seal bit locks.
 
 #include "core/battle/BattleRulesState.h"
-#include "core/kernel/GameRandom.h"
+#include "core/state/GameRandom.h"
 
 #include <array>
 

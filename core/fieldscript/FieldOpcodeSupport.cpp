@@ -1,6 +1,6 @@
 #include "core/fieldscript/FieldOpcodeSupport.h"
 
-#include "core/kernel/GameRandom.h"
+#include "core/state/GameRandom.h"
 
 namespace Varnoth::FieldScript
 {

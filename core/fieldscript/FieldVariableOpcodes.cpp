@@ -8,7 +8,7 @@
 #include "core/fieldscript/FieldOpcodeTables.h"
 #include "core/graphics/FixedAngle.h"
 #include "core/graphics/FixedTransform.h"
-#include "core/kernel/GameState.h"
+#include "core/state/GameState.h"
 
 #include <algorithm>
 #include <limits>

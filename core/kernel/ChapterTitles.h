@@ -12,7 +12,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
-#include "core/kernel/ActorScriptSlots.h"
+#include "core/state/ActorScriptSlots.h"
 
 #include <array>
 #include <cstdint>

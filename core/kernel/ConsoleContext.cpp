@@ -3,8 +3,8 @@
 #include "core/base/ConsoleMath.h"
 #include "core/disc/BootExecutable.h"
 #include "core/disc/DiscFileIndex.h"
-#include "core/kernel/GameState.h"
-#include "core/kernel/NewGameFile.h"
+#include "core/state/GameState.h"
+#include "core/state/NewGameFile.h"
 
 #include <algorithm>
 

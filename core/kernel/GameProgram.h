@@ -11,8 +11,8 @@
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
 #include "core/input/PadQueue.h"
-#include "core/kernel/ActorScriptSlots.h"
-#include "core/kernel/GameState.h"
+#include "core/state/ActorScriptSlots.h"
+#include "core/state/GameState.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "core/kernel/GameRunner.h"
 
-#include "core/kernel/ClearSaveState.h"
+#include "core/state/ClearSaveState.h"
 #include "core/kernel/ConsoleContext.h"
 
 #include <algorithm>

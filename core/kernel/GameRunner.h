@@ -15,7 +15,7 @@
 #include "core/input/PadQueue.h"
 #include "core/kernel/BootNotice.h"
 #include "core/kernel/GameProgram.h"
-#include "core/kernel/GameSettings.h"
+#include "core/settings/GameSettings.h"
 
 #include <cstdint>
 #include <memory>

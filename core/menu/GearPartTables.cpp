@@ -1,7 +1,7 @@
 #include "core/menu/GearPartTables.h"
 
 #include "core/formats/SectionedFile.h"
-#include "core/kernel/GameState.h"
+#include "core/state/GameState.h"
 
 #include <algorithm>
 #include <optional>

@@ -13,7 +13,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
-#include "core/kernel/GearRefresher.h"
+#include "core/saves/GearRefresher.h"
 
 #include <array>
 #include <cstdint>

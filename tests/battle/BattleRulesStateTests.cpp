@@ -3,7 +3,7 @@
 
 #include "core/battle/BattleProgram.h"
 #include "core/battle/BattleRulesState.h"
-#include "core/kernel/GameState.h"
+#include "core/state/GameState.h"
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/battle/RecordingRulesListener.h"
 

@@ -6,8 +6,8 @@
 #include "core/battle/BattleScene.h"
 #include "tests/support/battle/BattleFileWriters.h"
 #include "tests/support/battle/RulesStateBuilder.h"
-#include "tests/support/kernel/PartyFixtures.h"
-#include "tests/support/kernel/StateFixtures.h"
+#include "tests/support/state/PartyFixtures.h"
+#include "tests/support/state/StateFixtures.h"
 
 #include <gtest/gtest.h>
 

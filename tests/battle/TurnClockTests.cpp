@@ -3,7 +3,7 @@
 
 #include "core/battle/BattleRulesState.h"
 #include "tests/support/battle/RulesStateBuilder.h"
-#include "tests/support/kernel/PartyFixtures.h"
+#include "tests/support/state/PartyFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "core/base/Checksums.h"
 #include "core/field/FieldSnapshot.h"
-#include "core/kernel/SaveState.h"
+#include "core/saves/SaveState.h"
 #include "tests/support/field/SnapshotFixtures.h"
 
 #include <gtest/gtest.h>

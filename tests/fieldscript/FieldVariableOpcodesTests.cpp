@@ -1,6 +1,6 @@
 #include "core/graphics/FixedTransform.h"
-#include "core/kernel/GameRandom.h"
-#include "core/kernel/GameState.h"
+#include "core/state/GameRandom.h"
+#include "core/state/GameState.h"
 #include "tests/fieldscript/FieldScriptTestSupport.h"
 #include "tests/support/field/FieldFixtures.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"

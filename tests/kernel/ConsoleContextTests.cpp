@@ -1,12 +1,12 @@
 #include "core/disc/BootExecutable.h"
 #include "core/disc/DiscFileIndex.h"
 #include "core/kernel/ConsoleContext.h"
-#include "core/kernel/GameState.h"
-#include "core/kernel/NewGameFile.h"
+#include "core/state/GameState.h"
+#include "core/state/NewGameFile.h"
 #include "tests/support/disc/SubtitleFileWriter.h"
 #include "tests/support/kernel/ConsoleFixtures.h"
 #include "tests/support/kernel/FakeConsoleServices.h"
-#include "tests/support/kernel/StateFixtures.h"
+#include "tests/support/state/StateFixtures.h"
 #include "tests/support/sound/SoundDiscFixture.h"
 
 #include <gtest/gtest.h>

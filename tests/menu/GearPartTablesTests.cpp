@@ -1,10 +1,10 @@
 #include "core/formats/SectionedFile.h"
-#include "core/kernel/GameState.h"
-#include "core/kernel/MemoryCardSave.h"
+#include "core/state/GameState.h"
+#include "core/saves/MemoryCardSave.h"
 #include "core/menu/GearPartTables.h"
-#include "tests/support/kernel/PartyFixtures.h"
-#include "tests/support/kernel/SaveBlockFixtures.h"
-#include "tests/support/kernel/StateFixtures.h"
+#include "tests/support/state/PartyFixtures.h"
+#include "tests/support/saves/SaveBlockFixtures.h"
+#include "tests/support/state/StateFixtures.h"
 #include "tests/support/menu/GearPartFixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // cleanly when interrupted while it waits for a disc, and where it keeps the player's settings. Every
 // run has HOME and XDG_DATA_HOME in a temporary folder, so that no test touches a real profile.
 
-#include "core/kernel/SettingsText.h"
+#include "core/settings/SettingsText.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 

@@ -5,8 +5,8 @@
 #include "Private/Shell/PlayerSettingsSubsystem.h"
 
 #include "core/base/FileCalls.h"
-#include "core/kernel/SettingsFileBytes.h"
-#include "core/kernel/SettingsText.h"
+#include "core/settings/SettingsFileBytes.h"
+#include "core/settings/SettingsText.h"
 #include "platform/ApplicationEvents.h"
 #include "platform/GameInstance.h"
 #include "tests/Private/Shell/ShellTestSupport.h"

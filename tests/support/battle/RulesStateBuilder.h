@@ -6,7 +6,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/battle/BattleRulesState.h"
-#include "core/kernel/GameState.h"
+#include "core/state/GameState.h"
 #include "tests/support/battle/RecordingRulesListener.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "core/field/FieldState.h"
 #include "core/field/Walkmesh.h"
 #include "core/fieldscript/EventScripts.h"
-#include "core/kernel/GameState.h"
+#include "core/state/GameState.h"
 #include "tests/support/field/FakeActorModelSystem.h"
 
 #include <memory>

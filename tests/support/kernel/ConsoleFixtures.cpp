@@ -3,7 +3,7 @@
 #include "core/kernel/BootNotice.h"
 #include "core/kernel/ChapterTitles.h"
 #include "core/text/GlyphCharacterMap.h"
-#include "tests/support/kernel/StateFixtures.h"
+#include "tests/support/state/StateFixtures.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,0 +1,36 @@
+#pragma once
+
+// Taking a save state from the running game and starting the game again from one. A loaded state is put
+// back into a fresh console context only when its disc is present: the game record, the request with its
+// field snapshot, the random state and the play-time clock replace the context's, the chapter card counts
+// the state's chapter as seen, and the runner starts the program the restored request names. A state
+// whose disc is missing changes nothing.
+
+#include "core/base/Result.h"
+#include "core/kernel/ConsoleContext.h"
+#include "core/kernel/GameProgram.h"
+#include "core/kernel/GameRunner.h"
+#include "core/saves/SaveState.h"
+
+#include <memory>
+#include <optional>
+
+namespace Varnoth
+{
+
+// The state of the running game, or none when it cannot be taken now: only while a program runs, and
+// only the Field program in its plain running phase or the world map while it runs can be taken. Their
+// captures come with the Field and world-map hosts; until then every game answers none ("Can't save
+// here."). An error is a capture that failed.
+TResult<std::optional<FSaveState>> CaptureSaveState(const FGameRunner& runner,
+                                                    const FConsoleContext& context);
+
+// "the state was saved on disc " N ", which the game was not given" (N the disc index plus 1) when the
+// context has not got the state's disc, after asking the disc provider; else the state restored.
+FOptionalError RestoreSaveState(FConsoleContext& context, const FSaveState& state);
+
+// The state restored, then the runner started from it (StartGameFromState) with the creators.
+TResult<std::unique_ptr<FGameRunner>> CheckStateDisc(FConsoleContext& context, const FSaveState& state,
+                                                     FProgramCreators creators);
+
+} // namespace Varnoth
