@@ -2,6 +2,7 @@
 
 #include "core/formats/SectionedFile.h"
 #include "core/state/GameState.h"
+#include "core/state/GameStateBytes.h"
 
 #include <algorithm>
 #include <optional>
@@ -45,26 +46,10 @@ FByteSpan RecordOf(FByteSpan table, std::uint32_t n, std::uint32_t bytes) noexce
     return table.subspan(static_cast<std::size_t>(at), bytes);
 }
 
-std::optional<FMutableByteSpan> GearRecord(FGameState& state, std::int32_t gear) noexcept
-{
-    if (gear < 0)
-        return std::nullopt;
-    const std::uint64_t at =
-        L::GearRecords + std::uint64_t{L::GearRecordBytes} * static_cast<std::uint64_t>(gear);
-    if (!RangeInside(state.Record().size(), at, L::GearRecordBytes))
-        return std::nullopt;
-    return state.Record().subspan(static_cast<std::size_t>(at), L::GearRecordBytes);
-}
-
 bool PilotHasRecords(std::uint64_t pilot) noexcept
 {
     // The block offsets of the pilot's character byte 160 and party record end.
     return 780 + 164 * pilot < L::BlockBytes && 5852 + 32 * pilot <= L::BlockBytes;
-}
-
-std::uint32_t PilotWordOffset(std::uint32_t pilot, std::uint32_t word) noexcept
-{
-    return L::PartyRecords + L::PartyRecordBytes * pilot + word;
 }
 
 void Copy(FMutableByteSpan gear, std::size_t to, FByteSpan record, std::size_t from,
@@ -111,7 +96,7 @@ template <class TRefresh>
 bool WithPartRecord(FGameState& state, std::int32_t gear, const FGearPartTables& tables, FGetRecord get,
                     std::size_t partByte, TRefresh refresh) noexcept
 {
-    const std::optional<FMutableByteSpan> g = GearRecord(state, gear);
+    const std::optional<FMutableByteSpan> g = GearRecordIn(state.Record(), gear);
     if (!g)
         return false;
     const FByteSpan record = (tables.*get)((*g)[partByte]);
@@ -250,7 +235,7 @@ bool ComputeGearValues(FGameState& state, std::int32_t gear, const FGearPartTabl
 {
     if (!PilotHasRecords(pilot))
         return false;
-    const std::optional<FMutableByteSpan> found = GearRecord(state, gear);
+    const std::optional<FMutableByteSpan> found = GearRecordIn(state.Record(), gear);
     if (!found)
         return false;
     const FMutableByteSpan g = *found;
@@ -269,7 +254,7 @@ bool ComputeGearValues(FGameState& state, std::int32_t gear, const FGearPartTabl
     g[135] = static_cast<std::uint8_t>(g[135] & 0xF0);
 
     const FMutableByteSpan record = state.Record();
-    const std::uint32_t word1 = PilotWordOffset(pilot, PilotWord1);
+    const auto word1 = static_cast<std::uint32_t>(PartyRecordOffset(pilot, PilotWord1));
     StoreU16Le(record.data() + word1,
                static_cast<std::uint16_t>(LoadU16Le(record.data() + word1) & ~(option ? 0x2480u : 0x0490u)));
 
@@ -291,7 +276,7 @@ bool ComputeGearValues(FGameState& state, std::int32_t gear, const FGearPartTabl
     const std::int32_t spare = std::int32_t{LoadU16Le(g.data() + 68)} / 120 - g[Byte117];
     g[ValueByte74] = static_cast<std::uint8_t>(std::max(spare / 2, 0));
 
-    const std::uint32_t word2 = PilotWordOffset(pilot, PilotWord2);
+    const auto word2 = static_cast<std::uint32_t>(PartyRecordOffset(pilot, PilotWord2));
     const std::uint16_t w2 = LoadU16Le(record.data() + word2);
     if (g[EffectByte79] != 0)
         StoreU16Le(record.data() + word2, static_cast<std::uint16_t>(w2 | 0x8000));
@@ -379,7 +364,7 @@ void ApplyGearPartEffect(FMutableByteSpan gearRecord, FByteSpan part, FGameState
 
 bool RefreshGearFromGameData(FGameState& state, std::int32_t gear, FByteSpan records) noexcept
 {
-    const std::optional<FMutableByteSpan> found = GearRecord(state, gear);
+    const std::optional<FMutableByteSpan> found = GearRecordIn(state.Record(), gear);
     if (!found)
         return false;
     const FMutableByteSpan g = *found;

@@ -1,8 +1,9 @@
 #include "core/saves/MemoryCardSave.h"
 
+#include "core/saves/GearRefresher.h"
 #include "core/state/ClearSaveState.h"
 #include "core/state/GameState.h"
-#include "core/saves/GearRefresher.h"
+#include "core/state/GameStateBytes.h"
 #include "core/state/StateNames.h"
 #include "core/state/TextCodeOptions.h"
 
@@ -86,16 +87,6 @@ std::uint8_t Checksum(FByteSpan bytes) noexcept
         std::accumulate(bytes.begin(), bytes.begin() + SaveBlock::Checksum, std::uint32_t{0}));
 }
 
-std::uint32_t GearRecordOffset(std::uint32_t gear) noexcept
-{
-    return L::GearRecords + L::GearRecordBytes * gear;
-}
-
-std::uint32_t CharacterOffset(std::uint32_t character) noexcept
-{
-    return L::CharacterRecords + L::CharacterRecordBytes * character;
-}
-
 void WriteSaveSummary(FMutableByteSpan block, const FGameRecord& record, std::uint8_t slotInCard) noexcept
 {
     const FGameState& state = record.State;
@@ -113,7 +104,7 @@ void WriteSaveSummary(FMutableByteSpan block, const FGameRecord& record, std::ui
             continue;
         }
         // The mask keeps members 0 to 10, whose records lie inside the state.
-        const std::uint8_t* character = bytes.data() + CharacterOffset(member);
+        const std::uint8_t* character = bytes.data() + CharacterRecordOffset(member);
         const std::uint8_t* words = character + L::CharacterWords;
         StoreU16Le(block.data() + SummaryWord0 + 2 * k, LoadU16Le(words));
         StoreU16Le(block.data() + SummaryWord1 + 2 * k, LoadU16Le(words + 2));
@@ -339,7 +330,7 @@ TResult<FGameRecord> LoadMemoryCardSave(const FMemoryCardSave& block, const FGam
     if (deathblowsFromGearInUse)
         for (std::uint32_t j = 0; j < L::CharacterCount; ++j)
         {
-            const std::uint8_t gear = state[CharacterOffset(j) + L::CharacterGear];
+            const std::uint8_t gear = state[CharacterRecordOffset(j, L::CharacterGear)];
             if (gear < L::GearCount && gears.GetGearPilot(gear) == j)
                 (void)gears.RefreshGearFromTableE(record.State, gear);
         }

@@ -2,6 +2,7 @@
 
 #include "core/formats/SectionedFile.h"
 #include "core/state/GameState.h"
+#include "core/state/GameStateBytes.h"
 
 #include <algorithm>
 #include <optional>
@@ -48,18 +49,6 @@ FByteSpan RecordOf(const FBytes& table, std::uint8_t n) noexcept
     if (!RangeInside(table.size(), at, EquipmentRecordBytes))
         return {};
     return FByteSpan(table).subspan(static_cast<std::size_t>(at), EquipmentRecordBytes);
-}
-
-// Character k's record, or none when it does not lie wholly inside the state.
-template <class TSpan> std::optional<TSpan> CharacterRecord(TSpan record, std::int32_t k) noexcept
-{
-    if (k < 0)
-        return std::nullopt;
-    const std::uint64_t at = StateLayout::CharacterRecords +
-                             std::uint64_t{StateLayout::CharacterRecordBytes} * static_cast<std::uint64_t>(k);
-    if (!RangeInside(record.size(), at, StateLayout::CharacterRecordBytes))
-        return std::nullopt;
-    return record.subspan(static_cast<std::size_t>(at), StateLayout::CharacterRecordBytes);
 }
 
 void AddByte(FMutableByteSpan record, std::size_t at, std::uint8_t amount) noexcept
@@ -146,7 +135,7 @@ TResult<FEquipmentTables> ReadEquipmentTables(FByteSpan sectionedFile)
 
 void ApplyEquipment(FGameState& state, std::int32_t k, const FEquipmentTables& tables) noexcept
 {
-    const std::optional<FMutableByteSpan> found = CharacterRecord(state.Record(), k);
+    const std::optional<FMutableByteSpan> found = CharacterRecordIn(state.Record(), k);
     if (!found)
         return;
     const FMutableByteSpan record = *found;
@@ -174,7 +163,7 @@ void ApplyEquipment(FGameState& state, std::int32_t k, const FEquipmentTables& t
 FCharacterStats ComputeCharacterStats(const FGameState& state, std::int32_t k, bool firstFlag,
                                       bool secondFlag) noexcept
 {
-    const std::optional<FByteSpan> found = CharacterRecord(state.Record(), k);
+    const std::optional<FByteSpan> found = CharacterRecordIn(state.Record(), k);
     if (!found)
         return {};
     const FByteSpan r = *found;

@@ -1,5 +1,7 @@
 #include "core/state/GameState.h"
 
+#include "core/state/GameStateBytes.h"
+
 #include <algorithm>
 
 namespace Varnoth
@@ -26,17 +28,20 @@ constexpr std::array<FStoredItemList, ItemListCount> StoredItemLists = {{
     {8580, 8730, 150}, // gear accessories
 }};
 
+// The accessors keep the console's signed arithmetic: a negative character number gives an offset before
+// the records. The record helpers' unsigned sums wrap to the same bits, which read back as that offset.
 constexpr std::int64_t CharacterField(std::int32_t n, std::uint32_t field) noexcept
 {
-    return std::int64_t{Layout::CharacterRecords} + std::int64_t{Layout::CharacterRecordBytes} * n + field;
+    return static_cast<std::int64_t>(
+        CharacterRecordOffset(static_cast<std::uint64_t>(std::int64_t{n}), field));
 }
 constexpr std::int64_t GearField(std::uint32_t n, std::uint32_t field) noexcept
 {
-    return std::int64_t{Layout::GearRecords} + std::int64_t{Layout::GearRecordBytes} * n + field;
+    return static_cast<std::int64_t>(GearRecordOffset(n, field));
 }
 constexpr std::int64_t PartyField(std::uint32_t n, std::uint32_t field) noexcept
 {
-    return std::int64_t{Layout::PartyRecords} + std::int64_t{Layout::PartyRecordBytes} * n + field;
+    return static_cast<std::int64_t>(PartyRecordOffset(n, field));
 }
 constexpr std::int64_t StateWordAt(std::int32_t n) noexcept
 {

@@ -1,6 +1,7 @@
 #include "core/state/StateCategories.h"
 
 #include "core/state/GameState.h"
+#include "core/state/GameStateBytes.h"
 
 #include <algorithm>
 
@@ -32,19 +33,6 @@ constexpr std::uint32_t PartyStage = 23;
 bool IsCarriedItem(std::uint8_t item) noexcept
 {
     return item >= 1 && item <= 254;
-}
-
-std::size_t CharacterAt(std::uint32_t i, std::uint32_t field) noexcept
-{
-    return Layout::CharacterRecords + Layout::CharacterRecordBytes * i + field;
-}
-std::size_t GearAt(std::uint32_t g, std::uint32_t field) noexcept
-{
-    return Layout::GearRecords + Layout::GearRecordBytes * g + field;
-}
-std::size_t PartyAt(std::uint32_t i, std::uint32_t field) noexcept
-{
-    return Layout::PartyRecords + Layout::PartyRecordBytes * i + field;
 }
 
 void CopyBytes(FByteSpan from, FMutableByteSpan to, std::size_t at, std::size_t count) noexcept
@@ -97,10 +85,10 @@ void CopyEquipment(const FGameState& from, FGameState& to) noexcept
     {
         if ((i == 2 && (flags & CharacterTwoLeft) != 0) || (i == 6 && (flags & CharacterSixLeft) != 0))
             continue;
-        AddOnce(to, WeaponList, source[CharacterAt(i, Layout::CharacterWeapon)]);
+        AddOnce(to, WeaponList, source[CharacterRecordOffset(i, Layout::CharacterWeapon)]);
         for (std::uint32_t a = 0; a < 3; ++a)
-            AddOnce(to, AccessoryList, source[CharacterAt(i, Layout::CharacterAccessory + a)]);
-        const std::uint8_t gear = source[CharacterAt(i, Layout::CharacterGear)];
+            AddOnce(to, AccessoryList, source[CharacterRecordOffset(i, Layout::CharacterAccessory + a)]);
+        const std::uint8_t gear = source[CharacterRecordOffset(i, Layout::CharacterGear)];
         if (gear < Layout::GearCount)
             gears |= 1u << gear;
     }
@@ -108,9 +96,9 @@ void CopyEquipment(const FGameState& from, FGameState& to) noexcept
     {
         if ((gears >> g & 1) == 0)
             continue;
-        AddOnce(to, GearWeaponList, source[GearAt(g, Layout::GearWeapon)]);
+        AddOnce(to, GearWeaponList, source[GearRecordOffset(g, Layout::GearWeapon)]);
         for (std::uint32_t a = 0; a < 3; ++a)
-            AddOnce(to, GearAccessoryList, source[GearAt(g, Layout::GearAccessory + a)]);
+            AddOnce(to, GearAccessoryList, source[GearRecordOffset(g, Layout::GearAccessory + a)]);
     }
 }
 
@@ -118,10 +106,10 @@ void CopyDeathblows(FByteSpan from, FMutableByteSpan to) noexcept
 {
     for (std::uint32_t i = 0; i < Layout::CharacterCount; ++i)
     {
-        CopyBytes(from, to, PartyAt(i, 0), 2);
+        CopyBytes(from, to, PartyRecordOffset(i, 0), 2);
         if (i != WideRankCharacter)
-            MergeWord(from, to, PartyAt(i, PartyWord), 0x1FF0);
-        CopyBytes(from, to, CharacterAt(i, Layout::CharacterCounters), 14);
+            MergeWord(from, to, PartyRecordOffset(i, PartyWord), 0x1FF0);
+        CopyBytes(from, to, CharacterRecordOffset(i, Layout::CharacterCounters), 14);
     }
 }
 
@@ -129,18 +117,20 @@ void CopyLevels(FByteSpan from, FMutableByteSpan to, bool limiter) noexcept
 {
     for (std::uint32_t i = 0; i < Layout::CharacterCount; ++i)
     {
-        CopyBytes(from, to, CharacterAt(i, 60), 24);
-        CopyBytes(from, to, CharacterAt(i, 88), 8);
-        CopyBytes(from, to, CharacterAt(i, 98), 2);
+        CopyBytes(from, to, CharacterRecordOffset(i, 60), 24);
+        CopyBytes(from, to, CharacterRecordOffset(i, 88), 8);
+        CopyBytes(from, to, CharacterRecordOffset(i, 98), 2);
         // HP and EP start full: each current value takes its maximum.
-        StoreU16Le(to.data() + CharacterAt(i, 76), LoadU16Le(to.data() + CharacterAt(i, 78)));
-        StoreU16Le(to.data() + CharacterAt(i, 80), LoadU16Le(to.data() + CharacterAt(i, 82)));
+        StoreU16Le(to.data() + CharacterRecordOffset(i, 76),
+                   LoadU16Le(to.data() + CharacterRecordOffset(i, 78)));
+        StoreU16Le(to.data() + CharacterRecordOffset(i, 80),
+                   LoadU16Le(to.data() + CharacterRecordOffset(i, 82)));
 
         for (const std::uint32_t b : {2u, 3u, 6u, 7u})
-            CopyBytes(from, to, PartyAt(i, b), 1);
-        MergeWord(from, to, PartyAt(i, PartyWord), i == WideRankCharacter ? 0x1FFE : 0x000E);
+            CopyBytes(from, to, PartyRecordOffset(i, b), 1);
+        MergeWord(from, to, PartyRecordOffset(i, PartyWord), i == WideRankCharacter ? 0x1FFE : 0x000E);
         const std::uint8_t cap = limiter ? 7 : 6;
-        to[PartyAt(i, PartyStage)] = std::min(from[PartyAt(i, PartyStage)], cap);
+        to[PartyRecordOffset(i, PartyStage)] = std::min(from[PartyRecordOffset(i, PartyStage)], cap);
     }
 }
 
