@@ -2,7 +2,6 @@
 
 #include "core/base/Checksums.h"
 #include "core/disc/GameFile.h"
-#include "core/formats/Lzss.h"
 
 #include <algorithm>
 
@@ -158,11 +157,7 @@ TResult<FBattleProgram> ReadBattleProgramTables(FByteSpan image, const FBattlePr
 
 TResult<FBytes> ReadBattleProgramImage(const FIso9660& disc, const FDiscFileIndex& index)
 {
-    TResult<FBytes> packed = ReadGameFileSectors(disc, index, BattleProgramDirectory, BattleProgramFileNumber,
-                                                 "the disc lacks the Battle program");
-    if (!packed)
-        return std::move(packed).Error();
-    return DecompressLzss(*packed);
+    return ReadPackedProgram(disc, index, BattleProgramFileNumber, "the disc lacks the Battle program");
 }
 
 TResult<FBattleProgram> ReadBattleProgram(const FIso9660& disc, const FDiscFileIndex& index,

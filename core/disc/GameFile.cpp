@@ -2,9 +2,11 @@
 
 #include "core/disc/DiscFileIndex.h"
 #include "core/disc/Iso9660.h"
+#include "core/formats/Lzss.h"
 
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace Varnoth
 {
@@ -27,6 +29,21 @@ TResult<FBytes> ReadGameFileSectors(const FIso9660& disc, const FDiscFileIndex& 
     if (!record || record->Size <= 0)
         return FError(std::string(missing));
     return ReadIndexedFileSectors(disc, *record);
+}
+
+TResult<FBytes> ReadPackedProgram(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t file,
+                                  std::string_view missing)
+{
+    TResult<FBytes> packed = ReadGameFileSectors(disc, index, PackedProgramDirectory, file, missing);
+    if (!packed)
+        return std::move(packed).Error();
+    return DecompressLzss(*packed);
+}
+
+TResult<FBytes> ReadPackedProgram(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t file)
+{
+    return ReadPackedProgram(
+        disc, index, file, JoinText("the disc lacks file ", file, " of directory ", PackedProgramDirectory));
 }
 
 } // namespace Varnoth

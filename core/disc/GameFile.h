@@ -26,4 +26,15 @@ TResult<FBytes> ReadGameFile(const FIso9660& disc, const FDiscFileIndex& index, 
 TResult<FBytes> ReadGameFileSectors(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t directory,
                                     std::int32_t file, std::string_view missing);
 
+// Directory 1 holds the game's programs (Field, Battle, Movie, ...), the message font and the kernel's name
+// tables, each packed with LZSS.
+inline constexpr std::int32_t PackedProgramDirectory = 1;
+
+// File F of directory 1 read as whole sectors and unpacked: `missing` when the index has no record for it
+// or the record holds no file ("the disc lacks file F of directory 1" when none is given), the unpacker's
+// fault as it is.
+TResult<FBytes> ReadPackedProgram(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t file,
+                                  std::string_view missing);
+TResult<FBytes> ReadPackedProgram(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t file);
+
 } // namespace Varnoth

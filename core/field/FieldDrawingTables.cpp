@@ -2,6 +2,7 @@
 
 #include "core/disc/BootExecutable.h"
 #include "core/disc/DiscFileIndex.h"
+#include "core/disc/GameFile.h"
 #include "core/disc/Iso9660.h"
 #include "core/formats/Lzss.h"
 
@@ -12,8 +13,6 @@ namespace Varnoth
 
 namespace
 {
-
-constexpr std::int32_t FieldProgramDirectory = 1;
 
 // Reads of the program and the kernel's bytes that give 0 outside them: the readers below run only after
 // the extents were checked, and the public builders may be handed anything.
@@ -241,13 +240,8 @@ TResult<FFieldDrawingTables> ReadFieldDrawingTables(const FIso9660& disc, const 
     const FFieldDrawingRow* row = catalogue.Find(identity);
     if (row == nullptr)
         return FError("no field drawing tables are known for this release");
-    const FDiscFileRecord* record = index.Find(FieldProgramDirectory, row->FieldProgramFile);
-    if (record == nullptr)
-        return FError("the disc lacks the Field program");
-    TResult<FBytes> packed = ReadIndexedFileSectors(disc, *record);
-    if (packed.HasError())
-        return std::move(packed).Error();
-    TResult<FBytes> unpacked = DecompressLzss(*packed);
+    TResult<FBytes> unpacked =
+        ReadPackedProgram(disc, index, row->FieldProgramFile, "the disc lacks the Field program");
     if (unpacked.HasError())
         return std::move(unpacked).Error();
     return BuildFieldDrawingTables(*unpacked, executable, identity, catalogue);

@@ -1,8 +1,7 @@
 #include "core/gear/BattleObjectTables.h"
 
 #include "core/battle/BattleProgram.h"
-#include "core/formats/Lzss.h"
-#include "core/gear/BattleModel.h"
+#include "core/disc/GameFile.h"
 
 #include <limits>
 
@@ -32,10 +31,7 @@ TResult<FBattleObjectTables> ParseBattleObjectTables(FByteSpan program)
 
 TResult<FBattleObjectTables> ReadBattleObjectTables(const FIso9660& disc, const FDiscFileIndex& index)
 {
-    TResult<FBytes> packed = ReadGearDiscFile(disc, index, BattleProgramDirectory, BattleProgramFileNumber);
-    if (!packed)
-        return std::move(packed).Error();
-    TResult<FBytes> program = DecompressLzss(*packed);
+    TResult<FBytes> program = ReadPackedProgram(disc, index, BattleProgramFileNumber);
     if (!program)
         return std::move(program).Error();
     return ParseBattleObjectTables(*program);

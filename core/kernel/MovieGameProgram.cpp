@@ -1,8 +1,7 @@
 #include "core/kernel/MovieGameProgram.h"
 
 #include "core/base/Checksums.h"
-#include "core/disc/DiscFileIndex.h"
-#include "core/formats/Lzss.h"
+#include "core/disc/GameFile.h"
 #include "core/kernel/ConsoleContext.h"
 
 #include <utility>
@@ -22,14 +21,9 @@ TResult<bool> IsKnownMovieProgram(const FConsoleContext& context, const FMoviePr
     TResult<FDiscSources> sources = context.GetRequestDiscSources();
     if (!sources)
         return std::move(sources).Error();
-    const FDiscFileRecord* record = sources->Index->Find(MovieProgramDirectory, MovieProgramFile);
     // A record that holds no bytes is no file, as for every other file the kernel reads.
-    if (record == nullptr || record->Size < 1)
-        return MakeError("the disc lacks the Movie program");
-    TResult<FBytes> packed = ReadIndexedFileSectors(*sources->Disc, *record);
-    if (!packed)
-        return std::move(packed).Error();
-    TResult<FBytes> program = DecompressLzss(*packed);
+    TResult<FBytes> program = ReadPackedProgram(*sources->Disc, *sources->Index, MovieProgramFile,
+                                                "the disc lacks the Movie program");
     if (!program)
         return std::move(program).Error();
     const std::string digest = Sha1ToHex(ComputeSha1(*program));

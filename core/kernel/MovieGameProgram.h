@@ -30,8 +30,7 @@ struct FMovieProgramCatalogue
 inline constexpr std::uint8_t MovieRequestKindMask = 0x7F;
 // The end frame of a movie whose request gives none.
 inline constexpr std::uint32_t MovieDefaultEndFrame = 233;
-// Where the disc keeps the Movie program itself.
-inline constexpr std::int32_t MovieProgramDirectory = 1;
+// Where the disc keeps the Movie program itself: file 18 of the packed programs' directory.
 inline constexpr std::int32_t MovieProgramFile = 18;
 
 // Whether the request's disc holds the known Movie program (its movies skip with Circle); "the disc lacks

@@ -2,7 +2,6 @@
 
 #include "core/disc/GameFile.h"
 #include "core/disc/Iso9660.h"
-#include "core/formats/Lzss.h"
 #include "core/formats/WaveMusic.h"
 #include "core/sound/ResidentSoundBanks.h"
 #include "core/sound/SoundDriverHost.h"
@@ -32,11 +31,8 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
     if (!row)
         return MakeError("no song table is known for this release");
     // An empty record holds no program either.
-    TResult<FBytes> packed = ReadGameFileSectors(disc, index, 1, static_cast<std::int32_t>(row->File),
-                                                 "the disc lacks the Field program");
-    if (!packed)
-        return packed.Error();
-    TResult<FBytes> program = DecompressLzss(*packed);
+    TResult<FBytes> program = ReadPackedProgram(disc, index, static_cast<std::int32_t>(row->File),
+                                                "the disc lacks the Field program");
     if (!program)
         return program.Error();
     // In 64 bits: a catalogue row may name any offset and count.

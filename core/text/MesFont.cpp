@@ -3,8 +3,8 @@
 #include "core/base/Checksums.h"
 #include "core/disc/BootExecutable.h"
 #include "core/disc/DiscFileIndex.h"
+#include "core/disc/GameFile.h"
 #include "core/disc/Iso9660.h"
-#include "core/formats/Lzss.h"
 #include "core/text/MesFontSheet.h"
 #include "core/text/MessageOverrides.h"
 
@@ -19,7 +19,6 @@ namespace
 {
 
 constexpr std::size_t FontHeaderFields = 14;
-constexpr std::int32_t FontDirectory = 1;
 constexpr std::int32_t FontFile = 6;
 constexpr std::int32_t NameTablesFile = 7;
 
@@ -35,18 +34,6 @@ void StoreRows(std::uint8_t* bytes, const FGlyphRows& rows) noexcept
 {
     for (std::size_t r = 0; r < GlyphRowCount; ++r)
         StoreU16Be(bytes + 2 * r, static_cast<std::uint16_t>(rows[r] & 0xFFF0));
-}
-
-// Reads file N of directory 1 and unpacks it.
-TResult<FBytes> ReadDirectoryOneFile(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t file)
-{
-    const FDiscFileRecord* record = index.Find(FontDirectory, file);
-    if (!record)
-        return MakeError("the disc lacks file ", file, " of directory ", FontDirectory);
-    TResult<FBytes> packed = ReadIndexedFileSectors(disc, *record);
-    if (!packed)
-        return std::move(packed).Error();
-    return DecompressLzss(*packed);
 }
 
 // The executable's width tables, when its table area is the one the catalogue knows.
@@ -358,10 +345,10 @@ TResult<FMesFont> LoadMessageFont(const FIso9660& disc, const FDiscFileIndex& in
                                   const FBootExecutable& executable, const FMesFontCatalogue& catalogue,
                                   const FMesFontInputs& inputs)
 {
-    TResult<FBytes> font = ReadDirectoryOneFile(disc, index, FontFile);
+    TResult<FBytes> font = ReadPackedProgram(disc, index, FontFile);
     if (!font)
         return std::move(font).Error();
-    TResult<FBytes> names = ReadDirectoryOneFile(disc, index, NameTablesFile);
+    TResult<FBytes> names = ReadPackedProgram(disc, index, NameTablesFile);
     if (!names)
         return std::move(names).Error();
     // The player's font sheet and text overrides come with the disc's external assets, unless the caller

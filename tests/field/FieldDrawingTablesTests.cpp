@@ -296,6 +296,14 @@ TEST(FieldDrawingTablesTest, TheReadStopsAtTheFirstFault)
          EDiscIdentity::UsaDisc1, ""},
         {"no Field program", [] { return Support::FGameDiscBuilder(); }, EDiscIdentity::UsaDisc1,
          "the disc lacks the Field program"},
+        {"an empty Field program record",
+         [&]
+         {
+             Support::FGameDiscBuilder disc;
+             disc.SetIndexRecord(1, row.FieldProgramFile, FDiscFileRecord{40, 0});
+             return disc;
+         },
+         EDiscIdentity::UsaDisc1, "the disc lacks the Field program"},
         {"a broken pause picture", withKernel(brokenPicture), EDiscIdentity::UsaDisc1,
          "the pause's picture: an image list does not start with an image"},
         {"a pause picture that is no stream", withKernel(notLzss), EDiscIdentity::UsaDisc1,

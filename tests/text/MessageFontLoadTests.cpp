@@ -148,6 +148,12 @@ TEST(LoadMessageFont, EachFailureOnce)
         cases.push_back({"no name tables", disc, "the disc lacks file 7 of directory 1"});
     }
     {
+        // A record that holds no bytes is no file either.
+        Support::FGameDiscBuilder disc = Support::MakeFontDisc(font, names);
+        disc.SetIndexRecord(1, 6, FDiscFileRecord{40, 0});
+        cases.push_back({"an empty font record", disc, "the disc lacks file 6 of directory 1"});
+    }
+    {
         Support::FGameDiscBuilder disc = Support::MakeFontDisc(font, names);
         disc.AddIndexedFile(1, 6, notLzss);
         cases.push_back(

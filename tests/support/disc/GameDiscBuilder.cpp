@@ -301,4 +301,18 @@ FDiscFileRecord FGameDiscBuilder::RecordOf(std::int32_t directory, std::int32_t 
     return found == layout.RecordIndex.end() ? FDiscFileRecord{} : layout.Records[found->second];
 }
 
+TResult<FOpenedGameDisc> OpenGameDisc(const FGameDiscBuilder& builder)
+{
+    TResult<FIso9660> disc = OpenMemoryDisc(builder.BuildUserData());
+    if (!disc)
+        return std::move(disc).Error();
+    TResult<FBootExecutable> executable = ReadBootExecutable(*disc);
+    if (!executable)
+        return std::move(executable).Error();
+    TResult<FDiscFileIndex> index = FDiscFileIndex::Build(*executable);
+    if (!index)
+        return std::move(index).Error();
+    return FOpenedGameDisc{std::move(*disc), std::move(*executable), std::move(*index)};
+}
+
 } // namespace Varnoth::Test

@@ -22,6 +22,8 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
+#include "core/disc/BootExecutable.h"
+#include "core/disc/DiscFileIndex.h"
 #include "core/disc/DiscFileRecord.h"
 #include "core/disc/Iso9660.h"
 #include "tests/support/disc/DiscImageBuilder.h"
@@ -176,6 +178,15 @@ class FGameDiscBuilder
 
 // A disc over image bytes in memory (2,048-byte sectors, or raw 2,352-byte ones), its tree read.
 TResult<FIso9660> OpenMemoryDisc(FBytes image, std::uint32_t sectorSize = CdUserDataBytes);
+
+// A built game disc opened as the system opens one: its tree, its boot executable and the file index.
+struct FOpenedGameDisc
+{
+    FIso9660 Disc;
+    FBootExecutable Executable;
+    FDiscFileIndex Index;
+};
+TResult<FOpenedGameDisc> OpenGameDisc(const FGameDiscBuilder& builder);
 
 // "DATA/Ddd/Fnnnn.BIN", the tree path of an indexed file.
 std::string IndexedFilePath(std::int32_t directory, std::int32_t file);

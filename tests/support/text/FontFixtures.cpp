@@ -215,20 +215,6 @@ FGameDiscBuilder MakeFontDisc(const FBytes& font, const FBytes& names, const FFo
     return disc;
 }
 
-TResult<FOpenedGameDisc> OpenGameDisc(const FGameDiscBuilder& builder)
-{
-    TResult<FIso9660> disc = OpenMemoryDisc(builder.BuildUserData());
-    if (!disc)
-        return std::move(disc).Error();
-    TResult<FBootExecutable> executable = ReadBootExecutable(*disc);
-    if (!executable)
-        return std::move(executable).Error();
-    TResult<FDiscFileIndex> index = FDiscFileIndex::Build(*executable);
-    if (!index)
-        return std::move(index).Error();
-    return FOpenedGameDisc{std::move(*disc), std::move(*executable), std::move(*index)};
-}
-
 FBootExecutable MakeFontExecutable(const FFontExecutableTables& tables, std::uint32_t loadAddress,
                                    std::uint32_t textBytes)
 {

@@ -99,14 +99,6 @@ FBytes PackForDisc(const FBytes& content);
 FGameDiscBuilder MakeFontDisc(const FBytes& font, const FBytes& names,
                               const FFontExecutableTables& tables = {});
 
-struct FOpenedGameDisc
-{
-    FIso9660 Disc;
-    FBootExecutable Executable;
-    FDiscFileIndex Index;
-};
-TResult<FOpenedGameDisc> OpenGameDisc(const FGameDiscBuilder& builder);
-
 // An executable of its own, loaded at an address of choice, with the font tables written where its text
 // holds them.
 FBootExecutable MakeFontExecutable(const FFontExecutableTables& tables,
