@@ -19,17 +19,22 @@ fi
 mkdir -p build/fuzz/corpus build/fuzz/logs
 failed=0
 running=0
-pids=()
 names=()
 for target in "${targets[@]}"; do
     name=$(basename "$target")
     mkdir -p "build/fuzz/corpus/$name"
     seeds=()
     [[ -d "fuzz/seeds/$name" ]] && seeds=("fuzz/seeds/$name")
-    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="build/fuzz/logs/$name-" "build/fuzz/corpus/$name" "${seeds[@]}" \
-        >"build/fuzz/logs/$name.log" 2>&1 &
-    pids+=($!)
+    # Each run leaves its exit status in a file: the throttle's `wait -n` reaps whichever run ends first,
+    # and a run reaped there can no longer be waited for by its pid.
+    rm -f "build/fuzz/logs/$name.status"
+    {
+        status=0
+        "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+            -artifact_prefix="build/fuzz/logs/$name-" "build/fuzz/corpus/$name" "${seeds[@]}" \
+            >"build/fuzz/logs/$name.log" 2>&1 || status=$?
+        echo "$status" >"build/fuzz/logs/$name.status"
+    } &
     names+=("$name")
     running=$((running + 1))
     if ((running >= jobs)); then
@@ -37,8 +42,9 @@ for target in "${targets[@]}"; do
         running=$((running - 1))
     fi
 done
-for i in "${!pids[@]}"; do
-    if wait "${pids[$i]}"; then
+wait
+for i in "${!names[@]}"; do
+    if [[ "$(cat "build/fuzz/logs/${names[$i]}.status" 2>/dev/null)" == 0 ]]; then
         echo "fuzz ${names[$i]}: clean ($(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "build/fuzz/logs/${names[$i]}.log" | awk '{print $2}') runs)"
     else
         echo "fuzz ${names[$i]}: FAILED"
