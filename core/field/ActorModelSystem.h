@@ -6,6 +6,7 @@
 // later operation of the interface joins it with the first step that needs it.
 
 #include "core/graphics/Sprite.h"
+#include "core/graphics/SpriteEngine.h"
 
 #include <array>
 #include <cstdint>
@@ -47,6 +48,8 @@ class IActorModelSystem
     virtual std::optional<FActorSpriteResult> CreateSprite(const FActorSpriteRequest& request) = 0;
     // The actor's sprite, or null when the actor is out of range or its sprite was never set up.
     virtual FSprite* SpriteOf(std::int32_t actor) = 0;
+    // The sprite engine that runs the actors' sprites (their animations, facings and move directions).
+    virtual FSpriteEngine& Engine() = 0;
 };
 
 } // namespace Varnoth

@@ -6,9 +6,11 @@
 // interface is declared here and that area implements it; the field's steps that call them add their
 // operations as they are built.
 
+#include "core/graphics/FixedTransform.h"
 #include "core/graphics/GeometryState.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace Varnoth
@@ -34,6 +36,16 @@ class IFieldNotices
     virtual bool AddUniqueString(std::string_view text) = 0;
 };
 
+// What the field reads of one occupied slot of the gears' models: the offsets by which its own animation
+// moves the model this frame (x and z, map units), which move a gear actor that its model carries.
+struct FFieldGearSlotModel
+{
+    std::int32_t OffsetX = 0;
+    std::int32_t OffsetZ = 0;
+
+    friend bool operator==(const FFieldGearSlotModel&, const FFieldGearSlotModel&) = default;
+};
+
 // The gears' models module as the field reaches it.
 class IFieldGearModels
 {
@@ -41,6 +53,14 @@ class IFieldGearModels
     virtual ~IFieldGearModels() = default;
     // The module's first fault ("the gears' models: " and the message), empty while it holds none.
     virtual std::string_view FaultText() const noexcept = 0;
+    // Starts animation n of the model in slot s (0 to 9); false when the module refuses (a slot past its
+    // ten, a free slot, or a fault held).
+    virtual bool PlayAnimation(std::int32_t slot, std::int32_t animation) = 0;
+    // The world transform of the bone of the model in slot s composed with the model's root; none for a
+    // free slot or a bone past the skeleton.
+    virtual std::optional<FFixedTransform> GetBoneMatrix(std::int32_t slot, std::int32_t bone) const = 0;
+    // The model loaded in slot s (0 to 9), or none for a free slot.
+    virtual std::optional<FFieldGearSlotModel> SlotModel(std::int32_t slot) const = 0;
 };
 
 // A gear model loaded from the disc that the field keeps for one gear slot until it places or drops it.

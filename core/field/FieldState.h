@@ -14,6 +14,7 @@
 #include "core/field/FieldArea.h"
 #include "core/field/FieldCamera.h"
 #include "core/field/FieldMessageWindow.h"
+#include "core/field/FieldMovement.h"
 #include "core/field/FieldParticles.h"
 #include "core/field/FieldScreen.h"
 #include "core/field/FieldServices.h"
@@ -377,6 +378,83 @@ struct FFieldState
     // Puts the actor on the walkmesh at (x, z); faults 3, 7 and 29.
     bool PlaceActorAt(std::int32_t actor, std::int16_t x, std::int16_t z, bool anyLayer);
     bool PlaceCurrentActorAt(std::int16_t x, std::int16_t z, bool anyLayer);
+
+    // --- Walking on the walkmesh (core/field/WalkmeshWalk.cpp) --------------------------------------
+    // Field names of the actor's script state, as this file's comments use them: the first flag word is
+    // ControlFlags, the second StatusFlags, this frame's move MoveStep, the pending move GlideVelocity,
+    // the walk direction Heading (bit 15 set: none asked), the heading Facing, the facing ShownFacing,
+    // the fixed height Height, the model word TextureBits.
+    //
+    // Steps the actor's move (16.16) across the triangles of its layer: true when the target lies on
+    // ground it may enter. `withHeights` tests raised ground against the feet; `probeOnly` leaves the
+    // result's height alone on success. The result takes the target, its floor, the blocking edge and
+    // the attribute word of the last triangle tested.
+    bool WalkmeshStep(const FFieldActorScript& script, const FLongVector& move, bool withHeights,
+                      bool probeOnly, FWalkStepResult& result) const;
+    // Turns the move (16.16) along the edge, or stops it when it runs into the edge nearly square on.
+    void SlideAlongEdge(std::int32_t angle, const FWalkEdge& edge, FLongVector& move) const;
+    // The two walking modes: true when the actor may move by `move`, which they rewrite (probes, slides,
+    // the slope correction, the height); `edge` carries the last blocking edge in and out.
+    bool WalkFree(FFieldActorScript& script, FLongVector& move, std::int32_t angle, FWalkEdge& edge) const;
+    bool WalkAlong(FFieldActorScript& script, FLongVector& move, std::int32_t angle, FWalkEdge& edge) const;
+
+    // --- Actors and their movement (core/field/FieldActors.cpp, core/field/ActorMovement.cpp) --------
+    // One frame's move of actor a: its floor push, then its walking step. A fault latched on the way is
+    // taken out of the slot and returned as "field map M, moving actor a: " and its sentence.
+    FOptionalError MoveActor(std::int32_t actor);
+    // The steps of MoveActor: ground that moves actors, sliding ground and platforms; the walking step;
+    // and the step itself in the actor's walking mode (false: the actor may not move).
+    void ApplyFloorPush(std::int32_t actor);
+    void StepWalkingActor(std::int32_t actor);
+    bool TryStep(std::int32_t actor, FFieldActorScript& script, FLongVector& move, std::int32_t direction);
+    // Turns every turning actor toward its heading, once a frame.
+    void TurnActors();
+    // Actor a's animation n (sprites and gears; faults 15 and 16), and its sprite's velocity from a
+    // direction word (bit 15 set: none).
+    void SetActorAnimation(std::int32_t actor, std::int32_t animation);
+    void SetActorHeading(std::int32_t actor, std::uint16_t direction);
+    // Length2D of the integer x and z from actor a to actor b (0 when either has no script state).
+    std::int32_t ActorDistance(std::int32_t a, std::int32_t b) const noexcept;
+    // Scales the actor sprite's 12-bit animation rate by a factor in 1/256 units for this frame, keeping
+    // its rate to give back in SavedAnimationRates (three entries); and gives every saved rate back.
+    void ScaleSpriteAnimationRate(std::int32_t actor, FSprite& sprite, std::int32_t factor);
+    void RestoreSpriteAnimationRates();
+
+    // --- Layers (core/field/LayerStep.cpp) -----------------------------------------------------------
+    // Layer l's floor under the actor's moved point into `floors`, walking from the actor's triangle of
+    // that layer.
+    ELayerFloor FindLayerFloor(const FFieldActorScript& script, std::int32_t layer, FLayerFloors& floors) const;
+    // Actor a's layer step: its layer, its move taken or refused, falling, landing and head room; with a
+    // height, the floor of the platform it stands on. False when a record the step needs is missing or
+    // the walkmesh does not hold the actor.
+    bool LayerStep(std::int32_t actor, std::optional<std::int32_t> height = std::nullopt);
+
+    // --- Followers and the party trail (core/field/PartyTrail.cpp) -----------------------------------
+    // Records the leader's present state at the trail's head (nothing unless `actor` is the leader and the
+    // party is not gathering); false when the leader's script state or sprite is missing.
+    bool RecordLeaderTrail(std::int32_t actor);
+    // The trail refilled with 32 copies of the leader's present state.
+    bool ResetPartyTrail();
+    // Every follower replays the trail; false when a follower's sprite is missing.
+    bool StepFollowers();
+    bool StepFollower(std::int32_t actor, FFieldActorScript& script);
+    void FollowTrailEntry(std::int32_t actor, FFieldActorScript& script, FSprite& sprite, std::int32_t& cursor,
+                          bool fromMoveSettings);
+    // Places the leader and the two party members on the floor at the leader and refills the trail: the
+    // actor that failed, or none on success.
+    struct FGatherResult
+    {
+        std::int32_t Actor = 0;
+        bool Failed = false;
+        friend bool operator==(const FGatherResult&, const FGatherResult&) = default;
+    };
+    FGatherResult GatherPartyAtLeader(bool atOwnHeights);
+
+    // --- Gears as the movement reaches them (core/field/FieldActors.cpp) ----------------------------
+    // The loaded model of gear slot 0 to 9, or none above 9 or without gear models.
+    std::optional<FFieldGearSlotModel> GearModelOfSlot(std::int32_t slot) const;
+    // The transform of a joint of the gear model in the slot; none without gear models.
+    std::optional<FFixedTransform> GearJointPoint(std::int32_t slot, std::int32_t joint) const;
 
   private:
     static constexpr std::array<std::uint8_t, FieldFixFlagCount> MakeFixFlags() noexcept

@@ -279,6 +279,15 @@ class FFieldActorScript
     // flag keeps its own y.
     bool SnapToFloor(FFieldActor& record, const FWalkmesh& walkmesh);
 
+    // Whether the actor may stand still this frame (core/field/ActorMovement.cpp): not on sliding ground,
+    // not moved this frame, not before the first tick moved the actors (tickRan 0), not riding or ridden,
+    // not falling or under the move settings (first flag bits 0x401800), and its current layer's floor not
+    // switched off.
+    bool CanRest(std::uint8_t tickRan) const noexcept;
+    // Whether the rectangle of the actor's half extents plus the margin around its integer position holds
+    // the point, edges included, by the walkmesh's winding rule.
+    bool BoxContains(std::int16_t x, std::int16_t z, std::int32_t margin) const noexcept;
+
     // A gear actor's gear slot: bits 13-15 of its model word.
     std::uint8_t GearSlot() const noexcept
     {

@@ -4,6 +4,7 @@
 // toward an angle, and money and items in the game state. None of them yields.
 
 #include "core/base/ConsoleMath.h"
+#include "core/fieldscript/FieldAngles.h"
 #include "core/fieldscript/FieldOpcodeSupport.h"
 #include "core/fieldscript/FieldOpcodeTables.h"
 #include "core/graphics/FixedAngle.h"
@@ -318,13 +319,7 @@ void TurnAngleToward(FFieldState& state)
     const std::int32_t a = OperandFlagged(state, 3, 9, 0x40);
     const std::int32_t b = OperandFlagged(state, 5, 9, 0x20);
     const std::int32_t c = OperandFlagged(state, 7, 9, 0x10);
-    const std::int32_t diff = Sub32(a, b);
-    std::int32_t result;
-    if (diff & 0x800)
-        result = (Add32(diff, c) & 0x800) ? Add32(a, c) : b;
-    else
-        result = (Sub32(diff, c) & 0x800) ? b : Sub32(a, c);
-    StoreOperandVariable(state, 1, result & 0xFFF);
+    StoreOperandVariable(state, 1, TurnToward(a, b, c));
     Advance(state, 10);
 }
 

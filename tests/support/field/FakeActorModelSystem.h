@@ -21,6 +21,7 @@ class FFakeActorModelSystem : public IActorModelSystem
     // with the request's floor, and the answer is Height and EndsAtOnce.
     std::optional<FActorSpriteResult> CreateSprite(const FActorSpriteRequest& request) override;
     FSprite* SpriteOf(std::int32_t actor) override;
+    FSpriteEngine& Engine() override { return SpriteEngine; }
 
     // The sprite of an actor whether or not it was set up (null out of range).
     FSprite* Sprite(std::int32_t actor) const;
@@ -29,6 +30,8 @@ class FFakeActorModelSystem : public IActorModelSystem
     bool Refuse = false;
     std::int32_t Height = 40;
     bool EndsAtOnce = false;
+    // A plain engine: its operations on the fake's sprites (animations, facings, move directions).
+    FSpriteEngine SpriteEngine;
 
   private:
     std::vector<std::unique_ptr<FSprite>> Sprites;

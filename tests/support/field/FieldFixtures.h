@@ -8,7 +8,9 @@
 #include "core/state/GameState.h"
 #include "tests/support/field/FakeActorModelSystem.h"
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,8 +64,40 @@ class FFakeGearModels : public IFieldGearModels
             ++*Destroyed;
     }
     std::string_view FaultText() const noexcept override { return Fault; }
+    // Records each animation played; refuses slots past nine, free slots and every play while Refuse is
+    // set.
+    bool PlayAnimation(std::int32_t slot, std::int32_t animation) override
+    {
+        Played.push_back({slot, animation});
+        return !Refuse && slot >= 0 && slot < 10 && Slots[static_cast<std::size_t>(slot)].has_value();
+    }
+    // A loaded slot's bone b (below Bones) is a transform whose translation is (slot, bone, 0).
+    std::optional<FFixedTransform> GetBoneMatrix(std::int32_t slot, std::int32_t bone) const override
+    {
+        if (slot < 0 || slot >= 10 || !Slots[static_cast<std::size_t>(slot)] || bone < 0 || bone >= Bones)
+            return std::nullopt;
+        FFixedTransform transform;
+        transform.Translation = {slot, bone, 0};
+        return transform;
+    }
+    std::optional<FFieldGearSlotModel> SlotModel(std::int32_t slot) const override
+    {
+        if (slot < 0 || slot >= 10)
+            return std::nullopt;
+        return Slots[static_cast<std::size_t>(slot)];
+    }
 
     std::string Fault;
+    std::array<std::optional<FFieldGearSlotModel>, 10> Slots{}; // the loaded slots
+    std::int32_t Bones = 8;                                      // bones of every loaded model
+    bool Refuse = false;
+    struct FPlay
+    {
+        std::int32_t Slot = 0;
+        std::int32_t Animation = 0;
+        friend bool operator==(const FPlay&, const FPlay&) = default;
+    };
+    std::vector<FPlay> Played;
 
   private:
     int* Destroyed;
