@@ -82,10 +82,13 @@ class FDiscFileIndex
 };
 
 // The record's bytes, its size in bytes from the disc, or a replacement's bytes (an external asset first,
-// then a mod file) cut or zero-filled to the length the replacement reports.
+// then a mod file) cut or zero-filled to the length the replacement reports. A record whose sectors pass
+// the image's end fails as FIso9660::ReadSectors does ("cannot read sector N"), before anything is read or
+// allocated; a replacement is not bounded by the image.
 TResult<FBytes> ReadIndexedFile(const FIso9660& disc, const FDiscFileRecord& record);
 
-// The whole 2,048-byte sectors that the record covers, or a replacement's bytes as they are.
+// The whole 2,048-byte sectors that the record covers, or a replacement's bytes as they are; past the
+// image's end, the same fault as ReadIndexedFile.
 TResult<FBytes> ReadIndexedFileSectors(const FIso9660& disc, const FDiscFileRecord& record);
 
 // Movie N (from 0) of directory 25 as its start sector and its count of 2,336-byte movie sectors, or none.

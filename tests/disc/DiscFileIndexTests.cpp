@@ -3,6 +3,8 @@
 #include "core/base/Checksums.h"
 #include "core/disc/BootExecutable.h"
 #include "core/disc/Iso9660.h"
+#include "tests/support/base/AddressSpaceLimit.h"
+#include "tests/support/base/FaultyByteSource.h"
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/disc/FakeAttachments.h"
 #include "tests/support/disc/GameDiscBuilder.h"
@@ -12,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace Varnoth
 {
@@ -433,6 +436,100 @@ TEST(ReadIndexedFile, AReplacementIsNotFilledBeyondTheLargestRecord)
     disc.SetModFiles(mods);
     EXPECT_TRUE(ReadIndexedFile(disc, record).HasError());
     EXPECT_EQ(ReadIndexedFileSectors(disc, record).Value(), PatternBytes(30, 6));
+}
+
+// A disc over a source that counts its reads, its tree read and the count then cleared.
+struct FCountedDisc
+{
+    std::shared_ptr<Support::FFaultyByteSource> Source;
+    FIso9660 Disc;
+};
+
+FCountedDisc OpenCountedDisc(FBytes image, std::uint32_t sectorSize)
+{
+    auto source = std::make_shared<Support::FFaultyByteSource>(std::move(image));
+    TResult<FIso9660> disc = FIso9660(source, sectorSize, 0).ReadDirectoryTree();
+    EXPECT_TRUE(disc.HasValue()) << disc.ErrorText();
+    source->TakeReads();
+    return {source, disc.HasValue() ? std::move(disc).Value() : FIso9660(nullptr, sectorSize, 0)};
+}
+
+TEST(ReadIndexedFile, RecordsPastTheImageFailBeforeAnythingIsRead)
+{
+    constexpr std::int32_t Largest = std::numeric_limits<std::int32_t>::max();
+    Support::FGameDiscBuilder builder;
+    builder.AddIndexedFile(2, 1, PatternBytes(100, 1));
+    const std::uint32_t sectors = builder.SectorCount();
+    struct FCase
+    {
+        const char* What;
+        FDiscFileRecord Record;
+        std::uint32_t Failing; // the sector the error names
+    };
+    const FCase cases[] = {
+        {"the largest size from sector 0", {0, Largest}, sectors},
+        {"the last sector and one byte past it", {sectors - 1, 2049}, sectors},
+        {"a start at the image's end", {sectors, 1}, sectors},
+        // 0xFFFFFF ends the table, so 0xFFFFFE is the last start a record names.
+        {"the largest size from the last start", {0xFFFFFE, Largest}, 0xFFFFFE},
+    };
+    for (const bool raw : {false, true})
+    {
+        SCOPED_TRACE(raw ? "raw sectors" : "user data");
+        const FCountedDisc counted =
+            raw ? OpenCountedDisc(builder.BuildRawSectors(), FIso9660::RawSectorBytes)
+                : OpenCountedDisc(builder.BuildUserData(), FIso9660::UserDataBytes);
+        ASSERT_EQ(counted.Disc.GetSectorCount(), sectors);
+        auto mods = std::make_shared<Support::FFakeModFiles>();
+        FIso9660 modded = counted.Disc;
+        modded.SetModFiles(mods);
+        for (const FCase& c : cases)
+        {
+            SCOPED_TRACE(c.What);
+            // The text of the sector read that the record asks for, given before the image is read.
+            const std::string text = "cannot read sector " + std::to_string(c.Failing);
+            EXPECT_EQ(ReadIndexedFile(counted.Disc, c.Record).ErrorText(), text);
+            EXPECT_EQ(ReadIndexedFileSectors(counted.Disc, c.Record).ErrorText(), text);
+            EXPECT_EQ(counted.Source->TakeReads(), 0u);
+
+            // A mod's file is not bounded by the image: it is delivered for a record past it.
+            mods->Replace(c.Record.StartSector, PatternBytes(300, 5), 300);
+            EXPECT_EQ(ReadIndexedFile(modded, c.Record).Value(), PatternBytes(300, 5));
+            EXPECT_EQ(ReadIndexedFileSectors(modded, c.Record).Value(), PatternBytes(300, 5));
+            EXPECT_EQ(counted.Source->TakeReads(), 0u);
+        }
+
+        // The image's last sector is the last a record may reach.
+        const TResult<FBytes> last = ReadIndexedFile(counted.Disc, {sectors - 1, 2048});
+        ASSERT_TRUE(last.HasValue()) << last.ErrorText();
+        EXPECT_EQ(last->size(), 2048u);
+        EXPECT_EQ(ReadIndexedFileSectors(counted.Disc, {sectors - 1, 1}).Value().size(), 2048u);
+    }
+}
+
+TEST(ReadIndexedFileDeathTest, ARecordOfTheLargestSizeFailsInALimitedAddressSpace)
+{
+    // Run in a child process whose address space takes 256 MiB more than it maps: a read that allocated
+    // the record's 2 GiB before weighing them against the image could not get them there.
+    Support::FGameDiscBuilder builder;
+    builder.AddIndexedFile(2, 1, PatternBytes(100, 1));
+    const FDiscFileRecord largest{0, std::numeric_limits<std::int32_t>::max()};
+    for (const bool raw : {false, true})
+    {
+        SCOPED_TRACE(raw ? "raw sectors" : "user data");
+        const TResult<FIso9660> disc =
+            raw ? Support::OpenMemoryDisc(builder.BuildRawSectors(), FIso9660::RawSectorBytes)
+                : Support::OpenMemoryDisc(builder.BuildUserData());
+        ASSERT_TRUE(disc.HasValue()) << disc.ErrorText();
+        const std::string text = "cannot read sector " + std::to_string(disc->GetSectorCount());
+        EXPECT_EXIT(Support::ExitUnderAddressSpaceLimit(
+                        [&]
+                        {
+                            return ReadIndexedFile(*disc, largest).ErrorText() == text &&
+                                   ReadIndexedFileSectors(*disc, largest).ErrorText() == text;
+                        }),
+                    testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(FindDiscMovie, FindsMoviesOfDirectory25)
