@@ -51,10 +51,23 @@ inline constexpr std::uint32_t SoundReverbClearChunk = 2048;
 inline constexpr std::uint32_t SoundReverbClearWhole = 2112;
 
 // A stream that sets no duration ends after this many commands in one sequencer tick; the look-ahead at
-// the end of a step reads at most as many.
+// the end of a step reads at most as many. Within a driver tick the share below ends such a stream first.
 inline constexpr std::uint32_t SoundCommandsPerStep = 65536;
+// The commands that one driver tick interprets over all players and tracks together: every note and
+// command of a step and every byte that a step's look-ahead reads, in all the sequencer ticks that the
+// tempo and rate give the tick. The tick spends them in its own order (the playing list newest first,
+// each player's sequencer ticks in turn, its tracks by number): the track that asks for one when none is
+// left ends as one that passes SoundCommandsPerStep does, and so does every later track that asks for one
+// in the same driver tick. Without the share a song that loops without waiting costs up to 2 × 65,536 a
+// track and sequencer tick: tens of milliseconds a driver tick, over half a second at the cap of 32
+// sequencer ticks, where one hold of the driver's lock covers 4.17 ms of sound. Ordinary songs ask for a
+// few dozen a driver tick, the busiest fixture songs under 200 at the normal rate and about 800 with 24
+// tracks of short notes at the cap. 4,096 is twenty times the first and five times the second, and a
+// driver tick that spends them takes a few hundredths of a millisecond on commands that do nothing and
+// at most about 0.7 ms on the costliest, 0xB8, under a quarter of the lock's 4.17 ms (bench_sequencer).
+inline constexpr std::uint32_t SoundCommandsPerDriverTick = 4096;
 // The most sequencer ticks one player runs in one driver tick. Tempo 255 at the normal rate needs one; at
-// the 16-bit limits of tempo and rate a step would ask for 16,384, each running up to the cut-off above
+// the 16-bit limits of tempo and rate a step would ask for 16,384, each running up to SoundCommandsPerStep
 // on every track, which a crafted song file could use to hold the driver's lock for minutes. The ticks
 // past this many are dropped, not owed to later driver ticks.
 inline constexpr std::uint32_t SoundSequencerTicksPerDriverTick = 32;
@@ -238,6 +251,11 @@ class FSoundDriver
     void StepSequence(FSoundPlayer& player);
     void StepTrackTimers(FSoundPlayer& player);
     void RunTracks(FSoundPlayer& player);
+    // One command of the driver tick's SoundCommandsPerDriverTick for the track; false, and the track
+    // ended, when none is left.
+    bool TakeTickCommand(FSoundTrack& track);
+    // The step's end: the gate and the look-ahead for the next event. A track whose look-ahead finds
+    // the driver tick's commands spent ends (flags 0), and the caller clears its bit.
     void FinishTrackStep(FSoundTrack& track, bool noteRead);
 
     // Modulators (SoundModulators.cpp).
@@ -278,6 +296,8 @@ class FSoundDriver
     std::uint32_t KeyOffMask = 0;
     std::uint32_t OwnerChangedMask = 0;
     std::uint32_t TickCounter = 0;
+    // What is left of the current driver tick's SoundCommandsPerDriverTick; Tick sets it anew.
+    std::uint32_t TickCommandsLeft = SoundCommandsPerDriverTick;
     std::int32_t RandomState = 0x12345678;
     std::array<FSoundBankSlot, SoundBankSlots> BankSlots{};
     std::array<FSoundBankSlot*, SoundBankSlots> BankRegistry{};

@@ -69,6 +69,7 @@ void FSoundDriver::Tick()
 {
     if (Flags & SoundDriverPaused)
         return;
+    TickCommandsLeft = SoundCommandsPerDriverTick;
     if (TickCounter++ & 1)
     {
         StepCdVolumeFade();
@@ -220,6 +221,9 @@ void FSoundDriver::RunTracks(FSoundPlayer& player)
         bool durationSet = false;
         for (std::uint32_t n = 0; n < SoundCommandsPerStep && track.Flags != 0; ++n)
         {
+            // A track that asks for a command when the driver tick has spent its share ends.
+            if (!TakeTickCommand(track))
+                break;
             const FSoundCursor cursor = track.Cursor;
             // Streams are checked whole before they play, so this is only a net: a cursor that reads
             // nothing ends its track.
@@ -259,7 +263,22 @@ void FSoundDriver::RunTracks(FSoundPlayer& player)
             continue;
         }
         FinishTrackStep(track, noteRead);
+        if (track.Flags == 0)
+            player.ActiveMask &= ~TrackBit(track.Index); // its look-ahead found the tick's share spent
     }
+}
+
+bool FSoundDriver::TakeTickCommand(FSoundTrack& track)
+{
+    // A track that asks for more than the driver tick's SoundCommandsPerDriverTick ends, as one that
+    // passes SoundCommandsPerStep does.
+    if (TickCommandsLeft == 0)
+    {
+        EndTrack(track);
+        return false;
+    }
+    --TickCommandsLeft;
+    return true;
 }
 
 void FSoundDriver::FinishTrackStep(FSoundTrack& track, bool noteRead)
@@ -278,6 +297,9 @@ void FSoundDriver::FinishTrackStep(FSoundTrack& track, bool noteRead)
     {
         if (!c.IsSet() || c.Position >= c.Size)
             break;
+        // Each byte read counts against the driver tick's commands; with none left the track ends.
+        if (!TakeTickCommand(track))
+            return;
         const std::uint8_t b = c.Data[c.Position];
         if (b < 0x80)
         {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace Varnoth
@@ -217,6 +218,8 @@ TEST(SoundSequencer, ATrackWithoutADurationEndsAfter65536Commands)
         const FBytes tail = Asm().Rest(10).End();
         stream.insert(stream.end(), tail.begin(), tail.end());
         FSoundPlayer& player = f.Play({stream});
+        // The step alone: a driver tick's share of commands is far below the cut-off.
+        f.Driver->TickCommandsLeft = 2 * SoundCommandsPerStep + 1;
         f.Driver->RunTracks(player);
         EXPECT_EQ(player.Tracks[0].Flags == 0, c.Ends);
         EXPECT_EQ((player.ActiveMask & 1) == 0, c.Ends);
@@ -224,6 +227,155 @@ TEST(SoundSequencer, ATrackWithoutADurationEndsAfter65536Commands)
         {
             EXPECT_EQ(player.Tracks[0].RemainingTicks, 10);
         }
+    }
+}
+
+// The tick's share of commands, spent in order: 32 tracks whose steps each cost a 32nd of it (commands
+// that do nothing, a rest, and the look-ahead's read of the note after it) use a driver tick's share
+// exactly; commands added anywhere end the track in whose step the share runs out and every later one.
+TEST(SoundSequencer, ADriverTicksShareOfCommandsEndsTheTrackThatPassesItAndTheTracksAfterIt)
+{
+    constexpr std::uint32_t Step = SoundCommandsPerDriverTick / 32;
+    static_assert(Step * 32 == SoundCommandsPerDriverTick);
+    struct FCase
+    {
+        const char* Name;
+        std::size_t Track;   // the track that gets more commands
+        std::uint32_t Extra; // how many
+        std::uint32_t Ended; // the tracks ended after the tick
+    };
+    const FCase cases[] = {
+        {"every step fits", 0, 0, 0},
+        {"one more on the last track: its look-ahead finds none left", 31, 1, 0x80000000},
+        {"one more on the first track: the last track's look-ahead finds none left", 0, 1, 0x80000000},
+        {"a step and one more on track 5: the last two tracks end", 5, Step + 1, 0xC0000000},
+        {"the whole share more on the first track: it and every later track end", 0,
+         SoundCommandsPerDriverTick, 0xFFFFFFFF},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Support::FSequencerFixture f;
+        std::vector<FBytes> tracks;
+        for (std::size_t i = 0; i < 32; ++i)
+        {
+            FBytes stream(Step - 2 + (i == c.Track ? c.Extra : 0), 0x8A);
+            const FBytes tail = Asm().Rest(5).Note(0x40, 0, 6).End();
+            stream.insert(stream.end(), tail.begin(), tail.end());
+            tracks.push_back(std::move(stream));
+        }
+        FSoundPlayer& player = f.Play(tracks);
+        f.DueNow(player);
+        f.Driver->Tick();
+        EXPECT_EQ(player.ActiveMask, ~c.Ended);
+        for (std::uint32_t i = 0; i < 32; ++i)
+        {
+            SCOPED_TRACE(i);
+            const bool ended = (c.Ended >> i) & 1;
+            EXPECT_EQ(player.Tracks[i].Flags == 0, ended);
+            if (!ended)
+            {
+                EXPECT_EQ(player.Tracks[i].RemainingTicks, 5);
+                EXPECT_TRUE(player.Tracks[i].Flags & SoundTrackNextIsNote);
+            }
+        }
+        EXPECT_EQ(player.IsPlaying(), c.Ended != 0xFFFFFFFF);
+    }
+}
+
+// A song whose 32 tracks loop without waiting, on two players at once: one driver tick interprets the
+// tick's share of commands and no more, over both songs and an effect that starts beside them, and every
+// track that asks for more ends. The tracks' own state counts the commands: the loop point that opens
+// the stream sets the track's, each 0xD3 0 1 adds one to its detune and each loop-back one to its loop
+// count. Tracks that rest a tick at 32 sequencer ticks a driver tick fare the same: the share is the
+// driver tick's, not the sequencer tick's.
+TEST(SoundSequencer, ARunawaySongEndsWithinOneDriverTicksShareOfCommands)
+{
+    const auto runaway = [](std::size_t steps, bool rests)
+    {
+        Asm a;
+        a.LoopPoint();
+        for (std::size_t i = 0; i < steps; ++i)
+            a.Command(0xD3, {0, 1});
+        if (rests)
+            a.Rest(1);
+        return a.End().Take();
+    };
+    struct FCase
+    {
+        const char* Name;
+        FBytes Stream;
+        std::int32_t Rate; // 256 the normal rate
+        bool Exact;        // no rests and no look-ahead: every command counted
+    };
+    const FCase cases[] = {
+        {"tracks that never wait", runaway(3000, false), 256, true},
+        {"tracks that rest one tick, at 32 sequencer ticks a driver tick", runaway(200, true), 0x7FFF, false},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Support::FSequencerFixture f;
+        f.AddEffects(1, {{Asm().Note(0x40, 0, 6).End(), {}}});
+        std::array<FSoundPlayer*, 2> players{};
+        for (FSoundPlayer*& player : players)
+        {
+            player = f.Driver->AddSong(Support::SongOfOneStream(c.Stream, 32, 5));
+            ASSERT_NE(player, nullptr);
+            f.Driver->PlaySequence(*player, 127, 0);
+            f.Driver->SetSequenceRate(*player, c.Rate, 0);
+            if (c.Rate == 256)
+                f.DueNow(*player); // else the accumulator owes far more than the cap of 32
+        }
+        f.Driver->PlayEffectAuto(1 << 16);
+        f.DueNow(f.Driver->EffectsPlayer());
+        FSoundTrack& effect = f.Driver->EffectsPlayer().Tracks[12];
+        ASSERT_TRUE(effect.IsActive());
+
+        const auto commandsOf = [](const FSoundTrack& track) {
+            return (track.LoopPoint.IsSet() ? 1u : 0u) + static_cast<std::uint16_t>(track.Detune) +
+                   track.LoopCount;
+        };
+        const auto commandsRun = [&players, &commandsOf]
+        {
+            std::uint32_t n = 0;
+            for (const FSoundPlayer* player : players)
+                for (const FSoundTrack& track : player->Tracks)
+                    n += commandsOf(track);
+            return n;
+        };
+        f.Driver->Tick();
+        const std::uint32_t ran = commandsRun();
+        if (c.Exact)
+        {
+            EXPECT_EQ(ran, SoundCommandsPerDriverTick);
+            // The newest song runs first, its track 0 first of all: the whole share is its.
+            EXPECT_EQ(commandsOf(players[1]->Tracks[0]), SoundCommandsPerDriverTick);
+        }
+        else
+        {
+            EXPECT_LE(ran, SoundCommandsPerDriverTick);
+            EXPECT_GT(ran, SoundCommandsPerDriverTick / 4) << "rests and look-aheads take the rest";
+        }
+        for (const FSoundPlayer* player : players)
+        {
+            EXPECT_EQ(player->ActiveMask, 0u);
+            EXPECT_FALSE(player->IsPlaying());
+            for (const FSoundTrack& track : player->Tracks)
+                EXPECT_EQ(track.Flags, 0);
+        }
+        EXPECT_FALSE(effect.IsActive()) << "the effect asked for a command after the share was spent";
+
+        f.Driver->Tick();
+        EXPECT_EQ(commandsRun(), ran) << "the ended songs run nothing";
+        // The next driver tick has its own share: a song and an effect started now play.
+        FSoundPlayer& next = f.Play({{}, Asm().Note(0x40, 0, 6).Rest(10).End()});
+        f.Driver->PlayEffectAuto(1 << 16);
+        f.DueNow(next);
+        f.DueNow(f.Driver->EffectsPlayer());
+        f.Driver->Tick();
+        EXPECT_TRUE(next.Tracks[1].Flags & SoundTrackSounding);
+        EXPECT_TRUE(effect.Flags & SoundTrackSounding);
     }
 }
 
@@ -410,6 +562,8 @@ TEST(SoundSequencer, LookAheadFindsTheNextEvent)
         t.LoopPoint = c.LoopPoint < 0 ? FSoundCursor{} : FSoundCursor::At(bytes, c.LoopPoint);
         t.RemainingTicks = 4;
         const FSoundTrack before = t;
+        // The step alone: a driver tick's share of commands is far below the look-ahead's cut-off.
+        f.Driver->TickCommandsLeft = SoundCommandsPerStep + 1;
         f.Driver->FinishTrackStep(t, false);
         EXPECT_EQ((t.Flags & SoundTrackNextIsNote) != 0, c.NextIsNote);
         EXPECT_EQ((t.Flags & SoundTrackTied) != 0, c.Tied);

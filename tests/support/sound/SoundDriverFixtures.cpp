@@ -121,6 +121,18 @@ std::shared_ptr<FSoundSong> SongOfStreams(std::vector<FBytes> tracks, std::uint1
     return std::make_shared<FSoundSong>(ParseSongFixture(writer));
 }
 
+std::shared_ptr<FSoundSong> SongOfOneStream(FBytes stream, std::size_t tracks, std::uint16_t bankId)
+{
+    FSmdsWriter writer;
+    writer.BankId = bankId;
+    writer.Tracks.assign(tracks, {});
+    writer.Tracks[0] = std::move(stream);
+    const std::uint16_t offset = writer.TrackOffsets()[0];
+    for (std::size_t i = 1; i < tracks; ++i)
+        writer.RawTrackOffsets[i] = offset;
+    return std::make_shared<FSoundSong>(ParseSongFixture(writer));
+}
+
 FSoundSequence EffectSetOfStreams(std::int16_t setId, std::vector<std::pair<FBytes, FBytes>> effects,
                                   std::uint16_t bankId)
 {

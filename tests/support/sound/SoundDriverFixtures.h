@@ -40,6 +40,10 @@ std::shared_ptr<FSoundSong> MakeSong(std::uint16_t songId, std::size_t tracks, s
 std::shared_ptr<FSoundSong> SongOfStreams(std::vector<FBytes> tracks, std::uint16_t bankId = 0,
                                           std::uint16_t songId = 0x51);
 
+// A song of `tracks` tracks (1 to 32) that all play the one stream, whatever its length: the song holds
+// the stream once.
+std::shared_ptr<FSoundSong> SongOfOneStream(FBytes stream, std::size_t tracks, std::uint16_t bankId = 0);
+
 // An effect set whose effects play the given channel streams (two a effect; an empty one is silent).
 FSoundSequence EffectSetOfStreams(std::int16_t setId, std::vector<std::pair<FBytes, FBytes>> effects,
                                   std::uint16_t bankId = 0);
