@@ -2,8 +2,9 @@
 // over a small font, a name-table set that is either the input's own or a small one with insertions of
 // every kind (a message that inserts itself among them), and people's names from the input. Every text
 // speed is tried with the owner's confirms and bits from the input, for a bounded number of updates:
-// each update returns, its runs account for its glyphs, the cursor stays in the ring, and nothing is read
-// outside the page (each page and table lives in an allocation of its own size). Every shown line then
+// each update returns within its bound of codes read, as the pacing measure of each page taken within
+// its own, its runs account for its glyphs, the cursor stays in the ring, and nothing is read outside the
+// page (each page and table lives in an allocation of its own size). Every shown line then
 // goes through the button layout at two offsets, and each page is drawn at once into a small picture.
 
 #include "core/text/ButtonNames.h"
@@ -155,8 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 window.Flags |= WindowFast;
             if ((action & 0xE0) == 0xE0)
                 window.DropPacingDelay();
+            const std::uint64_t reads = window.Reads;
             window.Update(context);
             CheckWindow(window);
+            Check(window.Reads - reads <= std::uint64_t{MaxReadsPerUpdate + MaxReadsPerStep});
+            if (window.EventPageTaken)
+            {
+                Check(window.PacingWork.Updates <= std::uint64_t{PacingMeasureRounds});
+                Check(window.PacingWork.Reads <=
+                      PacingReadsPerPage + PacingReadsPerByte * window.PageText.size() + MaxReadsPerStep);
+            }
             std::vector<std::int16_t> upcoming;
             window.UpcomingGlyphs(font ? font->FirstLead() : 0, 40, upcoming, (action & 4) != 0);
             Check(upcoming.size() <= window.NewGlyphs.size() + 40);

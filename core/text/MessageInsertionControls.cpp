@@ -2,7 +2,9 @@
 //
 // The inserted text is typed in place of the control; when it ends, typing goes on after the control.
 // Insertion is one level deep: an insertion met inside an inserted text keeps that text as the outer one,
-// and the end of the outer inserted text then counts as the end of the whole text. Table messages are
+// and the end of the outer inserted text then counts as the end of the whole text. Past
+// MaxInsertionsWithoutGlyph insertions since the window's last glyph a control inserts nothing, so a text
+// that inserts itself without typing a glyph comes back to its outer text and ends. Table messages are
 // typed where the table set holds them; names and numbers from the window's own copies, so that windows
 // that share a context never type each other's numbers.
 
@@ -32,14 +34,15 @@ void StartInsertion(FTypingStep& step, std::uint64_t lastByte, FWindowTextRef te
     window.Typed = text;
     window.TextPos = 0;
     window.Flags = static_cast<std::uint16_t>(window.Flags | WindowInserting);
-    ++step.InsertionsWithoutUnit;
+    if (window.InsertionsWithoutGlyph < MaxInsertionsWithoutGlyph)
+        ++window.InsertionsWithoutGlyph;
 }
 
-// Past the bound of insertions without a unit the control inserts nothing: the empty text ends at once
+// Past the bound of insertions without a glyph the control inserts nothing: the empty text ends at once
 // and uses a unit, so the step always moves on. True when it did so.
 bool InsertedNothingPastBound(FTypingStep& step, std::uint64_t lastByte)
 {
-    if (step.InsertionsWithoutUnit < MaxInsertionsWithoutUnit)
+    if (step.Window.InsertionsWithoutGlyph < MaxInsertionsWithoutGlyph)
         return false;
     StartInsertion(step, lastByte, {EWindowText::Span, {}});
     return true;

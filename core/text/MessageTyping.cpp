@@ -89,8 +89,10 @@ void FMessageWindow::TypeStep(FMessageContext& context)
     Typing::FTypingStep step{*this, context, std::int32_t{StepBudget} * factor, 0};
     const bool proportional = context.Proportional();
 
-    while (step.Units > 0)
+    while (step.Units > 0 && step.Reads < MaxReadsPerStep)
     {
+        ++step.Reads;
+        ++Reads;
         const FByteSpan text = TypedText();
         const std::uint8_t byte = ByteAt(text, TextPos);
         if (TextPos >= text.size() || byte == MessageEndByte)
@@ -170,18 +172,23 @@ void FMessageWindow::TypeStep(FMessageContext& context)
             CursorX = Saturate16(std::int64_t{CursorX} + width);
             return;
         }
-        FMessageLine& line = Lines[static_cast<std::size_t>(CurrentLine)];
-        const FTypedGlyph glyph{code.Lead, code.Code, CursorX,
-                                static_cast<std::uint8_t>(Clamp<std::int32_t>(step.Units - 1, 0, 255))};
-        line.Glyphs.push_back(glyph);
-        if (NewRuns.empty() || NewRuns.back().LineId != line.LineId)
-            NewRuns.push_back({static_cast<std::int32_t>(NewGlyphs.size()), 0, line.LineId,
-                               static_cast<std::uint16_t>(LineNumber)});
-        ++NewRuns.back().Count;
-        NewGlyphs.push_back(glyph);
-        CursorX = Saturate16(std::int64_t{CursorX} + width);
-        line.X = CursorX;
+        const std::int16_t after = Saturate16(std::int64_t{CursorX} + width);
+        if (!Scratch)
+        {
+            FMessageLine& line = Lines[static_cast<std::size_t>(CurrentLine)];
+            const FTypedGlyph glyph{code.Lead, code.Code, CursorX,
+                                    static_cast<std::uint8_t>(Clamp<std::int32_t>(step.Units - 1, 0, 255))};
+            line.Glyphs.push_back(glyph);
+            if (NewRuns.empty() || NewRuns.back().LineId != line.LineId)
+                NewRuns.push_back({static_cast<std::int32_t>(NewGlyphs.size()), 0, line.LineId,
+                                   static_cast<std::uint16_t>(LineNumber)});
+            ++NewRuns.back().Count;
+            NewGlyphs.push_back(glyph);
+            line.X = after;
+        }
+        CursorX = after;
         TextPos += length;
+        InsertionsWithoutGlyph = 0;
         step.UseUnit();
     }
 }

@@ -25,13 +25,9 @@ struct FTypingStep
     FMessageWindow& Window;
     FMessageContext& Context;
     std::int32_t Units = 0; // units the step may still use
-    int InsertionsWithoutUnit = 0;
+    int Reads = 0;          // codes read so far, at most MaxReadsPerStep
 
-    void UseUnit() noexcept
-    {
-        --Units;
-        InsertionsWithoutUnit = 0;
-    }
+    void UseUnit() noexcept { --Units; }
 };
 
 // A control as the text holds it; bytes past the text's end read 0.

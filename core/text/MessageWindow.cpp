@@ -129,6 +129,7 @@ void FMessageWindow::Update(FMessageContext& context)
         SkipCountdown = 0;
         SkipInterval = 0;
         FixedSpeed = false;
+        InsertionsWithoutGlyph = 0;
         MeasurePacing(context);
     }
 
@@ -143,11 +144,12 @@ void FMessageWindow::Update(FMessageContext& context)
         LineNumber = 0;
         CursorX = 0;
         CurrentLine = 0;
-        for (FMessageLine& line : Lines)
-        {
-            line.X = 0;
-            line.Glyphs.clear();
-        }
+        if (!Scratch)
+            for (FMessageLine& line : Lines)
+            {
+                line.X = 0;
+                line.Glyphs.clear();
+            }
         Lines[0].LineId = 0;
         EventLinesCleared = true;
         Flags = static_cast<std::uint16_t>(Flags & ~(WindowRingFull | WindowClearLines));
@@ -157,7 +159,7 @@ void FMessageWindow::Update(FMessageContext& context)
     // the first allocates here.
     const std::int32_t inUse = LinesInUse();
     const std::int32_t top = TopLine;
-    for (std::int32_t i = 0; i < inUse; ++i)
+    for (std::int32_t i = 0; i < (Scratch ? 0 : inUse); ++i)
     {
         const std::int32_t ring = ConsoleRemainder(Add32(i, top), inUse);
         const FMessageLine& from = Lines[static_cast<std::size_t>(ring < 0 ? ring + inUse : ring)];
@@ -188,6 +190,7 @@ void FMessageWindow::Update(FMessageContext& context)
 void FMessageWindow::RunTypingSteps(FMessageContext& context)
 {
     constexpr std::uint16_t blocked = WindowWaiting | WindowHeld | WindowPageBreak;
+    const std::uint64_t readsBefore = Reads;
     if ((Flags & blocked) == 0 && !HoldsForPacing(context))
     {
         TypeStep(context);
@@ -198,7 +201,7 @@ void FMessageWindow::RunTypingSteps(FMessageContext& context)
     for (int repeat = 0; repeat < 256; ++repeat)
     {
         if (Delay != 0 || (Flags & blocked) != 0 || (Flags & WindowShown) == 0 || EndPending != 0 ||
-            HoldsForPacing(context))
+            HoldsForPacing(context) || Reads - readsBefore >= MaxReadsPerUpdate)
             return;
         TypeStep(context);
     }
@@ -293,6 +296,7 @@ const FMessageLine& FMessageWindow::LayOutText(FMessageContext& context, FByteSp
     EndPending = 0;
     Delay = 0;
     FixedSpeed = false;
+    InsertionsWithoutGlyph = 0;
     Lines[0].Glyphs.clear();
     Lines[0].X = 0;
     NewGlyphs.clear();

@@ -21,7 +21,9 @@
 // The window is plain data with no virtual operations; it owns its containers, and what it inserts it
 // types from copies of its own (numbers and names) or from the context's table set, which the owner
 // keeps alive. Typing never fails and never reads outside the text it types: a look-ahead past a text's
-// end reads 0.
+// end reads 0. Its work is bounded by the text it reads: a typing step and an update read at most
+// MaxReadsPerStep and MaxReadsPerUpdate codes, and the pacing measure of a page at most the reads its
+// bytes allow (PacingReadsPerPage, PacingReadsPerByte), in at most PacingMeasureRounds scratch updates.
 
 #include "core/base/Bytes.h"
 #include "core/formats/TimImage.h"
@@ -61,11 +63,27 @@ inline constexpr std::uint8_t TextSpeedDouble = 1;
 inline constexpr std::uint8_t TextSpeedQuadruple = 2;
 inline constexpr std::uint8_t TextSpeedInstant = 3;
 
-// A scratch window that never reaches a wait is given up after this many updates.
+// A scratch window that never reaches a wait is given up after this many updates, or once it has read
+// more codes than PacingReadsPerPage and PacingReadsPerByte for each byte of the page: the measure's work
+// stays linear in the page's bytes, whatever a crafted page inserts or repeats. A page typed within the
+// rounds reads one or two codes an update at the speeds messages choose, and its insertions (names,
+// numbers, item names) a few codes for each byte of their controls: far from the reads.
 inline constexpr int PacingMeasureRounds = 8192;
-// Insertions one typing step may make without typing anything in between; past it a control inserts
-// nothing, so a message that inserts itself, or two that insert each other, still end.
-inline constexpr int MaxInsertionsWithoutUnit = 32;
+inline constexpr std::uint64_t PacingReadsPerPage = 4 * PacingMeasureRounds;
+inline constexpr std::uint64_t PacingReadsPerByte = 16;
+// Insertions a window may make without typing a glyph in between, in one typing step or over several;
+// past it a control inserts nothing, so a message that inserts itself, or two that insert each other,
+// still end, however many units the insertions use ({item}) and however many steps they take.
+inline constexpr int MaxInsertionsWithoutGlyph = 32;
+// Codes one typing step reads at most (glyphs, controls, line breaks, ends of inserted texts); at the
+// limit the step ends as when its units are used. A step has at most 3 x 4 x 255 = 3,060 units before
+// {speed} adds to them, and a message's step reads a few codes a unit at most, of far fewer units: only a
+// crafted text reaches the limit ({speed} in a text that inserts itself, adding units faster than its
+// glyphs use them, or a text that inserts itself after each glyph at the highest speeds).
+inline constexpr int MaxReadsPerStep = 4096;
+// At instant text speed an update takes no further typing step once it has read this many codes, so an
+// update of a page that never waits reads at most this and one step more.
+inline constexpr int MaxReadsPerUpdate = 4096;
 
 // One typed glyph: its bytes as the message holds them (lead 0 for a one-byte glyph) and where it went.
 struct FTypedGlyph
@@ -143,6 +161,15 @@ struct FWindowTextRef
     FByteSpan Span; // for EWindowText::Span
 };
 
+// The work of a pacing measure: its scratch window's updates and the codes they read.
+struct FPacingWork
+{
+    std::uint64_t Updates = 0;
+    std::uint64_t Reads = 0;
+
+    friend bool operator==(const FPacingWork&, const FPacingWork&) = default;
+};
+
 class FMessageWindow
 {
   public:
@@ -192,7 +219,9 @@ class FMessageWindow
                         bool allowLineBreak) const;
 
     // --- Pacing (WindowPacing.cpp) ------------------------------------------------------------------
-    // Types the page just taken in a scratch window at normal speed: PageTimes and LineTimes.
+    // Types the page just taken in a scratch window at normal speed: PageTimes and LineTimes, and the
+    // scratch window's work in PacingWork. A measure given up (past the rounds or the reads) keeps no
+    // PageTimes and the LineTimes as far as it got.
     void MeasurePacing(const FMessageContext& context);
     // True while the next line break would scroll earlier than at normal speed.
     bool HoldsForPacing(const FMessageContext& context) const noexcept;
@@ -202,8 +231,8 @@ class FMessageWindow
     std::int16_t PacingExtra() const noexcept;
 
     // --- Typing (MessageTyping.cpp) ------------------------------------------------------------------
-    // One typing step: breaks the line when it is full, then types until the step's units are used or a
-    // code ends the step.
+    // One typing step: breaks the line when it is full, then types until the step's units are used, a
+    // code ends the step or it has read MaxReadsPerStep codes.
     void TypeStep(FMessageContext& context);
     // The text of a number in the name table's digit entries (digit set 0 or 16), with a sign for
     // {signed}; into the context's NumberText, with its end byte.
@@ -260,13 +289,21 @@ class FMessageWindow
     std::uint64_t ScrollsThisPage = 0;
     std::int32_t PageFrames = 0;
     std::int16_t PacingDelay = 0;
-    bool FixedSpeed = false; // set by {delay}: the text speed's factor is not applied
+    bool FixedSpeed = false;        // set by {delay}: the text speed's factor is not applied
+    int InsertionsWithoutGlyph = 0; // since the last glyph typed or page taken
+    std::uint64_t Reads = 0;        // codes read by the typing steps since the window was made
+    FPacingWork PacingWork;         // of the last pacing measure
 
   private:
     FByteSpan TextOf(const FWindowTextRef& text) const noexcept;
     void ResetLines(std::int32_t lineCount);
     void BreakLine();
     void RunTypingSteps(FMessageContext& context);
+
+    // The pacing measure's scratch window: nothing shows it, so it keeps no glyphs in its lines, builds
+    // no shown lines and has none to clear; what it measures (its waits, ends and line breaks) is the
+    // same.
+    bool Scratch = false;
 };
 
 // One frame of the automatic advance: true when the owner should act as if the player had confirmed.

@@ -6,6 +6,12 @@
 // for each part of the text (between two waits), the updates the part took (PageTimes, kept only for a
 // text that ends with {close}) and the frames at which it scrolled (LineTimes). It then holds each scroll
 // until its frame and stretches the {close} delay by the updates it is ahead.
+//
+// The measure runs inside one game frame, so its work is bounded by the page: the scratch window keeps
+// no glyphs and shows no lines (each update costs the codes it reads and little else), and the measure
+// is given up after PacingMeasureRounds updates or once the scratch window has read more codes than the
+// page's bytes allow. A given-up measure keeps the scrolls it saw and no PageTimes, as for a page that
+// never waits: the window then holds those scrolls and stretches no {close}.
 
 #include "core/base/ConsoleMath.h"
 #include "core/text/MessageWindow.h"
@@ -24,28 +30,32 @@ void FMessageWindow::MeasurePacing(const FMessageContext& context)
     PageFrames = 0;
     PacingDelay = 0;
     ScrollsThisPage = 0;
+    PacingWork = {};
     if (context.TextSpeed == TextSpeedNormal)
         return;
 
     FMessageContext scratchContext = context;
     scratchContext.TextSpeed = TextSpeedNormal;
     FMessageWindow scratch(Width, LinesInUse());
+    scratch.Scratch = true;
     scratch.Speed = Speed;
     scratch.ItemCode = ItemCode;
     scratch.Numbers = Numbers;
     scratch.QueueText(PageText);
+    const std::uint64_t mostReads = PacingReadsPerPage + PacingReadsPerByte * std::uint64_t{PageText.size()};
 
     LineTimes.emplace_back();
     std::int32_t count = 0;
     for (int round = 0;; ++round)
     {
-        if (round == PacingMeasureRounds)
+        if (round == PacingMeasureRounds || scratch.Reads > mostReads)
         {
             PageTimes.clear();
             return;
         }
         const std::int16_t lineNumber = scratch.LineNumber;
         scratch.Update(scratchContext);
+        PacingWork = {static_cast<std::uint64_t>(round) + 1, scratch.Reads};
         ++count;
         if (Sub16(scratch.LineNumber, lineNumber) > 0 && (scratch.Flags & WindowRingFull) != 0)
             LineTimes.back().push_back(scratch.PageFrames);

@@ -214,6 +214,79 @@ TEST(MessageWindowControls, AMessageThatInsertsItselfAfterAGlyphTypesOnButEveryU
     }
 }
 
+TEST(MessageWindowControls, TextsThatInsertThemselvesWithoutAGlyphEnd)
+{
+    // Past MaxInsertionsWithoutGlyph insertions since the last glyph a control inserts nothing, however
+    // many units and steps the insertions took: the text comes back to its outer text and ends.
+    struct FCase
+    {
+        const char* Name;
+        std::string Text;
+        const FMessageTableSet& Tables;
+        std::string Typed;
+    };
+    const FCase cases[] = {
+        {"{item} uses a unit at every turn", "x{item}y", Support::InsertionTables(), "x"},
+        {"a control of no meaning uses a unit at every turn", "x{table 00 02}y", Support::LoopingTables(),
+         "x"},
+        {"a line break ends the step at every turn", "x{table 00 03}y", Support::LoopingTables(), "x"},
+    };
+    for (const FCase& c : cases)
+        for (const std::uint8_t speed : {TextSpeedNormal, TextSpeedInstant})
+        {
+            SCOPED_TRACE(testing::Message() << c.Name << " at text speed " << int{speed});
+            FMessageContext context;
+            context.Tables = &c.Tables;
+            context.TextSpeed = speed;
+            FMessageWindow window(41, 2);
+            window.QueueText(EncodeText(c.Text));
+            EXPECT_EQ(TypeAll(window, context), c.Typed);
+            EXPECT_EQ(window.WaitKind(), WindowStopEnd);
+        }
+}
+
+TEST(MessageWindowControls, CraftedTextsReadAtMostTheBoundOfAStepAndOfAnUpdate)
+{
+    // {speed FF} in a text that inserts itself adds units faster than the glyphs use them, and a
+    // proportional line takes every glyph of a step: the step ends at its bound of reads.
+    FMessageContext context;
+    context.Font = &Support::ProportionalWindowFont();
+    context.Tables = &Support::LoopingTables();
+    FMessageWindow layout(41, 1);
+    layout.LayOutText(context, EncodeText("z{speed FF}z{table 00 00}"), 100);
+    EXPECT_EQ(layout.Reads, std::uint64_t{MaxReadsPerStep});
+
+    // Pages that never wait, each update of them at every text speed and with the fast bit.
+    const std::pair<std::string, const FMessageTableSet*> pages[] = {
+        {"{table 00 00}", &Support::LoopingTables()},
+        {"{table 00 01}", &Support::LoopingTables()},
+        {"{table 05 05}", &Support::InsertionTables()},
+    };
+    for (const auto& [text, tables] : pages)
+        for (const std::uint8_t speed :
+             {TextSpeedNormal, TextSpeedDouble, TextSpeedQuadruple, TextSpeedInstant})
+        {
+            SCOPED_TRACE(testing::Message() << text << " at text speed " << int{speed});
+            context.Tables = tables;
+            context.TextSpeed = speed;
+            FMessageWindow window(41, 2);
+            window.Speed = 255;
+            window.QueueText(EncodeText(text));
+            const auto mostReads = static_cast<std::uint64_t>(
+                speed == TextSpeedInstant ? MaxReadsPerUpdate + MaxReadsPerStep : MaxReadsPerStep);
+            for (int frame = 0; frame < 40; ++frame)
+            {
+                if (window.WaitKind() != 0)
+                    window.ClearEdgeFlags();
+                window.Flags |= WindowFast;
+                const std::uint64_t before = window.Reads;
+                window.Update(context);
+                EXPECT_LE(window.Reads - before, mostReads);
+            }
+            EXPECT_NE(window.Flags & WindowShown, 0);
+        }
+}
+
 TEST(MessageWindowControls, FormatNumberWritesTheContextsNumberText)
 {
     FMessageContext context;

@@ -2,6 +2,7 @@
 
 #include "core/text/MessageWindow.h"
 
+#include "core/text/GlyphCharacterMap.h"
 #include "tests/support/text/WindowFixtures.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,8 @@ struct FNormalSpeedRun
     std::vector<std::vector<std::int32_t>> LineTimes;
 };
 
-FNormalSpeedRun RunAtNormalSpeed(const FPacedText& paced, const FMessageContext& context)
+FNormalSpeedRun RunAtNormalSpeed(const FPacedText& paced, const FMessageContext& context,
+                                 std::uint64_t rounds = PacingMeasureRounds)
 {
     FMessageContext normal = context;
     normal.TextSpeed = TextSpeedNormal;
@@ -49,7 +51,7 @@ FNormalSpeedRun RunAtNormalSpeed(const FPacedText& paced, const FMessageContext&
     std::int32_t updates = 0;
     for (int round = 0;; ++round)
     {
-        if (round == PacingMeasureRounds)
+        if (static_cast<std::uint64_t>(round) == rounds)
         {
             run.PageTimes.clear();
             break;
@@ -153,6 +155,94 @@ TEST(WindowPacing, MeasuresWhatTheNormalSpeedWindowDoes)
             EXPECT_EQ(window.PageTimes, normal.PageTimes);
             EXPECT_EQ(window.LineTimes, normal.LineTimes);
         }
+}
+
+// Crafted pages past any message of the game, which a measure that only counted its updates would pay
+// for with thousands of codes an update: texts that insert themselves (after a glyph, adding units, with
+// a page break at every turn, or typing no glyph at all), glyphs of no width on a line that never breaks,
+// and timed pauses of large counts.
+TEST(WindowPacing, CraftedPagesAreMeasuredWithinTheirBound)
+{
+    enum class EOutcome
+    {
+        Measured, // the page waits or ends within the bounds
+        Rounds,   // given up after PacingMeasureRounds updates
+        Reads,    // given up past the reads its bytes allow
+    };
+    struct FCase
+    {
+        const char* Name;
+        std::string Text;
+        std::uint8_t Speed;
+        EOutcome Outcome;
+        const FMessageTableSet* Tables;
+        bool Proportional = false;
+        bool ZeroWidthZ = false;
+    };
+    std::string longPauses;
+    for (int i = 0; i < 70; ++i)
+        longPauses += "{wait FF}";
+    const FMessageTableSet* insertions = &Support::InsertionTables();
+    const FMessageTableSet* looping = &Support::LoopingTables();
+    const std::vector<FCase> cases = {
+        {"inserts itself after a glyph, a glyph a step", "{table 05 05}", 1, EOutcome::Rounds, insertions},
+        {"inserts itself after a glyph, 255 a step", "{table 05 05}", 255, EOutcome::Reads, insertions, true},
+        {"glyphs of no width, 255 a step", "{table 05 05}", 255, EOutcome::Reads, insertions, true, true},
+        {"adds 255 units at every turn", "{table 00 00}", 1, EOutcome::Reads, looping, true},
+        {"a page break at every turn", "{table 00 01}", 1, EOutcome::Rounds, looping},
+        {"a control of no meaning at every turn and no glyph", "{table 00 02}", 255, EOutcome::Measured,
+         looping},
+        {"a line break at every turn and no glyph", "{table 00 03}", 1, EOutcome::Measured, looping},
+        {"{item} that inserts itself", "{item}", 255, EOutcome::Measured, insertions},
+        {"70 pauses of 255 updates", longPauses + "A{close 01}", 1, EOutcome::Rounds, insertions},
+        {"a glyph every 256 updates", "{delay FF}ABCDEFGHIJKLMNOPQRSTUVWXYZ{close 01}", 1, EOutcome::Measured,
+         insertions},
+    };
+    FMesFont zeroWidth = Support::ProportionalWindowFont();
+    zeroWidth.SetWidthOverride(CharacterToGlyphCode('z')->FontValue(), 0);
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        FMessageContext context = PacingContext(TextSpeedInstant);
+        context.Tables = c.Tables;
+        if (c.Proportional)
+            context.Font = c.ZeroWidthZ ? &zeroWidth : &Support::ProportionalWindowFont();
+        const FPacedText paced{c.Text, 41, 2, {}, 0, c.Speed};
+        FMessageWindow window(paced.Width, paced.Lines);
+        window.Speed = c.Speed;
+        window.QueueText(EncodeText(c.Text));
+        window.Update(context);
+
+        const std::uint64_t mostReads = PacingReadsPerPage + PacingReadsPerByte * window.PageText.size();
+        const FPacingWork work = window.PacingWork;
+        EXPECT_LE(work.Updates, std::uint64_t{PacingMeasureRounds});
+        EXPECT_LE(work.Reads, mostReads + MaxReadsPerStep);
+        switch (c.Outcome)
+        {
+        case EOutcome::Measured:
+            EXPECT_LT(work.Updates, std::uint64_t{PacingMeasureRounds});
+            EXPECT_LE(work.Reads, mostReads);
+            break;
+        case EOutcome::Rounds:
+            EXPECT_EQ(work.Updates, std::uint64_t{PacingMeasureRounds});
+            EXPECT_LE(work.Reads, mostReads);
+            break;
+        case EOutcome::Reads:
+            EXPECT_LT(work.Updates, std::uint64_t{PacingMeasureRounds});
+            EXPECT_GT(work.Reads, mostReads);
+            break;
+        }
+        // What the normal-speed window does in as many updates: a given-up measure keeps the scrolls it
+        // saw and no PageTimes.
+        const FNormalSpeedRun normal = RunAtNormalSpeed(
+            paced, context, c.Outcome == EOutcome::Reads ? work.Updates : PacingMeasureRounds);
+        EXPECT_EQ(window.PageTimes, normal.PageTimes);
+        EXPECT_EQ(window.LineTimes, normal.LineTimes);
+        if (c.Outcome != EOutcome::Measured)
+        {
+            EXPECT_TRUE(window.PageTimes.empty());
+        }
+    }
 }
 
 // The frames of a part at which a window scrolled and at which its page ended by itself, with the owner

@@ -111,6 +111,20 @@ const FMessageTableSet& InsertionTables()
     return tables;
 }
 
+const FMessageTableSet& LoopingTables()
+{
+    static const FMessageTableSet tables = []
+    {
+        FWindowTableLayout layout;
+        layout.Messages[{0, 0}] = EncodeText("z{speed FF}{table 00 00}");
+        layout.Messages[{0, 1}] = EncodeText("z{page}{table 00 01}");
+        layout.Messages[{0, 2}] = EncodeText("{x10}{table 00 02}");
+        layout.Messages[{0, 3}] = EncodeText("\n{table 00 03}");
+        return MakeWindowTables(layout);
+    }();
+    return tables;
+}
+
 FByteSpan FFakeMessageNames::NameText(std::uint8_t nameNumber)
 {
     NameRequests.push_back(nameNumber);

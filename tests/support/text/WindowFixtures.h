@@ -46,6 +46,12 @@ FMessageTableSet MakeWindowTables(const FWindowTableLayout& layout = {});
 // button words.
 const FMessageTableSet& InsertionTables();
 
+// Window tables of crafted texts that insert themselves, past any message of the game, made once. Table 0:
+// message 0 "z{speed FF}" (255 units more at every turn), 1 "z{page}" (a page break at every turn), and
+// two that type no glyph: 2 "{x10}" (a control that means nothing to a window) and 3 "\n"; each is
+// followed by itself.
+const FMessageTableSet& LoopingTables();
+
 // People's names. NameText answers in one buffer that each call overwrites, as a shared scratch text
 // would: a window that kept the span rather than a copy would type the last name asked for.
 class FFakeMessageNames : public IMessageNames
