@@ -197,6 +197,7 @@ class FImage
 
     // The threads that may decode for one read, the reading thread among them: at first the machine's
     // hardware threads, at most MaxWorkers; 1 decodes on the reading thread alone and reads nothing ahead.
+    // Wakes the idle workers, which take up any hunks queued to be decoded ahead.
     void SetDecodingThreads(std::uint32_t threads);
     std::uint32_t DecodingThreads() const noexcept;
     // Read-ahead is on unless turned off here (or there is a single decoding thread).

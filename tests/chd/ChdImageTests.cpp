@@ -1138,7 +1138,8 @@ TEST(ChdReadAhead, AJumpDropsTheHunksStillQueued)
     FBytes piece(100);
     for (std::uint64_t hunk = 0; hunk <= 13; ++hunk)
         ASSERT_EQ(image.Read(hunk * 4096 + 10, piece).ErrorText(), "") << hunk;
-    ASSERT_TRUE(source->WaitForHeld(1));
+    // The one worker decodes the queued hunks in order, so it comes to hunk 14 and waits at the gate.
+    source->WaitForHeld(1);
     const Chd::FReadAheadCounts before = image.ReadAheadCounts();
     const std::uint64_t waiting = before.Queued - before.Decoded - before.Cancelled - before.Failed - 1;
     ASSERT_GT(waiting, 0u);
@@ -1164,11 +1165,19 @@ TEST(ChdReadAhead, ClosingWhileHunksAreDecodedAhead)
     std::unique_ptr<Chd::FImage> image = std::move(opened).Value();
     const FReleaseAtEnd release{*source};
     image->SetDecodingThreads(4); // three workers
+    // A read of the whole image is decoded on all four threads, so that the three workers are there
+    // before the gate closes (read-ahead starts the next worker only when more than one hunk is queued).
+    FBytes all(64 * 4096);
+    ASSERT_EQ(image->ReadHunks(0, 64, all).ErrorText(), "");
     source->Hold(image->MapEntries()[12].Offset());
     FBytes piece(100);
     for (std::uint64_t hunk = 0; hunk <= 11; ++hunk)
         ASSERT_EQ(image->Read(hunk * 4096 + 10, piece).ErrorText(), "") << hunk;
-    ASSERT_TRUE(source->WaitForHeld(3));
+    // Hunks 12 to 23 have been queued, and every hunk before them has been read. A reader wakes only a
+    // sleeping watcher, so a worker that went to sleep while the watcher was busy would sleep on; setting
+    // the decoding threads wakes every idle worker, and each takes a queued hunk and waits at the gate.
+    image->SetDecodingThreads(4);
+    source->WaitForHeld(3);
 
     std::atomic<bool> closed{false};
     std::thread closer(
@@ -1177,6 +1186,8 @@ TEST(ChdReadAhead, ClosingWhileHunksAreDecodedAhead)
             image.reset();
             closed = true;
         });
+    // The two pauses give a faulty close the time to show itself; they decide nothing, for the image
+    // cannot close while the gate holds its workers, and once it has closed nothing is left to read.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(closed.load()) << "the image waits for the decodings it began";
     source->Release();

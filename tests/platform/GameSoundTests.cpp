@@ -79,11 +79,11 @@ TEST(GameSoundSubsystem, PlaysOnTheAudioDevice)
                               " ms after it is made, besides the device's own latency";
     EXPECT_TRUE(logged);
 
-    // The device's thread pulls the samples: the driver advances without the game's help.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (TicksOf(sound) < 10 && std::chrono::steady_clock::now() < deadline)
+    // The device's thread pulls the samples: the driver advances without the game's help. The ticks are
+    // the event waited on, looked at every 5 ms with no time limit, so a loaded machine only makes the wait
+    // longer (a device that never pulls is ended by the test runner's timeout).
+    while (TicksOf(sound) < 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(TicksOf(sound), 10u);
     sound.AdvancePump(1.0); // no pump while the device plays
 
     sound.StopSound();

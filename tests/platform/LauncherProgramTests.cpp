@@ -8,13 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,8 +40,10 @@ struct FProgramPlace
     std::string DataHome; // XDG_DATA_HOME
 };
 
-// Runs the program until its output holds `waitFor`, then sends it the signal and collects the rest. A
-// guard of a minute keeps a broken program from hanging the test; it is no assertion on time.
+// Runs the program until its output holds `waitFor`, then sends it the signal and collects the rest, up to
+// the end of its output. The program's own output is the only event waited on: however slowly a loaded
+// machine runs it, the run ends when the program does (one that never does is ended by the test runner's
+// timeout).
 FChildRun RunUntil(const FProgramPlace& place, const std::vector<std::string>& arguments,
                    const std::string& waitFor, int signal)
 {
@@ -68,7 +69,6 @@ FChildRun RunUntil(const FProgramPlace& place, const std::vector<std::string>& a
         _exit(127);
     }
     close(pipeEnds[1]);
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     bool signalled = false;
     char buffer[4096];
     for (;;)
@@ -78,15 +78,9 @@ FChildRun RunUntil(const FProgramPlace& place, const std::vector<std::string>& a
             kill(child, signal);
             signalled = true;
         }
-        if (std::chrono::steady_clock::now() > guard)
-        {
-            kill(child, SIGKILL);
-            break;
-        }
-        pollfd readable{pipeEnds[0], POLLIN, 0};
-        if (poll(&readable, 1, 100) <= 0)
-            continue;
         const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             break;
         run.Output.append(buffer, static_cast<std::size_t>(got));

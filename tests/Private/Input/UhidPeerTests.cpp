@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <linux/input.h>
 #include <linux/uhid.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
@@ -85,32 +84,33 @@ class FVirtualPad
         return ::write(Fd, &input, sizeof input) == static_cast<ssize_t>(sizeof input);
     }
 
-    // The data of the next output report the kernel hands the pad, waiting at most two seconds.
+    // The data of the next output report the kernel hands the pad: the device's reads block until the
+    // kernel has an event for it, so the wait ends with the report however slowly it comes.
     std::optional<FBytes> NextOutput()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < deadline)
+        for (;;)
         {
-            pollfd waiting{Fd, POLLIN, 0};
-            if (::poll(&waiting, 1, 100) <= 0)
-                continue;
             uhid_event event{};
-            if (::read(Fd, &event, sizeof event) <= 0)
+            const ssize_t got = ::read(Fd, &event, sizeof event);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
                 return std::nullopt;
             if (event.type == UHID_OUTPUT)
                 return FBytes(event.u.output.data, event.u.output.data + event.u.output.size);
         }
-        return std::nullopt;
     }
 
   private:
     int Fd = -1;
 };
 
-std::optional<std::string> FindVirtualPad(FHidrawSystem& system)
+// The hidraw device of the virtual pad, which the kernel adds on a worker of its own after the pad is made.
+// Its appearance is the event waited on, looked for every 50 ms with no time limit (a pad that never
+// appears is ended by the test runner's timeout).
+std::string FindVirtualPad(FHidrawSystem& system)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < deadline)
+    for (;;)
     {
         for (const std::string& path : system.ListDevicePaths())
         {
@@ -123,7 +123,6 @@ std::optional<std::string> FindVirtualPad(FHidrawSystem& system)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return std::nullopt;
 }
 
 // The event node of the input device the kernel made from the hidraw device, when there is one.
@@ -150,16 +149,17 @@ TEST(UhidPeerTest, AVirtualPadIsFoundReadWrittenAndItsRangesAgree)
         GTEST_SKIP() << "the kernel offers no /dev/uhid here, so no virtual pad can be made";
     const Support::FGamepadDescriptionOptions options = VirtualPadOptions();
     const FBytes description = Support::WriteGamepadDescription(options);
+    if (!std::filesystem::exists("/sys/class/hidraw"))
+        GTEST_SKIP() << "the kernel makes no hidraw devices here, so the virtual pad would never show up";
     FVirtualPad virtualPad;
     if (const std::string why = virtualPad.Create(description); !why.empty())
         GTEST_SKIP() << why;
     FHidrawSystem system;
-    const std::optional<std::string> path = FindVirtualPad(system);
-    ASSERT_TRUE(path) << "the virtual pad never showed up as a hidraw device";
+    const std::string path = FindVirtualPad(system);
 
     const FSecondsClock clock = []
     { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-    std::unique_ptr<FHidPad> pad = OpenHidPad(system, *path, clock);
+    std::unique_ptr<FHidPad> pad = OpenHidPad(system, path, clock);
     ASSERT_TRUE(pad);
     EXPECT_EQ(pad->Kind, EHidPadKind::Generic);
     EXPECT_EQ(pad->Name, "Varnoth virtual pad");
@@ -170,11 +170,13 @@ TEST(UhidPeerTest, AVirtualPadIsFoundReadWrittenAndItsRangesAgree)
     FBytes report = Support::WriteGamepadReport(options, (1u << 0) | (1u << 9), 4, {-32768, 0, 0, 32767});
     report.erase(report.begin()); // unnumbered: the kernel takes the data alone
     ASSERT_TRUE(virtualPad.SendInput(report));
+    // The pad's reads never block: the report's arrival is looked for every 10 ms, with no time limit.
     FHidPadState state;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (state.Buttons == 0 && std::chrono::steady_clock::now() < deadline)
+    for (;;)
     {
         ASSERT_TRUE(pad->Poll(state, clock()));
+        if (state.Buttons != 0)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(state.Buttons, HidButtons::FaceLeft | HidButtons::RightThumb | HidButtons::DPadDown);
@@ -188,7 +190,7 @@ TEST(UhidPeerTest, AVirtualPadIsFoundReadWrittenAndItsRangesAgree)
     EXPECT_EQ(output->size(), rumble.size());
     EXPECT_TRUE(std::equal(rumble.begin() + 1, rumble.end(), output->begin() + 1));
 
-    const std::optional<std::filesystem::path> eventNode = FindEventNode(*path);
+    const std::optional<std::filesystem::path> eventNode = FindEventNode(path);
     if (!eventNode)
         GTEST_SKIP()
             << "the kernel made no input event node for the virtual pad, so its axis ranges cannot be "

@@ -21,10 +21,10 @@ void FGatedByteSource::Release()
     Changed.notify_all();
 }
 
-bool FGatedByteSource::WaitForHeld(std::uint32_t count, std::chrono::milliseconds timeout) const
+void FGatedByteSource::WaitForHeld(std::uint32_t count) const
 {
     std::unique_lock lock(Mutex);
-    return Changed.wait_for(lock, timeout, [&] { return HeldCount >= count; });
+    Changed.wait(lock, [&] { return HeldCount >= count; });
 }
 
 std::uint64_t FGatedByteSource::Reads() const

@@ -6,7 +6,6 @@
 
 #include "core/base/ByteSource.h"
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -23,8 +22,10 @@ class FGatedByteSource final : public IByteSource
     void Hold(std::uint64_t fromOffset = 0);
     // Lets the waiting reads through, and every later one.
     void Release();
-    // Waits until `count` reads wait at the gate, at most `timeout`; whether they do.
-    bool WaitForHeld(std::uint32_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    // Returns once `count` reads wait at the gate; each read that reaches it wakes the waiter. There is no
+    // time limit: however slowly a loaded machine brings the reads, the wait ends with them (reads that
+    // never come are a fault, which the test runner's timeout ends).
+    void WaitForHeld(std::uint32_t count) const;
 
     std::uint64_t Reads() const;
     std::uint32_t InProgress() const;
