@@ -22,47 +22,49 @@ total=$(sed -E 's/.* out of ([0-9]+)/\1/' <<<"$summary")
 failed_tests=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
 
 echo "== code that shares state between threads (ThreadSanitizer)"
+# Each program runs under a time limit of its own: these run outside ctest, whose timeout would otherwise
+# end a test that never finishes.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SANITIZE_THREAD=ON -DVARNOTH_WERROR=ON \
       -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
 cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests varnoth_gpu_tests \
       varnoth_rendering_tests varnoth_field_tests varnoth_chd_tests varnoth_disc_tests varnoth_sound_tests \
       varnoth_platform_tests varnoth_kernel_tests varnoth_gear_tests
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
 # The character maps alone, so that their first use is the threads' own; then the text overrides'
 # warnings, given once each from any thread.
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/text/varnoth_text_tests --gtest_brief=1 \
     --gtest_filter='GlyphCharacterMapThreads.*'
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/text/varnoth_text_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/text/varnoth_text_tests --gtest_brief=1 \
     --gtest_filter='MessageOverrideThreads.*'
 # The field's instruction set alone, so that its first use is the threads' own.
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
     --gtest_filter='FieldInstructionSetThreads.*'
 # The field's opcode handler tables alone, likewise.
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/field/varnoth_field_tests --gtest_brief=1 \
     --gtest_filter='FieldOpcodeTablesThreads.*'
 # The gear scripts' opcode table alone, likewise.
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/gear/varnoth_gear_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/gear/varnoth_gear_tests --gtest_brief=1 \
     --gtest_filter='GearScriptTableThreads.*'
 # The sound host's render hook on an audio thread while the game thread calls the driver through the lock
 # (the movie player among the callers), and the engine side's sound wave on SDL's dummy audio device, whose
 # own thread pulls the samples; the music export on a worker beside a game session that renders.
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/sound/varnoth_sound_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/sound/varnoth_sound_tests --gtest_brief=1 \
     --gtest_filter='SoundHostThreads.*:MoviePlayerThreads.*:MusicExportThreads.*'
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/platform/varnoth_platform_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/platform/varnoth_platform_tests --gtest_brief=1 \
     --gtest_filter='GameSound*'
 # The field movie's cue effects and teardown beside the audio thread's renders.
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/kernel/varnoth_kernel_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/kernel/varnoth_kernel_tests --gtest_brief=1 \
     --gtest_filter='FieldMovieThreads.*'
 # The render queue, snapshots and releases, on the recording device.
 thread_tests='RenderCommands*:RenderGraph*:Threads*:SharedRenderResources*:SharedGpuHolders*:FollowVram*:VramUpscaling*'
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/platform/Gpu/varnoth_gpu_tests --gtest_brief=1 --gtest_filter="$thread_tests"
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/Private/Rendering/varnoth_rendering_tests --gtest_brief=1 \
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/platform/Gpu/varnoth_gpu_tests --gtest_brief=1 --gtest_filter="$thread_tests"
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/Private/Rendering/varnoth_rendering_tests --gtest_brief=1 \
     --gtest_filter="$thread_tests"
 
 # CHD reads from several threads, the decoding workers, read-ahead, and images closed while they decode;
 # the CHD discs' track reads over them.
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/chd/varnoth_chd_tests --gtest_brief=1
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/disc/varnoth_disc_tests --gtest_brief=1 --gtest_filter='*Chd*'
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/chd/varnoth_chd_tests --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/disc/varnoth_disc_tests --gtest_brief=1 --gtest_filter='*Chd*'
 
 echo "== benchmarks build (Release)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOTH_TESTS=OFF -DVARNOTH_BENCH=ON \
