@@ -17,6 +17,12 @@ inline constexpr std::uint16_t FieldActorNoMapModel = 0x20;    // skipped by tur
 inline constexpr std::uint16_t FieldActorDrawnBySystem = 0x40; // a sprite or gear rather than a map model
 inline constexpr std::uint16_t FieldActorKeepHeight = 0x80;    // keeps its own height on the floor
 
+// A walking actor has 0x200 alone among the kind flags 0xF80.
+constexpr bool IsWalkingActorKind(std::uint16_t flags) noexcept
+{
+    return (flags & 0xF80) == 0x200;
+}
+
 struct FFieldActor
 {
     std::uint16_t Flags = 0;

@@ -24,6 +24,60 @@ namespace Varnoth
 
 class FFieldActorScript;
 
+// The bits of an actor's script state that movement reads and writes.
+namespace ActorControl // the first flag word (FFieldActorScript::ControlFlags)
+{
+inline constexpr std::uint32_t Held = 0x1;            // the actor does not move; only its animation follows
+inline constexpr std::uint32_t WalkMaskShift = 8;     // bits 8-10: the walk masks against ground attributes
+inline constexpr std::uint32_t BorrowedMasks = 0x600; // walk mask bits 9 and 10, which a leader borrows
+inline constexpr std::uint32_t MoveSettings = 0x800;  // the animation that MoveSettings word 0 gives
+inline constexpr std::uint32_t Falling = 0x1000;      // set while falling, by the layer step
+inline constexpr std::uint32_t Player = 0x4000;       // under player control
+inline constexpr std::uint32_t NoTurning = 0x8000;
+inline constexpr std::uint32_t HeldWithAnimation = 0x10000; // held, and takes no layer step
+inline constexpr std::uint32_t FixedHeight = 0x40000;       // stands at its fixed height
+inline constexpr std::uint32_t OnFloorLatch = 0x400000;     // cleared on landing; the actor cannot rest
+inline constexpr std::uint32_t Follower = 0x1000000;        // walks the party trail
+inline constexpr std::uint32_t NoAutomaticAnimation = 0x2000000;
+inline constexpr std::uint32_t SlopeCorrected = 0x4000000; // set by a walk step's slope correction
+inline constexpr std::uint32_t WalkAlongModes = FixedHeight | MoveSettings | Falling; // 0x41800
+} // namespace ActorControl
+
+namespace ActorStatus // the second flag word (FFieldActorScript::StatusFlags)
+{
+inline constexpr std::uint32_t ClosedLayers = 0x7; // bits 0-2: walking layers 0-2 closed to the actor
+inline constexpr std::uint32_t IgnoreAttributesShift =
+    3;                                                  // bits 3-6: ignore the attribute words of layers 0-3
+inline constexpr std::uint32_t CarryingPlatform = 0xC0; // both: a platform that carries its riders
+inline constexpr std::uint32_t OffScreenMask = 0x600;   // equal to OffScreen: neither moved nor turned
+inline constexpr std::uint32_t OffScreen = 0x200;
+inline constexpr std::uint32_t OnLadder = 0x1000; // held on a ladder in the ladder animation
+inline constexpr std::uint32_t Gear = 0x2000;
+inline constexpr std::uint32_t MovedByModel = 0x20000; // with Gear: moved by its model's own offsets
+inline constexpr std::uint32_t LargeVelocity = 0x80000;
+inline constexpr std::uint32_t NotTurned = 0x100000;
+inline constexpr std::uint32_t HeldFollowsRequests = 0x200000; // also: no layer step
+inline constexpr std::uint32_t SpriteByMoveDirection = 0x1000000;
+} // namespace ActorStatus
+
+namespace FloorAttributeBits // a walkmesh attribute word
+{
+inline constexpr std::uint32_t PassUpward = 0x4; // the layer step passes the actor to the next floor up
+inline constexpr std::uint32_t WalkAlongMaskShift =
+    3;                                            // bits 3-4 against walk mask bits 9-10 in walk-along mode
+inline constexpr std::uint32_t WalkMaskShift = 5; // bits 5-7 against walk mask bits 8-10
+inline constexpr std::uint32_t HalfSpeed = 1u << 8;
+inline constexpr std::uint32_t PushHeld = 1u << 14; // pushes the actors walking along
+inline constexpr std::uint32_t PushFree = 1u << 15; // pushes the others when they stand on no platform
+inline constexpr std::uint32_t Slide = 1u << 17;
+inline constexpr std::uint32_t Ladder = 1u << 21;
+inline constexpr std::uint32_t Raised = 1u << 22;        // raised ground; with Slide, sliding ground
+inline constexpr std::uint32_t Forbidden = 1u << 23;     // forbidden on layer 0
+inline constexpr std::uint32_t Sliding = Slide | Raised; // 0x420000
+} // namespace FloorAttributeBits
+
+inline constexpr std::uint8_t NoActorByte = 255; // a platform, ridden actor or character byte naming none
+
 // What a walk step found (FFieldState::WalkmeshStep): the target's integer x and z, the floor height
 // there, the edge that blocked the step (vertices A and B) and the attribute word of the last triangle
 // tested.

@@ -139,6 +139,10 @@ struct FFieldTimer
 
 inline constexpr std::int32_t FieldVariableWords = 1024;
 inline constexpr std::int32_t FieldFixFlagCount = 20;
+// The field's fix switches (FixFlags) are the settings' fix flags 0 to 19 in their numbering
+// (FFixSettings; the keys in core/settings/SettingsKeys.cpp): 1 is the corrected behaviour. The ones the
+// field's own steps read:
+inline constexpr std::size_t FieldFixLadderOnlyWithItsAnimation = 8; // "fix.ladder_only_with_its_animation"
 inline constexpr std::int32_t FieldGearSlots = 4;
 inline constexpr std::int32_t FieldGearModelSlots = 8;
 inline constexpr std::uint8_t NoPartyMember = 255;
@@ -455,6 +459,14 @@ struct FFieldState
     std::optional<FFieldGearSlotModel> GearModelOfSlot(std::int32_t slot) const;
     // The transform of a joint of the gear model in the slot; none without gear models.
     std::optional<FFixedTransform> GearJointPoint(std::int32_t slot, std::int32_t joint) const;
+
+    // --- Player control and pad input (core/field/PlayerControl.cpp) ----------------------------------
+
+    // --- The camera (core/field/FieldCameraUpdate.cpp) ------------------------------------------------
+
+    // --- Meetings and random encounters (core/field/FieldMeetings.cpp) -------------------------------
+
+    // --- Positional sounds (core/field/PositionalSounds.cpp) ------------------------------------------
 
   private:
     static constexpr std::array<std::uint8_t, FieldFixFlagCount> MakeFixFlags() noexcept

@@ -10,29 +10,18 @@ namespace Varnoth
 namespace
 {
 
-// The console's packed form of a point: (z, x') with x' one less (in 16 bits) when z is negative.
-struct FPackedPoint
-{
-    std::int32_t Z = 0;
-    std::int32_t X = 0;
-};
-
-constexpr FPackedPoint Pack(std::int16_t x, std::int16_t z) noexcept
-{
-    return {z, z < 0 ? Wrap16(std::int32_t{x} - 1) : x};
-}
-
-std::int32_t Winding(const FPackedPoint& a, const FPackedPoint& b, const FPackedPoint& p) noexcept
-{
-    return ScreenWinding(a.Z, a.X, b.Z, b.X, p.Z, p.X);
-}
-
 FLongVector Difference(const FShortVector& a, const FShortVector& b) noexcept
 {
     return {Sub32(a.X, b.X), Sub32(a.Y, b.Y), Sub32(a.Z, b.Z)};
 }
 
 } // namespace
+
+std::int32_t WalkmeshWinding(const FWalkmeshPoint& a, const FWalkmeshPoint& b,
+                             const FWalkmeshPoint& p) noexcept
+{
+    return ScreenWinding(a.Z, a.X, b.Z, b.X, p.Z, p.X);
+}
 
 TResult<FWalkmeshLayer> ParseWalkmeshLayer(FByteSpan section, std::uint64_t triangleOffset,
                                            std::uint64_t triangleCount, std::uint64_t vertexOffset,
@@ -124,17 +113,17 @@ std::int16_t WalkmeshTrianglePlane(const FShortVector& v0, const FShortVector& v
 bool WalkmeshTriangleHolds(const FWalkmeshLayer& layer, const FWalkmeshTriangle& triangle, std::int16_t x,
                            std::int16_t z) noexcept
 {
-    std::array<FPackedPoint, 3> corners;
+    std::array<FWalkmeshPoint, 3> corners;
     for (std::size_t j = 0; j < 3; ++j)
     {
         if (triangle.Vertices[j] >= layer.Vertices.size())
             return false;
         const FShortVector& v = layer.Vertices[triangle.Vertices[j]];
-        corners[j] = Pack(v.X, v.Z);
+        corners[j] = PackWalkmeshPoint(v.X, v.Z);
     }
-    const FPackedPoint p = Pack(x, z);
-    return Winding(corners[0], corners[1], p) >= 0 && Winding(corners[1], corners[2], p) >= 0 &&
-           Winding(corners[2], corners[0], p) >= 0;
+    const FWalkmeshPoint p = PackWalkmeshPoint(x, z);
+    return WalkmeshWinding(corners[0], corners[1], p) >= 0 &&
+           WalkmeshWinding(corners[1], corners[2], p) >= 0 && WalkmeshWinding(corners[2], corners[0], p) >= 0;
 }
 
 FFloorHit FindWalkmeshFloor(const FWalkmeshLayer& layer, std::int16_t x, std::int16_t z) noexcept

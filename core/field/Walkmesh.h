@@ -22,6 +22,7 @@
 // edge is inside.
 
 #include "core/base/Bytes.h"
+#include "core/base/ConsoleMath.h"
 #include "core/base/Result.h"
 #include "core/graphics/FixedTransform.h"
 
@@ -77,6 +78,26 @@ struct FFloorHit
 
     friend bool operator==(const FFloorHit&, const FFloorHit&) = default;
 };
+
+// A point (x, z) in the console's packed form (z, x'), x' being x - 1 (in 16 bits) when z is negative: the
+// two halves of the word x * 65536 + z. The floor queries and the walk step test points in this form.
+struct FWalkmeshPoint
+{
+    std::int32_t Z = 0;
+    std::int32_t X = 0;
+
+    friend constexpr bool operator==(const FWalkmeshPoint&, const FWalkmeshPoint&) = default;
+};
+
+constexpr FWalkmeshPoint PackWalkmeshPoint(std::int16_t x, std::int16_t z) noexcept
+{
+    return {z, z < 0 ? Wrap16(std::int32_t{x} - 1) : x};
+}
+
+// ScreenWinding of (a, b, p) in the packed form: not negative when p lies on the inner side of the edge
+// a-b of a triangle wound as the walkmesh's are, or on the edge.
+std::int32_t WalkmeshWinding(const FWalkmeshPoint& a, const FWalkmeshPoint& b,
+                             const FWalkmeshPoint& p) noexcept;
 
 // The section parsed, the first failure ending it: "walkmesh section is shorter than its header",
 // "walkmesh has N layers" (a count outside 1 to 4, or too few bytes for its layer records), "walkmesh

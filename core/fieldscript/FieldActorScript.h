@@ -279,7 +279,7 @@ class FFieldActorScript
     // flag keeps its own y.
     bool SnapToFloor(FFieldActor& record, const FWalkmesh& walkmesh);
 
-    // Whether the actor may stand still this frame (core/field/ActorMovement.cpp): not on sliding ground,
+    // Whether the actor may stand still this frame (core/field/FieldActors.cpp): not on sliding ground,
     // not moved this frame, not before the first tick moved the actors (tickRan 0), not riding or ridden,
     // not falling or under the move settings (first flag bits 0x401800), and its current layer's floor not
     // switched off.

@@ -21,10 +21,12 @@
 #include "core/field/FieldArchive.h"
 #include "core/field/FieldDrawingTables.h"
 #include "core/field/FieldMap.h"
+#include "core/field/FieldMovement.h"
 #include "core/field/FieldSnapshot.h"
 #include "core/field/Walkmesh.h"
 #include "core/fieldscript/BytecodeWalk.h"
 #include "core/fieldscript/EventScripts.h"
+#include "core/fieldscript/FieldActorScript.h"
 #include "core/fieldscript/FieldInstructionSet.h"
 #include "core/fieldscript/ScriptOffsetMap.h"
 #include "core/formats/FrameBitstream.h"
@@ -65,6 +67,8 @@
 #include "tests/support/sound/MovieFixtures.h"
 #include "tests/support/sound/SoundFileWriters.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -1080,6 +1084,159 @@ void WalkmeshSeeds(const FSeedFolder& seeds)
     }
 }
 
+// Party and actors moving over walkmeshes for the movement target, in its input's layout: the options,
+// the counts, the party, the settings, the walkmesh section behind its length, the script states, the
+// actor records and the direct walks' moves.
+struct FMovementSeed
+{
+    std::uint8_t Options = 0x40; // a tick ran
+    std::uint8_t More = 2;       // the trail reset first
+    std::uint8_t Frames = 7;     // 8 frames
+    std::uint8_t Leader = 0;
+    std::array<std::uint8_t, 3> Party{0, 1, 2};
+    std::array<std::uint8_t, 3> Characters{1, 2, 3};
+    std::uint16_t Speed = 0x200;  // x 256: 2 units a frame
+    std::uint16_t Gravity = 0x80; // x 16
+    FWalkmesh Walkmesh;
+    std::vector<FFieldActorScript> Scripts;
+    std::vector<std::uint16_t> RecordFlags; // one record per entry, rotation 0, no layer-step height
+};
+
+// A script state at its defaults standing on the layer's floor at (x, z), walking toward `heading`
+// (0x8000: none).
+FFieldActorScript MovementActor(const FWalkmesh& walkmesh, std::int16_t layer, std::int16_t x, std::int16_t z,
+                                std::uint16_t heading)
+{
+    FFieldActorScript script;
+    (void)ResetActorScriptState(script, 0x1234);
+    for (std::int32_t l = 0; l < 4; ++l)
+        script.SetFloorTriangles(l, -1);
+    std::int16_t floor = 0;
+    for (std::size_t l = 0; l < walkmesh.Layers.size(); ++l)
+    {
+        const FFloorHit hit = FindWalkmeshFloor(walkmesh.Layers[l], x, z);
+        script.SetFloorTriangles(static_cast<std::int32_t>(l), static_cast<std::int16_t>(hit.Triangle));
+        if (static_cast<std::int16_t>(l) == layer)
+            floor = hit.Height;
+    }
+    script.SetLayer(layer);
+    script.SetPosition(0, x * 65536);
+    script.SetPosition(1, floor * 65536);
+    script.SetPosition(2, z * 65536);
+    script.SetFloorHeight(floor);
+    script.SetHeading(heading);
+    return script;
+}
+
+FBytes WriteMovementSeed(const FMovementSeed& seed)
+{
+    const FBytes section = Support::WriteWalkmeshSection(seed.Walkmesh);
+    FBytes out = {seed.Options,
+                  seed.More,
+                  static_cast<std::uint8_t>(seed.RecordFlags.size()),
+                  static_cast<std::uint8_t>(seed.Scripts.size()),
+                  seed.Frames,
+                  seed.Leader};
+    out.insert(out.end(), seed.Party.begin(), seed.Party.end());
+    out.insert(out.end(), seed.Characters.begin(), seed.Characters.end());
+    AppendU8(out, 3);         // MoveSettings word 0 as at a map's entry
+    AppendU8(out, 0);         // and word 1
+    AppendU16Le(out, 0xFFFF); // PadMask2
+    AppendU16Le(out, 0x1000); // the push scale, 1.0
+    AppendU16Le(out, seed.Speed);
+    AppendU16Le(out, seed.Gravity);
+    AppendU16Le(out, static_cast<std::uint16_t>(section.size()));
+    out.insert(out.end(), section.begin(), section.end());
+    for (const FFieldActorScript& script : seed.Scripts)
+        out.insert(out.end(), script.Bytes().begin(), script.Bytes().end());
+    for (const std::uint16_t flags : seed.RecordFlags)
+    {
+        AppendU16Le(out, flags);
+        AppendU16Le(out, 0);
+        AppendU16Le(out, 0x8000);
+    }
+    for (std::size_t a = 0; a < seed.Scripts.size(); ++a)
+    {
+        AppendU16Le(out, 0x0300); // 3 units toward +x
+        AppendU16Le(out, 0);
+        AppendU16Le(out, static_cast<std::uint16_t>(0x100 * a));
+        AppendU16Le(out, static_cast<std::uint16_t>(512 * a));
+    }
+    return out;
+}
+
+void FieldMovementSeeds(const FSeedFolder& seeds)
+{
+    constexpr std::uint16_t Walker = FieldActorDrawnBySystem | 0x200;
+    constexpr std::uint32_t Follower = 0x1000000;
+    constexpr std::uint32_t Player = 0x4000;
+    std::vector<std::pair<FMovementSeed, const char*>> made;
+
+    // The leader walking toward +x over a floor and the camera's ground above it, two followers behind.
+    FMovementSeed party;
+    party.Walkmesh = Support::MakeStackedWalkmesh(2);
+    party.Scripts = {MovementActor(party.Walkmesh, 0, 0, 0, 0),
+                     MovementActor(party.Walkmesh, 0, -30, 0, 0x8000),
+                     MovementActor(party.Walkmesh, 0, -60, 0, 0x8000)};
+    party.Scripts[0].SetControlFlags(party.Scripts[0].ControlFlags() | Player);
+    for (std::size_t a = 1; a < 3; ++a)
+        party.Scripts[a].SetControlFlags(party.Scripts[a].ControlFlags() | Follower);
+    party.RecordFlags = {Walker, Walker, Walker};
+    made.emplace_back(party, "party-on-a-floor.bin");
+
+    // A long strip (80 triangles) with refused and forbidden triangles: one actor walks along it, one
+    // carries a move across 40 triangles at once, one walks along at a fixed height; the ground above.
+    FMovementSeed strip;
+    strip.Options = 0x44; // player control, a tick ran
+    strip.Walkmesh.Layers = {Support::MakeStripLayer(40, 50, -20),
+                             Support::MakeFlatSquareLayer(-100, -100, 2100, 200, -400, 4)};
+    for (std::size_t t = 7; t < strip.Walkmesh.Layers[0].Triangles.size(); t += 9)
+        strip.Walkmesh.Layers[0].Triangles[t].Attribute = static_cast<std::uint8_t>(1 + t % 3);
+    strip.Walkmesh.Attributes = {0, 0x20, 0x800000, 0x400000, 0};
+    strip.Scripts = {MovementActor(strip.Walkmesh, 0, 10, 25, 0),
+                     MovementActor(strip.Walkmesh, 0, 30, 40, 0x8000),
+                     MovementActor(strip.Walkmesh, 0, 60, 10, 0)};
+    strip.Scripts[0].SetControlFlags(strip.Scripts[0].ControlFlags() | 0x100);
+    strip.Scripts[1].SetGlideVelocity(0, 1000 * 65536);
+    strip.Scripts[2].SetControlFlags(strip.Scripts[2].ControlFlags() | 0x40800);
+    strip.Scripts[2].SetHeight(static_cast<std::uint16_t>(-25));
+    strip.RecordFlags = {Walker, Walker, Walker};
+    strip.Party = {0, NoPartyMember, NoPartyMember};
+    made.emplace_back(strip, "strip-crossings.bin");
+
+    // Four layers: sliding and ladder ground on a slope, raised ground, ground forbidden on layer 0; a
+    // rider on a platform actor and a gear actor, with the gear models attached.
+    FMovementSeed layers;
+    layers.Options = 0x50; // gear models, a tick ran
+    layers.More = 0x12;    // the trail reset first, the party gathering after the frames
+    layers.Walkmesh = Support::MakeStackedWalkmesh(4);
+    layers.Walkmesh.Layers[0] = Support::MakeSquareLayer(-300, -300, 300, 300, {0, 0, -200, -200}, 0);
+    layers.Walkmesh.Layers[0].Triangles[1].Attribute = 1;
+    layers.Walkmesh.Attributes = {0x420000 | (2u << 9), 0x200000 | (3u << 11), 0x400000, 0x800000};
+    layers.Scripts = {
+        MovementActor(layers.Walkmesh, 0, -100, -100, 0), MovementActor(layers.Walkmesh, 0, 100, 100, 1024),
+        MovementActor(layers.Walkmesh, 1, 0, 0, 2048), MovementActor(layers.Walkmesh, 2, 50, 0, 3072)};
+    layers.Scripts[1].SetPlatformActor(2);
+    layers.Scripts[2].SetStatusFlags(layers.Scripts[2].StatusFlags() | 0xC0);
+    layers.Scripts[3].SetStatusFlags(layers.Scripts[3].StatusFlags() | 0x22000);
+    layers.RecordFlags = {Walker, Walker, Walker, Walker, Walker};
+    made.emplace_back(layers, "four-layers.bin");
+
+    for (const auto& [seed, name] : made)
+    {
+        const FBytes bytes = WriteMovementSeed(seed);
+        // The target reads the section behind its length at byte 22, then the script states.
+        const std::size_t sectionSize = LoadU16Le(bytes.data() + 22);
+        const TResult<FWalkmesh> parsed = ParseWalkmesh(FByteSpan(bytes.data() + 24, sectionSize));
+        const bool scriptsFollow =
+            bytes.size() >= 24 + sectionSize + seed.Scripts.size() * FFieldActorScript::Size &&
+            std::equal(seed.Scripts[0].Bytes().begin(), seed.Scripts[0].Bytes().end(),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(24 + sectionSize));
+        if (seeds.Accepts(parsed.HasValue() && *parsed == seed.Walkmesh && scriptsFollow, name))
+            seeds.Write("fuzz_field_movement", name, bytes);
+    }
+}
+
 // Scripts for the run target: three actors whose main loops count, compare, call, wait, draw random
 // numbers and start and wait for each other's scripts, as a section behind an odd byte; and a bare
 // bytecode of two actors behind an even one.
@@ -1232,6 +1389,7 @@ int main(int argc, char** argv)
     GearPerformerSeeds(seeds);
     GearScriptSeeds(seeds);
     WalkmeshSeeds(seeds);
+    FieldMovementSeeds(seeds);
     FieldScriptRunSeeds(seeds);
     FieldMapSeeds(seeds);
     SoundObjectSeeds(seeds);

@@ -56,6 +56,47 @@ FWalkmeshLayer MakeSquareLayer(std::int16_t x0, std::int16_t z0, std::int16_t x1
     return layer;
 }
 
+FWalkmeshLayer MakeTriangleLayer(const FShortVector& v0, const FShortVector& v1, const FShortVector& v2,
+                                 std::uint8_t attribute)
+{
+    FWalkmeshLayer layer;
+    layer.Vertices = {v0, v1, v2};
+    FWalkmeshTriangle triangle;
+    triangle.Vertices = {0, 1, 2};
+    triangle.Attribute = attribute;
+    layer.Triangles = {triangle};
+    return layer;
+}
+
+FWalkmeshLayer MakeStripLayer(std::size_t squares, std::int16_t side, std::int16_t y, std::uint8_t attribute)
+{
+    FWalkmeshLayer layer;
+    for (std::size_t k = 0; k <= squares; ++k)
+    {
+        const auto x = static_cast<std::int16_t>(static_cast<std::int32_t>(k) * side);
+        layer.Vertices.push_back({x, y, 0});
+        layer.Vertices.push_back({x, y, side});
+    }
+    const auto index = [](std::size_t i) { return static_cast<std::uint16_t>(i); };
+    const auto neighbour = [](std::size_t i) { return static_cast<std::int16_t>(i); };
+    const std::size_t triangles = 2 * squares;
+    for (std::size_t k = 0; k < squares; ++k)
+    {
+        FWalkmeshTriangle lower;
+        lower.Vertices = {index(2 * k), index(2 * k + 1), index(2 * k + 2)};
+        lower.Neighbours = {k == 0 ? std::int16_t{-1} : neighbour(2 * k - 1), neighbour(2 * k + 1), -1};
+        lower.Attribute = attribute;
+        FWalkmeshTriangle upper;
+        upper.Vertices = {index(2 * k + 1), index(2 * k + 3), index(2 * k + 2)};
+        upper.Neighbours = {-1, 2 * k + 2 < triangles ? neighbour(2 * k + 2) : std::int16_t{-1},
+                            neighbour(2 * k)};
+        upper.Attribute = attribute;
+        layer.Triangles.push_back(lower);
+        layer.Triangles.push_back(upper);
+    }
+    return layer;
+}
+
 FWalkmesh MakeStackedWalkmesh(std::size_t layers, std::int16_t base, std::int16_t step)
 {
     FWalkmesh walkmesh;

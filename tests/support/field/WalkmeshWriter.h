@@ -40,6 +40,17 @@ inline FWalkmeshLayer MakeFlatSquareLayer(std::int16_t x0, std::int16_t z0, std:
     return MakeSquareLayer(x0, z0, x1, z1, {y, y, y, y}, attribute);
 }
 
+// A layer of one triangle (v0, v1, v2) walled on every edge.
+FWalkmeshLayer MakeTriangleLayer(const FShortVector& v0, const FShortVector& v1, const FShortVector& v2,
+                                 std::uint8_t attribute = 0);
+
+// A strip of `squares` squares of side `side` at height y along +x from x = 0, between z = 0 and z = side,
+// each split as MakeSquareLayer splits its square: triangle 2k is (x_k z0, x_k z1, x_k+1 z0) and 2k + 1
+// is (x_k z1, x_k+1 z1, x_k+1 z0), each the neighbour of the triangles beside it, walls along z = 0,
+// z = side and the two ends. Vertex 2k is (x_k, y, 0) and 2k + 1 is (x_k, y, side).
+FWalkmeshLayer MakeStripLayer(std::size_t squares, std::int16_t side, std::int16_t y = 0,
+                              std::uint8_t attribute = 0);
+
 // Layers stacked over one square, layer i at height base + step x i, with attribute words 0x100 + i.
 FWalkmesh MakeStackedWalkmesh(std::size_t layers, std::int16_t base = -100, std::int16_t step = -200);
 

@@ -1,0 +1,323 @@
+// One game frame of the field's actors at a busy map's size: 64 walking actors, each walking its own way
+// (the first of them the leader under the player's stick), and the two party members behind the leader,
+// on a walkmesh whose walking layer has 4,096 triangles (a grid of 64 x 32 squares of 32 units) over the
+// camera's ground. The frame is what the field tick does to its actors: the sprites' animation rates given
+// back, every actor's move (its floor push and walking step across the walkmesh), the turning of every
+// actor, each walker's layer step and the followers' replay of the party trail. Every frame starts from
+// the same state, so every frame does the same work. The counter frame_share_percent is the median frame
+// as a share of the 16.7 ms game frame, beside tick_limit_percent, the share that the whole field tick may
+// take (1 ms).
+
+#include "bench/BenchTiming.h"
+#include "core/field/FieldMovement.h"
+#include "core/field/FieldState.h"
+#include "core/graphics/Sprite.h"
+#include "tests/support/field/FieldFixtures.h"
+#include "tests/support/field/WalkingFixtures.h"
+#include "tests/support/field/WalkmeshWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace Varnoth;
+namespace Support = Varnoth::Test;
+
+constexpr std::int32_t Walkers = 64;
+constexpr std::int32_t Followers = 2;
+constexpr std::int32_t ActorCount = Walkers + Followers;
+constexpr std::int32_t GridColumns = 64;
+constexpr std::int32_t GridRows = 32;
+constexpr std::int32_t GridCell = 32;
+constexpr double FrameMs = 1000.0 / 59.94;
+constexpr double TickLimitMs = 1.0;
+
+// A walking layer of columns x rows squares of `cell` units centred on the origin, at height 0, each
+// square split as MakeSquareLayer splits one and linked to its neighbours across every edge.
+FWalkmeshLayer MakeGridLayer(std::int32_t columns, std::int32_t rows, std::int32_t cell)
+{
+    FWalkmeshLayer layer;
+    const std::int32_t x0 = -columns * cell / 2;
+    const std::int32_t z0 = -rows * cell / 2;
+    for (std::int32_t j = 0; j <= rows; ++j)
+        for (std::int32_t i = 0; i <= columns; ++i)
+            layer.Vertices.push_back(
+                {static_cast<std::int16_t>(x0 + i * cell), 0, static_cast<std::int16_t>(z0 + j * cell)});
+    const auto vertex = [columns](std::int32_t i, std::int32_t j)
+    { return static_cast<std::uint16_t>(j * (columns + 1) + i); };
+    const auto triangle = [columns](std::int32_t i, std::int32_t j, std::int32_t half)
+    { return static_cast<std::int16_t>(2 * (j * columns + i) + half); };
+    for (std::int32_t j = 0; j < rows; ++j)
+        for (std::int32_t i = 0; i < columns; ++i)
+        {
+            // (x0 z0, x0 z1, x1 z0) across the left side, the diagonal and the bottom side; then
+            // (x0 z1, x1 z1, x1 z0) across the top side, the right side and the diagonal.
+            FWalkmeshTriangle first;
+            first.Vertices = {vertex(i, j), vertex(i, j + 1), vertex(i + 1, j)};
+            first.Neighbours = {i > 0 ? triangle(i - 1, j, 1) : std::int16_t{-1}, triangle(i, j, 1),
+                                j > 0 ? triangle(i, j - 1, 1) : std::int16_t{-1}};
+            FWalkmeshTriangle second;
+            second.Vertices = {vertex(i, j + 1), vertex(i + 1, j + 1), vertex(i + 1, j)};
+            second.Neighbours = {j + 1 < rows ? triangle(i, j + 1, 0) : std::int16_t{-1},
+                                 i + 1 < columns ? triangle(i + 1, j, 0) : std::int16_t{-1},
+                                 triangle(i, j, 0)};
+            layer.Triangles.push_back(first);
+            layer.Triangles.push_back(second);
+        }
+    return layer;
+}
+
+// The walking grid and, as the last layer, the camera's ground.
+FWalkmesh MakeFieldWalkmesh()
+{
+    FWalkmesh walkmesh;
+    walkmesh.Layers.push_back(MakeGridLayer(GridColumns, GridRows, GridCell));
+    walkmesh.Layers.push_back(Support::MakeFlatSquareLayer(-2000, -2000, 2000, 2000, 0));
+    walkmesh.Attributes = {0};
+    return walkmesh;
+}
+
+// What a frame changes of a sprite.
+struct FSpriteMotion
+{
+    std::int32_t X = 0, Y = 0, Z = 0;
+    std::int32_t SpeedX = 0, SpeedY = 0, SpeedZ = 0;
+    std::int32_t Speed = 0;
+    std::int16_t Floor = 0;
+    std::int16_t MoveDirection = 0;
+    std::int16_t Facing = 0;
+    std::uint32_t AnimFlags = 0;
+    std::uint32_t StepFlags = 0;
+};
+
+class FFieldFrame
+{
+  public:
+    FFieldFrame() : Field(ActorCount, {}, {})
+    {
+        Field.WithModels().WithArctangentTable().WithWalkmesh(MakeFieldWalkmesh());
+        FFieldState& state = *Field.State;
+        // The walkers in eight rows of eight across the grid, each walking 2 units a frame its own way.
+        for (std::int32_t a = 0; a < Walkers; ++a)
+        {
+            FSprite* sprite =
+                Support::MakeWalkingActor(Field, a, static_cast<std::int16_t>(-840 + (a % 8) * 240),
+                                          static_cast<std::int16_t>(-420 + (a / 8) * 120));
+            if (sprite == nullptr)
+            {
+                Setup = "walker " + std::to_string(a) + " has no floor";
+                return;
+            }
+            state.ActorScripts[static_cast<std::size_t>(a)].SetHeading(
+                static_cast<std::uint16_t>((a * 397) & 0xFFF));
+            sprite->Speed = 2 << 16;
+        }
+        // The leader walks with the stick half way out; its two party members follow it.
+        FFieldActorScript& leader = state.ActorScripts[0];
+        leader.SetControlFlags(leader.ControlFlags() | 0x4000);
+        leader.SetCharacterId(0);
+        for (std::int32_t f = 0; f < Followers; ++f)
+        {
+            const std::int32_t a = Walkers + f;
+            if (Support::MakeWalkingActor(Field, a, -840, -440 - 10 * f) == nullptr)
+            {
+                Setup = "follower " + std::to_string(a) + " has no floor";
+                return;
+            }
+            FFieldActorScript& follower = state.ActorScripts[static_cast<std::size_t>(a)];
+            follower.SetControlFlags(follower.ControlFlags() | 0x1000000);
+            follower.SetCharacterId(static_cast<std::uint16_t>(1 + f));
+        }
+        state.PartyCharacters = {0, 1, 2};
+        state.PartyActors = {0, static_cast<std::uint8_t>(Walkers), static_cast<std::uint8_t>(Walkers + 1)};
+        state.LeaderActor = 0;
+        state.ControlActive = true;
+        state.Stick = {0, 2048, true};
+        if (!state.ResetPartyTrail())
+        {
+            Setup = "the party trail cannot be filled";
+            return;
+        }
+        Keep();
+    }
+
+    // What went wrong in setting the field up, if anything.
+    const std::optional<std::string>& SetupError() const { return Setup; }
+
+    // Back to the state the frames start from.
+    void Restore()
+    {
+        FFieldState& state = *Field.State;
+        state.ActorScripts = KeptScripts;
+        for (std::size_t a = 0; a < state.Actors.size(); ++a)
+        {
+            state.Actors[a].Position = KeptPositions[a];
+            FSprite& sprite = *Field.Models.Sprite(static_cast<std::int32_t>(a));
+            const FSpriteMotion& kept = KeptSprites[a];
+            sprite.X = kept.X;
+            sprite.Y = kept.Y;
+            sprite.Z = kept.Z;
+            sprite.SpeedX = kept.SpeedX;
+            sprite.SpeedY = kept.SpeedY;
+            sprite.SpeedZ = kept.SpeedZ;
+            sprite.Speed = kept.Speed;
+            sprite.Floor = kept.Floor;
+            sprite.MoveDirection = kept.MoveDirection;
+            sprite.Facing = kept.Facing;
+            sprite.AnimFlags = kept.AnimFlags;
+            sprite.StepFlags = kept.StepFlags;
+        }
+        state.FollowerTrail = KeptTrail;
+        state.TrailHead = KeptTrailHead;
+        state.TrailCursors = KeptTrailCursors;
+        state.TrailValid = false;
+        state.SavedAnimationRates = {};
+        state.AnimationRateFactor = 256;
+    }
+
+    // One frame of the actors; the first failure's text.
+    std::optional<std::string> Step()
+    {
+        FFieldState& state = *Field.State;
+        state.RestoreSpriteAnimationRates();
+        state.ActorStepWord = 0;
+        for (std::int32_t a = 0; a < ActorCount; ++a)
+            if (const FOptionalError error = state.MoveActor(a))
+                return std::string(error.ErrorText());
+        state.TurnActors();
+        for (std::int32_t a = 0; a < Walkers; ++a)
+            if (!state.LayerStep(a))
+                return "actor " + std::to_string(a) + " has no sprite or walkmesh floor for its layer step";
+        if (!state.StepFollowers())
+            return std::string("a follower has no sprite");
+        return std::nullopt;
+    }
+
+    // The actors whose position the last frame changed.
+    std::int32_t MovedActors() const
+    {
+        std::int32_t moved = 0;
+        for (std::size_t a = 0; a < KeptScripts.size(); ++a)
+            for (std::int32_t axis = 0; axis < 3; ++axis)
+                if (Field.State->ActorScripts[a].Position(axis) != KeptScripts[a].Position(axis))
+                {
+                    ++moved;
+                    break;
+                }
+        return moved;
+    }
+
+  private:
+    void Keep()
+    {
+        const FFieldState& state = *Field.State;
+        KeptScripts = state.ActorScripts;
+        for (std::size_t a = 0; a < state.Actors.size(); ++a)
+        {
+            KeptPositions.push_back(state.Actors[a].Position);
+            const FSprite& sprite = *Field.Models.Sprite(static_cast<std::int32_t>(a));
+            KeptSprites.push_back({sprite.X, sprite.Y, sprite.Z, sprite.SpeedX, sprite.SpeedY, sprite.SpeedZ,
+                                   sprite.Speed, sprite.Floor, sprite.MoveDirection, sprite.Facing,
+                                   sprite.AnimFlags, sprite.StepFlags});
+        }
+        KeptTrail = state.FollowerTrail;
+        KeptTrailHead = state.TrailHead;
+        // The members 10 and 20 recordings behind once the leader's step of the frame is recorded (the head
+        // steps back by one), so that each replays an entry every frame.
+        const std::int32_t head = (state.TrailHead - 1) & 31;
+        KeptTrailCursors = {(head + 10) & 31, (head + 20) & 31};
+    }
+
+    Support::FFieldStateFixture Field;
+    std::optional<std::string> Setup;
+    std::vector<FFieldActorScript> KeptScripts;
+    std::vector<FLongVector> KeptPositions;
+    std::vector<FSpriteMotion> KeptSprites;
+    std::array<FTrailEntry, FollowerTrailEntries> KeptTrail{};
+    std::int32_t KeptTrailHead = 0;
+    std::array<std::int32_t, 2> KeptTrailCursors{};
+};
+
+// The milliseconds of `frames` frames, each from the kept state.
+std::vector<double> TimeFrames(FFieldFrame& frame, int frames, std::optional<std::string>& error)
+{
+    std::vector<double> times;
+    for (int i = 0; i < frames && !error; ++i)
+    {
+        frame.Restore();
+        const auto start = std::chrono::steady_clock::now();
+        error = frame.Step();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return times;
+}
+
+void FrameOf64WalkersAndTwoFollowers(benchmark::State& state)
+{
+    FFieldFrame frame;
+    if (frame.SetupError())
+    {
+        state.SkipWithError(frame.SetupError()->c_str());
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        frame.Restore();
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<std::string> error = frame.Step();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000.0);
+        if (error)
+        {
+            state.SkipWithError(error->c_str());
+            return;
+        }
+    }
+    const double median = Bench::Median(std::move(times));
+    state.counters["frame_share_percent"] = 100.0 * median / FrameMs;
+    state.counters["tick_limit_percent"] = 100.0 * TickLimitMs / FrameMs;
+}
+BENCHMARK(FrameOf64WalkersAndTwoFollowers)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void PrintComparison()
+{
+    FFieldFrame frame;
+    if (frame.SetupError())
+    {
+        std::printf("field frame: %s\n", frame.SetupError()->c_str());
+        return;
+    }
+    std::optional<std::string> error;
+    (void)TimeFrames(frame, 60, error); // warm up
+    const double median = Bench::Median(TimeFrames(frame, 2000, error));
+    std::printf(
+        "field frame of %d walkers and %d followers on a %d-triangle walkmesh (moves, turns, layer "
+        "steps, the trail; %d actors moved): median %.4f ms, %.2f%% of the %.1f ms game frame; limit: "
+        "the whole field tick's %.0f ms, %.2f%%%s%s\n",
+        Walkers, Followers, 2 * GridColumns * GridRows, frame.MovedActors(), median, 100.0 * median / FrameMs,
+        FrameMs, TickLimitMs, 100.0 * TickLimitMs / FrameMs, error ? " -- " : "",
+        error ? error->c_str() : "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintComparison();
+    return 0;
+}
