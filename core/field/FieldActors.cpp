@@ -132,11 +132,12 @@ std::int32_t ResetActorScriptState(FFieldActorScript& script, std::uint16_t rand
     script.SetShownFacing(0x8000);
     script.SetTurnSpeed(512);
     // The two 32-bit values of -1: the gear joint word (0xFFFF, none, in its low half) and the extra
-    // animation set; the two bytes of 255: the actor it is attached to and the message face.
+    // animation set; the two bytes of 255: the actor it is attached to and the positional sound's mode,
+    // 255 for an actor without a positional sound (the positional sounds' reset default).
     script.SetGearJoint(0xFFFFFFFFu);
     script.SetExtAnimFile(-1);
     script.SetAttachedTo(NoActorByte);
-    script.SetMessageFace(NoActorByte);
+    script.SetActorSoundMode(NoActorByte);
     // Every script priority slot empty: pc 0xFFFF, no delay, no entry; its word's wait counter 0xFFFF
     // and level 15, the wait mode, held mark and walk phase cleared, the other opcodes' bits kept.
     for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(ActorScriptLayout::SlotCount); ++slot)

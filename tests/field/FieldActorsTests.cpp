@@ -178,7 +178,7 @@ TEST(FieldActorsTest, ResetActorScriptStateWritesTheDefaultsAndNothingElse)
         {"steps total", L::StepsTotal, 2, 0},
         {"step counter", L::StepCounter, 2, 0},
         {"stuck frames", L::StuckFrames, 2, 0},
-        {"message face", L::MessageFace, 1, 255},
+        {"positional sound mode", L::ActorSoundMode, 1, 255},
         {"gear joint", L::GearJoint, 4, 0xFFFFFFFF},
         {"attached to", L::AttachedTo, 1, 255},
         {"character", L::CharacterId, 2, 255},
