@@ -346,19 +346,19 @@ void FFieldState::StepWalkingActor(std::int32_t actor)
     if (HasBit(script.ControlFlags(), ActorControl::Follower))
         return;
 
-    // The gait: a walk, a run under the player's control when the run button and the always-run switch
-    // disagree, and a walk or run kept while falling or acting.
+    // The gait: a walk, a run under the player's control when the run button and the player's run state
+    // (always-run, unless the stick is pushed less than two thirds) disagree, and a walk or run kept while
+    // falling or acting.
     std::int32_t gait = WalkGait;
     const std::uint32_t control = script.ControlFlags();
     if (HasBit(control, ActorControl::Player) && ControlActive &&
-        (AlwaysRun != 0) != HasBit(PadButtons, RunButton))
+        RunsByDefault(script) != HasBit(PadButtons, RunButton))
         gait = RunGait;
     if (HasBit(control, ControlKeepsGait) &&
         (script.Animation() == WalkGait || script.Animation() == RunGait))
         gait = script.Animation();
     // The player walking with the stick: the walk animation keeps the stick's pace for this frame.
-    if (HasBit(control, ActorControl::Player) && ControlActive && Stick.Valid && gait == WalkGait &&
-        !HasBit(control, ControlKeepsGait))
+    if (ControlActive && UsesStickMovement(script) && gait == WalkGait && !HasBit(control, ControlKeepsGait))
     {
         const std::int32_t pace = ConsoleDivide(
             0x100000, Stick.SpeedRatio(AlwaysRun != 0 ? StickFullSpeedAlwaysRunning : StickFullSpeed));

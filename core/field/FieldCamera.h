@@ -2,16 +2,22 @@
 
 // The field camera: where the eye and target are and where they are going, the paths, turns, zoom and
 // shake that the camera opcodes start and the camera step plays, and the views made from it each frame.
-// Angles are 4,096 to a turn, positions 16.16 map units, 4.12 values 4,096 = 1.0. This is the record's
-// data with its constructor's defaults; the camera's steps come with the field runtime.
+// Angles are 4,096 to a turn, positions 16.16 map units, 4.12 values 4,096 = 1.0. The record's data with
+// its constructor's defaults, and the steps of its frame (core/field/FieldCameraUpdate.cpp), which the
+// field state's UpdateCamera runs once a frame.
 
 #include "core/graphics/FixedTransform.h"
+#include "core/graphics/FloatTransform.h"
 
 #include <array>
 #include <cstdint>
 
 namespace Varnoth
 {
+
+class FFieldActorScript;
+struct FFieldState;
+struct FWalkmesh;
 
 // A path of the eye or the target: frames left, the current point and the step per frame.
 struct FFieldCameraPath
@@ -39,6 +45,15 @@ inline constexpr std::uint32_t CameraFlagElevationAnimation = 0x8;
 inline constexpr std::uint32_t CameraFlagDistanceAnimation = 0x10;
 inline constexpr std::uint32_t CameraFlagNoGroundClamp = 0x4000;
 inline constexpr std::uint32_t CameraFlagNoButtonRotation = 0x8000;
+
+// The camera's modes.
+inline constexpr std::uint16_t CameraModeFollow = 0;  // the wanted points follow the followed actor
+inline constexpr std::uint16_t CameraModePaths = 1;   // the wanted points run along the two timed paths
+inline constexpr std::uint16_t CameraModeCatchUp = 2; // following again, until close or 64 frames on
+
+// The path flag bits (FFieldCamera::PathFlags).
+inline constexpr std::uint16_t CameraTargetPathRuns = 0x1;
+inline constexpr std::uint16_t CameraEyePathRuns = 0x2;
 
 struct FFieldCamera
 {
@@ -100,6 +115,30 @@ struct FFieldCamera
     std::array<FFixedTransform, 6> DerivedViews{};
     std::int32_t DerivedDistance = 0; // a copy of Distance made with the derived views
 
+    // The steps of a frame, which the field state's UpdateCamera runs (FollowStep or, in path mode,
+    // PathStep; then SmoothStep).
+    //
+    // Follow and catch-up modes: the divisors relax toward 8 every fourth frame (follow) or the catch-up
+    // runs out after 64 frames; the yaw's turn (RotateStep with the pad buttons); the wanted points from
+    // the actor (FollowTarget); the wanted eye lifted onto the floor of the walkmesh's last layer unless
+    // flag 0x4000; a catch-up ends once both wanted points lie within 128 of the current ones.
+    void FollowStep(const FWalkmesh& walkmesh, const FFieldActorScript& actor, std::uint16_t buttons);
+    // The wanted target on the actor, lifted by 32, or on the border of the camera region when the actor
+    // stands outside it; the wanted eye from it (EyeFromTarget); one frame of the zoom and elevation
+    // animations.
+    void FollowTarget(const FWalkmesh& walkmesh, const FFieldActorScript& actor);
+    // One frame of a timed path while its flag bit is set: its position moves by its step and is written
+    // to `out`; the bit clears with the last frame, and a path of 0 frames holds (frames -1).
+    void PathStep(FFieldCameraPath& path, std::uint16_t bit, FLongVector& out) noexcept;
+    // The yaw's eighth turns: away from a pushed or locked octant, by the buttons 0x4 (down an eighth)
+    // and 0x8 (up an eighth), and one frame of a running turn, which ends on the target yaw.
+    void RotateStep(std::uint16_t buttons) noexcept;
+    // The wanted eye from the wanted target at the elevation, distance x zoom and the eye angles.
+    void EyeFromTarget() noexcept;
+    // The distance animation, the snap frames, the current points' approach to the wanted ones by
+    // 1 / divisor, and the shake, whose three draws a frame come from the field's seed.
+    void SmoothStep(FFieldState& field);
+
     friend bool operator==(const FFieldCamera&, const FFieldCamera&) = default;
 };
 
@@ -108,5 +147,42 @@ constexpr std::uint8_t DirectionMaskBit(std::int32_t octant) noexcept
 {
     return static_cast<std::uint8_t>((1u << ((static_cast<std::uint32_t>(octant) + 4) & 7)) & 0xFF);
 }
+
+// The first k of 1 to 7 for which the mask lacks the bit of octant `octant` + k x `sense` (sense 1 or
+// -1); 0 when the mask lacks the octant's own bit, or has every bit.
+std::int32_t FindFreeDirection(std::uint8_t mask, std::int32_t octant, std::int32_t sense) noexcept;
+
+// Where the camera's target may stand (ConfineCameraTarget): inside the camera region, the point asked
+// for; outside it, the point where the line from the point toward the region's start point meets the
+// region's border edge.
+struct FCameraConfinement
+{
+    bool Inside = true;
+    std::int16_t X = 0;
+    std::int16_t Z = 0;
+
+    friend bool operator==(const FCameraConfinement&, const FCameraConfinement&) = default;
+};
+
+// The camera region is the triangles of the walkmesh's last layer whose attribute word has bit 23,
+// reached from the triangle under the start point that the bounds (x0, z0, width, depth) give: the
+// walk crosses toward (x, z) into region triangles only, at most 240 times. A layer without triangles,
+// or a triangle that names a vertex its layer lacks, confines nothing: the point stands.
+FCameraConfinement ConfineCameraTarget(const FWalkmesh& walkmesh, const std::array<std::int16_t, 4>& bounds,
+                                       std::int16_t x, std::int16_t z) noexcept;
+
+// The 4.12 view from the eye toward the target (16.16 points): rows right, up and forward, and a
+// translation that scales map space by 3.
+FFixedTransform FieldLookAt(const FLongVector& eye, const FLongVector& target) noexcept;
+// The same look in floating point (double precision on the way), turned by the camera's tilt.
+FFloatTransform FieldLookAtPrecise(const FFieldCamera& camera, const FLongVector& eye,
+                                   const FLongVector& target) noexcept;
+
+// The derived views that the field's drawing uses, from the camera's tilt, scene rotation, eye, target
+// and distance and the given view (the previous frame's): 2 the tilt's rotation, 4 the tilt after the
+// view, 0 view 4 scaled by 3, 1 view 0 after the scene rotation, 5 the look from the eye's height and
+// level distance to the target, 3 view 5 scaled by 3 without translation; DerivedDistance takes the
+// distance.
+void BuildCameraViews(FFieldCamera& camera, const FFixedTransform& view) noexcept;
 
 } // namespace Varnoth

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace Varnoth
 {
@@ -62,6 +63,16 @@ struct FFieldMessageWindow
     std::int16_t Lines = 0;
     std::uint16_t OpenCount = 0;
 };
+
+// Whether any of the windows shows a choice (ChoiceActive); the player control stops the leader while one
+// does.
+inline bool AnyChoiceOpen(std::span<const FFieldMessageWindow> windows) noexcept
+{
+    for (const FFieldMessageWindow& window : windows)
+        if (window.ChoiceActive)
+            return true;
+    return false;
+}
 
 // One of the three face portrait slots.
 struct FFacePortrait

@@ -21,9 +21,9 @@ class IActorModelSystem;       // the actor model system: sprites and gears of t
 class FPartySprites;           // the party's sprite files, owned by the field program's host
 class IFieldFileReader;        // the session's reader of the disc's files
 class FFieldGearSource;        // the session's loader of gear model files
-class IFieldMusic;             // the field song player
-class IFieldSounds;            // the sound effects and their channels
-class IFieldSoundBanks;        // the sound banks of the field's gears
+class IFieldMusic;             // the field song player (core/sound/FieldSongPlayer.h)
+class IFieldSoundEffects;      // the sound effects and their channels (core/sound/FieldSoundLink.h)
+class IFieldInstrumentBanks;   // the swappable instrument bank (core/sound/FieldSoundLink.h)
 struct FWalkmesh;              // the map's walkmesh
 struct FFieldMessageOverrides; // what the text overrides did to the map's messages
 

@@ -271,6 +271,8 @@ void ReadFieldSnapshot(FStateReader& reader, FFieldSnapshot& snapshot)
         c(word);
     c(snapshot.Variables);
     CodeSnapshotTail(c, snapshot);
+    // The schedule holds 32 ticks: a file's count outside 0 to 32 is held inside.
+    snapshot.Encounter.Count = std::clamp(snapshot.Encounter.Count, 0, FFieldEncounters::MaxCount);
 }
 
 std::unique_ptr<IFieldSnapshot> FHeldFieldSnapshot::Clone() const

@@ -123,7 +123,8 @@ inline constexpr std::uint32_t FieldSnapshotFixedBytes = 3152;
 
 void WriteFieldSnapshot(FStateWriter& writer, const FFieldSnapshot& snapshot);
 // Reads over the values the snapshot holds; the lists take the file's counts, each checked against the
-// bytes left at its element's file size.
+// bytes left at its element's file size. An encounter count outside 0 to 32 reads as the nearer end, the
+// schedule holding 32 ticks.
 void ReadFieldSnapshot(FStateReader& reader, FFieldSnapshot& snapshot);
 
 // The snapshot as the next-program request holds it.

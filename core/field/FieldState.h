@@ -41,6 +41,7 @@ namespace Varnoth
 class FEventScripts;
 class FGameState;
 class FSprite;
+struct FFieldTickInput;
 
 // The positional sounds' block.
 struct FFieldSoundSlot
@@ -166,10 +167,10 @@ struct FFieldState
     const FArctangentTable* ArctanTable = nullptr;
     std::uint32_t* RandomSeed = nullptr; // the console's seed, stepped as seed x 1103515245 + 12345
     IActorModelSystem* ActorModels = nullptr;
-    IFieldMusic* SoundPlayer = nullptr;          // the script machine's Music
-    IFieldSounds* SoundDriver = nullptr;         // the script machine's Sounds
-    IFieldSoundBanks* SoundDriverPart = nullptr; // the script machine's SoundBanks
-    FFieldScriptWords ScriptWords;               // the positional sounds
+    IFieldMusic* SoundPlayer = nullptr;               // the script machine's Music
+    IFieldSoundEffects* SoundDriver = nullptr;        // the script machine's Sounds
+    IFieldInstrumentBanks* SoundDriverPart = nullptr; // the script machine's SoundBanks
+    FFieldScriptWords ScriptWords;                    // the positional sounds
     FGameState* GameState = nullptr;
     std::array<std::uint8_t, FieldFixFlagCount> FixFlags = MakeFixFlags(); // the script machine's FixOptions
     std::uint8_t EncounterSetting = 3; // "balance.encounters"; the script machine's EncounterRateOption
@@ -461,12 +462,81 @@ struct FFieldState
     std::optional<FFixedTransform> GearJointPoint(std::int32_t slot, std::int32_t joint) const;
 
     // --- Player control and pad input (core/field/PlayerControl.cpp) ----------------------------------
+    // Latches the frame's pad input (core/field/PlayerControl.h) under both masks: the button words, the
+    // run button's permission and the analog stick; while InputFreeze counts, nothing of the pad.
+    void SetPadInput(const FFieldTickInput& input);
+    // The held buttons as the scripts see them: bit 0x40 flipped while the controlled leader runs without
+    // it, so that the run button reads as whether the leader runs.
+    std::uint16_t ScriptButtons() const noexcept;
+    // Whether the actor runs without the run button: the always-run setting, unless the actor is under
+    // player control and walks by a stick pushed less than two thirds.
+    bool RunsByDefault(const FFieldActorScript& script) const noexcept;
+    // Whether the actor is under player control and the stick drives it this frame.
+    bool UsesStickMovement(const FFieldActorScript& script) const noexcept;
+    // The player's control of the current actor for one frame: its walk direction from the d-pad or the
+    // stick, its action request, the still counter and the random encounters while it walks. False only
+    // when the encounter schedule could not be drawn.
+    bool StepPlayerControl(FFieldActorScript& script);
 
     // --- The camera (core/field/FieldCameraUpdate.cpp) ------------------------------------------------
+    // The camera's frame: the scene rotation's matrix, the view directions, the wanted points (from the
+    // followed actor, or the paths in mode 1), the approach and shake, the view and the derived views
+    // (made from the previous frame's view, or the new one while InputFreeze is set). False in follow and
+    // catch-up modes when the followed actor has no script state, the field has no walkmesh or the
+    // walkmesh's last layer has no triangles: then only the scene rotation's matrix has changed.
+    bool UpdateCamera();
 
     // --- Meetings and random encounters (core/field/FieldMeetings.cpp) -------------------------------
+    // The leader against every other actor, once a frame after the actors have moved: whom it touches,
+    // the actors and platforms it stands on, the actors it pushes, then its layer step with the height
+    // found. A fault comes back as "field map M, actor L meeting the others: " and its sentence, with the
+    // fault slot left empty.
+    FOptionalError CheckMeetings();
+    // Where the platform actor's solid model holds the point (x, z): the highest surface there (the
+    // smallest y) and the normal of the last triangle used. A bad platform latches fault 18 (unless a
+    // fault is latched) and gives no hit.
+    struct FPlatformHit
+    {
+        std::int32_t Height = 0;
+        FLongVector Normal;
+        bool Hit = false;
+        friend bool operator==(const FPlatformHit&, const FPlatformHit&) = default;
+    };
+    FPlatformHit TestActorAgainstWalkmeshModel(std::int32_t actor, std::int32_t x, std::int32_t z);
+    // The transform of the platform actor's solid model for that test.
+    FFixedTransform PlatformModelTransform(std::int32_t actor) const;
+    // One step of the player's walk through the encounter period (while a d-pad button is held): a due
+    // tick draws an enemy group and requests the battle. False only without a random seed or when the
+    // next period cannot be drawn.
+    bool StepEncounters(const FFieldActorScript& leader);
 
     // --- Positional sounds (core/field/PositionalSounds.cpp) ------------------------------------------
+    // One of the three sounding actors nearest to the listener, gathered afresh every frame.
+    struct FPositionalSound
+    {
+        std::int32_t Distance = 65535;
+        std::int32_t Sound = -1; // -1: no actor gathered
+        std::uint8_t Volume = 0;
+        std::int32_t Actor = 0;
+        std::int32_t Slot = -1; // the slot already playing the actor's sound, -1 none
+
+        friend bool operator==(const FPositionalSound&, const FPositionalSound&) = default;
+    };
+    // Once a frame: the sounds of the three script actors nearest to the listener play on channels 0, 2
+    // and 4 with a volume from their distance and a pan from their place on screen, and the channels of
+    // actors that dropped out stop. A listener mode other than 0 to 2 leaves every channel as it was. The
+    // error texts: a leader without a script state, and a sum of squares that overflowed.
+    FOptionalError UpdatePositionalSounds();
+    // Stops and frees the first slot that plays the actor's sound; nothing when none does.
+    void ReleaseActorSound(std::int32_t actor);
+    // Frees the three slots, stops channels 0, 2, 4 and 6 but those the keep mask keeps, and shifts the
+    // keep mask down by 4.
+    void StopPositionalSounds();
+    // The x on screen of the actor record's position seen through the camera's derived view 0; 0 for an
+    // actor without a record.
+    std::int32_t ActorScreenX(std::int32_t actor) const;
+    // Sets the volume and pan of the matched sound's slot on its channel.
+    void UpdateSlotSound(const FPositionalSound& sound);
 
   private:
     static constexpr std::array<std::uint8_t, FieldFixFlagCount> MakeFixFlags() noexcept

@@ -19,6 +19,7 @@
 #include "core/disc/CueSheet.h"
 #include "core/disc/Iso9660.h"
 #include "core/field/FieldArchive.h"
+#include "core/field/FieldCamera.h"
 #include "core/field/FieldDrawingTables.h"
 #include "core/field/FieldMap.h"
 #include "core/field/FieldMovement.h"
@@ -40,6 +41,7 @@
 #include "core/gear/GearShopTable.h"
 #include "core/gear/GearPerformer.h"
 #include "core/gear/SceneModels.h"
+#include "core/input/PadQueue.h"
 #include "core/saves/SaveState.h"
 #include "core/settings/SettingsText.h"
 #include "tests/support/base/CdSector.h"
@@ -54,6 +56,7 @@
 #include "tests/support/field/FieldMapDisc.h"
 #include "tests/support/field/FieldProgramWriter.h"
 #include "tests/support/field/SnapshotFixtures.h"
+#include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 #include "tests/support/formats/BitstreamEncoder.h"
@@ -1237,6 +1240,251 @@ void FieldMovementSeeds(const FSeedFolder& seeds)
     }
 }
 
+// The camera target's input: the camera record member by member, in the order the target reads it.
+void WriteCameraRecord(FBytes& out, const FFieldCamera& c)
+{
+    const auto vector = [&out](const FLongVector& v)
+    {
+        AppendU32Le(out, static_cast<std::uint32_t>(v.X));
+        AppendU32Le(out, static_cast<std::uint32_t>(v.Y));
+        AppendU32Le(out, static_cast<std::uint32_t>(v.Z));
+    };
+    const auto shorts = [&out](const FShortVector& v)
+    {
+        AppendU16Le(out, static_cast<std::uint16_t>(v.X));
+        AppendU16Le(out, static_cast<std::uint16_t>(v.Y));
+        AppendU16Le(out, static_cast<std::uint16_t>(v.Z));
+    };
+    const auto path = [&](const FFieldCameraPath& p)
+    {
+        AppendU16Le(out, p.FramesLeft);
+        vector(p.Position);
+        vector(p.Step);
+    };
+    const auto animation = [&out](const FFieldCameraAnimation& a)
+    {
+        AppendU16Le(out, a.Frames);
+        AppendU32Le(out, static_cast<std::uint32_t>(a.Value));
+        AppendU32Le(out, static_cast<std::uint32_t>(a.Step));
+    };
+    const auto long32 = [&out](std::int32_t value) { AppendU32Le(out, static_cast<std::uint32_t>(value)); };
+    vector(c.Eye);
+    vector(c.Target);
+    vector(c.WantedEye);
+    vector(c.WantedTarget);
+    AppendU16Le(out, c.PathFlags);
+    path(c.TargetPath);
+    path(c.EyePath);
+    AppendU16Le(out, c.Elevation);
+    long32(c.Distance);
+    AppendU16Le(out, static_cast<std::uint16_t>(c.Zoom));
+    AppendU16Le(out, c.EyeAngleX);
+    AppendU16Le(out, c.Yaw);
+    AppendU16Le(out, c.EyeAngleZ);
+    long32(c.YawFixed);
+    long32(c.TargetYaw);
+    long32(c.YawStep);
+    AppendU16Le(out, c.TurnFrames);
+    AppendU8(out, c.TurnByButton);
+    AppendU8(out, c.FollowedActor);
+    shorts(c.Tilt);
+    shorts(c.SceneRotation);
+    AppendU32Le(out, c.Flags);
+    animation(c.ZoomAnimation);
+    animation(c.ElevationAnimation);
+    animation(c.DistanceAnimation);
+    long32(c.SnapFrames);
+    AppendU8(out, c.LockMask);
+    AppendU8(out, c.PushMask);
+    AppendU16Le(out, c.Mode);
+    long32(c.TargetDivisor);
+    long32(c.EyeDivisor);
+    for (const std::int16_t bound : c.Bounds)
+        AppendU16Le(out, static_cast<std::uint16_t>(bound));
+    AppendU8(out, c.FollowY);
+    AppendU8(out, c.TargetHeightTaken);
+    long32(c.FrameCounter);
+    long32(c.CatchUpCounter);
+    AppendU8(out, c.ShakeOn);
+    AppendU16Le(out, c.ShakeFrames);
+    AppendU8(out, c.ShakeStopWhenDone);
+    vector(c.ShakeAmplitude);
+    vector(c.ShakeAmplitudeStep);
+    for (const std::int16_t entry : c.View.Matrix)
+        AppendU16Le(out, static_cast<std::uint16_t>(entry));
+    vector(c.View.Translation);
+}
+
+struct FCameraSeed
+{
+    std::uint8_t Options = 3; // the game's arctangent, a random seed
+    std::uint8_t Frames = 7;  // 8 frames
+    std::uint32_t Seed = 1;
+    FWalkmesh Walkmesh;
+    FFieldCamera Camera;
+    std::vector<FFieldActorScript> Scripts;
+    std::vector<std::uint16_t> Pads; // one a frame
+    std::array<std::int16_t, 2> Point{0, 0};
+};
+
+FBytes WriteCameraSeed(const FCameraSeed& seed)
+{
+    const FBytes section = Support::WriteWalkmeshSection(seed.Walkmesh);
+    FBytes out = {seed.Options, seed.Frames, static_cast<std::uint8_t>(seed.Scripts.size())};
+    AppendU32Le(out, seed.Seed);
+    AppendU16Le(out, static_cast<std::uint16_t>(section.size()));
+    out.insert(out.end(), section.begin(), section.end());
+    WriteCameraRecord(out, seed.Camera);
+    for (const FFieldActorScript& script : seed.Scripts)
+        out.insert(out.end(), script.Bytes().begin(), script.Bytes().end());
+    for (std::size_t frame = 0; frame <= seed.Frames; ++frame)
+        AppendU16Le(out, frame < seed.Pads.size() ? seed.Pads[frame] : 0);
+    AppendU16Le(out, static_cast<std::uint16_t>(seed.Point[0]));
+    AppendU16Le(out, static_cast<std::uint16_t>(seed.Point[1]));
+    return out;
+}
+
+void FieldCameraSeeds(const FSeedFolder& seeds)
+{
+    std::vector<std::pair<FCameraSeed, const char*>> made;
+
+    // The camera following an actor over a region that covers the whole floor, turned by the shoulder
+    // buttons (L1, then R1 three frames later).
+    FCameraSeed follow;
+    follow.Walkmesh = Test::MakeFlatWalkmesh(FloorAttributeBits::Forbidden, FloorAttributeBits::Forbidden);
+    follow.Scripts = {MovementActor(follow.Walkmesh, 0, 100, 100, 0x8000)};
+    follow.Pads = {0, GameButtons::L1, 0, 0, GameButtons::R1};
+    follow.Point = {300, -200};
+    made.emplace_back(follow, "follow-turning.bin");
+
+    // Catching up with an actor who stands outside the region (the second square of a strip), the
+    // target confined to the region's border; a lock mask over two octants; a shake that stops when done.
+    FCameraSeed confined;
+    confined.Walkmesh.Layers = {Support::MakeStripLayer(2, 256)};
+    confined.Walkmesh.Layers[0].Triangles[2].Attribute = 1;
+    confined.Walkmesh.Layers[0].Triangles[3].Attribute = 1;
+    confined.Walkmesh.Attributes = {FloorAttributeBits::Forbidden, 0};
+    confined.Scripts = {MovementActor(confined.Walkmesh, 0, 50, 50, 0x8000),
+                        MovementActor(confined.Walkmesh, 0, 400, 128, 0x8000)};
+    confined.Camera.FollowedActor = 1;
+    confined.Camera.Mode = CameraModeCatchUp;
+    confined.Camera.Bounds = {50, 100, 0, 0};
+    confined.Camera.LockMask = DirectionMaskBit(4) | DirectionMaskBit(5);
+    confined.Camera.ShakeOn = 1;
+    confined.Camera.ShakeFrames = 4;
+    confined.Camera.ShakeStopWhenDone = 1;
+    confined.Camera.ShakeAmplitudeStep = {0x8000, 0x4000, 0x2000};
+    confined.Pads = {GameButtons::R1};
+    confined.Point = {400, 128};
+    made.emplace_back(confined, "confined-catch-up.bin");
+
+    // The two timed paths (5 frames and a held one of 0 frames) with the zoom, elevation and distance
+    // animations running, input frozen, the eye pushed around by a push mask.
+    FCameraSeed paths;
+    paths.Options = 7;
+    paths.Walkmesh = Support::MakeStackedWalkmesh(2);
+    paths.Scripts = {MovementActor(paths.Walkmesh, 0, 0, 0, 0x8000)};
+    paths.Camera.Mode = CameraModePaths;
+    paths.Camera.PathFlags = CameraTargetPathRuns | CameraEyePathRuns;
+    paths.Camera.TargetPath = {5, {0, 0, 0}, {0x10000, 0, -0x10000}};
+    paths.Camera.EyePath = {0, {0, -0x2000000, 0x2000000}, {}};
+    paths.Camera.Flags = CameraFlagZoomAnimation | CameraFlagElevationAnimation | CameraFlagDistanceAnimation;
+    paths.Camera.ZoomAnimation = {4, 4096 * 65536, -64 * 65536};
+    paths.Camera.ElevationAnimation = {3, 30 * 65536, 5 * 65536};
+    paths.Camera.DistanceAnimation = {6, 512 * 65536, 16 * 65536};
+    paths.Camera.PushMask = DirectionMaskBit(4);
+    made.emplace_back(paths, "paths-and-animations.bin");
+
+    for (const auto& [seed, name] : made)
+    {
+        const FBytes bytes = WriteCameraSeed(seed);
+        // The target reads the section behind its length at byte 7.
+        const std::size_t sectionSize = LoadU16Le(bytes.data() + 7);
+        const TResult<FWalkmesh> parsed = ParseWalkmesh(FByteSpan(bytes.data() + 9, sectionSize));
+        if (seeds.Accepts(parsed.HasValue() && *parsed == seed.Walkmesh, name))
+            seeds.Write("fuzz_field_camera", name, bytes);
+    }
+}
+
+// The encounter schedule target's input: options, setting, steps, seed, the schedule, the weights.
+struct FEncounterSeed
+{
+    std::uint8_t Options = 2; // the map entered
+    std::uint8_t Setting = 2;
+    std::uint8_t Steps = 31;
+    std::uint32_t Seed = 1;
+    std::int32_t Period = 0;
+    std::int32_t Count = 0;
+    std::int32_t Countdown = 0;
+    std::vector<std::int16_t> Ticks; // the rest free (-1)
+    std::array<std::uint8_t, 16> Weights{};
+};
+
+FBytes WriteEncounterSeed(const FEncounterSeed& seed)
+{
+    FBytes out = {seed.Options, seed.Setting, seed.Steps};
+    AppendU32Le(out, seed.Seed);
+    AppendU32Le(out, static_cast<std::uint32_t>(seed.Period));
+    AppendU32Le(out, static_cast<std::uint32_t>(seed.Count));
+    AppendU32Le(out, static_cast<std::uint32_t>(seed.Countdown));
+    for (std::size_t k = 0; k < 32; ++k)
+        AppendU16Le(out, static_cast<std::uint16_t>(k < seed.Ticks.size() ? seed.Ticks[k] : -1));
+    out.insert(out.end(), seed.Weights.begin(), seed.Weights.end());
+    return out;
+}
+
+void EncounterScheduleSeeds(const FSeedFolder& seeds)
+{
+    std::vector<std::pair<FEncounterSeed, const char*>> made;
+
+    // A map's usual rate: 4 encounters in 24 steps, the period running out within the steps, battles
+    // drawn from three groups.
+    FEncounterSeed usual;
+    usual.Period = 24;
+    usual.Count = 4;
+    usual.Countdown = 10;
+    usual.Ticks = {3, 7, 9, 10};
+    usual.Weights = {0, 5, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    made.emplace_back(usual, "usual-rate.bin");
+
+    // As many encounters as steps under the doubled setting: every tick of a short period is held.
+    FEncounterSeed crowded;
+    crowded.Setting = 4;
+    crowded.Period = 32;
+    crowded.Count = 32;
+    crowded.Countdown = 2;
+    crowded.Ticks = {1, 2};
+    crowded.Weights.fill(1);
+    made.emplace_back(crowded, "crowded-period.bin");
+
+    // A save's schedule past the ticks' 16 bits and the 32 ticks: a period of 65,533, a count of 40.
+    FEncounterSeed wide;
+    wide.Setting = 3;
+    wide.Period = 65533;
+    wide.Count = 40;
+    wide.Countdown = 1;
+    wide.Weights[7] = 255;
+    made.emplace_back(wide, "wide-period.bin");
+
+    // A count of 0 ends the encounters at the period's end.
+    FEncounterSeed ended;
+    ended.Period = 16;
+    ended.Count = 0;
+    ended.Countdown = 2;
+    ended.Ticks = {1};
+    ended.Weights[0] = 3;
+    made.emplace_back(ended, "count-zero.bin");
+
+    for (const auto& [seed, name] : made)
+    {
+        const FBytes bytes = WriteEncounterSeed(seed);
+        // The target reads the 16 weights after the 32 ticks at byte 19.
+        const bool weightsAtEnd = bytes.size() == 19 + 64 + 16 && bytes[19 + 64 + 15] == seed.Weights[15];
+        if (seeds.Accepts(weightsAtEnd, name))
+            seeds.Write("fuzz_encounter_schedule", name, bytes);
+    }
+}
+
 // Scripts for the run target: three actors whose main loops count, compare, call, wait, draw random
 // numbers and start and wait for each other's scripts, as a section behind an odd byte; and a bare
 // bytecode of two actors behind an even one.
@@ -1390,6 +1638,8 @@ int main(int argc, char** argv)
     GearScriptSeeds(seeds);
     WalkmeshSeeds(seeds);
     FieldMovementSeeds(seeds);
+    FieldCameraSeeds(seeds);
+    EncounterScheduleSeeds(seeds);
     FieldScriptRunSeeds(seeds);
     FieldMapSeeds(seeds);
     SoundObjectSeeds(seeds);

@@ -482,8 +482,13 @@ TEST(ActorMovementTest, TheStickPacesTheWalkOfThePlayer)
     const FCase cases[] = {
         // 0x100000 / (2,048 x 4,096 / 4,096) = 512.
         {"half way", 0x4000, true, 0, 0, true, 2048, 512},
-        // 2,048 x 4,096 / 2,730 = 3,072; 0x100000 / 3,072 = 341.
-        {"half way, always running, walking", 0x4000, true, 1, 0x40, true, 2048, 341},
+        // A stick below two thirds walks with always-run: 2,048 x 4,096 / 2,730 = 3,072; 0x100000 / 3,072 =
+        // 341.
+        {"half way, always running, walking", 0x4000, true, 1, 0, true, 2048, 341},
+        // There the run button runs, and a run takes no pace.
+        {"half way, always running, the run button", 0x4000, true, 1, 0x40, true, 2048, 256},
+        // From two thirds on always-run runs: 2,730 is not below 2,730.
+        {"two thirds, always running", 0x4000, true, 1, 0, true, 2730, 256},
         // 1,000 x 4,096 / 4,096 is raised to 1,365; 0x100000 / 1,365 = 768.
         {"barely", 0x4000, true, 0, 0, true, 1000, 768},
         {"full", 0x4000, true, 0, 0, true, 4096, 256},
