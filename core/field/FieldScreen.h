@@ -3,18 +3,25 @@
 // The field's screen state: everything about the picture that is not scenery, actors or windows. The
 // script opcodes set its colours, fog, backdrop, lights and fades; the game logic queues video-memory
 // requests here rather than writing video memory; the field drawing reads it and executes the requests
-// at fixed points of its frame. This is the record's data with its constructor's defaults; the fades,
-// queues and their steps come with the field runtime and drawing.
+// at fixed points of its frame. The record's data with its constructor's defaults, the fades and the
+// request queues (core/field/FieldScreen.cpp), and the cockpit instruments' step (core/field/FieldHud.cpp).
 
+#include "core/formats/TimImage.h"
+#include "core/graphics/FixedAngle.h"
 #include "core/graphics/FixedTransform.h"
 #include "core/graphics/GeometryState.h"
+#include "core/graphics/ModelLightSetup.h"
+#include "core/graphics/Vram.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace Varnoth
 {
+
+struct FFieldCamera;
 
 // The settings of a sky backdrop.
 struct FBackdropSettings
@@ -41,16 +48,6 @@ struct FBackdropSettings
     std::uint32_t Fills = 1; // not 0: the colour fills are drawn
 
     friend bool operator==(const FBackdropSettings&, const FBackdropSettings&) = default;
-};
-
-// The light setup of the model drawing in the byte form the screen keeps.
-struct FModelLightSetup
-{
-    FFixedTransform LightMatrix;  // rows: the directions of lights 0 to 2; translation unused
-    FFixedTransform ColourMatrix; // column k: the colour of light k; translation unused
-    std::array<std::uint8_t, 3> BackColour{};
-
-    friend bool operator==(const FModelLightSetup&, const FModelLightSetup&) = default;
 };
 
 // A light that follows an actor.
@@ -81,6 +78,14 @@ struct FFieldFade
     std::uint16_t Mode = 2; // blend mode of the fade's quad: 1 toward white, 2 toward black
     bool Active = false;
     std::int16_t Frames = 0;
+
+    // Mode 2, colour and the red step 0, inactive, no frames.
+    void Reset() noexcept;
+    // Toward the target colour (8-bit components) over the frames in the mode: each step is
+    // (target x 256 - current) / frames; with 0 frames +1 when the target lies below, else -1.
+    void Start(const std::array<std::uint8_t, 3>& target, std::int32_t frames, std::uint16_t mode) noexcept;
+    // The components' integer parts as bytes.
+    std::array<std::uint8_t, 3> Colour() const noexcept;
 
     friend bool operator==(const FFieldFade&, const FFieldFade&) = default;
 };
@@ -155,6 +160,12 @@ struct FCockpitInstruments
     std::int32_t Pitch = 0;
     std::int32_t PreviousCounter = 0;
 
+    // Switched on (ShowCockpitHud) with the blink phase at 0; the frame counter runs on.
+    void Show() noexcept;
+    // Once a tick while on: the heading from the camera's view yaw, the pitch from the eye toward the
+    // target, the blink phase every 16 frames, and the counters.
+    void Step(const FFieldCamera& camera, const FArctangentTable& table) noexcept;
+
     friend bool operator==(const FCockpitInstruments&, const FCockpitInstruments&) = default;
 };
 
@@ -170,8 +181,34 @@ struct FScreenMarkerPlacement
 
 inline constexpr std::int32_t ScreenMarkerKinds = 33;
 
+// The rectangle that the video-memory backup saves and restores, and the kept area that holds the
+// field's own last picture.
+inline constexpr FVramRect VramBackupRect{960, 256, 64, 256};
+inline constexpr FVramRect KeptPictureRect{704, 256, 320, 224};
+
 struct FFieldScreen
 {
+    // Empties the frame's request queues, pixel buffer and markers and clears RowFadeDrawn: the drawing has
+    // executed the previous frame's requests.
+    void BeginFrame();
+    // The screen fade (entry 0). StartFadeOut acts only while not faded out, StartFadeIn only while faded
+    // out; the white fades of the map change act always and last one frame more.
+    void StartFadeOut(std::int32_t frames) noexcept;
+    void StartFadeIn(std::int32_t frames) noexcept;
+    void StartWhiteFadeOut(std::int32_t frames) noexcept;
+    void StartWhiteFadeIn(std::int32_t frames) noexcept;
+    // One frame of both fade entries; `slowRise` is "fix.slow_fades_rise_from_black".
+    void StepFades(bool slowRise) noexcept;
+    // The backup of VramBackupRect (when none is held) and its one restore (when one is held).
+    void QueueVramBackup();
+    void QueueVramRestore();
+    // An upload of the image's units from the pixel buffer, then the note of its rectangle.
+    void QueueImageUpload(const FVramImage& image);
+    // A write that reaches the kept area (x 705 to 1,023, y 256 to 479) shows the blend again.
+    void NoteVramWrite(const FVramRect& rect) noexcept;
+    // The drawing uploads the field's textures again.
+    void RequestTextureRefresh() noexcept;
+
     std::array<std::uint8_t, 3> ClearColour{};
     std::int16_t AreaX = 0;
     std::int16_t AreaY = 0;

@@ -9,9 +9,14 @@
 #include "core/graphics/FixedTransform.h"
 #include "core/graphics/GeometryState.h"
 
+#include "core/base/Result.h"
+#include "core/graphics/ModelLightSetup.h"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace Varnoth
 {
@@ -26,6 +31,9 @@ class IFieldSoundEffects;      // the sound effects and their channels (core/sou
 class IFieldInstrumentBanks;   // the swappable instrument bank (core/sound/FieldSoundLink.h)
 struct FWalkmesh;              // the map's walkmesh
 struct FFieldMessageOverrides; // what the text overrides did to the map's messages
+class FSprite;                 // the sprite engine's record of one sprite
+struct FSpriteFile;            // a parsed sprite file
+struct FFieldState;
 
 // The console context's notice list: each text is raised once.
 class IFieldNotices
@@ -61,6 +69,8 @@ class IFieldGearModels
     virtual std::optional<FFixedTransform> GetBoneMatrix(std::int32_t slot, std::int32_t bone) const = 0;
     // The model loaded in slot s (0 to 9), or none for a free slot.
     virtual std::optional<FFieldGearSlotModel> SlotModel(std::int32_t slot) const = 0;
+    // What the light search reads of the ten slots, in slot order (free slots neither shown nor visible).
+    virtual std::vector<FModelLightSlot> LightSlots() const = 0;
 };
 
 // A gear model loaded from the disc that the field keeps for one gear slot until it places or drops it.
@@ -76,6 +86,68 @@ struct FGearSlotLightingBlock
 {
     FGeometryState Geometry;
     std::uint32_t Relight = 0;
+};
+
+// How an actor's map model stands this frame: the members of a scenery part that the actor's model
+// rotation writes (FFieldState::ComposeActorModelRotation) and the gear transform reads. The scenery part
+// of the field drawing holds one.
+struct FSceneryPartPose
+{
+    std::uint16_t ActorIndex = 0;
+    FFixedTransform Transform;      // the actor's transform, or its parent's while attached
+    std::uint8_t CameraAligned = 0; // the model turns with the camera (the actor's kind flags AND 3 = 1)
+    std::uint8_t Attached = 0;      // Transform is the parent's and LocalTransform the actor's own
+    FFixedTransform LocalTransform;
+    std::uint8_t NeverCulled = 0;
+
+    friend bool operator==(const FSceneryPartPose&, const FSceneryPartPose&) = default;
+};
+
+// The draw record of one sprite draw.
+struct FSpriteDrawRecord
+{
+    FFixedTransform Transform;
+    std::int32_t DepthKey = 0;
+    std::uint8_t Mode = 0; // 0 the sprite itself, 1 and 2 the extra draws
+    std::int32_t Value = 0;
+
+    friend bool operator==(const FSpriteDrawRecord&, const FSpriteDrawRecord&) = default;
+};
+
+// A spawned sprite that is drawn as a small model from its sprite's file.
+struct FSpriteChildRecord
+{
+    const FSpriteFile* Picture = nullptr; // the file whose bytes hold the model
+    std::uint32_t PictureOffset = 0;      // the model's byte offset in them
+    std::uint8_t PlaceSet = 0;            // the three rectangle words: a place override and its x and y
+    std::int16_t PlaceX = 0;
+    std::int16_t PlaceY = 0;
+    FFixedTransform Transform;
+    std::uint32_t Fog = 0; // the sprite's fog flag (0x40000) as a word
+    std::int32_t Value = 0;
+
+    friend bool operator==(const FSpriteChildRecord&, const FSpriteChildRecord&) = default;
+};
+
+// Where the sprite actors' drawing hands its sprites over: the field drawing during the frame step.
+class IFieldDrawSink
+{
+  public:
+    virtual ~IFieldDrawSink() = default;
+    virtual void DrawActorSprite(std::int32_t actor, FSprite& sprite, const FSpriteDrawRecord& record) = 0;
+    virtual void AddSpriteChild(const FSpriteChildRecord& child) = 0;
+};
+
+// The field drawing's services that the field's own steps call; the field drawing implements them.
+class IFieldDrawingServices
+{
+  public:
+    virtual ~IFieldDrawingServices() = default;
+    // Places the model of the k-th gear actor that the sprite pass meets where actor a stands.
+    virtual FOptionalError DrawGearActors(FFieldState& field, std::int32_t actor, std::int32_t ordinal) = 0;
+    // The view transform of a posed model under the camera's derived views.
+    virtual FFixedTransform ComposeFieldGearTransform(const FSceneryPartPose& part,
+                                                      const std::array<FFixedTransform, 6>& views) const = 0;
 };
 
 } // namespace Varnoth

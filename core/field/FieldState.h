@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace Varnoth
@@ -167,6 +168,7 @@ struct FFieldState
     const FArctangentTable* ArctanTable = nullptr;
     std::uint32_t* RandomSeed = nullptr; // the console's seed, stepped as seed x 1103515245 + 12345
     IActorModelSystem* ActorModels = nullptr;
+    IFieldDrawingServices* Drawing = nullptr; // the field drawing's services (gear actors, model poses)
     IFieldMusic* SoundPlayer = nullptr;               // the script machine's Music
     IFieldSoundEffects* SoundDriver = nullptr;        // the script machine's Sounds
     IFieldInstrumentBanks* SoundDriverPart = nullptr; // the script machine's SoundBanks
@@ -538,6 +540,27 @@ struct FFieldState
     // Sets the volume and pan of the matched sound's slot on its channel.
     void UpdateSlotSound(const FPositionalSound& sound);
 
+    // --- Lights and model poses (core/field/FieldLights.cpp) -----------------------------------------
+    // The light matrix taken through the view rotation of the last lit map model among the actors (kind
+    // flags without 0x40, draw kind 1), as the scenery drawing lights such a part; none when no actor is
+    // one, or without the field drawing's services.
+    std::optional<FFixedTransform> FindLitActorTransform(const FFixedTransform& lightMatrix) const;
+    // The pose of the actor that the part names for this frame: its transform, turned about the script
+    // state's turn axis, or carried by its parent; `neverCulled` stands unless either applies.
+    void ComposeActorModelRotation(FSceneryPartPose& part, std::uint8_t neverCulled) const;
+
+    // --- Sprite actors (core/field/SpriteActors.cpp) --------------------------------------------------
+    // Once a tick: the sprite engine's pending frames, spawned sprites and tick; then every sprite actor
+    // placed through the views (the camera's derived views, view 0 first) and handed to the sink (none:
+    // nothing is handed over), gear actors through the field drawing, and the animations' waits. The error
+    // text stops the field.
+    FOptionalError DrawSpriteActors(const std::array<FFixedTransform, 6>& views, IFieldDrawSink* sink);
+
+    // --- The compass (core/field/FieldHud.cpp) ---------------------------------------------------------
+    // Once a tick: the compass is shown unless hidden or the input frozen, and its needle turns toward the
+    // followed actor's facing seen from the camera, at most 64 a frame (at once while the input is frozen).
+    void UpdateCompass() noexcept;
+
   private:
     static constexpr std::array<std::uint8_t, FieldFixFlagCount> MakeFixFlags() noexcept
     {
@@ -546,5 +569,8 @@ struct FFieldState
         return flags;
     }
 };
+
+// "field actor " N ": " and the text.
+FError FieldActorError(std::int32_t actor, std::string_view text);
 
 } // namespace Varnoth

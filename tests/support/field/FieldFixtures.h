@@ -86,8 +86,10 @@ class FFakeGearModels : public IFieldGearModels
             return std::nullopt;
         return Slots[static_cast<std::size_t>(slot)];
     }
+    std::vector<FModelLightSlot> LightSlots() const override { return Lights; }
 
     std::string Fault;
+    std::vector<FModelLightSlot> Lights = std::vector<FModelLightSlot>(10); // what the light search reads
     std::array<std::optional<FFieldGearSlotModel>, 10> Slots{}; // the loaded slots
     std::int32_t Bones = 8;                                      // bones of every loaded model
     bool Refuse = false;

@@ -1,0 +1,61 @@
+#pragma once
+
+// Test doubles of the field drawing as the field's steps reach it: a sink that records the sprites the
+// sprite actors' drawing hands over, and services whose gear drawing records its calls and whose gear
+// transform composes a posed model the way the scenery drawing does.
+
+#include "core/field/FieldServices.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Varnoth::Test
+{
+
+class FRecordingDrawSink : public IFieldDrawSink
+{
+  public:
+    struct FSpriteDraw
+    {
+        std::int32_t Actor = 0;
+        FSprite* Sprite = nullptr;
+        FSpriteDrawRecord Record;
+        friend bool operator==(const FSpriteDraw&, const FSpriteDraw&) = default;
+    };
+
+    void DrawActorSprite(std::int32_t actor, FSprite& sprite, const FSpriteDrawRecord& record) override
+    {
+        Draws.push_back({actor, &sprite, record});
+    }
+    void AddSpriteChild(const FSpriteChildRecord& child) override { Children.push_back(child); }
+
+    std::vector<FSpriteDraw> Draws;
+    std::vector<FSpriteChildRecord> Children;
+};
+
+class FFakeFieldDrawingServices : public IFieldDrawingServices
+{
+  public:
+    struct FGearDraw
+    {
+        std::int32_t Actor = 0;
+        std::int32_t Ordinal = 0;
+        friend bool operator==(const FGearDraw&, const FGearDraw&) = default;
+    };
+
+    // Records the call; answers GearError when one is set.
+    FOptionalError DrawGearActors(FFieldState& field, std::int32_t actor, std::int32_t ordinal) override;
+    // As the scenery drawing composes a part: attached, view 0 through the parent and the part's own
+    // transform; otherwise view 1 applied to the translation's low 16 bits and view 1 (a camera-aligned
+    // part: view 2 through view 3) through the rotation.
+    FFixedTransform ComposeFieldGearTransform(const FSceneryPartPose& part,
+                                              const std::array<FFixedTransform, 6>& views) const override;
+
+    std::vector<FGearDraw> GearDraws;
+    std::optional<std::string> GearError;
+};
+
+} // namespace Varnoth::Test
