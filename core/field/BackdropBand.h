@@ -44,8 +44,8 @@ struct FBackdropQuad
     std::array<std::array<std::int16_t, 2>, 4> Vertices{}; // x, y
     std::array<std::array<std::uint8_t, 3>, 4> Colours{};  // red, green, blue (fills)
     std::array<std::array<std::uint8_t, 2>, 4> Texels{};   // u, v (textured)
-    std::uint16_t Texpage = 0; // the console's texture page word
-    std::uint16_t Clut = 0;    // the console's palette word
+    std::uint16_t Texpage = 0;                             // the console's texture page word
+    std::uint16_t Clut = 0;                                // the console's palette word
 
     friend bool operator==(const FBackdropQuad&, const FBackdropQuad&) = default;
 };

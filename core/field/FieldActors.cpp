@@ -150,7 +150,11 @@ std::int32_t ResetActorScriptState(FFieldActorScript& script, std::uint16_t rand
     // The model word keeps its gear slot and sprite kind, the next word its top four bits.
     script.SetTextureBits(script.TextureBits() & 0xF000E000u);
     script.SetTextureBits2(script.TextureBits2() & 0xF0000000u);
+    // Bits 5-7 of the ride flag byte: the riding bit, and the draw mode of the extra draws (bits 5-6),
+    // which this record keeps in DrawFlags, where the draw-mode opcodes write it and the sprite drawing
+    // reads it.
     script.SetRideFlags(static_cast<std::uint8_t>(script.RideFlags() & 0x1F));
+    script.SetDrawFlags(script.DrawFlags() & ~0x60u);
     return 0x8000;
 }
 

@@ -17,8 +17,9 @@ struct FFieldState;
 
 // The four screen points of (x, 0, z) for the four (x, z) points under the dial's transform, projected
 // with the screen centre (266, 166) and the projection distance 128.
-std::array<std::array<std::int16_t, 2>, 4> ProjectFieldDrawPoint(const FFixedTransform& dial,
-                                                                 const std::array<std::array<std::int16_t, 2>, 4>& points) noexcept;
+std::array<std::array<std::int16_t, 2>, 4>
+ProjectFieldDrawPoint(const FFixedTransform& dial,
+                      const std::array<std::array<std::int16_t, 2>, 4>& points) noexcept;
 
 struct FCutsceneDetector
 {

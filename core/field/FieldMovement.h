@@ -39,6 +39,8 @@ inline constexpr std::uint32_t FixedHeight = 0x40000;       // stands at its fix
 inline constexpr std::uint32_t OnFloorLatch = 0x400000;     // cleared on landing; the actor cannot rest
 inline constexpr std::uint32_t Follower = 0x1000000;        // walks the party trail
 inline constexpr std::uint32_t NoAutomaticAnimation = 0x2000000;
+// The same bit: the sprite actors' drawing draws no sprite for the actor.
+inline constexpr std::uint32_t NotDrawn = NoAutomaticAnimation;
 inline constexpr std::uint32_t SlopeCorrected = 0x4000000; // set by a walk step's slope correction
 inline constexpr std::uint32_t WalkAlongModes = FixedHeight | MoveSettings | Falling; // 0x41800
 } // namespace ActorControl

@@ -145,6 +145,7 @@ inline constexpr std::int32_t FieldFixFlagCount = 20;
 // (FFixSettings; the keys in core/settings/SettingsKeys.cpp): 1 is the corrected behaviour. The ones the
 // field's own steps read:
 inline constexpr std::size_t FieldFixLadderOnlyWithItsAnimation = 8; // "fix.ladder_only_with_its_animation"
+inline constexpr std::size_t FieldFixActorsRunInWideView = 12;       // "fix.actors_run_in_wide_view"
 inline constexpr std::int32_t FieldGearSlots = 4;
 inline constexpr std::int32_t FieldGearModelSlots = 8;
 inline constexpr std::uint8_t NoPartyMember = 255;
@@ -555,6 +556,17 @@ struct FFieldState
     // nothing is handed over), gear actors through the field drawing, and the animations' waits. The error
     // text stops the field.
     FOptionalError DrawSpriteActors(const std::array<FFixedTransform, 6>& views, IFieldDrawSink* sink);
+    // Its steps. One sprite actor seen at `point` (its anchor projected through `camera`, whose transform
+    // is the actor's): the fog's tint, the draw record, and its draws (the sprite itself or the extra
+    // draws that the script state's draw mode asks for, or the two halves of animations -34 and -33).
+    void DrawSpriteActor(std::int32_t actor, FSprite& sprite, const FFieldActorScript& script,
+                         const FGeometryState& camera, const FProjectedVertex& point,
+                         const std::array<FFixedTransform, 6>& views, IFieldDrawSink* sink);
+    // Tint k (0 the script state's TintA, 1 TintB) as the sprite's colour, unless the field's fog is on.
+    void SetSpriteTint(FSprite& sprite, const FFieldActorScript& script, std::int32_t tint);
+    // The sprite engine's spawned sprites in use: the models among them handed to the sink; one drawn as
+    // frames of parts is the error.
+    FOptionalError DrawSpawnedSprites(IFieldDrawSink* sink) const;
 
     // --- The compass (core/field/FieldHud.cpp) ---------------------------------------------------------
     // Once a tick: the compass is shown unless hidden or the input frozen, and its needle turns toward the

@@ -195,6 +195,7 @@ TEST(FieldActorsTest, ResetActorScriptStateWritesTheDefaultsAndNothingElse)
         {"requested animation", L::AnimOverride, 2, 255},
         {"push counter", L::PushCounter, 1, 0},
         {"ride flags: bits 5-7 cleared", L::RideFlags, 1, 0x05},
+        {"draw mode of the extra draws cleared", L::DrawFlags, 4, 0xA5A5A585},
         // 0xA5A5A5A5 AND 0xF000E000: the gear slot (bits 13-15) and the sprite kind's nibble.
         {"model word", L::TextureBits, 4, 0xA000A000},
         {"next word", L::TextureBits2, 4, 0xA0000000},

@@ -13,6 +13,7 @@
 #include "core/graphics/FloatTransform.h"
 
 #include "tests/support/field/FieldFixtures.h"
+#include "tests/support/field/FixedUnits.h"
 #include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
 
@@ -31,14 +32,8 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-constexpr std::int32_t Fixed(std::int32_t whole)
-{
-    return whole * 65536;
-}
-constexpr FLongVector FixedPoint(std::int32_t x, std::int32_t y, std::int32_t z)
-{
-    return {Fixed(x), Fixed(y), Fixed(z)};
-}
+using Test::Fixed;
+using Test::FixedPoint;
 
 constexpr std::uint32_t RegionWord = 1u << 23; // a triangle of the camera region
 constexpr std::int32_t TurnStep = 0x400000;    // 64.0 a frame

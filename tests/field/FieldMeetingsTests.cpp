@@ -13,6 +13,7 @@
 #include "core/state/GameRandom.h"
 
 #include "tests/support/field/FieldFixtures.h"
+#include "tests/support/field/FixedUnits.h"
 #include "tests/support/field/RecordingFieldSound.h"
 #include "tests/support/field/WalkingFixtures.h"
 
@@ -33,10 +34,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-constexpr std::int32_t Fixed(std::int32_t whole)
-{
-    return whole * 65536;
-}
+using Test::Fixed;
 
 // First flag word.
 constexpr std::uint32_t SwitchedOff = 0x1;

@@ -7,6 +7,7 @@
 #include "core/graphics/Sprite.h"
 
 #include "tests/support/field/FieldFixtures.h"
+#include "tests/support/field/FixedUnits.h"
 #include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
 
@@ -28,10 +29,7 @@ namespace Support = Varnoth::Test;
 constexpr std::int32_t NoFloor = FLayerFloors::NoFloor;
 constexpr std::int32_t Gravity = 0x8000; // half a unit a frame, every frame
 
-constexpr std::int32_t Fixed(std::int32_t whole)
-{
-    return whole * 65536;
-}
+using Test::Fixed;
 
 // Two actors on the stacked walkmesh of three layers: walking layer 0 at y -100, walking layer 1 at -300
 // above it (y grows downward), the camera's ground at -500, attribute words 0x100 + layer. Actor 1 stands

@@ -5,6 +5,7 @@
 #include "core/graphics/Sprite.h"
 
 #include "tests/support/field/FieldFixtures.h"
+#include "tests/support/field/FixedUnits.h"
 #include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
 
@@ -22,10 +23,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-constexpr std::int32_t Fixed(std::int32_t whole)
-{
-    return whole * 65536;
-}
+using Test::Fixed;
 
 constexpr std::int16_t Walking = 1;
 constexpr std::int16_t Idle = 4;

@@ -6,6 +6,7 @@
 #include "core/field/FieldState.h"
 
 #include "tests/support/field/FieldFixtures.h"
+#include "tests/support/field/FixedUnits.h"
 #include "tests/support/field/RecordingFieldSound.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,7 @@ namespace Support = Varnoth::Test;
 using FEffects = Support::FRecordingFieldSoundEffects;
 using FCalls = std::vector<FEffects::FCall>;
 
-constexpr std::int32_t Fixed(std::int32_t whole)
-{
-    return whole * 65536;
-}
+using Test::Fixed;
 
 constexpr FFieldSoundSlot FreeSlot{0xFFFF, 0xFFFF};
 

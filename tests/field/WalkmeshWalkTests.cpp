@@ -2,6 +2,7 @@
 #include "core/field/FieldState.h"
 
 #include "tests/support/field/FieldFixtures.h"
+#include "tests/support/field/FixedUnits.h"
 #include "tests/support/field/WalkmeshWriter.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-constexpr std::int32_t Units(std::int32_t whole)
-{
-    return whole * 65536;
-}
+using Test::Fixed;
 
 // A script state standing at (x, y, z) (16.16) on triangle `triangle` of layer `layer`, -1 on the others.
 FFieldActorScript ActorAt(std::int32_t x, std::int32_t y, std::int32_t z, std::int16_t triangle = 0,
@@ -42,7 +40,7 @@ FFieldActorScript ActorAt(std::int32_t x, std::int32_t y, std::int32_t z, std::i
 
 FLongVector MoveBetween(std::int32_t fromX, std::int32_t fromZ, std::int32_t toX, std::int32_t toZ)
 {
-    return {Units(toX - fromX), 0, Units(toZ - fromZ)};
+    return {Fixed(toX - fromX), 0, Fixed(toZ - fromZ)};
 }
 
 FWalkmesh OneLayer(FWalkmeshLayer layer, std::vector<std::uint32_t> attributes = {0})
@@ -107,7 +105,7 @@ TEST(WalkmeshWalkTest, AStepPastAnEdgeOrACornerStopsAtTheEdgeItCrosses)
     {
         for (const bool heights : {false, true})
         {
-            const FFieldActorScript script = ActorAt(Units(c.CX), 0, Units(c.CZ));
+            const FFieldActorScript script = ActorAt(Fixed(c.CX), 0, Fixed(c.CZ));
             FWalkStepResult result = UntouchedResult();
             EXPECT_FALSE(fixture.State->WalkmeshStep(script, MoveBetween(c.CX, c.CZ, c.PX, c.PZ), heights,
                                                      false, result))
@@ -126,7 +124,7 @@ TEST(WalkmeshWalkTest, ATargetBehindAllThreeEdgesFailsWithoutAnEdge)
     Support::FFieldStateFixture fixture;
     fixture.WithWalkmesh(OneLayer(Support::MakeTriangleLayer(CornerV0, CornerV2, CornerV1)));
     FWalkStepResult result = UntouchedResult();
-    EXPECT_FALSE(fixture.State->WalkmeshStep(ActorAt(Units(10), 0, Units(10)), MoveBetween(10, 10, 20, 20),
+    EXPECT_FALSE(fixture.State->WalkmeshStep(ActorAt(Fixed(10), 0, Fixed(10)), MoveBetween(10, 10, 20, 20),
                                              true, false, result));
     EXPECT_EQ(result.EdgeA, UntouchedResult().EdgeA);
     EXPECT_EQ(result.EdgeB, UntouchedResult().EdgeB);
@@ -138,7 +136,7 @@ TEST(WalkmeshWalkTest, NegativeZTakesXOneLessForTheTarget)
     // of the edge, which reaches x' = -0.75 there. (1, -50) is inside.
     Support::FFieldStateFixture fixture;
     fixture.WithWalkmesh(OneLayer(Support::MakeTriangleLayer({0, 0, -100}, {0, 0, 100}, {100, -4, 0})));
-    const FFieldActorScript script = ActorAt(Units(50), 0, Units(0));
+    const FFieldActorScript script = ActorAt(Fixed(50), 0, Fixed(0));
     FWalkStepResult result = UntouchedResult();
     EXPECT_FALSE(fixture.State->WalkmeshStep(script, MoveBetween(50, 0, 0, -50), false, false, result));
     EXPECT_EQ(result.EdgeA, (FShortVector{0, 0, -100}));
@@ -153,7 +151,7 @@ TEST(WalkmeshWalkTest, NegativeZTakesXOneLessForTheTarget)
     // from C is -50 (cx' + 1) + 10 (cz + 100): 0 from (12, -40) packed (-40, 11), which crosses V0-V1;
     // -50 unpacked, which would cross V2-V0.
     result = UntouchedResult();
-    EXPECT_FALSE(fixture.State->WalkmeshStep(ActorAt(Units(12), 0, Units(-40)),
+    EXPECT_FALSE(fixture.State->WalkmeshStep(ActorAt(Fixed(12), 0, Fixed(-40)),
                                              MoveBetween(12, -40, -10, -150), false, false, result));
     EXPECT_EQ(result.EdgeA, (FShortVector{0, 0, -100}));
     EXPECT_EQ(result.EdgeB, (FShortVector{0, 0, 100}));
@@ -164,7 +162,7 @@ TEST(WalkmeshWalkTest, AStepCrossesIntoTheNeighbourAndTakesItsFloor)
     // Rising toward -y along x: the floor at (90, 90), in triangle 1, is -90.
     Support::FFieldStateFixture fixture;
     fixture.WithWalkmesh(OneLayer(Support::MakeSquareLayer(0, 0, 100, 100, {0, 0, -100, -100})));
-    const FFieldActorScript script = ActorAt(Units(10), 0, Units(10));
+    const FFieldActorScript script = ActorAt(Fixed(10), 0, Fixed(10));
     for (const bool heights : {false, true})
     {
         FWalkStepResult result = UntouchedResult();
@@ -204,7 +202,7 @@ TEST(WalkmeshWalkTest, AnEdgePointBelongsToTheActorsOwnTriangle)
     };
     for (const FCase& c : cases)
     {
-        FFieldActorScript script = ActorAt(Units(c.FromX), 0, Units(c.FromZ), c.Triangle);
+        FFieldActorScript script = ActorAt(Fixed(c.FromX), 0, Fixed(c.FromZ), c.Triangle);
         script.SetControlFlags(0x100);
         FWalkStepResult result = UntouchedResult();
         EXPECT_EQ(fixture.State->WalkmeshStep(script, MoveBetween(c.FromX, c.FromZ, c.ToX, c.ToZ), true,
@@ -251,7 +249,7 @@ TEST(WalkmeshWalkTest, AttributeMasksInBothModes)
         Support::FFieldStateFixture fixture;
         fixture.WithWalkmesh(OneLayer(square, {c.A, c.B}));
         fixture.State->PartyGathered = c.Gathered;
-        FFieldActorScript script = ActorAt(Units(10), 0, Units(10));
+        FFieldActorScript script = ActorAt(Fixed(10), 0, Fixed(10));
         script.SetControlFlags(c.Flags);
         script.SetStatusFlags(c.Status);
         const std::int32_t to = c.Stay ? 20 : 90;
@@ -299,7 +297,7 @@ TEST(WalkmeshWalkTest, RaisedGroundIsEnteredOnlyWhenItsFloorIsNotAboveTheFeet)
         Support::FFieldStateFixture fixture;
         fixture.WithWalkmesh(OneLayer(square, {c.A, c.B}));
         FWalkStepResult result = UntouchedResult();
-        EXPECT_EQ(fixture.State->WalkmeshStep(ActorAt(Units(10), Units(c.Feet), Units(10)),
+        EXPECT_EQ(fixture.State->WalkmeshStep(ActorAt(Fixed(10), Fixed(c.Feet), Fixed(10)),
                                               MoveBetween(10, 10, 90, 90), c.Heights, c.Probe, result),
                   c.Walks)
             << c.Name;
@@ -339,7 +337,7 @@ TEST(WalkmeshWalkTest, GroundForbiddenOnTheFirstLayerOnly)
         Support::FFieldStateFixture fixture;
         fixture.WithWalkmesh(walkmesh);
         fixture.State->PartyGathered = c.Gathered;
-        FFieldActorScript script = ActorAt(Units(10), Units(-400), Units(10), 0, c.Layer);
+        FFieldActorScript script = ActorAt(Fixed(10), Fixed(-400), Fixed(10), 0, c.Layer);
         script.SetStatusFlags(c.Status);
         for (const bool heights : {true, false})
         {
@@ -358,7 +356,7 @@ TEST(WalkmeshWalkTest, AStepVisitsAtMost32Triangles)
     // (1580, 60) lies in triangle 31, the 32nd visited; (1620, 60) in triangle 32.
     Support::FFieldStateFixture fixture;
     fixture.WithWalkmesh(OneLayer(Support::MakeStripLayer(17, 100, -5)));
-    const FFieldActorScript script = ActorAt(Units(10), 0, Units(50));
+    const FFieldActorScript script = ActorAt(Fixed(10), 0, Fixed(50));
 
     FWalkStepResult result = UntouchedResult();
     EXPECT_TRUE(fixture.State->WalkmeshStep(script, MoveBetween(10, 50, 1580, 60), true, false, result));
@@ -372,7 +370,7 @@ TEST(WalkmeshWalkTest, AStepVisitsAtMost32Triangles)
 
     // The same crossing from triangle 1 needs only 32 visits.
     FWalkStepResult nearer;
-    EXPECT_TRUE(fixture.State->WalkmeshStep(ActorAt(Units(90), 0, Units(50), 1),
+    EXPECT_TRUE(fixture.State->WalkmeshStep(ActorAt(Fixed(90), 0, Fixed(50), 1),
                                             MoveBetween(90, 50, 1620, 60), true, false, nearer));
 }
 
@@ -443,7 +441,7 @@ TEST(WalkmeshWalkTest, DataTheWalkmeshLacksAnswersFalse)
         {
             Support::FFieldStateFixture fixture;
             fixture.WithWalkmesh(OneLayer(Support::MakeFlatSquareLayer(0, 0, 100, 100, 0)));
-            FFieldActorScript script = ActorAt(Units(10), 0, Units(10));
+            FFieldActorScript script = ActorAt(Fixed(10), 0, Fixed(10));
             c.Break(*fixture.State, fixture.Walkmesh, script);
             FWalkStepResult result = UntouchedResult();
             EXPECT_EQ(
@@ -512,8 +510,8 @@ TEST(WalkmeshWalkTest, ProbesGoInEachModesOrder)
         FWalkEdge Edge;
     };
     const FCase cases[] = {
-        {"free: angle - 256 before angle + 256", Units(3), Units(3), false, bottom},
-        {"along: angle - 256 before angle + 256", Units(3), Units(3), true, bottom},
+        {"free: angle - 256 before angle + 256", Fixed(3), Fixed(3), false, bottom},
+        {"along: angle - 256 before angle + 256", Fixed(3), Fixed(3), true, bottom},
         {"free: angle - 256 before the angle", 0x2C000, 0x34000, false, bottom},
         {"along: the angle first", 0x2C000, 0x34000, true, left},
     };
@@ -532,10 +530,10 @@ TEST(WalkmeshWalkTest, ProbesGoInEachModesOrder)
         EXPECT_EQ(move, FLongVector{}) << c.Name;
     }
     // Probes that all pass hand the edge back as it came.
-    FFieldActorScript script = ActorAt(Units(30), 0, Units(30));
+    FFieldActorScript script = ActorAt(Fixed(30), 0, Fixed(30));
     for (const bool along : {false, true})
     {
-        FLongVector move{Units(1), 0, 0};
+        FLongVector move{Fixed(1), 0, 0};
         FWalkEdge edge = UntouchedEdge;
         EXPECT_TRUE(along ? fixture.State->WalkAlong(script, move, 0, edge)
                           : fixture.State->WalkFree(script, move, 0, edge));
@@ -551,8 +549,8 @@ TEST(WalkmeshWalkTest, TheSlideTakesTheWalksAngleNotTheProbes)
     Support::FFieldStateFixture fixture;
     fixture.WithWalkmesh(OneLayer(Support::MakeTriangleLayer({0, 0, 0}, {0, 0, 100}, {100, 0, 0})))
         .WithArctangentTable();
-    FFieldActorScript script = ActorAt(Units(50), 0, Units(2));
-    FLongVector move{0, 0, -Units(1)};
+    FFieldActorScript script = ActorAt(Fixed(50), 0, Fixed(2));
+    FLongVector move{0, 0, -Fixed(1)};
     FWalkEdge edge = UntouchedEdge;
     EXPECT_TRUE(fixture.State->WalkFree(script, move, 1100, edge));
     EXPECT_EQ(move, FLongVector{});
@@ -577,26 +575,26 @@ TEST(WalkmeshWalkTest, WalkingFreeCorrectsTheStrideOnSlopes)
     };
     const FCase cases[] = {
         // v (-768, 1024) -> (-2457, 3276): move (117936, 157248), landing at x 11 (h 2).
-        {"ordinary ground 4 below", 0, 0, 0, {117936, Units(2), 0}, 2, true},
+        {"ordinary ground 4 below", 0, 0, 0, {117936, Fixed(2), 0}, 2, true},
         // v (-768, 16128) -> (-195, 4095): move (9360, 196560), landing at x 10 (h 1).
-        {"ordinary ground 63 below", -59, 0, 0, {9360, Units(60), 0}, 1, true},
-        {"ordinary ground 64 below", -60, 0, 0, {0x30000, Units(64), 0}, 4, false},
+        {"ordinary ground 63 below", -59, 0, 0, {9360, Fixed(60), 0}, 1, true},
+        {"ordinary ground 64 below", -60, 0, 0, {0x30000, Fixed(64), 0}, 4, false},
         // v (-768, -1536) -> (-1832, -3663): move (87936, -175824), landing at x 11.
-        {"a floor above the feet", 10, 0x20000, 0, {87936, Units(-8), 0}, 2, true},
-        {"sliding ground from ordinary ground", 0, 0x20000, 0, {0x30000, Units(4), 0}, 4, false},
-        {"sliding ground from raised ground", 0, 0x20000, 0x400000, {117936, Units(2), 0}, 2, true},
+        {"a floor above the feet", 10, 0x20000, 0, {87936, Fixed(-8), 0}, 2, true},
+        {"sliding ground from ordinary ground", 0, 0x20000, 0, {0x30000, Fixed(4), 0}, 4, false},
+        {"sliding ground from raised ground", 0, 0x20000, 0x400000, {117936, Fixed(2), 0}, 2, true},
         // v (-768, 18944) -> (-167, 4109): move (8016, 197232), landing at x 10.
-        {"ladder ground 74 below", -70, 0x200000, 0, {8016, Units(71), 0}, 1, true},
+        {"ladder ground 74 below", -70, 0x200000, 0, {8016, Fixed(71), 0}, 1, true},
         // A stride of 767 / 256 lands at x 12 (h 3): v (-767, 768) -> (-2913, 2916), l = 765 (by the
         // table), move.x = (2913 x 765) >> 4 = 139277, negated before the shift; landing at x 12.
-        {"ordinary ground, an odd stride", 0, 0, 0, {139277, Units(3), 0}, 3, true, 0x2FF00},
+        {"ordinary ground, an odd stride", 0, 0, 0, {139277, Fixed(3), 0}, 3, true, 0x2FF00},
     };
     for (const FCase& c : cases)
     {
         Support::FFieldStateFixture fixture;
         fixture.WithWalkmesh(OneLayer(Support::MakeSquareLayer(0, 0, 100, 100, {-9, -9, 91, 91}), {c.Ground}))
             .WithArctangentTable();
-        FFieldActorScript script = ActorAt(Units(10), Units(c.Feet), Units(10));
+        FFieldActorScript script = ActorAt(Fixed(10), Fixed(c.Feet), Fixed(10));
         script.SetFloorAttribute(c.Own);
         FLongVector move{c.Stride, 0, 0};
         FWalkEdge edge = UntouchedEdge;
@@ -621,17 +619,17 @@ TEST(WalkmeshWalkTest, WalkingAlongHoldsTheFixedHeightOrTheFloor)
         std::int16_t Floor;
     };
     const FCase cases[] = {
-        {"the floor below the feet", Units(-5), 0, 0, true, Units(5), 0},
+        {"the floor below the feet", Fixed(-5), 0, 0, true, Fixed(5), 0},
         {"the floor at the feet", 0, 0, 0, true, 0, 0},
         {"the floor a fraction above the feet", 1, 0, 0, false, 0, 99},
-        {"a fixed height below", Units(5), 0x40000, 20, true, Units(15), 20},
-        {"a fixed height above the feet", Units(5), 0x40000, -10, true, Units(-15), -10},
+        {"a fixed height below", Fixed(5), 0x40000, 20, true, Fixed(15), 20},
+        {"a fixed height above the feet", Fixed(5), 0x40000, -10, true, Fixed(-15), -10},
     };
     for (const FCase& c : cases)
     {
         Support::FFieldStateFixture fixture;
         fixture.WithWalkmesh(OneLayer(Support::MakeFlatSquareLayer(0, 0, 100, 100, 0))).WithArctangentTable();
-        FFieldActorScript script = ActorAt(Units(10), c.Y, Units(10));
+        FFieldActorScript script = ActorAt(Fixed(10), c.Y, Fixed(10));
         script.SetControlFlags(c.Flags);
         script.SetHeight(static_cast<std::uint16_t>(c.Fixed));
         script.SetFloorHeight(99);
@@ -648,7 +646,7 @@ TEST(WalkmeshWalkTest, WalkingAlongHoldsTheFixedHeightOrTheFloor)
     // A failed step ends either walk with false.
     Support::FFieldStateFixture fixture;
     fixture.WithWalkmesh(OneLayer(Support::MakeFlatSquareLayer(0, 0, 100, 100, 0))).WithArctangentTable();
-    FFieldActorScript lost = ActorAt(Units(10), 0, Units(10), -1);
+    FFieldActorScript lost = ActorAt(Fixed(10), 0, Fixed(10), -1);
     FLongVector move{0x30000, 0, 0};
     FWalkEdge edge = UntouchedEdge;
     EXPECT_FALSE(fixture.State->WalkAlong(lost, move, 0, edge));
@@ -666,11 +664,11 @@ TEST(WalkmeshWalkTest, TheGroundClampLiftsOnlyPositionsBelowTheLastLayersFloor)
         FLongVector In, Out;
     };
     const FCase cases[] = {
-        {"below the floor", {0x5A5A, Units(-200), -0x1234}, {0x5A5A, Units(-300), -0x1234}},
-        {"above the floor", {0, Units(-400), 0}, {0, Units(-400), 0}},
-        {"at the floor, a fraction below", {0, Units(-300) + 0x8000, 0}, {0, Units(-300) + 0x8000, 0}},
-        {"off the mesh, below 0", {Units(5000), Units(10), 0}, {Units(5000), 0, 0}},
-        {"off the mesh, above 0", {Units(5000), Units(-10), 0}, {Units(5000), Units(-10), 0}},
+        {"below the floor", {0x5A5A, Fixed(-200), -0x1234}, {0x5A5A, Fixed(-300), -0x1234}},
+        {"above the floor", {0, Fixed(-400), 0}, {0, Fixed(-400), 0}},
+        {"at the floor, a fraction below", {0, Fixed(-300) + 0x8000, 0}, {0, Fixed(-300) + 0x8000, 0}},
+        {"off the mesh, below 0", {Fixed(5000), Fixed(10), 0}, {Fixed(5000), 0, 0}},
+        {"off the mesh, above 0", {Fixed(5000), Fixed(-10), 0}, {Fixed(5000), Fixed(-10), 0}},
     };
     for (const FCase& c : cases)
         EXPECT_EQ(ClampToTopLayerFloor(walkmesh, c.In), c.Out) << c.Name;

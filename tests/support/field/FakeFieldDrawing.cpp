@@ -3,7 +3,8 @@
 namespace Varnoth::Test
 {
 
-FOptionalError FFakeFieldDrawingServices::DrawGearActors(FFieldState&, std::int32_t actor, std::int32_t ordinal)
+FOptionalError FFakeFieldDrawingServices::DrawGearActors(FFieldState&, std::int32_t actor,
+                                                         std::int32_t ordinal)
 {
     GearDraws.push_back({actor, ordinal});
     if (GearError)
@@ -11,8 +12,9 @@ FOptionalError FFakeFieldDrawingServices::DrawGearActors(FFieldState&, std::int3
     return std::nullopt;
 }
 
-FFixedTransform FFakeFieldDrawingServices::ComposeFieldGearTransform(const FSceneryPartPose& part,
-                                                                     const std::array<FFixedTransform, 6>& views) const
+FFixedTransform
+FFakeFieldDrawingServices::ComposeFieldGearTransform(const FSceneryPartPose& part,
+                                                     const std::array<FFixedTransform, 6>& views) const
 {
     if (part.Attached != 0)
         return ComposeTransforms(ComposeTransforms(views[0], part.Transform), part.LocalTransform);

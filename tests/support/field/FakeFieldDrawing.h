@@ -5,6 +5,7 @@
 // transform composes a posed model the way the scenery drawing does.
 
 #include "core/field/FieldServices.h"
+#include "core/graphics/Sprite.h"
 
 #include <array>
 #include <cstdint>
@@ -23,12 +24,15 @@ class FRecordingDrawSink : public IFieldDrawSink
         std::int32_t Actor = 0;
         FSprite* Sprite = nullptr;
         FSpriteDrawRecord Record;
+        // What the sprite showed at the draw: its colour (FSprite::Colour) and its Flags word.
+        std::uint32_t Colour = 0;
+        std::uint32_t Flags = 0;
         friend bool operator==(const FSpriteDraw&, const FSpriteDraw&) = default;
     };
 
     void DrawActorSprite(std::int32_t actor, FSprite& sprite, const FSpriteDrawRecord& record) override
     {
-        Draws.push_back({actor, &sprite, record});
+        Draws.push_back({actor, &sprite, record, sprite.Colour(), sprite.Flags});
     }
     void AddSpriteChild(const FSpriteChildRecord& child) override { Children.push_back(child); }
 
