@@ -1,8 +1,10 @@
 #pragma once
 
 // The field's particle effects: the emitter set that the particle opcodes fill, and the 64 effect slots
-// that a spawn copies it into and the field drawing steps and draws. This is the data with its
-// construction's values; resets, spawns and steps come with the field drawing.
+// that a spawn copies it into and the field drawing steps and draws. The data with its construction's
+// values, and the operations that touch nothing else (core/field/FieldParticles.cpp): the emitters' reset,
+// the spawn, the stops and the tick's flag clearing. The tick's particle step is the field drawing's
+// (UpdateParticleOwners, reached through the field's IFieldDrawingServices).
 
 #include <array>
 #include <cstdint>
@@ -87,5 +89,24 @@ struct FFieldParticles
 
     friend bool operator==(const FFieldParticles&, const FFieldParticles&) = default;
 };
+
+// The most particles one emitter of a running effect holds. The count is a script operand, so a mod could
+// ask for 32,767 particles in each of the 512 emitters, stepped every tick; the console's memory held far
+// fewer than this, and an emitter asked for more spawns only these.
+inline constexpr std::int32_t MaxParticlesPerEmitter = 4096;
+
+// Every emitter of the set takes its defaults, with the owner value given.
+void ResetParticleEmitters(std::array<FParticleEmitter, ParticleEmittersPerEffect>& emitters,
+                           std::int16_t owner) noexcept;
+// The first free slot runs a copy of the emitter set for the owner, with each emitter's particles
+// zeroed (at most MaxParticlesPerEmitter); false when all 64 slots run.
+bool SpawnParticleEffect(FFieldParticles& particles, std::int16_t owner);
+// The slot stops and is free.
+void StopParticleEffect(FFieldParticles& particles, std::int32_t slot) noexcept;
+// Every running effect of the owner stops emitting; with `clearParticles` its particles vanish at their
+// next step, else they finish their lives.
+void StopParticleEffectsOf(FFieldParticles& particles, std::int16_t owner, bool clearParticles) noexcept;
+// No particle of a running effect is drawn until the tick's step draws it again.
+void ClearParticleFlags(FFieldParticles& particles) noexcept;
 
 } // namespace Varnoth

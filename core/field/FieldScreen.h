@@ -135,6 +135,17 @@ struct FModelUvScroll
     friend bool operator==(const FModelUvScroll&, const FModelUvScroll&) = default;
 };
 
+// One cell of a wave grid: its corners top-left, top-right, bottom-left, bottom-right, each x and y.
+struct FWaveCell
+{
+    std::array<std::array<std::int32_t, 2>, 4> Corners{};
+
+    friend bool operator==(const FWaveCell&, const FWaveCell&) = default;
+};
+
+inline constexpr std::size_t ScreenWaveCells = 20 * 14;
+inline constexpr std::size_t WideWaveCells = 56 * 14;
+
 // The screen wave; parameters are 16.16 and only their integer parts are used.
 struct FScreenWave
 {
@@ -147,6 +158,15 @@ struct FScreenWave
     std::int16_t PhaseX = 0;
     std::int16_t PhaseY = 0;
     std::uint8_t Stepped = 0;
+
+    // Glides the six parameters to the integer targets over the frames (1 for 0).
+    void GlideTo(const std::array<std::int32_t, 6>& targets, std::int32_t frames) noexcept;
+    // Once a tick: the glide, the stop after it, the phases.
+    void Step() noexcept;
+    // The destination quads of the screen's 20 x 14 cells and of the wide picture's 56 x 14 cells,
+    // row-major (core/field/ScreenWave.cpp).
+    void BuildScreenGrid(std::span<FWaveCell, ScreenWaveCells> cells) const noexcept;
+    void BuildWideGrid(std::span<FWaveCell, WideWaveCells> cells) const noexcept;
 
     friend bool operator==(const FScreenWave&, const FScreenWave&) = default;
 };

@@ -148,6 +148,9 @@ class IFieldDrawingServices
     // The view transform of a posed model under the camera's derived views.
     virtual FFixedTransform ComposeFieldGearTransform(const FSceneryPartPose& part,
                                                       const std::array<FFixedTransform, 6>& views) const = 0;
+    // The tick's particle step: every running effect's emitters spawn, anchor and move their particles;
+    // an effect with nothing left to do stops. The error text stops the field.
+    virtual FOptionalError UpdateParticleOwners(FFieldState& field) = 0;
 };
 
 } // namespace Varnoth

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,12 @@ TResult<FEventScripts> ParseEventScripts(FByteSpan section);
 // whether it did. A patch never lands on bytecode other than the one it was made for.
 bool PatchExpectedBytes(FEventScripts& scripts, std::uint64_t offset, FByteSpan expected,
                         FByteSpan replacement) noexcept;
+
+// The known faults of a few disc maps' event scripts patched in place, each only where the bytes are the
+// ones it was made for: three always, the others under their fix switches (the twenty field fix flags)
+// (core/fieldscript/MapFixes.cpp).
+void ApplyBuiltInMapFixes(std::int32_t map, FEventScripts& scripts,
+                          std::span<const std::uint8_t, 20> fixFlags) noexcept;
 
 // Entrance k of the bytecode's entrance table; none when the bytecode does not begin with 255, k is
 // negative or record k does not lie inside the bytecode.

@@ -28,4 +28,12 @@ FFakeFieldDrawingServices::ComposeFieldGearTransform(const FSceneryPartPose& par
     return result;
 }
 
+FOptionalError FFakeFieldDrawingServices::UpdateParticleOwners(FFieldState&)
+{
+    ++ParticleSteps;
+    if (ParticleError)
+        return FError(*ParticleError);
+    return std::nullopt;
+}
+
 } // namespace Varnoth::Test

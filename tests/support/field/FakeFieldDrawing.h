@@ -58,7 +58,12 @@ class FFakeFieldDrawingServices : public IFieldDrawingServices
     FFixedTransform ComposeFieldGearTransform(const FSceneryPartPose& part,
                                               const std::array<FFixedTransform, 6>& views) const override;
 
+    // Counts the call; answers ParticleError when one is set.
+    FOptionalError UpdateParticleOwners(FFieldState& field) override;
+
     std::vector<FGearDraw> GearDraws;
+    std::int32_t ParticleSteps = 0;
+    std::optional<std::string> ParticleError;
     std::optional<std::string> GearError;
 };
 

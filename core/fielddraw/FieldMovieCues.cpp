@@ -1,0 +1,1 @@
+#include "core/fielddraw/FieldMovieCues.h"

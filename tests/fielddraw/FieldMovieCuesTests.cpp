@@ -1,0 +1,3 @@
+#include "core/fielddraw/FieldMovieCues.h"
+
+#include <gtest/gtest.h>
