@@ -102,6 +102,17 @@ inline EDiscIdentity BaseDiscIdentity(EDiscIdentity identity)
     return static_cast<EDiscIdentity>(BaseDiscIdentity(static_cast<std::uint8_t>(identity)));
 }
 
+// The row of a per-release table whose Release is the release that the identity folds onto, or null.
+template <class TRow>
+const TRow* FindReleaseRow(const std::vector<TRow>& rows, EDiscIdentity identity) noexcept
+{
+    const EDiscIdentity base = BaseDiscIdentity(identity);
+    for (const TRow& row : rows)
+        if (row.Release == base)
+            return &row;
+    return nullptr;
+}
+
 // True for the USA and undubbed USA discs (values below 4).
 bool IsPlayableIdentity(std::uint8_t identity);
 inline bool IsPlayableIdentity(EDiscIdentity identity)

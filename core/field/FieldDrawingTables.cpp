@@ -99,11 +99,7 @@ std::array<std::pair<std::uint64_t, std::uint64_t>, 18> FieldProgramTables(const
 
 const FFieldDrawingRow* FFieldDrawingCatalogue::Find(EDiscIdentity identity) const noexcept
 {
-    const EDiscIdentity base = BaseDiscIdentity(identity);
-    for (const FFieldDrawingRow& row : Rows)
-        if (row.Release == base)
-            return &row;
-    return nullptr;
+    return FindReleaseRow(Rows, identity);
 }
 
 const FFieldDrawingCatalogue& BuiltInFieldDrawingCatalogue()

@@ -144,6 +144,7 @@ inline constexpr std::int32_t FieldFixFlagCount = 20;
 // The field's fix switches (FixFlags) are the settings' fix flags 0 to 19 in their numbering
 // (FFixSettings; the keys in core/settings/SettingsKeys.cpp): 1 is the corrected behaviour. The ones the
 // field's own steps read:
+inline constexpr std::size_t FieldFixScrollersWrapWithinWidth = 5;   // "fix.scrollers_wrap_within_width"
 inline constexpr std::size_t FieldFixLadderOnlyWithItsAnimation = 8; // "fix.ladder_only_with_its_animation"
 inline constexpr std::size_t FieldFixActorsRunInWideView = 12;       // "fix.actors_run_in_wide_view"
 inline constexpr std::int32_t FieldGearSlots = 4;

@@ -18,7 +18,9 @@ struct FFieldState;
 class FFieldActorScript;
 
 // Nothing while the screen holds a video-memory backup; else every running effect's step. A fault ends
-// the step with "particle effect " i ": " and its text; the effect stays as it was.
+// the step with "particle effect " i ": " and its text; the effect keeps running, with what the frame did
+// before the fault. A spawn needs the owner's script state and the field's random seed: a field without
+// one ends the step with "it spawns particles on a field without a random seed".
 FOptionalError UpdateParticleOwners(FFieldState& field);
 
 // The particle's spawn from its emitter by the owner's script state: its start delay (the running stagger

@@ -71,12 +71,13 @@ class FFakeGearModels : public IFieldGearModels
         Played.push_back({slot, animation});
         return !Refuse && slot >= 0 && slot < 10 && Slots[static_cast<std::size_t>(slot)].has_value();
     }
-    // A loaded slot's bone b (below Bones) is a transform whose translation is (slot, bone, 0).
+    // A loaded slot's bone b (below Bones) is BoneMatrix with the translation (slot, bone, 0).
     std::optional<FFixedTransform> GetBoneMatrix(std::int32_t slot, std::int32_t bone) const override
     {
         if (slot < 0 || slot >= 10 || !Slots[static_cast<std::size_t>(slot)] || bone < 0 || bone >= Bones)
             return std::nullopt;
         FFixedTransform transform;
+        transform.Matrix = BoneMatrix;
         transform.Translation = {slot, bone, 0};
         return transform;
     }
@@ -92,6 +93,7 @@ class FFakeGearModels : public IFieldGearModels
     std::vector<FModelLightSlot> Lights = std::vector<FModelLightSlot>(10); // what the light search reads
     std::array<std::optional<FFieldGearSlotModel>, 10> Slots{}; // the loaded slots
     std::int32_t Bones = 8;                                      // bones of every loaded model
+    std::array<std::int16_t, 9> BoneMatrix{};                    // the rotation of every bone
     bool Refuse = false;
     struct FPlay
     {
