@@ -37,4 +37,7 @@ TResult<FBytes> ReadPackedProgram(const FIso9660& disc, const FDiscFileIndex& in
                                   std::string_view missing);
 TResult<FBytes> ReadPackedProgram(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t file);
 
+// The missing text of the readers of the Field program (its drawing tables, song table and movie cues).
+inline constexpr std::string_view FieldProgramMissing = "the disc lacks the Field program";
+
 } // namespace Varnoth

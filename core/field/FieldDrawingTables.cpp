@@ -236,8 +236,7 @@ TResult<FFieldDrawingTables> ReadFieldDrawingTables(const FIso9660& disc, const 
     const FFieldDrawingRow* row = catalogue.Find(identity);
     if (row == nullptr)
         return FError("no field drawing tables are known for this release");
-    TResult<FBytes> unpacked =
-        ReadPackedProgram(disc, index, row->FieldProgramFile, "the disc lacks the Field program");
+    TResult<FBytes> unpacked = ReadPackedProgram(disc, index, row->FieldProgramFile, FieldProgramMissing);
     if (unpacked.HasError())
         return std::move(unpacked).Error();
     return BuildFieldDrawingTables(*unpacked, executable, identity, catalogue);

@@ -97,8 +97,7 @@ TResult<FFieldMovieCues> ReadFieldMovieCues(const FIso9660& disc, const FDiscFil
     const FFieldMovieCuesRow* row = catalogue.Find(identity);
     if (row == nullptr)
         return FError("no movie cues are known for this release");
-    TResult<FBytes> unpacked =
-        ReadPackedProgram(disc, index, row->FieldProgramFile, "the disc lacks the Field program");
+    TResult<FBytes> unpacked = ReadPackedProgram(disc, index, row->FieldProgramFile, FieldProgramMissing);
     if (unpacked.HasError())
         return std::move(unpacked).Error();
     return BuildFieldMovieCues(*unpacked, identity, catalogue);

@@ -31,8 +31,8 @@ TResult<std::vector<FFieldSong>> ReadFieldSongTable(const FIso9660& disc, const 
     if (!row)
         return MakeError("no song table is known for this release");
     // An empty record holds no program either.
-    TResult<FBytes> program = ReadPackedProgram(disc, index, static_cast<std::int32_t>(row->File),
-                                                "the disc lacks the Field program");
+    TResult<FBytes> program =
+        ReadPackedProgram(disc, index, static_cast<std::int32_t>(row->File), FieldProgramMissing);
     if (!program)
         return program.Error();
     // In 64 bits: a catalogue row may name any offset and count.
