@@ -50,6 +50,9 @@ class IActorModelSystem
     virtual FSprite* SpriteOf(std::int32_t actor) = 0;
     // The sprite engine that runs the actors' sprites (their animations, facings and move directions).
     virtual FSpriteEngine& Engine() = 0;
+    // Exchanges the sprites of actors a and b, so that each is drawn and animated as the other was (a
+    // party member boarding the gear parked for its slot); nothing unless both actors have a sprite.
+    virtual void SwapSprites(std::int32_t a, std::int32_t b) = 0;
 };
 
 } // namespace Varnoth

@@ -1,8 +1,9 @@
 #pragma once
 
 // The field's four message windows as the field runtime places, opens and closes them around their text
-// windows, and the face portraits they show. This is the records' data with their defaults; opening,
-// placing and closing come with the field runtime.
+// windows, and the face portraits they show. The records' data with their defaults and the searches
+// over them; the field state opens, steps and closes them (core/field/FieldMessageWindows.cpp and
+// FieldMessageWindowTick.cpp).
 
 #include "core/base/Bytes.h"
 #include "core/text/MessageWindow.h"
@@ -62,7 +63,31 @@ struct FFieldMessageWindow
     std::int16_t Width = 0; // text units
     std::int16_t Lines = 0;
     std::uint16_t OpenCount = 0;
+
+    // The box corner for an anchor point: x in the low and y in the high 32 bits, held inside x 12 to 308
+    // and y 16 to 212 by the window's Width, Lines and Below.
+    std::uint64_t ClampPlacement(std::int32_t x, std::int32_t y) const noexcept;
 };
+
+// What the opening decided for a window: its kind, the message and its flags, the size in text units and
+// lines, the box corner, and whether a face is shown.
+struct FMessageWindowPlacement
+{
+    std::int32_t Kind = 0;
+    std::uint16_t Message = 0;
+    std::uint32_t Flags = 0; // the script's flags word with this message's flags byte
+    std::int32_t Width = 0;  // A
+    std::int32_t Lines = 0;  // B
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    bool Face = false;
+
+    friend bool operator==(const FMessageWindowPlacement&, const FMessageWindowPlacement&) = default;
+};
+
+// The first window in use owned by the actor, else -1; and that window marked Closing.
+std::int32_t FindMessageWindow(std::span<const FFieldMessageWindow> windows, std::int32_t actor) noexcept;
+void CloseMessageWindowOf(std::span<FFieldMessageWindow> windows, std::int32_t actor) noexcept;
 
 // Whether any of the windows shows a choice (ChoiceActive); the player control stops the leader while one
 // does.

@@ -71,6 +71,11 @@ class IFieldGearModels
     virtual std::optional<FFieldGearSlotModel> SlotModel(std::int32_t slot) const = 0;
     // What the light search reads of the ten slots, in slot order (free slots neither shown nor visible).
     virtual std::vector<FModelLightSlot> LightSlots() const = 0;
+    // Frees the models of every slot (before the module is destroyed for a field movie).
+    virtual void FreeAllModels() = 0;
+    // The module's change counter, which counts every model built, texture set queued and model freed;
+    // the gear actors' key takes its low 16 bits (GetGearActorKey).
+    virtual std::int32_t ChangeCounter() const noexcept = 0;
 };
 
 // A gear model loaded from the disc that the field keeps for one gear slot until it places or drops it.

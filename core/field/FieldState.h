@@ -43,6 +43,7 @@ class FEventScripts;
 class FGameState;
 class FSprite;
 struct FFieldTickInput;
+struct FPlayTime;
 
 // The positional sounds' block.
 struct FFieldSoundSlot
@@ -573,6 +574,79 @@ struct FFieldState
     // Once a tick: the compass is shown unless hidden or the input frozen, and its needle turns toward the
     // followed actor's facing seen from the camera, at most 64 a frame (at once while the input is frozen).
     void UpdateCompass() noexcept;
+
+    // --- Message windows: opening and closing (core/field/FieldMessageWindows.cpp) ----------------------
+    // Opens a window of the kind (0 at the actor, 1 fixed, 2 box, 3 centred) for the current script's
+    // message (the message number and flags byte after the opcode at Pc); true when it opened (the pc then
+    // advances by 4), false when the opcode waits or a fault (9, 3, 19) was latched.
+    bool OpenMessageWindow(std::int32_t actor, std::int32_t kind);
+    // The screen point 64 units above the actor's origin through the view, with the screen centre
+    // (160, 112) and the projection distance.
+    std::array<std::int16_t, 2> BuildMessageWindowAtActor(std::int32_t actor, const FFixedTransform& view,
+                                                          std::int32_t projectionDistance) const;
+    // Fills window `index` for the speaker from the placement that OpenMessageWindow found.
+    void PrepareMessageWindow(std::int32_t index, const FMessageWindowPlacement& placement, std::int32_t actor);
+    void ReleaseMessageWindow(std::int32_t index);
+    void CloseAllMessageWindows();
+    // At map entry: every window released and reset, the portraits idle, the speed 8.
+    void ResetMessageWindows();
+    void ResetFacePortraits();
+    // Whether the face's portrait is ready to show; takes a slot for it when none holds it.
+    bool ClaimFacePortrait(std::int32_t face);
+
+    // --- Message windows: their frames (core/field/FieldMessageWindowTick.cpp) -----------------------
+    // Once a tick before the scripts' windows are stepped: ended and closing windows are released.
+    void StepMessageWindowClosing();
+    // Once a tick, last of the windows' work: the auto-advance, the blink, every open window's frame.
+    void TickMessageWindows(std::uint16_t pressed, std::uint16_t repeat, std::int32_t frameLength);
+    void UpdateMessageWindow(FFieldMessageWindow& window, bool takesInput, std::uint16_t pressed,
+                             std::uint16_t repeat);
+    void UpdateMessageWindowGeometry(FFieldMessageWindow& window);
+
+    // --- Variables, location and gear boarding (core/field/FieldLocation.cpp, core/field/GearBoarding.cpp)
+    // The location record (MapWord, state word 4 << 9 in 16 bits, state word 1, the current song), the
+    // system variables 3, 4, 18 and 30 to 35 refreshed from the leader, the camera, the party and the game
+    // state, and variables 0 to 511 stored into the game state; without a game state only the variables
+    // that need none are refreshed.
+    void SyncSystemVariables(const FFieldActorScript& leader);
+    // Once a tick (and at battle departure and ExitToWorldMap), unless the field is being left for the
+    // world map: the button latch, the party slots, the refresh and store, the field timer, the words of
+    // the party members riding their gears, the play time (variables 6 and 7) and the leader's x, z, y
+    // (variables 15 to 17). "the field's leader N has no script state" or "the field's party member N
+    // has no script state" ends the tick.
+    FOptionalError StoreLocation(const FPlayTime& clock);
+    // Variables 21 + 3i to 23 + 3i: (MapWord AND 0xFFF) OR (layer << 14), x and z of the member in party
+    // slot i; nothing for a slot past 2, an empty one or a member without a script state.
+    void UpdatePartySlotLocation(std::int32_t slot);
+    // A party slot's member and the gear parked for it, with their script states and records.
+    struct FGearPair
+    {
+        std::int32_t Member = 0;
+        std::int32_t Gear = 0;
+        FFieldActorScript* MemberScript = nullptr;
+        FFieldActorScript* GearScript = nullptr;
+        FFieldActor* MemberRecord = nullptr;
+        FFieldActor* GearRecord = nullptr;
+    };
+    // The pair of party slot 0 to 2: none after fault 9 (a slot past 2), 3 (an actor without a script
+    // state or record) or 23 (an actor without a sprite).
+    std::optional<FGearPair> GearPair(std::int32_t slot);
+    // The opcodes BoardGear and LeaveGear: the member of the slot boards its gear (sprites swapped, the
+    // gear's record hidden, the member moving as a gear, flag byte 1) or leaves it (sprites swapped back,
+    // the gear standing where the member stood, the member on foot, flag byte 0). False after fault 12 (no
+    // game state) or a fault of GearPair.
+    bool BoardGear(std::int32_t slot);
+    bool LeaveGear(std::int32_t slot);
+    // Brings each selected party slot (selection byte set, a member in the slot) to its boarding: mode 1
+    // switches it, mode 0 re-applies what the game state's flag byte records. Nothing while GearMode is
+    // 0; the text names the map, and a slot's fault (taken out of the fault slot) ends the loop.
+    FOptionalError RestoreGearBoarding(const std::array<std::uint8_t, 3>& selection, std::uint8_t mode);
+    // Both actors stop their move-settings animation and fall, and their current animation is their idle
+    // one; the gear starts `animation`, the member its idle animation.
+    void ResetGearPairMotion(const FGearPair& pair, std::int32_t animation);
+    // Before a field movie: with gears on the map and gear models, every slot freed and the models
+    // destroyed.
+    void ReleaseGearModels();
 
   private:
     static constexpr std::array<std::uint8_t, FieldFixFlagCount> MakeFixFlags() noexcept

@@ -1,5 +1,7 @@
 #include "tests/support/field/FakeActorModelSystem.h"
 
+#include <utility>
+
 namespace Varnoth::Test
 {
 
@@ -29,6 +31,13 @@ FSprite* FFakeActorModelSystem::SpriteOf(std::int32_t actor)
         !SetUp[static_cast<std::size_t>(actor)])
         return nullptr;
     return Sprites[static_cast<std::size_t>(actor)].get();
+}
+
+void FFakeActorModelSystem::SwapSprites(std::int32_t a, std::int32_t b)
+{
+    if (SpriteOf(a) == nullptr || SpriteOf(b) == nullptr)
+        return;
+    std::swap(Sprites[static_cast<std::size_t>(a)], Sprites[static_cast<std::size_t>(b)]);
 }
 
 FSprite* FFakeActorModelSystem::Sprite(std::int32_t actor) const

@@ -22,6 +22,8 @@ class FFakeActorModelSystem : public IActorModelSystem
     std::optional<FActorSpriteResult> CreateSprite(const FActorSpriteRequest& request) override;
     FSprite* SpriteOf(std::int32_t actor) override;
     FSpriteEngine& Engine() override { return SpriteEngine; }
+    // Exchanges the two actors' sprites when both are set up.
+    void SwapSprites(std::int32_t a, std::int32_t b) override;
 
     // The sprite of an actor whether or not it was set up (null out of range).
     FSprite* Sprite(std::int32_t actor) const;

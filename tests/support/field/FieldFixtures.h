@@ -88,6 +88,15 @@ class FFakeGearModels : public IFieldGearModels
         return Slots[static_cast<std::size_t>(slot)];
     }
     std::vector<FModelLightSlot> LightSlots() const override { return Lights; }
+    // Counts the call (also in *FreedAllInto when set, which outlives the module) and frees every slot.
+    void FreeAllModels() override
+    {
+        ++FreedAll;
+        if (FreedAllInto != nullptr)
+            ++*FreedAllInto;
+        Slots.fill(std::nullopt);
+    }
+    std::int32_t ChangeCounter() const noexcept override { return Changes; }
 
     std::string Fault;
     std::vector<FModelLightSlot> Lights = std::vector<FModelLightSlot>(10); // what the light search reads
@@ -95,6 +104,9 @@ class FFakeGearModels : public IFieldGearModels
     std::int32_t Bones = 8;                                      // bones of every loaded model
     std::array<std::int16_t, 9> BoneMatrix{};                    // the rotation of every bone
     bool Refuse = false;
+    std::int32_t FreedAll = 0;   // calls of FreeAllModels
+    int* FreedAllInto = nullptr; // counts them too when set
+    std::int32_t Changes = 0;    // what ChangeCounter answers
     struct FPlay
     {
         std::int32_t Slot = 0;
