@@ -113,6 +113,18 @@ const TRow* FindReleaseRow(const std::vector<TRow>& rows, EDiscIdentity identity
     return nullptr;
 }
 
+// The row of a table whose two USA discs share their values, once for each disc (the undubbed discs fold
+// onto them).
+template <class TRow> std::vector<TRow> RowsForBothUsaDiscs(TRow row)
+{
+    std::vector<TRow> rows;
+    row.Release = EDiscIdentity::UsaDisc1;
+    rows.push_back(row);
+    row.Release = EDiscIdentity::UsaDisc2;
+    rows.push_back(row);
+    return rows;
+}
+
 // True for the USA and undubbed USA discs (values below 4).
 bool IsPlayableIdentity(std::uint8_t identity);
 inline bool IsPlayableIdentity(EDiscIdentity identity)

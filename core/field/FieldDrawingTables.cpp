@@ -123,10 +123,7 @@ const FFieldDrawingCatalogue& BuiltInFieldDrawingCatalogue()
         row.CockpitPieces = 0x3F420;
         row.CockpitImages = 0x3F078;
         FFieldDrawingCatalogue built;
-        row.Release = EDiscIdentity::UsaDisc1;
-        built.Rows.push_back(row);
-        row.Release = EDiscIdentity::UsaDisc2;
-        built.Rows.push_back(row);
+        built.Rows = RowsForBothUsaDiscs(row);
         return built;
     }();
     return catalogue;

@@ -43,10 +43,7 @@ const FFieldMovieCuesCatalogue& BuiltInFieldMovieCuesCatalogue()
         row.CuePosition = 0x3E570;
         row.LastSet = 10;
         FFieldMovieCuesCatalogue built;
-        row.Release = EDiscIdentity::UsaDisc1;
-        built.Rows.push_back(row);
-        row.Release = EDiscIdentity::UsaDisc2;
-        built.Rows.push_back(row);
+        built.Rows = RowsForBothUsaDiscs(row);
         return built;
     }();
     return catalogue;
