@@ -53,6 +53,12 @@ class IActorModelSystem
     // Exchanges the sprites of actors a and b, so that each is drawn and animated as the other was (a
     // party member boarding the gear parked for its slot); nothing unless both actors have a sprite.
     virtual void SwapSprites(std::int32_t a, std::int32_t b) = 0;
+    // Loads sprite file F of the disc's sprite directory as actor n's extra animation set (replacing an
+    // earlier one); false, nothing changed, when n is out of range or the file cannot be read.
+    virtual bool LoadExtraAnimationSet(std::int32_t actor, std::int32_t file) = 0;
+    // Points the actor's sprite at its extra animation set (none when none was loaded), from which the
+    // sprite plays the animations whose number has bit 31 set; nothing without a sprite.
+    virtual void AttachExtraAnimationSet(std::int32_t actor) = 0;
 };
 
 } // namespace Varnoth

@@ -648,6 +648,19 @@ struct FFieldState
     // destroyed.
     void ReleaseGearModels();
 
+    // --- Movement the opcodes share (core/fieldscript/FieldMotion.cpp) -------------------------------
+    // The field's vector length over the low 16 bits of each difference: the square root of the sum of
+    // the squares in 32 bits; a sum past 0x7FFFFFFF is fault 8 with the wrapped sum, and none.
+    std::optional<std::int32_t> FieldVectorLength(std::int32_t dx, std::int32_t dy, std::int32_t dz);
+    // The 12-bit heading toward (dx, dz): -atan2(dz, dx) AND 0xFFF; 0 without an arctangent table.
+    std::uint16_t DirectionTo(std::int32_t dx, std::int32_t dz) const noexcept;
+    // The current actor's step speed: 0x4000000 (0x8000000 for a gear actor) / its Speed, unsigned;
+    // 0xFFFFFFFF when Speed is 0.
+    std::uint32_t WalkStepSpeed() const noexcept;
+    // One call of a walk of the running slot (its WalkPhase says toward what): true when the walk is over
+    // and the opcode goes on, false while it walks (a yield) or after a fault.
+    bool WalkToward(bool turnToTarget);
+
   private:
     static constexpr std::array<std::uint8_t, FieldFixFlagCount> MakeFixFlags() noexcept
     {

@@ -288,6 +288,14 @@ class FFieldActorScript
     // the point, edges included, by the walkmesh's winding rule.
     bool BoxContains(std::int16_t x, std::int16_t z, std::int32_t margin) const noexcept;
 
+    // The start of a walk of the running slot (core/fieldscript/FieldMotion.cpp): when its walk phase is
+    // 0, the phase (1 to 3) and WalkStart = the integer parts of Position; otherwise nothing, so a walk
+    // that an urgent slot interrupted keeps its start.
+    void BeginWalk(std::uint32_t phase) noexcept;
+    // The facing at rest after a walk: SavedFacing in move mode 1 (bit 15 of the control flags given),
+    // else Facing, with bit 15 set.
+    std::uint16_t RestingFacing(std::uint32_t controlFlags) const noexcept;
+
     // A gear actor's gear slot: bits 13-15 of its model word.
     std::uint8_t GearSlot() const noexcept
     {

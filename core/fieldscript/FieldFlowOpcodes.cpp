@@ -13,8 +13,6 @@ namespace
 
 using namespace FieldScript;
 
-constexpr std::uint32_t MaxCallDepth = 4; // a fifth call waits: the stack's entries 4 to 7 are never used
-
 // Whether variable address a is read zero-extended; an address past the variables reads signed.
 bool IsUnsignedAddress(const FFieldState& state, std::uint16_t address) noexcept
 {
@@ -135,16 +133,8 @@ bool Equal(std::int32_t a, std::int32_t b)
 // Pushes the return address and jumps; with four calls open the call waits for a later frame.
 void PushCall(FFieldState& state, std::uint32_t length)
 {
-    FFieldActorScript& script = *state.CurrentScript;
-    const std::uint32_t depth = CallDepth(script);
-    if (depth >= MaxCallDepth)
-    {
+    if (!PushCallFrame(state, static_cast<std::uint16_t>(RunningPc(state) + length), OperandWord(state, 1)))
         YieldRun(state);
-        return;
-    }
-    script.SetReturnStack(static_cast<std::int32_t>(depth), static_cast<std::uint16_t>(script.Pc() + length));
-    JumpTo(state, OperandWord(state, 1));
-    SetCallDepth(script, depth + 1);
 }
 
 void Call(FFieldState& state)

@@ -1,5 +1,8 @@
 #include "core/fieldscript/FieldOpcodeSupport.h"
 
+#include "core/base/ConsoleMath.h"
+#include "core/fieldscript/FieldScriptSlots.h"
+#include "core/graphics/FixedTransform.h"
 #include "core/state/GameRandom.h"
 
 namespace Varnoth::FieldScript
@@ -50,6 +53,25 @@ std::optional<std::uint16_t> ActorEntryOffset(const FFieldState& state, std::int
         entry >= static_cast<std::int32_t>(EventScriptEntryCount))
         return std::nullopt;
     return state.EventScripts->Entries[static_cast<std::size_t>(actor)][static_cast<std::size_t>(entry)];
+}
+
+bool PushCallFrame(FFieldState& state, std::uint16_t returnPc, std::uint16_t target) noexcept
+{
+    constexpr std::uint32_t MaxCallDepth = 4;
+    FFieldActorScript& script = *state.CurrentScript;
+    const std::uint32_t depth = CallDepth(script);
+    if (depth >= MaxCallDepth)
+        return false;
+    script.SetReturnStack(static_cast<std::int32_t>(depth), returnPc);
+    JumpTo(state, target);
+    SetCallDepth(script, depth + 1);
+    return true;
+}
+
+std::int32_t FixedMagnitude(std::int32_t value) noexcept
+{
+    const std::int32_t low = Wrap16(value);
+    return SquareRootFixed(Mul32(low, low));
 }
 
 std::int32_t DrawFieldRandom(FFieldState& state) noexcept

@@ -106,6 +106,14 @@ FFieldActor* RecordOfActor(FFieldState& state, std::int32_t actor) noexcept;
 std::optional<std::uint16_t> ActorEntryOffset(const FFieldState& state, std::int32_t actor,
                                               std::int32_t entry) noexcept;
 
+// Pushes a subroutine call of the running slot: the return address onto the call stack and the pc to the
+// target. False, nothing changed, with four calls open (the stack's entries 4 to 7 are never used).
+bool PushCallFrame(FFieldState& state, std::uint16_t returnPc, std::uint16_t target) noexcept;
+
+// The square root of the square of the value's low 16 bits taken as signed: its magnitude as the
+// movement opcodes measure margins and reaches.
+std::int32_t FixedMagnitude(std::int32_t value) noexcept;
+
 // The next value 0 to 32,767 of the field's shared seed (seed x 1103515245 + 12345, then bits 16-30);
 // 0 without a seed. One draw a call: the order of draws is the game's behaviour.
 std::int32_t DrawFieldRandom(FFieldState& state) noexcept;

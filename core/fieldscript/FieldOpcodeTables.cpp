@@ -80,6 +80,10 @@ void BuildFieldOpcodeTables(FFieldOpcodeTables& tables)
     RegisterFlowControlOpcodes(registry);
     RegisterVariableOpcodes(registry);
     RegisterThreadOpcodes(registry);
+    RegisterWorldTestOpcodes(registry);
+    RegisterWalkOpcodes(registry);
+    RegisterPlacementOpcodes(registry);
+    RegisterActorBodyOpcodes(registry);
 }
 
 const FFieldOpcodeTables& GetFieldOpcodeTables()

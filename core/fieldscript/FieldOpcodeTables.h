@@ -56,6 +56,10 @@ class FFieldOpcodeRegistry
 void RegisterFlowControlOpcodes(FFieldOpcodeRegistry& registry); // FieldFlowOpcodes.cpp
 void RegisterVariableOpcodes(FFieldOpcodeRegistry& registry);    // FieldVariableOpcodes.cpp
 void RegisterThreadOpcodes(FFieldOpcodeRegistry& registry);      // FieldThreadOpcodes.cpp
+void RegisterWorldTestOpcodes(FFieldOpcodeRegistry& registry);   // FieldWorldTestOpcodes.cpp
+void RegisterWalkOpcodes(FFieldOpcodeRegistry& registry);        // FieldWalkOpcodes.cpp
+void RegisterPlacementOpcodes(FFieldOpcodeRegistry& registry);   // FieldPlacementOpcodes.cpp
+void RegisterActorBodyOpcodes(FFieldOpcodeRegistry& registry);   // FieldBodyOpcodes.cpp
 
 // The missing-opcode handlers and the FE dispatcher in every slot, then every family's handlers.
 void BuildFieldOpcodeTables(FFieldOpcodeTables& tables);

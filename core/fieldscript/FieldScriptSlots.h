@@ -116,6 +116,30 @@ inline std::optional<std::int32_t> StartInFreeSlot(FFieldActorScript& script, st
     return std::nullopt;
 }
 
+// The running slot's wait counter (0xFFFF idle) and walk phase (0 to 3), as the walks and moves keep them
+// across frames.
+inline constexpr std::uint32_t WalkPhaseShift = 23;
+inline constexpr std::uint16_t IdleWaitCounter = 0xFFFF;
+inline std::uint16_t RunningWaitCounter(const FFieldActorScript& script) noexcept
+{
+    return static_cast<std::uint16_t>(script.SlotWord(script.CurrentSlot()) & SlotWordBits::WaitCounter);
+}
+inline void SetRunningWaitCounter(FFieldActorScript& script, std::uint16_t counter) noexcept
+{
+    const std::int32_t slot = script.CurrentSlot();
+    script.SetSlotWord(slot, (script.SlotWord(slot) & ~SlotWordBits::WaitCounter) | counter);
+}
+inline std::uint32_t RunningWalkPhase(const FFieldActorScript& script) noexcept
+{
+    return (script.SlotWord(script.CurrentSlot()) & SlotWordBits::WalkPhase) >> WalkPhaseShift;
+}
+inline void SetRunningWalkPhase(FFieldActorScript& script, std::uint32_t phase) noexcept
+{
+    const std::int32_t slot = script.CurrentSlot();
+    script.SetSlotWord(slot,
+                       (script.SlotWord(slot) & ~SlotWordBits::WalkPhase) | ((phase & 3) << WalkPhaseShift));
+}
+
 // The call depth, bits 6-8 of the axis word.
 inline constexpr std::uint16_t CallDepthShift = 6;
 inline constexpr std::uint16_t CallDepthMask = 7u << CallDepthShift;

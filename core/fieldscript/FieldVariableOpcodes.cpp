@@ -253,23 +253,15 @@ void Atan2(FFieldState& state)
     Advance(state, 8);
 }
 
-// The square root of a sum of squares of 16-bit differences, in 32 bits; a sum that wraps negative is
-// fault 8 and the pc stays.
-void StoreDistance(FFieldState& state, std::int32_t sum, std::uint32_t length)
+// The field's vector length of the differences into the variable; an overflowing sum is fault 8 and the pc
+// stays.
+void StoreDistance(FFieldState& state, std::int32_t dx, std::int32_t dy, std::int32_t dz, std::uint32_t length)
 {
-    if (sum < 0)
-    {
-        state.Fault.Record(EFieldFault::SquareRootOutsideTable, sum);
+    const std::optional<std::int32_t> distance = state.FieldVectorLength(dx, dy, dz);
+    if (!distance)
         return;
-    }
-    StoreOperandVariable(state, 1, SquareRootFixed(sum));
+    StoreOperandVariable(state, 1, *distance);
     Advance(state, length);
-}
-
-std::int32_t Square16(std::int32_t from, std::int32_t to) noexcept
-{
-    const std::int32_t d = Wrap16(Sub32(to, from));
-    return Mul32(d, d);
 }
 
 // Distance2D V o40 o20 o10 o08 f: x1, z1, x2, z2 at 3, 5, 7, 9, flags at 11.
@@ -279,7 +271,7 @@ void Distance2D(FFieldState& state)
     const std::int32_t z1 = OperandFlagged(state, 5, 11, 0x20);
     const std::int32_t x2 = OperandFlagged(state, 7, 11, 0x10);
     const std::int32_t z2 = OperandFlagged(state, 9, 11, 0x08);
-    StoreDistance(state, Add32(Square16(x1, x2), Square16(z1, z2)), 12);
+    StoreDistance(state, Sub32(x2, x1), 0, Sub32(z2, z1), 12);
 }
 
 // Distance3D V o40 o20 o20 o10 o08 o08 f: x1, y1, z1, x2, y2, z2 at 3 to 13, flags at 15; the second and
@@ -292,7 +284,7 @@ void Distance3D(FFieldState& state)
     const std::int32_t x2 = OperandFlagged(state, 9, 15, 0x10);
     const std::int32_t y2 = OperandFlagged(state, 11, 15, 0x08);
     const std::int32_t z2 = OperandFlagged(state, 13, 15, 0x08);
-    StoreDistance(state, Add32(Add32(Square16(x1, x2), Square16(y1, y2)), Square16(z1, z2)), 16);
+    StoreDistance(state, Sub32(x2, x1), Sub32(y2, y1), Sub32(z2, z1), 16);
 }
 
 // ScaleRatio2 v v v v v v V V: with e = (c << 16) / p and g = (d << 16) / q in the console's division,

@@ -5,7 +5,8 @@
 namespace Varnoth::Test
 {
 
-FFakeActorModelSystem::FFakeActorModelSystem(std::size_t actors) : SetUp(actors, false)
+FFakeActorModelSystem::FFakeActorModelSystem(std::size_t actors)
+    : ExtraSetFiles(actors, -1), SetUp(actors, false), ExtraSets(actors)
 {
     for (std::size_t i = 0; i < actors; ++i)
         Sprites.push_back(std::make_unique<FSprite>());
@@ -38,6 +39,24 @@ void FFakeActorModelSystem::SwapSprites(std::int32_t a, std::int32_t b)
     if (SpriteOf(a) == nullptr || SpriteOf(b) == nullptr)
         return;
     std::swap(Sprites[static_cast<std::size_t>(a)], Sprites[static_cast<std::size_t>(b)]);
+}
+
+bool FFakeActorModelSystem::LoadExtraAnimationSet(std::int32_t actor, std::int32_t file)
+{
+    ExtraSetLoads.push_back({actor, file});
+    if (Refuse || actor < 0 || static_cast<std::size_t>(actor) >= Sprites.size() ||
+        std::find(RefusedFiles.begin(), RefusedFiles.end(), file) != RefusedFiles.end())
+        return false;
+    ExtraSets[static_cast<std::size_t>(actor)] = std::make_unique<FSpriteFile>();
+    ExtraSetFiles[static_cast<std::size_t>(actor)] = file;
+    return true;
+}
+
+void FFakeActorModelSystem::AttachExtraAnimationSet(std::int32_t actor)
+{
+    ExtraSetAttaches.push_back(actor);
+    if (FSprite* sprite = SpriteOf(actor))
+        sprite->AltFile = ExtraSets[static_cast<std::size_t>(actor)].get();
 }
 
 FSprite* FFakeActorModelSystem::Sprite(std::int32_t actor) const

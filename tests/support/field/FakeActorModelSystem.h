@@ -4,7 +4,9 @@
 // answers with a height and an ended flag of the test's choosing, or refuses.
 
 #include "core/field/ActorModelSystem.h"
+#include "core/graphics/SpriteFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,11 +26,27 @@ class FFakeActorModelSystem : public IActorModelSystem
     FSpriteEngine& Engine() override { return SpriteEngine; }
     // Exchanges the two actors' sprites when both are set up.
     void SwapSprites(std::int32_t a, std::int32_t b) override;
+    // Records the call; false for an actor out of range, a file in RefusedFiles or while Refuse is set.
+    // A loaded set is a sprite file of its own per actor, which AttachExtraAnimationSet puts in the
+    // sprite's AltFile.
+    bool LoadExtraAnimationSet(std::int32_t actor, std::int32_t file) override;
+    void AttachExtraAnimationSet(std::int32_t actor) override;
 
     // The sprite of an actor whether or not it was set up (null out of range).
     FSprite* Sprite(std::int32_t actor) const;
 
     std::vector<FActorSpriteRequest> Requests;
+    struct FExtraSetLoad
+    {
+        std::int32_t Actor = 0;
+        std::int32_t File = 0;
+        friend bool operator==(const FExtraSetLoad&, const FExtraSetLoad&) = default;
+    };
+    std::vector<FExtraSetLoad> ExtraSetLoads;
+    std::vector<std::int32_t> ExtraSetAttaches;
+    std::vector<std::int32_t> RefusedFiles;
+    // The file loaded last for each actor, -1 none.
+    std::vector<std::int32_t> ExtraSetFiles;
     bool Refuse = false;
     std::int32_t Height = 40;
     bool EndsAtOnce = false;
@@ -38,6 +56,7 @@ class FFakeActorModelSystem : public IActorModelSystem
   private:
     std::vector<std::unique_ptr<FSprite>> Sprites;
     std::vector<bool> SetUp;
+    std::vector<std::unique_ptr<FSpriteFile>> ExtraSets;
 };
 
 } // namespace Varnoth::Test
