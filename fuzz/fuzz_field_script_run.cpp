@@ -6,7 +6,8 @@
 //
 // Byte 0 chooses the form: odd, the rest is a whole event-script section; even, byte 1 gives the actor
 // count (1 to 8), then two 16-bit entries per actor (init and main loop) and the bytecode. Byte 0's other
-// bits set the movie mode, a gathered party and a map request made by the field.
+// bits set the movie mode, a gathered party, a map request made by the field and (0x10) an actor model
+// system that cannot load any extra animation file.
 
 #include "core/field/FieldState.h"
 #include "core/fieldscript/EventScripts.h"
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const FArctangentTable arctangent = Test::MakeTestArctangentTable();
     const FWalkmesh walkmesh = Test::MakeStackedWalkmesh(2);
     Test::FFakeActorModelSystem models(actors);
+    models.RefuseExtraSets = (options & 0x10) != 0;
     FGameState game;
     std::uint32_t seed = 0x5EED;
     auto state = std::make_unique<FFieldState>();

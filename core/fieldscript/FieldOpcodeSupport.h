@@ -118,4 +118,11 @@ std::int32_t FixedMagnitude(std::int32_t value) noexcept;
 // 0 without a seed. One draw a call: the order of draws is the game's behaviour.
 std::int32_t DrawFieldRandom(FFieldState& state) noexcept;
 
+// A slot's walk phase (its WalkPhase): what FFieldState::WalkToward walks toward. A point, a point
+// relative to WalkStart, another actor, or the point 4,096 units from WalkStart in a direction.
+inline constexpr std::uint32_t WalkToPointPhase = 0;
+inline constexpr std::uint32_t WalkByOffsetPhase = 1;
+inline constexpr std::uint32_t WalkToActorPhase = 2;
+inline constexpr std::uint32_t WalkInDirectionPhase = 3;
+
 } // namespace Varnoth::FieldScript

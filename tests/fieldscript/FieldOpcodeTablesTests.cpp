@@ -40,6 +40,26 @@ std::set<std::uint16_t> ThreadOpcodes()
     return {0x07, 0x08, 0x09, 0x04, 0x92};
 }
 
+std::set<std::uint16_t> WorldTestOpcodes()
+{
+    return {0x31, 0x32, 0xE2, 0xE3, 0x33, 0xC9, 0xCB, 0x0A, 0xCC, 0xFE05, 0xFE06, 0x8A, 0xFE02, 0x89, 0xFE38};
+}
+
+std::set<std::uint16_t> WalkOpcodes()
+{
+    return {0x4A, 0x4B, 0x4E, 0x4F, 0x52, 0x53, 0x44};
+}
+
+std::set<std::uint16_t> PlacementOpcodes()
+{
+    return {0x19, 0x1B, 0x1A, 0x1D, 0xFE1C, 0x1C, 0x1E, 0x17, 0xFE16, 0x57, 0x10, 0x11};
+}
+
+std::set<std::uint16_t> ActorBodyOpcodes()
+{
+    return {0x0B, 0xFE15, 0xBC, 0x93, 0xFE4A, 0xFE4B, 0xFE4E, 0xFE4D, 0xFE4C, 0xFEA6, 0xFEA7};
+}
+
 std::set<std::uint16_t> FilledOpcodes(const FFieldOpcodeTables& tables)
 {
     std::set<std::uint16_t> filled;
@@ -64,6 +84,10 @@ TEST(FieldOpcodeTablesTest, EveryFamilyFillsItsOwnSlotsOnce)
         {"flow control", &RegisterFlowControlOpcodes, FlowControlOpcodes()},
         {"variables", &RegisterVariableOpcodes, VariableOpcodes()},
         {"threads", &RegisterThreadOpcodes, ThreadOpcodes()},
+        {"world tests", &RegisterWorldTestOpcodes, WorldTestOpcodes()},
+        {"walks", &RegisterWalkOpcodes, WalkOpcodes()},
+        {"placements", &RegisterPlacementOpcodes, PlacementOpcodes()},
+        {"actor bodies", &RegisterActorBodyOpcodes, ActorBodyOpcodes()},
     };
     std::set<std::uint16_t> all;
     for (const FFamily& family : families)
@@ -115,8 +139,8 @@ TEST(FieldOpcodeTablesTest, OpcodesOfFamiliesNotBuiltYetAreFaultOne)
     const FCase cases[] = {
         {{0x03, 0, 0, 0}, 0x03, "opcode 03 is not implemented"}, // MessageBox
         {{0x78, 0, 0, 0}, 0x78, "opcode 78 is not implemented"}, // PreloadMap, which nothing handles
-        {{0xFE, 0x15, 0, 0, 0, 0}, 0xFE15, "opcode FE 15 is not implemented"}, // SetSprite
-        {{0xFE, 0xE5}, 0xFEE5, "opcode FE E5 is not implemented"},             // no instruction
+        {{0xFE, 0x3D, 0, 0, 0, 0, 0, 0, 0}, 0xFE3D, "opcode FE 3D is not implemented"}, // SetLightDirection
+        {{0xFE, 0xE5}, 0xFEE5, "opcode FE E5 is not implemented"},                      // no instruction
         {{0xFE, 0xFF}, 0xFEFF, "opcode FE FF is not implemented"},
     };
     for (const FCase& c : cases)

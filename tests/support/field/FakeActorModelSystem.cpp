@@ -44,7 +44,7 @@ void FFakeActorModelSystem::SwapSprites(std::int32_t a, std::int32_t b)
 bool FFakeActorModelSystem::LoadExtraAnimationSet(std::int32_t actor, std::int32_t file)
 {
     ExtraSetLoads.push_back({actor, file});
-    if (Refuse || actor < 0 || static_cast<std::size_t>(actor) >= Sprites.size() ||
+    if (Refuse || RefuseExtraSets || actor < 0 || static_cast<std::size_t>(actor) >= Sprites.size() ||
         std::find(RefusedFiles.begin(), RefusedFiles.end(), file) != RefusedFiles.end())
         return false;
     ExtraSets[static_cast<std::size_t>(actor)] = std::make_unique<FSpriteFile>();

@@ -26,9 +26,9 @@ class FFakeActorModelSystem : public IActorModelSystem
     FSpriteEngine& Engine() override { return SpriteEngine; }
     // Exchanges the two actors' sprites when both are set up.
     void SwapSprites(std::int32_t a, std::int32_t b) override;
-    // Records the call; false for an actor out of range, a file in RefusedFiles or while Refuse is set.
-    // A loaded set is a sprite file of its own per actor, which AttachExtraAnimationSet puts in the
-    // sprite's AltFile.
+    // Records the call; false for an actor out of range, a file in RefusedFiles or while Refuse or
+    // RefuseExtraSets is set. A loaded set is a sprite file of its own per actor, which
+    // AttachExtraAnimationSet puts in the sprite's AltFile.
     bool LoadExtraAnimationSet(std::int32_t actor, std::int32_t file) override;
     void AttachExtraAnimationSet(std::int32_t actor) override;
 
@@ -48,6 +48,7 @@ class FFakeActorModelSystem : public IActorModelSystem
     // The file loaded last for each actor, -1 none.
     std::vector<std::int32_t> ExtraSetFiles;
     bool Refuse = false;
+    bool RefuseExtraSets = false; // refuses every extra animation set, and no body
     std::int32_t Height = 40;
     bool EndsAtOnce = false;
     // A plain engine: its operations on the fake's sprites (animations, facings, move directions).
