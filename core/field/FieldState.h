@@ -146,6 +146,8 @@ inline constexpr std::int32_t FieldFixFlagCount = 20;
 // (FFixSettings; the keys in core/settings/SettingsKeys.cpp): 1 is the corrected behaviour. The ones the
 // field's own steps read:
 inline constexpr std::size_t FieldFixScrollersWrapWithinWidth = 5;   // "fix.scrollers_wrap_within_width"
+inline constexpr std::size_t FieldFixInitTurnTurnsWhole = 6;         // "fix.init_turn_turns_whole"
+inline constexpr std::size_t FieldFixShakeDepthFromItsOwn = 7;       // "fix.shake_depth_from_its_own"
 inline constexpr std::size_t FieldFixLadderOnlyWithItsAnimation = 8; // "fix.ladder_only_with_its_animation"
 inline constexpr std::size_t FieldFixActorsRunInWideView = 12;       // "fix.actors_run_in_wide_view"
 inline constexpr std::int32_t FieldGearSlots = 4;

@@ -84,6 +84,9 @@ void BuildFieldOpcodeTables(FFieldOpcodeTables& tables)
     RegisterWalkOpcodes(registry);
     RegisterPlacementOpcodes(registry);
     RegisterActorBodyOpcodes(registry);
+    RegisterCameraOpcodes(registry);
+    RegisterCameraTurnOpcodes(registry);
+    RegisterCameraPathOpcodes(registry);
 }
 
 const FFieldOpcodeTables& GetFieldOpcodeTables()

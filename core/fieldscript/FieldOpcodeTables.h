@@ -60,6 +60,9 @@ void RegisterWorldTestOpcodes(FFieldOpcodeRegistry& registry);   // FieldWorldTe
 void RegisterWalkOpcodes(FFieldOpcodeRegistry& registry);        // FieldWalkOpcodes.cpp
 void RegisterPlacementOpcodes(FFieldOpcodeRegistry& registry);   // FieldPlacementOpcodes.cpp
 void RegisterActorBodyOpcodes(FFieldOpcodeRegistry& registry);   // FieldBodyOpcodes.cpp
+void RegisterCameraOpcodes(FFieldOpcodeRegistry& registry);      // FieldCameraOpcodes.cpp
+void RegisterCameraTurnOpcodes(FFieldOpcodeRegistry& registry);  // FieldCameraTurnOpcodes.cpp
+void RegisterCameraPathOpcodes(FFieldOpcodeRegistry& registry);  // FieldCameraPathOpcodes.cpp
 
 // The missing-opcode handlers and the FE dispatcher in every slot, then every family's handlers.
 void BuildFieldOpcodeTables(FFieldOpcodeTables& tables);
