@@ -6,8 +6,9 @@
 //
 // Byte 0 chooses the form: odd, the rest is a whole event-script section; even, byte 1 gives the actor
 // count (1 to 8), then two 16-bit entries per actor (init and main loop) and the bytecode. Byte 0's other
-// bits set the movie mode, a gathered party, a map request made by the field and (0x10) an actor model
-// system that cannot load any extra animation file.
+// bits set the movie mode, a gathered party, a map request made by the field, (0x10) an actor model
+// system that cannot load any extra animation file and (0x20) a camera record of arbitrary values drawn
+// from the input (save states bring back any camera record).
 
 #include "core/field/FieldState.h"
 #include "core/fieldscript/EventScripts.h"
@@ -59,6 +60,50 @@ std::optional<FEventScripts> ReadScripts(FByteSpan bytes)
     return scripts;
 }
 
+// Every number of the camera record that the camera opcodes read, from a generator seeded with the input.
+void ScrambleCamera(FFieldCamera& camera, FByteSpan bytes)
+{
+    std::uint32_t seed = 2166136261u;
+    for (const std::uint8_t b : bytes)
+        seed = (seed ^ b) * 16777619u;
+    const auto next = [&seed]
+    {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::int32_t>(seed ^ (seed >> 15));
+    };
+    for (FLongVector* point : {&camera.Eye, &camera.Target, &camera.WantedEye, &camera.WantedTarget,
+                               &camera.ExtraPoints[0], &camera.ExtraPoints[1], &camera.ExtraPoints[2],
+                               &camera.ExtraPoints[3], &camera.ShakeAmplitude, &camera.ShakeAmplitudeStep,
+                               &camera.TargetPath.Position, &camera.TargetPath.Step, &camera.EyePath.Position,
+                               &camera.EyePath.Step})
+        *point = {next(), next(), next()};
+    camera.PathFlags = static_cast<std::uint16_t>(next());
+    camera.TargetPath.FramesLeft = static_cast<std::uint16_t>(next());
+    camera.EyePath.FramesLeft = static_cast<std::uint16_t>(next());
+    camera.Elevation = static_cast<std::uint16_t>(next());
+    camera.Distance = next();
+    camera.Zoom = static_cast<std::int16_t>(next());
+    camera.Yaw = static_cast<std::uint16_t>(next());
+    camera.YawFixed = next();
+    camera.TargetYaw = next();
+    camera.YawStep = next();
+    camera.TurnFrames = static_cast<std::uint16_t>(next());
+    camera.Flags = static_cast<std::uint32_t>(next());
+    for (FFieldCameraAnimation* animation :
+         {&camera.ZoomAnimation, &camera.ElevationAnimation, &camera.DistanceAnimation})
+        *animation = {static_cast<std::uint16_t>(next()), next(), next()};
+    camera.SnapFrames = next();
+    camera.Mode = static_cast<std::uint16_t>(next() & 3);
+    camera.TargetDivisor = next();
+    camera.EyeDivisor = next();
+    camera.ScriptYaw = static_cast<std::uint16_t>(next());
+    camera.ScriptPitch = static_cast<std::uint16_t>(next());
+    camera.ScriptDistance = next();
+    camera.ScaleWord = static_cast<std::uint16_t>(next());
+    camera.ShakeFrames = static_cast<std::uint16_t>(next());
+    camera.WantedViewYaw = static_cast<std::uint16_t>(next());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -89,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state->GameState = &game;
     state->RandomSeed = &seed;
     state->ArctanTable = &arctangent;
+    if ((options & 0x20) != 0)
+        ScrambleCamera(state->Camera, FByteSpan(data, size));
     state->PartyActors = {0, static_cast<std::uint8_t>(actors > 1 ? 1 : NoPartyMember), NoPartyMember};
     state->PartyCharacters = {1, 2, NoPartyMember};
 

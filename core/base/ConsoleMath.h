@@ -78,6 +78,13 @@ constexpr std::int32_t ShiftRightArithmetic(std::int32_t v, unsigned count) noex
         return v < 0 ? -1 : 0;
     return v >> count; // defined as arithmetic since C++20
 }
+
+// The integer part of a 16.16 value: its high 16 bits, as the console's arithmetic shift takes them.
+constexpr std::int32_t FixedIntegerPart(std::int32_t fixed) noexcept
+{
+    return ShiftRightArithmetic(fixed, 16);
+}
+
 constexpr std::int64_t ShiftRightArithmetic64(std::int64_t v, unsigned count) noexcept
 {
     if (count >= 64)

@@ -74,11 +74,6 @@ bool HasBit(std::uint32_t word, std::uint32_t bits) noexcept
 }
 
 // The integer part of a 16.16 value.
-std::int32_t IntegerPart(std::int32_t value) noexcept
-{
-    return ShiftRightArithmetic(value, 16);
-}
-
 FLongVector PendingMove(const FFieldActorScript& script) noexcept
 {
     return {script.GlideVelocity(0), script.GlideVelocity(1), script.GlideVelocity(2)};
@@ -262,7 +257,7 @@ void FFieldState::ApplyFloorPush(std::int32_t actor)
             // is below the cap, and is set to the cap once it has reached it.
             const std::int32_t before = script.SlideSpeed();
             const std::int32_t cap = HasBit(attribute, FloorAttributeBits::Raised) ? SteepSlideCap : SlideCap;
-            const std::int32_t after = IntegerPart(before) < cap ? Add32(before, sprite->Gravity) : cap << 16;
+            const std::int32_t after = FixedIntegerPart(before) < cap ? Add32(before, sprite->Gravity) : cap << 16;
             script.SetSlideSpeed(after);
             sprite->SpeedY = ShiftRightArithmetic(after, 1);
             // This frame's slide is by the speed before it grew: (dir x (w >> 17)) << 4.
@@ -397,8 +392,8 @@ void FFieldState::StepWalkingActor(std::int32_t actor)
             direction = script.Facing() & 0xFFF;
         }
 
-        const std::int16_t targetX = Wrap16(IntegerPart(Add32(script.Position(0), move.X)));
-        const std::int16_t targetZ = Wrap16(IntegerPart(Add32(script.Position(2), move.Z)));
+        const std::int16_t targetX = Wrap16(FixedIntegerPart(Add32(script.Position(0), move.X)));
+        const std::int16_t targetZ = Wrap16(FixedIntegerPart(Add32(script.Position(2), move.Z)));
         if (HasBit(script.TextureBits(), 0x1000) && !InsideMoveBounds(script, targetX, targetZ))
             stops = true;
         else
@@ -428,7 +423,7 @@ void FFieldState::StepWalkingActor(std::int32_t actor)
             // The action's forward speed: none on the ground, in the air by the gait. The sprite's speed
             // (which the engine splits by its move direction) in units of its motion unit, as the sprite
             // programs' own speed commands set it.
-            const bool onGround = Wrap16(IntegerPart(sprite->Y)) == sprite->Floor;
+            const bool onGround = Wrap16(FixedIntegerPart(sprite->Y)) == sprite->Floor;
             sprite->Speed =
                 onGround ? 0 : Mul32(gait == RunGait ? AirSpeedRunning : AirSpeedWalking, sprite->MotionUnit);
         }

@@ -51,11 +51,6 @@ void SetAnimationRate(FSprite& sprite, std::int32_t rate) noexcept
 }
 
 // The integer part of a 16.16 coordinate.
-std::int32_t IntegerPart(std::int32_t value) noexcept
-{
-    return ShiftRightArithmetic(value, 16);
-}
-
 // A sprite velocity member from a direction's cosine or negated sine, the division's quotient e and the
 // actor's scale: (((trig x (e >> 8)) << 5) >> 12) x scale.
 std::int32_t ScaledVelocity(std::int32_t trig, std::int32_t quotient, std::int32_t scale) noexcept
@@ -208,8 +203,8 @@ bool FFieldActorScript::CanRest(std::uint8_t tickRan) const noexcept
 
 bool FFieldActorScript::BoxContains(std::int16_t x, std::int16_t z, std::int32_t margin) const noexcept
 {
-    const std::int32_t centreX = IntegerPart(Position(0));
-    const std::int32_t centreZ = IntegerPart(Position(2));
+    const std::int32_t centreX = FixedIntegerPart(Position(0));
+    const std::int32_t centreZ = FixedIntegerPart(Position(2));
     const std::int32_t halfX = Add32(CollisionSize(0), margin);
     const std::int32_t halfZ = Add32(CollisionSize(2), margin);
     const std::int16_t left = Wrap16(Sub32(centreX, halfX));
@@ -377,8 +372,8 @@ std::int32_t FFieldState::ActorDistance(std::int32_t a, std::int32_t b) const no
         return 0;
     const FFieldActorScript& from = ActorScripts[static_cast<std::size_t>(a)];
     const FFieldActorScript& to = ActorScripts[static_cast<std::size_t>(b)];
-    return Length2D(Sub32(IntegerPart(to.Position(0)), IntegerPart(from.Position(0))),
-                    Sub32(IntegerPart(to.Position(2)), IntegerPart(from.Position(2))));
+    return Length2D(Sub32(FixedIntegerPart(to.Position(0)), FixedIntegerPart(from.Position(0))),
+                    Sub32(FixedIntegerPart(to.Position(2)), FixedIntegerPart(from.Position(2))));
 }
 
 void FFieldState::ScaleSpriteAnimationRate(std::int32_t actor, FSprite& sprite, std::int32_t factor)

@@ -76,19 +76,14 @@ bool HasBit(std::uint32_t word, std::uint32_t bits) noexcept
     return (word & bits) != 0;
 }
 
-std::int32_t IntegerPart(std::int32_t fixed) noexcept
-{
-    return ShiftRightArithmetic(fixed, 16);
-}
-
 // The integer x or z the actor's step of this frame takes it to.
 std::int32_t PredictedX(const FFieldActorScript& script) noexcept
 {
-    return IntegerPart(Add32(script.Position(0), script.MoveStep(0)));
+    return FixedIntegerPart(Add32(script.Position(0), script.MoveStep(0)));
 }
 std::int32_t PredictedZ(const FFieldActorScript& script) noexcept
 {
-    return IntegerPart(Add32(script.Position(2), script.MoveStep(2)));
+    return FixedIntegerPart(Add32(script.Position(2), script.MoveStep(2)));
 }
 
 void ZeroStep(FFieldActorScript& script) noexcept
@@ -209,7 +204,7 @@ FOptionalError FFieldState::CheckMeetings()
     pass.Leader = leaderActor;
     pass.Px = PredictedX(leader);
     pass.Pz = PredictedZ(leader);
-    pass.Feet = IntegerPart(leader.Position(1));
+    pass.Feet = FixedIntegerPart(leader.Position(1));
     pass.Top = Sub32(pass.Feet, leader.CollisionSize(1));
     pass.Previous = leader.PlatformActor();
     pass.Busy = HasBit(leader.ControlFlags(), LeaderBusy);
@@ -273,7 +268,7 @@ FOptionalError FFieldState::CheckMeetings()
                 other.SetStatusFlags(status);
                 continue;
             }
-            d = IntegerPart(other.Position(1));
+            d = FixedIntegerPart(other.Position(1));
             c = Sub32(d, other.CollisionSize(1));
             meeting = i == pass.Previous && !pass.Busy ? EMeeting::Stand : EMeeting::Vertical;
         }

@@ -19,11 +19,6 @@ void PlaceRecord(FFieldActor& record, std::int32_t x, std::int32_t y, std::int32
     record.DrawnPosition = {x, y, z};
 }
 
-std::int32_t IntegerPart(std::int32_t fixed) noexcept
-{
-    return ShiftRightArithmetic(fixed, 16);
-}
-
 std::int32_t FixedOf(std::int32_t integer) noexcept
 {
     return ShiftLeft32(integer, 16);
@@ -199,8 +194,8 @@ bool FFieldState::SetActorModel(std::int32_t actor, std::uint8_t kind, std::int3
         script->SetStatusFlags(script->StatusFlags() | ActorRestartAnimationFlag);
         script->SetAnimation(255);
     }
-    PlaceRecord(*record, Wrap16(IntegerPart(script->Position(0))), Wrap16(IntegerPart(script->Position(1))),
-                Wrap16(IntegerPart(script->Position(2))));
+    PlaceRecord(*record, Wrap16(FixedIntegerPart(script->Position(0))), Wrap16(FixedIntegerPart(script->Position(1))),
+                Wrap16(FixedIntegerPart(script->Position(2))));
     ++ModelChangeCount;
     return true;
 }
@@ -228,9 +223,9 @@ void FFieldState::SyncCurrentActorPosition()
     if (record == nullptr || CurrentScript == nullptr)
         return;
     FFieldActorScript& script = *CurrentScript;
-    PlaceRecord(*record, IntegerPart(script.Position(0)), IntegerPart(script.Position(1)),
-                IntegerPart(script.Position(2)));
-    script.SetFloorHeight(Wrap16(IntegerPart(script.Position(1))));
+    PlaceRecord(*record, FixedIntegerPart(script.Position(0)), FixedIntegerPart(script.Position(1)),
+                FixedIntegerPart(script.Position(2)));
+    script.SetFloorHeight(Wrap16(FixedIntegerPart(script.Position(1))));
     if (FSprite* sprite = ActorSprite(CurrentActor))
     {
         PlaceSprite(*sprite, script);

@@ -51,11 +51,6 @@ constexpr std::uint16_t MoveStepLength = 2;
 constexpr std::uint16_t TimedMoveStepLength = 4;
 constexpr std::uint8_t JumpEndForm = 15;
 
-std::int32_t IntegerPart(std::int32_t fixed) noexcept
-{
-    return ShiftRightArithmetic(fixed, 16);
-}
-
 std::int32_t FixedOf(std::int32_t whole) noexcept
 {
     return ShiftLeft32(whole, 16);
@@ -89,8 +84,8 @@ void FollowPosition(FFieldState& state)
     const FFieldActorScript& script = *state.CurrentScript;
     if (FFieldActor* record = RecordOfActor(state, state.CurrentActor))
     {
-        const FLongVector whole{IntegerPart(script.Position(0)), IntegerPart(script.Position(1)),
-                                IntegerPart(script.Position(2))};
+        const FLongVector whole{FixedIntegerPart(script.Position(0)), FixedIntegerPart(script.Position(1)),
+                                FixedIntegerPart(script.Position(2))};
         record->Position = whole;
         record->DrawnPosition = whole;
     }
@@ -149,7 +144,7 @@ void SetWalkmeshLayer(FFieldState& state)
 {
     FFieldActorScript& script = *state.CurrentScript;
     script.SetLayer(OperandByte(state, 1));
-    PlaceAndAdvance(state, IntegerPart(script.Position(0)), IntegerPart(script.Position(2)), false, 2);
+    PlaceAndAdvance(state, FixedIntegerPart(script.Position(0)), FixedIntegerPart(script.Position(2)), false, 2);
 }
 
 // The actor at a fixed height y.
@@ -212,7 +207,7 @@ void FollowFloor(FFieldState& state)
     FFieldActorScript& script = *state.CurrentScript;
     SetControlBits(script, FollowFloorFlag, FixedHeightFlag);
     script.SetHeight(0);
-    script.SetFloorHeight(Wrap16(IntegerPart(script.Position(1))));
+    script.SetFloorHeight(Wrap16(FixedIntegerPart(script.Position(1))));
     Advance(state, 1);
 }
 
@@ -250,7 +245,7 @@ void SetUpJump(FFieldState& state, FSprite& sprite, std::uint8_t form)
     if ((form & 3) == 1)
     {
         const std::optional<std::int32_t> distance = state.FieldVectorLength(
-            Sub32(x, IntegerPart(script.Position(0))), 0, Sub32(z, IntegerPart(script.Position(2))));
+            Sub32(x, FixedIntegerPart(script.Position(0))), 0, Sub32(z, FixedIntegerPart(script.Position(2))));
         if (!distance)
             return;
         steps = ConsoleDivide(*distance, n);
@@ -258,7 +253,7 @@ void SetUpJump(FFieldState& state, FSprite& sprite, std::uint8_t form)
     else if ((form & 3) == 2)
     {
         // The root of the rise's magnitude; 0x80000000 has none.
-        const std::int32_t rise = Add32(Sub32(y, IntegerPart(script.Position(1))), n);
+        const std::int32_t rise = Add32(Sub32(y, FixedIntegerPart(script.Position(1))), n);
         if (rise == std::numeric_limits<std::int32_t>::min())
         {
             state.Fault.Record(EFieldFault::SquareRootOutsideTable, rise);
@@ -349,8 +344,8 @@ void EndJump(FFieldState& state)
     if (state.Walkmesh != nullptr)
     {
         std::array<FFloorHit, 4> hits{};
-        script.FindFloorTriangles(*state.Walkmesh, Wrap16(IntegerPart(script.Position(0))),
-                                  Wrap16(IntegerPart(script.Position(2))), hits, true);
+        script.FindFloorTriangles(*state.Walkmesh, Wrap16(FixedIntegerPart(script.Position(0))),
+                                  Wrap16(FixedIntegerPart(script.Position(2))), hits, true);
     }
     SetControlBits(script, 0, ScriptPlacedFlag);
     SetStatusBits(script, 0, FreePointFlag);
@@ -419,7 +414,7 @@ template <bool Timed> void SetUpMove(FFieldState& state)
     std::array<std::int32_t, 3> whole{};
     for (std::int32_t axis = 0; axis < 3; ++axis)
         whole[static_cast<std::size_t>(axis)] =
-            Sub32(target[static_cast<std::size_t>(axis)], IntegerPart(script.Position(axis)));
+            Sub32(target[static_cast<std::size_t>(axis)], FixedIntegerPart(script.Position(axis)));
     const std::optional<std::int32_t> distance = state.FieldVectorLength(whole[0], whole[1], whole[2]);
     if (!distance)
         return;

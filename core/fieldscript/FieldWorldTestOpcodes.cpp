@@ -23,11 +23,6 @@ constexpr std::int32_t ScreenCentreY = 112 << 16;
 // The floor test's fault argument when there is no walkmesh or the actor's layer is not one of it.
 constexpr std::int32_t NoFloorLayer = 0xFFFF;
 
-std::int32_t IntegerPart(std::int32_t fixed) noexcept
-{
-    return ShiftRightArithmetic(fixed, 16);
-}
-
 // The condition holds: the pc passes the instruction; it fails: the pc takes the target at jumpOffset.
 void Branch(FFieldState& state, bool holds, std::uint32_t length, std::uint32_t jumpOffset)
 {
@@ -86,14 +81,14 @@ std::optional<bool> LeaderInZone(FFieldState& state, bool withHeight)
     const FFieldArea& area = state.Areas[zone];
     if (withHeight)
     {
-        const std::int32_t feet = IntegerPart(leader->Position(1));
+        const std::int32_t feet = FixedIntegerPart(leader->Position(1));
         const std::int32_t head = Sub32(feet, leader->CollisionSize(1));
         const std::int32_t height = area.Corners[0].Y;
         if (!(head < height && height < feet))
             return false;
     }
-    const std::int32_t x = Wrap16(IntegerPart(leader->Position(0)));
-    const std::int32_t z = Wrap16(IntegerPart(leader->Position(2)));
+    const std::int32_t x = Wrap16(FixedIntegerPart(leader->Position(0)));
+    const std::int32_t z = Wrap16(FixedIntegerPart(leader->Position(2)));
     for (std::size_t k = 0; k < area.Corners.size(); ++k)
     {
         const FShortVector& from = area.Corners[k];
@@ -237,7 +232,7 @@ std::optional<std::int32_t> DistanceBetween(FFieldState& state, const FFieldActo
                                             const FFieldActorScript& to, bool plan)
 {
     const auto difference = [&](std::int32_t axis)
-    { return Sub32(IntegerPart(to.Position(axis)), IntegerPart(from.Position(axis))); };
+    { return Sub32(FixedIntegerPart(to.Position(axis)), FixedIntegerPart(from.Position(axis))); };
     return state.FieldVectorLength(difference(0), plan ? 0 : difference(1), difference(2));
 }
 

@@ -60,6 +60,23 @@ std::set<std::uint16_t> ActorBodyOpcodes()
     return {0x0B, 0xFE15, 0xBC, 0x93, 0xFE4A, 0xFE4B, 0xFE4E, 0xFE4D, 0xFE4C, 0xFEA6, 0xFEA7};
 }
 
+std::set<std::uint16_t> CameraOpcodes()
+{
+    return {0xA0, 0xA4, 0xB6, 0x9D, 0x9B, 0x9A, 0x99, 0xFEAA, 0xFE25, 0xA1,   0xE6,   0xFE48, 0xFE6F, 0xB7,
+            0xB8, 0x77, 0x76, 0xA2, 0xAF, 0xB0, 0xB1, 0xAE,   0xAD,   0xFEA9, 0xFEA8, 0xA5,   0xFE22};
+}
+
+std::set<std::uint16_t> CameraTurnOpcodes()
+{
+    return {0xB5, 0xC7, 0xC8, 0xF2};
+}
+
+std::set<std::uint16_t> CameraPathOpcodes()
+{
+    return {0x61, 0x63, 0x65, 0xA3, 0x60, 0x64, 0x62, 0x66, 0xAB,
+            0xEE, 0xED, 0xF0, 0xF3, 0xEC, 0xEB, 0xAC, 0xEF};
+}
+
 std::set<std::uint16_t> FilledOpcodes(const FFieldOpcodeTables& tables)
 {
     std::set<std::uint16_t> filled;
@@ -88,6 +105,9 @@ TEST(FieldOpcodeTablesTest, EveryFamilyFillsItsOwnSlotsOnce)
         {"walks", &RegisterWalkOpcodes, WalkOpcodes()},
         {"placements", &RegisterPlacementOpcodes, PlacementOpcodes()},
         {"actor bodies", &RegisterActorBodyOpcodes, ActorBodyOpcodes()},
+        {"camera", &RegisterCameraOpcodes, CameraOpcodes()},
+        {"camera turns", &RegisterCameraTurnOpcodes, CameraTurnOpcodes()},
+        {"camera paths", &RegisterCameraPathOpcodes, CameraPathOpcodes()},
     };
     std::set<std::uint16_t> all;
     for (const FFamily& family : families)
