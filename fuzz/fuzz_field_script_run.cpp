@@ -71,11 +71,11 @@ void ScrambleCamera(FFieldCamera& camera, FByteSpan bytes)
         seed = seed * 1103515245u + 12345u;
         return static_cast<std::int32_t>(seed ^ (seed >> 15));
     };
-    for (FLongVector* point : {&camera.Eye, &camera.Target, &camera.WantedEye, &camera.WantedTarget,
-                               &camera.ExtraPoints[0], &camera.ExtraPoints[1], &camera.ExtraPoints[2],
-                               &camera.ExtraPoints[3], &camera.ShakeAmplitude, &camera.ShakeAmplitudeStep,
-                               &camera.TargetPath.Position, &camera.TargetPath.Step, &camera.EyePath.Position,
-                               &camera.EyePath.Step})
+    for (FLongVector* point :
+         {&camera.Eye, &camera.Target, &camera.WantedEye, &camera.WantedTarget, &camera.ExtraPoints[0],
+          &camera.ExtraPoints[1], &camera.ExtraPoints[2], &camera.ExtraPoints[3], &camera.ShakeAmplitude,
+          &camera.ShakeAmplitudeStep, &camera.TargetPath.Position, &camera.TargetPath.Step,
+          &camera.EyePath.Position, &camera.EyePath.Step})
         *point = {next(), next(), next()};
     camera.PathFlags = static_cast<std::uint16_t>(next());
     camera.TargetPath.FramesLeft = static_cast<std::uint16_t>(next());
