@@ -3,6 +3,7 @@
 #include "core/base/ConsoleMath.h"
 #include "core/fieldscript/FieldScriptSlots.h"
 #include "core/graphics/FixedTransform.h"
+#include "core/sound/FieldSongPlayer.h"
 #include "core/state/GameRandom.h"
 
 namespace Varnoth::FieldScript
@@ -72,6 +73,12 @@ std::int32_t FixedMagnitude(std::int32_t value) noexcept
 {
     const std::int32_t low = Wrap16(value);
     return SquareRootFixed(Mul32(low, low));
+}
+
+bool LeaveMustWait(const FFieldState& state) noexcept
+{
+    return state.MapChangePending != 0 || state.StopScripts[1] != 0 || state.ExtAnimWait != 0 ||
+           (state.SoundPlayer != nullptr && state.SoundPlayer->IsSongPending());
 }
 
 std::int32_t DrawFieldRandom(FFieldState& state) noexcept

@@ -114,6 +114,10 @@ bool PushCallFrame(FFieldState& state, std::uint16_t returnPc, std::uint16_t tar
 // movement opcodes measure margins and reaches.
 std::int32_t FixedMagnitude(std::int32_t value) noexcept;
 
+// The guard of the requests to leave the field: true while a battle is pending, the world map was asked
+// for, an extra animation set is loading, or the music is still loading a song.
+bool LeaveMustWait(const FFieldState& state) noexcept;
+
 // The next value 0 to 32,767 of the field's shared seed (seed x 1103515245 + 12345, then bits 16-30);
 // 0 without a seed. One draw a call: the order of draws is the game's behaviour.
 std::int32_t DrawFieldRandom(FFieldState& state) noexcept;

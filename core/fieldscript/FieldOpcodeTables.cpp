@@ -87,6 +87,12 @@ void BuildFieldOpcodeTables(FFieldOpcodeTables& tables)
     RegisterCameraOpcodes(registry);
     RegisterCameraTurnOpcodes(registry);
     RegisterCameraPathOpcodes(registry);
+    RegisterMessageOpcodes(registry);
+    RegisterMovieOpcodes(registry);
+    RegisterSoundOpcodes(registry);
+    RegisterMapChangeOpcodes(registry);
+    RegisterLeaveOpcodes(registry);
+    RegisterMenuOpcodes(registry);
 }
 
 const FFieldOpcodeTables& GetFieldOpcodeTables()

@@ -63,6 +63,12 @@ void RegisterActorBodyOpcodes(FFieldOpcodeRegistry& registry);   // FieldBodyOpc
 void RegisterCameraOpcodes(FFieldOpcodeRegistry& registry);      // FieldCameraOpcodes.cpp
 void RegisterCameraTurnOpcodes(FFieldOpcodeRegistry& registry);  // FieldCameraTurnOpcodes.cpp
 void RegisterCameraPathOpcodes(FFieldOpcodeRegistry& registry);  // FieldCameraPathOpcodes.cpp
+void RegisterMessageOpcodes(FFieldOpcodeRegistry& registry);     // FieldMessageOpcodes.cpp
+void RegisterMovieOpcodes(FFieldOpcodeRegistry& registry);       // FieldMovieOpcodes.cpp
+void RegisterSoundOpcodes(FFieldOpcodeRegistry& registry);       // FieldSoundOpcodes.cpp
+void RegisterMapChangeOpcodes(FFieldOpcodeRegistry& registry);   // FieldMapChangeOpcodes.cpp
+void RegisterLeaveOpcodes(FFieldOpcodeRegistry& registry);       // FieldLeaveOpcodes.cpp
+void RegisterMenuOpcodes(FFieldOpcodeRegistry& registry);        // FieldMenuOpcodes.cpp
 
 // The missing-opcode handlers and the FE dispatcher in every slot, then every family's handlers.
 void BuildFieldOpcodeTables(FFieldOpcodeTables& tables);
