@@ -1,20 +1,27 @@
 // Runs arbitrary event scripts through the init pass and frame passes, with the actor model system, a
-// walkmesh, a game state, a seed and an arctangent table of the test support attached. Every pass
-// returns (the run loop's caps bound it whatever the bytecode does; the fuzzer's timeout would catch one
-// that did not), leaves no fault recorded behind its error, and never reads or writes outside the
-// field's records.
+// walkmesh, a game state, a seed and an arctangent table of the test support attached, and the test
+// support's recording doubles of the music, the effect channels, the instrument bank and the note list.
+// Every pass returns (the run loop's caps bound it whatever the bytecode does; the fuzzer's timeout would
+// catch one that did not), leaves no fault recorded behind its error, and never reads or writes outside
+// the field's records.
 //
 // Byte 0 chooses the form: odd, the rest is a whole event-script section; even, byte 1 gives the actor
 // count (1 to 8), then two 16-bit entries per actor (init and main loop) and the bytecode. Byte 0's other
 // bits set the movie mode, a gathered party, a map request made by the field, (0x10) an actor model
-// system that cannot load any extra animation file and (0x20) a camera record of arbitrary values drawn
-// from the input (save states bring back any camera record).
+// system that cannot load any extra animation file, (0x20) a camera record of arbitrary values drawn
+// from the input (save states bring back any camera record), (0x40) music still loading a song, and
+// (0x80) the script entry of the last run. A hash of the whole input sets the rest: whether a song is
+// set and takes track commands, whether bank reads and uploads fail, which effect channels sound, whether
+// every message window is in use, whether a note list is attached and takes notes, and whether the sound
+// is attached at all.
 
 #include "core/field/FieldState.h"
 #include "core/fieldscript/EventScripts.h"
 #include "core/fieldscript/FieldScriptSlots.h"
 #include "core/state/GameState.h"
 #include "tests/support/field/FakeActorModelSystem.h"
+#include "tests/support/field/RecordingFieldNotices.h"
+#include "tests/support/field/RecordingFieldSound.h"
 #include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/graphics/ArctangentFixture.h"
 
@@ -60,12 +67,19 @@ std::optional<FEventScripts> ReadScripts(FByteSpan bytes)
     return scripts;
 }
 
+// The input's FNV-1a hash.
+std::uint32_t InputHash(FByteSpan bytes)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint8_t b : bytes)
+        hash = (hash ^ b) * 16777619u;
+    return hash;
+}
+
 // Every number of the camera record that the camera opcodes read, from a generator seeded with the input.
 void ScrambleCamera(FFieldCamera& camera, FByteSpan bytes)
 {
-    std::uint32_t seed = 2166136261u;
-    for (const std::uint8_t b : bytes)
-        seed = (seed ^ b) * 16777619u;
+    std::uint32_t seed = InputHash(bytes);
     const auto next = [&seed]
     {
         seed = seed * 1103515245u + 12345u;
@@ -136,10 +150,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state->ArctanTable = &arctangent;
     if ((options & 0x20) != 0)
         ScrambleCamera(state->Camera, FByteSpan(data, size));
+
+    // The sound and the notes answer from the input's hash.
+    const std::uint32_t hash = InputHash(FByteSpan(data, size));
+    Test::FRecordingFieldMusic music;
+    music.Pending = (options & 0x40) != 0;
+    music.Loaded = (hash & 0x01) != 0;
+    music.Current = (hash & 0x02) != 0 ? 7 : 255;
+    Test::FRecordingFieldSoundEffects effects;
+    effects.Sounding = (hash >> 16) << 8;
+    Test::FRecordingFieldInstrumentBanks banks;
+    banks.Reads = (hash & 0x04) == 0;
+    banks.Uploads = (hash & 0x08) == 0;
+    Test::FRecordingFieldNotices notices;
+    notices.Closed = (hash & 0x80) != 0;
+    if ((hash & 0x20) == 0)
+    {
+        state->SoundPlayer = &music;
+        state->SoundDriver = &effects;
+        state->SoundDriverPart = &banks;
+    }
+    if ((hash & 0x40) != 0)
+        state->Notices = &notices;
+    if ((hash & 0x10) != 0)
+        for (FFieldMessageWindow& window : state->MessageWindows)
+            window.InUse = true;
+    // The doubles' records of calls do not grow past a pass.
+    const auto forgetCalls = [&]
+    {
+        music.Calls.clear();
+        effects.Calls.clear();
+        banks.Calls.clear();
+        notices.Offered.clear();
+    };
     state->PartyActors = {0, static_cast<std::uint8_t>(actors > 1 ? 1 : NoPartyMember), NoPartyMember};
     state->PartyCharacters = {1, 2, NoPartyMember};
 
     const FOptionalError init = state->RunInitScripts();
+    forgetCalls();
     Check(!state->Fault.IsSet());
     Check(state->InitScriptsDone == !init.has_value());
     state->InitScriptsDone = true;
@@ -150,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (frame == 4 && (options & 8) != 0)
             state->StopScripts[1] = 1;
         const FOptionalError error = state->RunScriptsForFrame();
+        forgetCalls();
         Check(!state->Fault.IsSet());
         if (error)
             break;

@@ -129,7 +129,7 @@ void LoadExtAnim(FFieldState& state)
     YieldRun(state);
     if (state.ExtAnimWait != 0)
     {
-        JumpTo(state, static_cast<std::uint16_t>(RunningPc(state) - 1));
+        StepBackToPrefix(state);
         return;
     }
     const std::int32_t file = Add32(OperandValue(state, 1), FirstExtraAnimationFile);

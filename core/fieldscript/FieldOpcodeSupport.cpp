@@ -88,4 +88,19 @@ std::int32_t DrawFieldRandom(FFieldState& state) noexcept
     return static_cast<std::int32_t>((AdvanceRandomSeed(*state.RandomSeed) >> 16) & 0x7FFF);
 }
 
+void WriteMapLeaveVariables(FFieldState& state) noexcept
+{
+    state.Variables[2] = static_cast<std::uint16_t>(state.MapWord & 0x3FFF);
+    if (state.LeaderActor >= state.ActorScripts.size())
+    {
+        state.Fault.Record(EFieldFault::NoScriptState, state.LeaderActor);
+        return;
+    }
+    const std::int32_t facing = state.ActorScripts[state.LeaderActor].Facing();
+    const std::int32_t view = state.Camera.WantedViewYaw;
+    state.Variables[3] = static_cast<std::uint16_t>((ShiftRightArithmetic(facing + 256, 9) + 2) & 7);
+    state.Variables[4] = static_cast<std::uint16_t>(~ShiftRightArithmetic(view - 256, 9) & 7);
+    state.Variables[9] = static_cast<std::uint16_t>(state.Variables[9] + 1);
+}
+
 } // namespace Varnoth::FieldScript

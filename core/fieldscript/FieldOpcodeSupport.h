@@ -81,6 +81,11 @@ inline void JumpTo(FFieldState& state, std::uint16_t target) noexcept
 {
     state.CurrentScript->SetPc(target);
 }
+// An FE opcode that waits runs again from its FE byte next frame (its pc is on the second byte).
+inline void StepBackToPrefix(FFieldState& state) noexcept
+{
+    JumpTo(state, static_cast<std::uint16_t>(RunningPc(state) - 1));
+}
 // Ends the actor's run for this frame after the instruction.
 inline void YieldRun(FFieldState& state) noexcept
 {
@@ -128,5 +133,11 @@ inline constexpr std::uint32_t WalkToPointPhase = 0;
 inline constexpr std::uint32_t WalkByOffsetPhase = 1;
 inline constexpr std::uint32_t WalkToActorPhase = 2;
 inline constexpr std::uint32_t WalkInDirectionPhase = 3;
+
+// The location variables that a request to leave for another map writes before it names the map: word 2
+// the map being left (MapWord AND 0x3FFF), then, with the leader's script state, words 3 and 4 the
+// leader's facing and the camera's wanted view as eight-way directions and word 9 one more (it counts the
+// map changes). A leader without a script state is fault 3 with its number; word 2 is written all the same.
+void WriteMapLeaveVariables(FFieldState& state) noexcept;
 
 } // namespace Varnoth::FieldScript

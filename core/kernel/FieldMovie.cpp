@@ -1,9 +1,11 @@
 #include "core/kernel/FieldMovie.h"
 
+#include "core/base/Bytes.h"
 #include "core/disc/DiscFileIndex.h"
 #include "core/kernel/ConsoleContext.h"
 #include "core/kernel/EffectSetFile.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Varnoth
@@ -23,6 +25,22 @@ FPadSample NeutralPad() noexcept
 }
 
 } // namespace
+
+FFieldMovieRequest ReadFieldMovieRequest(std::span<const std::uint8_t, FieldMovieRequestBytes> bytes,
+                                         std::uint8_t mode) noexcept
+{
+    FFieldMovieRequest request;
+    request.Movie = LoadU16Le(bytes.data());
+    request.SkipSectors = LoadU16Le(bytes.data() + 2);
+    request.FirstSoundFrame = LoadU16Le(bytes.data() + 4);
+    request.EndFrame = LoadU16Le(bytes.data() + 6);
+    std::copy(bytes.begin() + 8, bytes.begin() + 24, request.FurtherBytes.begin());
+    request.CueSet = LoadU16Le(bytes.data() + 24);
+    request.Loop = bytes[26];
+    request.Flags = bytes[27];
+    request.Mode = mode;
+    return request;
+}
 
 TResult<std::unique_ptr<FFieldMovie>> FFieldMovie::Create(FConsoleContext& context,
                                                           const FFieldMovieRequest& request)

@@ -13,6 +13,7 @@
 #include "core/sound/SoundFiles.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +46,13 @@ struct FFieldMovieRequest
     std::uint8_t Flags = 0;
     std::uint8_t Mode = 0;
 };
+
+// The request as the field's script keeps it, in 28 bytes with little-endian words: the movie, the
+// sectors to skip, the first sound frame and the end frame at 0, 2, 4 and 6, the further bytes at 8 to 23,
+// the cue set at 24, the loop byte at 26 and the flag byte at 27; the field's movie mode beside them.
+inline constexpr std::size_t FieldMovieRequestBytes = 28;
+FFieldMovieRequest ReadFieldMovieRequest(std::span<const std::uint8_t, FieldMovieRequestBytes> bytes,
+                                         std::uint8_t mode) noexcept;
 
 class FFieldMovie
 {

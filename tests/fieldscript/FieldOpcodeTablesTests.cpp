@@ -77,6 +77,38 @@ std::set<std::uint16_t> CameraPathOpcodes()
             0xEE, 0xED, 0xF0, 0xF3, 0xEC, 0xEB, 0xAC, 0xEF};
 }
 
+std::set<std::uint16_t> MessageOpcodes()
+{
+    return {0xD2, 0xD3, 0x03, 0xF5, 0xD4, 0xFC, 0xA9, 0x9C, 0xF4, 0xCF, 0xD0, 0xD6};
+}
+
+std::set<std::uint16_t> MovieOpcodes()
+{
+    return {0xFE60, 0xFE61, 0xFE67, 0xFE85, 0xFE86, 0xFE9B, 0xFE9C, 0xFE9D, 0xFEA0, 0xFECB, 0xFECC};
+}
+
+std::set<std::uint16_t> SoundOpcodes()
+{
+    return {0xFE0E, 0xFE0F, 0xFE10, 0xFE11, 0xFE12, 0xFEA2, 0x74,   0xFE65, 0xFE66,
+            0xFE5D, 0xFE62, 0xFE63, 0xFE8C, 0xFE64, 0xFE8A, 0xFE98, 0xFE8D, 0xFEB0};
+}
+
+std::set<std::uint16_t> MapChangeOpcodes()
+{
+    return {0x12, 0x47, 0x98, 0xEA, 0xFE68};
+}
+
+std::set<std::uint16_t> LeaveOpcodes()
+{
+    return {0x71,   0xFE84, 0xFEBF, 0xFE7F, 0x56,   0xFE83, 0xFEE0, 0xFEC0,
+            0xFECD, 0xFED6, 0xFED5, 0xFEBB, 0xFEBC, 0xFEB9, 0xFEBA};
+}
+
+std::set<std::uint16_t> MenuOpcodes()
+{
+    return {0xFE55, 0xFE56, 0xFE57, 0xFE58, 0xFE59, 0xFE5A, 0xFEDA, 0xFECF, 0xFE87};
+}
+
 std::set<std::uint16_t> FilledOpcodes(const FFieldOpcodeTables& tables)
 {
     std::set<std::uint16_t> filled;
@@ -108,6 +140,12 @@ TEST(FieldOpcodeTablesTest, EveryFamilyFillsItsOwnSlotsOnce)
         {"camera", &RegisterCameraOpcodes, CameraOpcodes()},
         {"camera turns", &RegisterCameraTurnOpcodes, CameraTurnOpcodes()},
         {"camera paths", &RegisterCameraPathOpcodes, CameraPathOpcodes()},
+        {"messages", &RegisterMessageOpcodes, MessageOpcodes()},
+        {"movies", &RegisterMovieOpcodes, MovieOpcodes()},
+        {"sound", &RegisterSoundOpcodes, SoundOpcodes()},
+        {"map changes", &RegisterMapChangeOpcodes, MapChangeOpcodes()},
+        {"leaving the field", &RegisterLeaveOpcodes, LeaveOpcodes()},
+        {"menus", &RegisterMenuOpcodes, MenuOpcodes()},
     };
     std::set<std::uint16_t> all;
     for (const FFamily& family : families)
@@ -157,7 +195,7 @@ TEST(FieldOpcodeTablesTest, OpcodesOfFamiliesNotBuiltYetAreFaultOne)
         std::string Sentence;
     };
     const FCase cases[] = {
-        {{0x03, 0, 0, 0}, 0x03, "opcode 03 is not implemented"}, // MessageBox
+        {{0x0C}, 0x0C, "opcode 0C is not implemented"},          // PlayerControl
         {{0x78, 0, 0, 0}, 0x78, "opcode 78 is not implemented"}, // PreloadMap, which nothing handles
         {{0xFE, 0x3D, 0, 0, 0, 0, 0, 0, 0}, 0xFE3D, "opcode FE 3D is not implemented"}, // SetLightDirection
         {{0xFE, 0xE5}, 0xFEE5, "opcode FE E5 is not implemented"},                      // no instruction

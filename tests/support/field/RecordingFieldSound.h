@@ -147,4 +147,36 @@ class FRecordingFieldMusic : public IFieldMusic
     }
 };
 
+// The swappable instrument bank: every read and upload becomes one entry of Calls; each answers as the
+// test sets.
+class FRecordingFieldInstrumentBanks : public IFieldInstrumentBanks
+{
+  public:
+    // A read of directory and file, or an upload (directory and file -1).
+    struct FCall
+    {
+        std::int32_t Directory = -1;
+        std::int32_t File = -1;
+
+        friend bool operator==(const FCall&, const FCall&) = default;
+    };
+    static FCall Read(std::int32_t directory, std::int32_t file) { return {directory, file}; }
+    static FCall Upload() { return {}; }
+
+    bool ReadBank(std::int32_t directory, std::int32_t file) override
+    {
+        Calls.push_back(Read(directory, file));
+        return Reads;
+    }
+    bool UploadBank() override
+    {
+        Calls.push_back(Upload());
+        return Uploads;
+    }
+
+    std::vector<FCall> Calls;
+    bool Reads = true;   // the answer of ReadBank
+    bool Uploads = true; // the answer of UploadBank
+};
+
 } // namespace Varnoth::Test
