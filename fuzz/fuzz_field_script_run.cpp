@@ -13,7 +13,7 @@
 // (0x80) the script entry of the last run. A hash of the whole input sets the rest: whether a song is
 // set and takes track commands, whether bank reads and uploads fail, which effect channels sound, whether
 // every message window is in use, whether a note list is attached and takes notes, and whether the sound
-// is attached at all.
+// is attached at all. The map has a message table of three messages and the window font.
 
 #include "core/field/FieldState.h"
 #include "core/fieldscript/EventScripts.h"
@@ -24,6 +24,7 @@
 #include "tests/support/field/RecordingFieldSound.h"
 #include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/graphics/ArctangentFixture.h"
+#include "tests/support/text/WindowFixtures.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -172,6 +173,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if ((hash & 0x40) != 0)
         state->Notices = &notices;
+    // A map's message table of three messages and the window font, so that the message opcodes open
+    // their windows.
+    static const FBytes messageTable =
+        MakeMessageTable(std::vector<FEncodedMessage>{{Test::EncodeText("Hello"), 20, 2},
+                                                      {Test::EncodeText("Zero\nOne\nTwo\nThree"), 20, 4},
+                                                      {Test::EncodeText("A longer line of text"), 30, 1}})
+            .value_or(FBytes{});
+    if (const TResult<FMessageTable> parsed = FMessageTable::Parse(messageTable); parsed)
+        state->Messages = *parsed;
+    state->ResetMessageWindows();
+    state->TextOptions.Font = &Test::WindowFont();
     if ((hash & 0x10) != 0)
         for (FFieldMessageWindow& window : state->MessageWindows)
             window.InUse = true;
