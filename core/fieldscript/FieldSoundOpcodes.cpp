@@ -68,51 +68,19 @@ template <class TCommand> void TrackCommand(FFieldState& state, std::uint32_t ad
         Advance(state, advance);
 }
 
-// MusicVolume volume ticks (FE0E v v).
-void MusicVolume(FFieldState& state)
+// The four track commands of a value and a length in ticks: MusicVolume and MusicTempo take two v operands
+// (FE0E, FE10: v v), MusicPitch and MusicPan two flagged ones (FE0F, FE11: o80 o40 f).
+template <void (IFieldMusic::*Command)(std::int32_t, std::int32_t), bool Flagged>
+void TwoOperandTrackCommand(FFieldState& state)
 {
-    TrackCommand(state, 5,
+    TrackCommand(state, Flagged ? 6 : 5,
                  [&state](IFieldMusic& music)
                  {
-                     const std::int32_t volume = OperandValue(state, 1);
-                     const std::int32_t ticks = OperandValue(state, 3);
-                     music.FadeSongVolume(volume, ticks);
-                 });
-}
-
-// MusicPitch value ticks (FE0F o80 o40 f).
-void MusicPitch(FFieldState& state)
-{
-    TrackCommand(state, 6,
-                 [&state](IFieldMusic& music)
-                 {
-                     const std::int32_t value = OperandFlagged(state, 1, 5, 0x80);
-                     const std::int32_t ticks = OperandFlagged(state, 3, 5, 0x40);
-                     music.FadeSongPitch(value, ticks);
-                 });
-}
-
-// MusicTempo rate ticks (FE10 v v).
-void MusicTempo(FFieldState& state)
-{
-    TrackCommand(state, 5,
-                 [&state](IFieldMusic& music)
-                 {
-                     const std::int32_t rate = OperandValue(state, 1);
-                     const std::int32_t ticks = OperandValue(state, 3);
-                     music.SetSongRate(rate, ticks);
-                 });
-}
-
-// MusicPan value ticks (FE11 o80 o40 f).
-void MusicPan(FFieldState& state)
-{
-    TrackCommand(state, 6,
-                 [&state](IFieldMusic& music)
-                 {
-                     const std::int32_t value = OperandFlagged(state, 1, 5, 0x80);
-                     const std::int32_t ticks = OperandFlagged(state, 3, 5, 0x40);
-                     music.FadeSongPan(value, ticks);
+                     const std::int32_t value =
+                         Flagged ? OperandFlagged(state, 1, 5, 0x80) : OperandValue(state, 1);
+                     const std::int32_t ticks =
+                         Flagged ? OperandFlagged(state, 3, 5, 0x40) : OperandValue(state, 3);
+                     (music.*Command)(value, ticks);
                  });
 }
 
@@ -334,10 +302,10 @@ void LoadSoundBank(FFieldState& state)
 
 void RegisterSoundOpcodes(FFieldOpcodeRegistry& registry)
 {
-    registry.Set(0xFE0E, &MusicVolume);
-    registry.Set(0xFE0F, &MusicPitch);
-    registry.Set(0xFE10, &MusicTempo);
-    registry.Set(0xFE11, &MusicPan);
+    registry.Set(0xFE0E, &TwoOperandTrackCommand<&IFieldMusic::FadeSongVolume, false>);
+    registry.Set(0xFE0F, &TwoOperandTrackCommand<&IFieldMusic::FadeSongPitch, true>);
+    registry.Set(0xFE10, &TwoOperandTrackCommand<&IFieldMusic::SetSongRate, false>);
+    registry.Set(0xFE11, &TwoOperandTrackCommand<&IFieldMusic::FadeSongPan, true>);
     registry.Set(0xFE12, &MusicMuteTracks);
     registry.Set(0xFEA2, &WaitMusicLoaded);
     registry.Set(0x74, &PlaySound);
