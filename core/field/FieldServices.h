@@ -34,6 +34,7 @@ struct FFieldMessageOverrides; // what the text overrides did to the map's messa
 class FSprite;                 // the sprite engine's record of one sprite
 struct FSpriteFile;            // a parsed sprite file
 struct FFieldState;
+class FGameState;
 
 // The console context's notice list: each text is raised once.
 class IFieldNotices
@@ -156,6 +157,28 @@ class IFieldDrawingServices
     // The tick's particle step: every running effect's emitters spawn, anchor and move their particles;
     // an effect with nothing left to do stops. The error text stops the field.
     virtual FOptionalError UpdateParticleOwners(FFieldState& field) = 0;
+
+    // The party's sprite files. Each of the three party slots holds a code: 255 nothing, 0 to 10 a
+    // character's own sprite, 16 + g the sprite of gear g; code c is file c + 5 of the disc's sprite
+    // directory. The slots must be 0 to 2 (the callers check).
+    virtual std::int32_t PartySpriteCode(const FPartySprites& sprites, std::int32_t slot) const = 0;
+    virtual void SetPartySpriteCode(FPartySprites& sprites, std::int32_t slot, std::int32_t code) = 0;
+    // Loads the file of code c into slot s; the slot's code is the caller's to keep. The error text names the
+    // file.
+    virtual FOptionalError LoadSpriteFile(FPartySprites& sprites, std::int32_t slot, std::int32_t code) = 0;
+    // Loads the three members' sprites for walking or riding, rewriting the party characters from the game
+    // state's party slots; nothing when they are loaded for that already.
+    virtual FOptionalError LoadGearSprites(FPartySprites& sprites, bool riding, const FGameState& game,
+                                           std::array<std::uint8_t, 3>& partyCharacters) = 0;
+    // Slot b takes slot a's sprite and code.
+    virtual void CopyPartySpriteSlot(FPartySprites& sprites, std::int32_t from, std::int32_t to) = 0;
+    // The party sprite code of character c: walking, c itself; riding, 16 + its gear byte (16 for a gear
+    // byte of 255); none when the character has no gear byte.
+    virtual std::optional<std::int32_t> PartySpriteFileOf(const FGameState& game, std::int32_t character,
+                                                          bool riding) const = 0;
+    // The map's pilot sprite file of character c from the map's first pilot file (base); none past 10.
+    virtual std::optional<std::int32_t> SpriteFileOfPartySlot(std::int32_t character,
+                                                              std::int32_t base) const = 0;
 };
 
 } // namespace Varnoth

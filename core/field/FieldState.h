@@ -346,6 +346,7 @@ struct FFieldState
     bool InInitPass = false;    // the script machine's RunToEnd
     std::int32_t RunBudget = 0; // 0xFFFF runs to the end; the script machine's Budget
     FFieldScriptFault Fault;    // the script machine's FaultKind and FaultArgument
+    std::int32_t NestedRuns = 0; // runs of another actor's script that a handler started and has not ended
 
     // The number of the map's areas, which the area tests' faults name.
     std::size_t ZoneCount() const noexcept { return Areas.size(); }
@@ -361,6 +362,10 @@ struct FFieldState
     FOptionalError RunInitScripts();
     // Entry e of actor 0 to its end on a scratch copy of its state.
     FOptionalError RunFirstActorScript(std::int32_t entry);
+    // The step after an actor's entry 0 has run to its end: an actor whose run set no model gets the default
+    // body (drawn from no file, not started) and the default-model mark. False when that body fails (its
+    // fault recorded). Count models from 0 (ModelChangeCount) before the run.
+    bool PrepareActorScriptEntry(std::int32_t actor);
     // The frame pass: each actor once, at the priority of its most urgent slot.
     FOptionalError RunScriptsForFrame();
     // Starts the actor's entry at the level in its first free slot; false when the actor has no script

@@ -81,6 +81,16 @@ bool LeaveMustWait(const FFieldState& state) noexcept
            (state.SoundPlayer != nullptr && state.SoundPlayer->IsSongPending());
 }
 
+std::optional<std::uint16_t> DirectionCodeAngle(FFieldState& state, std::uint32_t code) noexcept
+{
+    if (code > 15)
+    {
+        state.Fault.Record(EFieldFault::IndexPastTable, static_cast<std::int32_t>(code));
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>((((code - 2) & 7) << 9) | 0x8000);
+}
+
 std::int32_t DrawFieldRandom(FFieldState& state) noexcept
 {
     if (state.RandomSeed == nullptr)

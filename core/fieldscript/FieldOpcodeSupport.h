@@ -127,6 +127,10 @@ bool LeaveMustWait(const FFieldState& state) noexcept;
 // 0 without a seed. One draw a call: the order of draws is the game's behaviour.
 std::int32_t DrawFieldRandom(FFieldState& state) noexcept;
 
+// The angle of an eight-way direction code (0 to 15): ((c - 2) AND 7) x 512 with bit 15 set, so codes 2 to 9
+// are 0, 512 ... 3,584 and codes 8 to 15 repeat 0 to 7. A code above 15 is fault 9 (c) and none.
+std::optional<std::uint16_t> DirectionCodeAngle(FFieldState& state, std::uint32_t code) noexcept;
+
 // A slot's walk phase (its WalkPhase): what FFieldState::WalkToward walks toward. A point, a point
 // relative to WalkStart, another actor, or the point 4,096 units from WalkStart in a direction.
 inline constexpr std::uint32_t WalkToPointPhase = 0;

@@ -93,6 +93,10 @@ void BuildFieldOpcodeTables(FFieldOpcodeTables& tables)
     RegisterMapChangeOpcodes(registry);
     RegisterLeaveOpcodes(registry);
     RegisterMenuOpcodes(registry);
+    RegisterPartyOpcodes(registry);
+    RegisterPartyMoveOpcodes(registry);
+    RegisterFlagWordOpcodes(registry);
+    RegisterFacingOpcodes(registry);
 }
 
 const FFieldOpcodeTables& GetFieldOpcodeTables()

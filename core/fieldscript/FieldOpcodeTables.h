@@ -69,6 +69,10 @@ void RegisterSoundOpcodes(FFieldOpcodeRegistry& registry);       // FieldSoundOp
 void RegisterMapChangeOpcodes(FFieldOpcodeRegistry& registry);   // FieldMapChangeOpcodes.cpp
 void RegisterLeaveOpcodes(FFieldOpcodeRegistry& registry);       // FieldLeaveOpcodes.cpp
 void RegisterMenuOpcodes(FFieldOpcodeRegistry& registry);        // FieldMenuOpcodes.cpp
+void RegisterPartyOpcodes(FFieldOpcodeRegistry& registry);       // FieldPartyOpcodes.cpp
+void RegisterPartyMoveOpcodes(FFieldOpcodeRegistry& registry);   // FieldPartyMoveOpcodes.cpp
+void RegisterFlagWordOpcodes(FFieldOpcodeRegistry& registry);    // FieldFlagWordOpcodes.cpp
+void RegisterFacingOpcodes(FFieldOpcodeRegistry& registry);      // FieldFacingOpcodes.cpp
 
 // The missing-opcode handlers and the FE dispatcher in every slot, then every family's handlers.
 void BuildFieldOpcodeTables(FFieldOpcodeTables& tables);

@@ -218,15 +218,22 @@ FOptionalError FFieldState::RunInitScripts()
         InInitPass = true;
         if (const std::optional<std::uint16_t> pc = RunCurrentActorScript(RunToEndBudget))
             return WordRunFault(*this, *pc);
-        if (ModelChangeCount != 0)
-            continue;
-        FFieldActorScript& script = ActorScripts[j];
-        if (!SetActorModel(static_cast<std::int32_t>(j), 0, 0, 0, 0x80, 0))
-            return WordRunFault(*this, script.Pc());
-        script.SetStatusFlags(script.StatusFlags() | DefaultModelFlag);
+        if (!PrepareActorScriptEntry(static_cast<std::int32_t>(j)))
+            return WordRunFault(*this, ActorScripts[j].Pc());
     }
     InitScriptsDone = true;
     return std::nullopt;
+}
+
+bool FFieldState::PrepareActorScriptEntry(std::int32_t actor)
+{
+    if (ModelChangeCount != 0)
+        return true;
+    if (!SetActorModel(actor, 0, 0, 0, 0x80, 0))
+        return false;
+    FFieldActorScript& script = ActorScripts[static_cast<std::size_t>(actor)];
+    script.SetStatusFlags(script.StatusFlags() | DefaultModelFlag);
+    return true;
 }
 
 FOptionalError FFieldState::RunFirstActorScript(std::int32_t entry)

@@ -23,6 +23,8 @@ class FFieldActorScript;
 inline constexpr std::int32_t FrameRunBudget = 8;
 inline constexpr std::int32_t RunToEndBudget = 0xFFFF;
 inline constexpr std::int32_t RunInstructionCap = 1025;
+// The most runs of other actors' scripts that handlers may nest inside one another (NestedRuns).
+inline constexpr std::int32_t FieldScriptNestingLimit = 64;
 
 // The run a handler interrupts: the current actor and script, its yield and budget, and its pc.
 struct FFieldScriptRunState

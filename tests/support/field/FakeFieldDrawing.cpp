@@ -1,5 +1,9 @@
 #include "tests/support/field/FakeFieldDrawing.h"
 
+#include "core/state/GameState.h"
+
+#include <algorithm>
+
 namespace Varnoth::Test
 {
 
@@ -34,6 +38,82 @@ FOptionalError FFakeFieldDrawingServices::UpdateParticleOwners(FFieldState&)
     if (ParticleError)
         return FError(*ParticleError);
     return std::nullopt;
+}
+
+FPartySprites* FFakeFieldDrawingServices::PartySpriteHandle() noexcept
+{
+    // The field only carries the pointer (the type is the field drawing's); this fake never reads it.
+    return reinterpret_cast<FPartySprites*>(&Handle);
+}
+
+void FFakeFieldDrawingServices::CheckHandle(const FPartySprites& sprites) const
+{
+    if (reinterpret_cast<const void*>(&sprites) != static_cast<const void*>(&Handle))
+        ++ForeignHandleCalls;
+}
+
+std::int32_t FFakeFieldDrawingServices::PartySpriteCode(const FPartySprites& sprites, std::int32_t slot) const
+{
+    CheckHandle(sprites);
+    return Codes.at(static_cast<std::size_t>(slot));
+}
+
+void FFakeFieldDrawingServices::SetPartySpriteCode(FPartySprites& sprites, std::int32_t slot, std::int32_t code)
+{
+    CheckHandle(sprites);
+    Codes.at(static_cast<std::size_t>(slot)) = code;
+}
+
+FOptionalError FFakeFieldDrawingServices::LoadSpriteFile(FPartySprites& sprites, std::int32_t slot,
+                                                         std::int32_t code)
+{
+    CheckHandle(sprites);
+    SpriteLoads.push_back({slot, code});
+    if (std::find(FailingCodes.begin(), FailingCodes.end(), code) != FailingCodes.end())
+        return FError("the party's sprite file 4/" + std::to_string(code + 5) + " is not in the file index");
+    Loaded.at(static_cast<std::size_t>(slot)) = code;
+    return std::nullopt;
+}
+
+FOptionalError FFakeFieldDrawingServices::LoadGearSprites(FPartySprites& sprites, bool riding, const FGameState&,
+                                                          std::array<std::uint8_t, 3>&)
+{
+    CheckHandle(sprites);
+    GearSpriteLoads.push_back(riding);
+    if (GearSpritesError)
+        return FError(*GearSpritesError);
+    return std::nullopt;
+}
+
+void FFakeFieldDrawingServices::CopyPartySpriteSlot(FPartySprites& sprites, std::int32_t from, std::int32_t to)
+{
+    CheckHandle(sprites);
+    SlotCopies.push_back({from, to});
+    Loaded.at(static_cast<std::size_t>(to)) = Loaded.at(static_cast<std::size_t>(from));
+    Codes.at(static_cast<std::size_t>(to)) = Codes.at(static_cast<std::size_t>(from));
+}
+
+std::optional<std::int32_t> FFakeFieldDrawingServices::PartySpriteFileOf(const FGameState& game,
+                                                                         std::int32_t character, bool riding) const
+{
+    if (std::find(CharactersWithoutFile.begin(), CharactersWithoutFile.end(), character) !=
+        CharactersWithoutFile.end())
+        return std::nullopt;
+    const std::optional<std::uint8_t> gear = GetCharacterByte(game, character);
+    if (!gear)
+        return std::nullopt;
+    if (!riding)
+        return character;
+    return *gear == 255 ? 16 : 16 + *gear;
+}
+
+std::optional<std::int32_t> FFakeFieldDrawingServices::SpriteFileOfPartySlot(std::int32_t character,
+                                                                             std::int32_t base) const
+{
+    static constexpr std::array<std::int32_t, 11> Table{0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 6};
+    if (character < 0 || character > 10)
+        return std::nullopt;
+    return base + Table[static_cast<std::size_t>(character)];
 }
 
 } // namespace Varnoth::Test

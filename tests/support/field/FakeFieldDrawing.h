@@ -61,10 +61,53 @@ class FFakeFieldDrawingServices : public IFieldDrawingServices
     // Counts the call; answers ParticleError when one is set.
     FOptionalError UpdateParticleOwners(FFieldState& field) override;
 
+    // The party's sprite files: the field state's PartySprites is the handle PartySpriteHandle() gives;
+    // calls with any other handle are counted in ForeignHandleCalls. A slot's Codes entry is its code, Loaded the code whose
+    // file its bytes hold (255 none).
+    FPartySprites* PartySpriteHandle() noexcept;
+    std::int32_t PartySpriteCode(const FPartySprites& sprites, std::int32_t slot) const override;
+    void SetPartySpriteCode(FPartySprites& sprites, std::int32_t slot, std::int32_t code) override;
+    // Records the load; fails for a code in FailingCodes, else the slot's bytes become the code's file.
+    FOptionalError LoadSpriteFile(FPartySprites& sprites, std::int32_t slot, std::int32_t code) override;
+    // Records the call; answers GearSpritesError when one is set (the characters are left as they are).
+    FOptionalError LoadGearSprites(FPartySprites& sprites, bool riding, const FGameState& game,
+                                   std::array<std::uint8_t, 3>& partyCharacters) override;
+    void CopyPartySpriteSlot(FPartySprites& sprites, std::int32_t from, std::int32_t to) override;
+    // As the field drawing answers, except that a character in CharactersWithoutFile has none.
+    std::optional<std::int32_t> PartySpriteFileOf(const FGameState& game, std::int32_t character,
+                                                  bool riding) const override;
+    std::optional<std::int32_t> SpriteFileOfPartySlot(std::int32_t character, std::int32_t base) const override;
+
+    struct FSpriteLoad
+    {
+        std::int32_t Slot = 0;
+        std::int32_t Code = 0;
+        friend bool operator==(const FSpriteLoad&, const FSpriteLoad&) = default;
+    };
+    struct FSlotCopy
+    {
+        std::int32_t From = 0;
+        std::int32_t To = 0;
+        friend bool operator==(const FSlotCopy&, const FSlotCopy&) = default;
+    };
+    std::array<std::int32_t, 3> Codes{255, 255, 255};
+    std::array<std::int32_t, 3> Loaded{255, 255, 255};
+    std::vector<FSpriteLoad> SpriteLoads;
+    std::vector<FSlotCopy> SlotCopies;
+    std::vector<bool> GearSpriteLoads; // the riding switch of each call
+    std::vector<std::int32_t> FailingCodes;
+    std::vector<std::int32_t> CharactersWithoutFile;
+    std::optional<std::string> GearSpritesError;
+    mutable std::int32_t ForeignHandleCalls = 0;
+
     std::vector<FGearDraw> GearDraws;
     std::int32_t ParticleSteps = 0;
     std::optional<std::string> ParticleError;
     std::optional<std::string> GearError;
+
+  private:
+    void CheckHandle(const FPartySprites& sprites) const;
+    std::uint8_t Handle = 0;
 };
 
 } // namespace Varnoth::Test
