@@ -12,14 +12,16 @@
 // from the input (save states bring back any camera record), (0x40) music still loading a song, and
 // (0x80) the script entry of the last run. A hash of the whole input sets the rest: whether a song is
 // set and takes track commands, whether bank reads and uploads fail, which effect channels sound, whether
-// every message window is in use, whether a note list is attached and takes notes, and whether the sound
-// is attached at all. The map has a message table of three messages and the window font.
+// every message window is in use, whether a note list is attached and takes notes, whether the sound
+// is attached at all, and whether the party's sprite files are there and load (each file, the gear
+// sprites, a character's file at all). The map has a message table of three messages and the window font.
 
 #include "core/field/FieldState.h"
 #include "core/fieldscript/EventScripts.h"
 #include "core/fieldscript/FieldScriptSlots.h"
 #include "core/state/GameState.h"
 #include "tests/support/field/FakeActorModelSystem.h"
+#include "tests/support/field/FakeFieldDrawing.h"
 #include "tests/support/field/RecordingFieldNotices.h"
 #include "tests/support/field/RecordingFieldSound.h"
 #include "tests/support/field/WalkmeshWriter.h"
@@ -173,6 +175,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if ((hash & 0x40) != 0)
         state->Notices = &notices;
+    // The party's sprite files answer from the hash too.
+    Test::FFakeFieldDrawingServices drawing;
+    state->Drawing = &drawing;
+    if ((hash & 0x100) == 0)
+        state->PartySprites = drawing.PartySpriteHandle();
+    if ((hash & 0x200) != 0)
+        for (std::int32_t code = 0; code < 32; ++code)
+            drawing.FailingCodes.push_back(code);
+    if ((hash & 0x400) != 0)
+        drawing.GearSpritesError = "the party's gear sprites cannot be read";
+    if ((hash & 0x800) != 0)
+        drawing.CharactersWithoutFile = {0, 1, 2, 3};
     // A map's message table of three messages and the window font, so that the message opcodes open
     // their windows.
     static const FBytes messageTable =
@@ -194,6 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         effects.Calls.clear();
         banks.Calls.clear();
         notices.Offered.clear();
+        drawing.SpriteLoads.clear();
+        drawing.SlotCopies.clear();
+        drawing.GearSpriteLoads.clear();
+        drawing.GearDraws.clear();
     };
     state->PartyActors = {0, static_cast<std::uint8_t>(actors > 1 ? 1 : NoPartyMember), NoPartyMember};
     state->PartyCharacters = {1, 2, NoPartyMember};

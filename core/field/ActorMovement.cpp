@@ -170,6 +170,8 @@ FOptionalError FFieldState::MoveActor(std::int32_t actor)
     if (IsWalkingActor(*this, actor))
     {
         FFieldActorScript& script = ActorScripts[static_cast<std::size_t>(actor)];
+        // The position before the move, for the next frame's stuck and still counters.
+        script.KeepLastPosition();
         const std::uint32_t control = script.ControlFlags();
         const std::uint32_t status = script.StatusFlags();
         if (HasBit(control, ActorControl::Held | ActorControl::HeldWithAnimation))

@@ -51,12 +51,6 @@ bool HasBit(std::uint32_t word, std::uint32_t bits) noexcept
     return (word & bits) != 0;
 }
 
-// The integer part of a 16.16 coordinate, as the 16-bit value the previous-frame position keeps.
-std::int16_t IntegerPart16(std::int32_t value) noexcept
-{
-    return static_cast<std::int16_t>(ShiftRightArithmetic(value, 16));
-}
-
 } // namespace
 
 void FFieldState::SetPadInput(const FFieldTickInput& input)
@@ -129,9 +123,7 @@ bool FFieldState::StepPlayerControl(FFieldActorScript& script)
     const std::uint32_t attribute = script.FloorAttribute();
     if (!HasBit(attribute, FloorAttributeBits::Raised))
         StillFrames = 0;
-    else if (IntegerPart16(script.Position(0)) == script.LastPosition(0) &&
-             IntegerPart16(script.Position(1)) == script.LastPosition(1) &&
-             IntegerPart16(script.Position(2)) == script.LastPosition(2))
+    else if (script.OnLastPosition())
         StillFrames = static_cast<std::int16_t>(StillFrames + 1);
 
     // The action request. The floor blocks it where its walk-along bits meet the actor's walk mask bits 9

@@ -116,6 +116,20 @@ bool FFieldActorScript::PlaceOnWalkmesh(FFieldActor& record, const FWalkmesh& wa
     return true;
 }
 
+void FFieldActorScript::KeepLastPosition() noexcept
+{
+    for (std::int32_t axis = 0; axis < 3; ++axis)
+        SetLastPosition(axis, Wrap16(FixedIntegerPart(Position(axis))));
+}
+
+bool FFieldActorScript::OnLastPosition() const noexcept
+{
+    for (std::int32_t axis = 0; axis < 3; ++axis)
+        if (Wrap16(FixedIntegerPart(Position(axis))) != LastPosition(axis))
+            return false;
+    return true;
+}
+
 bool FFieldActorScript::SnapToFloor(FFieldActor& record, const FWalkmesh& walkmesh)
 {
     std::array<FFloorHit, 4> hits{};

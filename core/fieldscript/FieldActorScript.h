@@ -278,6 +278,10 @@ class FFieldActorScript
     // Puts the actor on the floor under its record's placement x and z; a record with the keep-height
     // flag keeps its own y.
     bool SnapToFloor(FFieldActor& record, const FWalkmesh& walkmesh);
+    // The position before the frame's move (LastPosition: the integer parts as 16-bit values), which the move
+    // keeps; the stuck and still counters of the next frame compare the position with it.
+    void KeepLastPosition() noexcept;
+    bool OnLastPosition() const noexcept;
 
     // Whether the actor may stand still this frame (core/field/FieldActors.cpp): not on sliding ground,
     // not moved this frame, not before the first tick moved the actors (tickRan 0), not riding or ridden,

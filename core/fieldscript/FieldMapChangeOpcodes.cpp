@@ -97,10 +97,7 @@ ELeaderStep StepLeaderToward(FFieldState& state, FFieldActorScript& leader, FSpr
     bool arrived = *distance < ArrivalDistance;
     if (!arrived)
     {
-        bool stuck = true;
-        for (std::int32_t axis = 0; axis < 3; ++axis)
-            stuck = stuck && FixedIntegerPart(leader.Position(axis)) == leader.LastPosition(axis);
-        if (stuck)
+        if (leader.OnLastPosition())
         {
             leader.SetStuckFrames(Add16(leader.StuckFrames(), 1));
             arrived = leader.StuckFrames() > StuckFramesLimit;

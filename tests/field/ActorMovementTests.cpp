@@ -123,6 +123,44 @@ TEST(ActorMovementTest, OnlyWalkingActorsWithBothRecordsMove)
     }
 }
 
+// The move keeps the position it starts from, held or not, so that the next frame's stuck and still
+// counters see whether it made progress; an actor that does not walk keeps nothing.
+TEST(ActorMovementTest, TheMoveKeepsThePositionItStartsFrom)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::uint16_t Kind;
+        std::uint32_t Control;
+        bool Kept;
+    };
+    const FCase cases[] = {
+        {"a walker", 0x240, 0, true},
+        {"a held walker", 0x240, 0x1, true},
+        {"a sprite actor that does not walk", 0x40, 0, false},
+    };
+    for (const FCase& c : cases)
+    {
+        FMovingField field;
+        ASSERT_NE(field.Walker(1, -100, -60), nullptr);
+        FFieldActorScript& script = field.Script(1);
+        field.State().Actors[1].Flags = c.Kind;
+        script.SetControlFlags(script.ControlFlags() | c.Control);
+        script.SetPosition(1, -7 * Unit + 0x8000);
+        for (std::int32_t axis = 0; axis < 3; ++axis)
+            script.SetLastPosition(axis, 999);
+        SetPending(script, {4 * Unit, 0, 0});
+
+        const FOptionalError error = field.State().MoveActor(1);
+        EXPECT_FALSE(error) << c.Name << ": " << error.ErrorText();
+        const std::array<std::int16_t, 3> last{script.LastPosition(0), script.LastPosition(1),
+                                               script.LastPosition(2)};
+        EXPECT_EQ(last, (c.Kept ? std::array<std::int16_t, 3>{-100, -7, -60}
+                                : std::array<std::int16_t, 3>{999, 999, 999}))
+            << c.Name;
+    }
+}
+
 TEST(ActorMovementTest, ActorsMissingARecordAreNotWalkers)
 {
     struct FCase

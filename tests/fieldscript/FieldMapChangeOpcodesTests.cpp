@@ -25,6 +25,8 @@ using Support::Imm;
 using Support::Var;
 
 using FieldScriptTest::Assemble;
+using FieldScriptTest::DecodedLength;
+using FieldScriptTest::Instruction;
 
 using FOperands = std::vector<Support::FScriptOperand>;
 
@@ -104,19 +106,6 @@ struct FDoorField
 
     Support::FFieldStateFixture Field;
 };
-
-Support::FScriptAssembler Instruction(const char* mnemonic, const FOperands& operands)
-{
-    Support::FScriptAssembler code;
-    code.Emit(mnemonic, operands).Emit("Hang");
-    return code;
-}
-
-std::uint16_t DecodedLength(const Support::FScriptAssembler& code)
-{
-    const std::optional<FDecodedFieldInstruction> decoded = DecodeFieldInstruction(Assemble(code), 0);
-    return decoded ? static_cast<std::uint16_t>(decoded->Length) : 0;
-}
 
 TEST(FieldMapChangeOpcodesTest, EveryOpcodeAdvancesByItsDecodedLengthOrWaits)
 {

@@ -109,6 +109,29 @@ std::set<std::uint16_t> MenuOpcodes()
     return {0xFE55, 0xFE56, 0xFE57, 0xFE58, 0xFE59, 0xFE5A, 0xFEDA, 0xFECF, 0xFE87};
 }
 
+std::set<std::uint16_t> PartyOpcodes()
+{
+    return {0x16, 0xFE21, 0xFE18, 0xFEC6, 0xFE1A, 0xFE19, 0xFE1E, 0x5C, 0xFE1F, 0xFE20, 0xFEC1};
+}
+
+std::set<std::uint16_t> PartyMoveOpcodes()
+{
+    return {0x0C, 0xA7, 0x15, 0x14, 0xFEB6, 0xFE43, 0xFE44, 0xFEAE, 0xD5, 0xFED9, 0xFE24, 0xFE23, 0xFEB5};
+}
+
+std::set<std::uint16_t> FlagWordOpcodes()
+{
+    std::set<std::uint16_t> opcodes;
+    for (std::uint16_t opcode = 0xFE28; opcode <= 0xFE37; ++opcode)
+        opcodes.insert(opcode);
+    return opcodes;
+}
+
+std::set<std::uint16_t> FacingOpcodes()
+{
+    return {0x69, 0x6A, 0x67, 0x68, 0x6B, 0x6C, 0x5F, 0xAA, 0x6F, 0x70, 0xFE17, 0xFE01, 0x2E, 0xFE71, 0xFE75};
+}
+
 std::set<std::uint16_t> FilledOpcodes(const FFieldOpcodeTables& tables)
 {
     std::set<std::uint16_t> filled;
@@ -146,6 +169,10 @@ TEST(FieldOpcodeTablesTest, EveryFamilyFillsItsOwnSlotsOnce)
         {"map changes", &RegisterMapChangeOpcodes, MapChangeOpcodes()},
         {"leaving the field", &RegisterLeaveOpcodes, LeaveOpcodes()},
         {"menus", &RegisterMenuOpcodes, MenuOpcodes()},
+        {"party", &RegisterPartyOpcodes, PartyOpcodes()},
+        {"party walks and the player's control", &RegisterPartyMoveOpcodes, PartyMoveOpcodes()},
+        {"flag words", &RegisterFlagWordOpcodes, FlagWordOpcodes()},
+        {"facing", &RegisterFacingOpcodes, FacingOpcodes()},
     };
     std::set<std::uint16_t> all;
     for (const FFamily& family : families)
@@ -195,7 +222,7 @@ TEST(FieldOpcodeTablesTest, OpcodesOfFamiliesNotBuiltYetAreFaultOne)
         std::string Sentence;
     };
     const FCase cases[] = {
-        {{0x0C}, 0x0C, "opcode 0C is not implemented"},          // PlayerControl
+        {{0x27, 0}, 0x27, "opcode 27 is not implemented"},       // FreezeActor
         {{0x78, 0, 0, 0}, 0x78, "opcode 78 is not implemented"}, // PreloadMap, which nothing handles
         {{0xFE, 0x3D, 0, 0, 0, 0, 0, 0, 0}, 0xFE3D, "opcode FE 3D is not implemented"}, // SetLightDirection
         {{0xFE, 0xE5}, 0xFEE5, "opcode FE E5 is not implemented"},                      // no instruction

@@ -24,6 +24,7 @@ using Support::Imm;
 using Support::Var;
 
 using FieldScriptTest::Assemble;
+using FieldScriptTest::Instruction;
 
 using FEffects = Support::FRecordingFieldSoundEffects;
 using FBanks = Support::FRecordingFieldInstrumentBanks;
@@ -87,14 +88,6 @@ struct FRunner
 };
 
 // One instruction followed by a Hang.
-Support::FScriptAssembler Instruction(const char* mnemonic,
-                                      const std::vector<Support::FScriptOperand>& operands)
-{
-    Support::FScriptAssembler code;
-    code.Emit(mnemonic, operands).Emit("Hang");
-    return code;
-}
-
 // The decoded length of the code's first instruction.
 std::uint16_t FirstLength(const Support::FScriptAssembler& code)
 {

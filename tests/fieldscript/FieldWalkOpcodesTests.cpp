@@ -25,6 +25,7 @@ using Support::Imm;
 using Support::Var;
 
 using FieldScriptTest::Assemble;
+using FieldScriptTest::Instruction;
 
 using FOperands = std::vector<Support::FScriptOperand>;
 
@@ -99,13 +100,6 @@ struct FWalkField
 
     Support::FFieldStateFixture Field;
 };
-
-Support::FScriptAssembler Instruction(const char* mnemonic, const FOperands& operands)
-{
-    Support::FScriptAssembler code;
-    code.Emit(mnemonic, operands).Emit("Hang");
-    return code;
-}
 
 // The walk under test as actor 0's main loop, then variable 0x90 set once it goes on.
 Support::FScriptAssembler MainWalk(const char* mnemonic, const FOperands& operands)
