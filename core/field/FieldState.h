@@ -396,6 +396,9 @@ struct FFieldState
     // Puts the actor on the walkmesh at (x, z); faults 3, 7 and 29.
     bool PlaceActorAt(std::int32_t actor, std::int16_t x, std::int16_t z, bool anyLayer);
     bool PlaceCurrentActorAt(std::int16_t x, std::int16_t z, bool anyLayer);
+    // The actor record's Matrix made again from its Rotation, its columns scaled by the script state's
+    // Scale; the translation is left alone. Nothing for an actor without both records.
+    void RebuildActorRotation(std::int32_t actor);
 
     // --- Walking on the walkmesh (core/field/WalkmeshWalk.cpp) --------------------------------------
     // Field names of the actor's script state, as this file's comments use them: the first flag word is
@@ -542,6 +545,9 @@ struct FFieldState
     FOptionalError UpdatePositionalSounds();
     // Stops and frees the first slot that plays the actor's sound; nothing when none does.
     void ReleaseActorSound(std::int32_t actor);
+    // The field's sound n on script channel c (core/fieldscript/FieldSoundOpcodes.cpp): the channel pair
+    // 2 x (c AND 7) stops, and sound n (not 0) plays there at full volume in the centre.
+    void PlayFieldSound(std::int32_t sound, std::int32_t channel);
     // Frees the three slots, stops channels 0, 2, 4 and 6 but those the keep mask keeps, and shifts the
     // keep mask down by 4.
     void StopPositionalSounds();

@@ -3,6 +3,7 @@
 #include "core/base/ConsoleMath.h"
 #include "core/field/ActorModelSystem.h"
 #include "core/fieldscript/FieldOpcodeSupport.h"
+#include "core/graphics/FixedTransform.h"
 
 namespace Varnoth
 {
@@ -114,6 +115,17 @@ bool FFieldActorScript::PlaceOnWalkmesh(FFieldActor& record, const FWalkmesh& wa
     SetWanderCounter(0);
     SetFloorHeight(h);
     return true;
+}
+
+void FFieldState::RebuildActorRotation(std::int32_t actor)
+{
+    if (actor < 0 || static_cast<std::size_t>(actor) >= Actors.size() ||
+        static_cast<std::size_t>(actor) >= ActorScripts.size())
+        return;
+    FFieldActor& record = Actors[static_cast<std::size_t>(actor)];
+    const FFieldActorScript& script = ActorScripts[static_cast<std::size_t>(actor)];
+    const FLongVector scale{script.Scale(0), script.Scale(1), script.Scale(2)};
+    record.Matrix = ScaleMatrixColumns(MakeRotationMatrixXyz(record.Rotation), scale).Matrix;
 }
 
 void FFieldActorScript::KeepLastPosition() noexcept

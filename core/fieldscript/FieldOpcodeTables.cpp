@@ -97,6 +97,11 @@ void BuildFieldOpcodeTables(FFieldOpcodeTables& tables)
     RegisterPartyMoveOpcodes(registry);
     RegisterFlagWordOpcodes(registry);
     RegisterFacingOpcodes(registry);
+    RegisterActivityOpcodes(registry);
+    RegisterPropertyOpcodes(registry);
+    RegisterGlideOpcodes(registry);
+    RegisterDoorOpcodes(registry);
+    RegisterAppearanceOpcodes(registry);
 }
 
 const FFieldOpcodeTables& GetFieldOpcodeTables()

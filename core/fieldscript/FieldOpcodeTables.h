@@ -73,6 +73,11 @@ void RegisterPartyOpcodes(FFieldOpcodeRegistry& registry);       // FieldPartyOp
 void RegisterPartyMoveOpcodes(FFieldOpcodeRegistry& registry);   // FieldPartyMoveOpcodes.cpp
 void RegisterFlagWordOpcodes(FFieldOpcodeRegistry& registry);    // FieldFlagWordOpcodes.cpp
 void RegisterFacingOpcodes(FFieldOpcodeRegistry& registry);      // FieldFacingOpcodes.cpp
+void RegisterActivityOpcodes(FFieldOpcodeRegistry& registry);    // FieldActivityOpcodes.cpp
+void RegisterPropertyOpcodes(FFieldOpcodeRegistry& registry);    // FieldPropertyOpcodes.cpp
+void RegisterGlideOpcodes(FFieldOpcodeRegistry& registry);       // FieldGlideOpcodes.cpp
+void RegisterDoorOpcodes(FFieldOpcodeRegistry& registry);        // FieldDoorOpcodes.cpp
+void RegisterAppearanceOpcodes(FFieldOpcodeRegistry& registry);  // FieldAppearanceOpcodes.cpp
 
 // The missing-opcode handlers and the FE dispatcher in every slot, then every family's handlers.
 void BuildFieldOpcodeTables(FFieldOpcodeTables& tables);

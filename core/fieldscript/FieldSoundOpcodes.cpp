@@ -108,19 +108,6 @@ void WaitMusicLoaded(FFieldState& state)
         Advance(state, 1);
 }
 
-// The field's sound n on script channel c: the channel pair stops, and sound n (not 0) plays there at
-// full volume in the centre.
-void PlayFieldSound(FFieldState& state, std::int32_t sound, std::int32_t channel)
-{
-    IFieldSoundEffects* sounds = state.SoundDriver;
-    if (sounds == nullptr)
-        return;
-    const std::int32_t pair = 2 * (channel & 7);
-    sounds->StopChannelPair(pair);
-    if (sound != 0)
-        sounds->PlayEffectOnChannelWith(sound, pair, FullSoundVolume, CentreSoundPan);
-}
-
 // The pair stops, then the sound plays there with the volume and pan, sound 0 too.
 void PlayOnPair(FFieldState& state, std::int32_t sound, std::int32_t pair, std::int32_t volume,
                 std::int32_t pan)
@@ -135,7 +122,7 @@ void PlayOnPair(FFieldState& state, std::int32_t sound, std::int32_t pair, std::
 // PlaySound sound (74 v): on channel 3.
 void PlaySound(FFieldState& state)
 {
-    PlayFieldSound(state, OperandValue(state, 1), DefaultSoundChannel);
+    state.PlayFieldSound(OperandValue(state, 1), DefaultSoundChannel);
     Advance(state, 3);
 }
 
@@ -144,7 +131,7 @@ void PlaySoundOnChannel(FFieldState& state)
 {
     const std::int32_t sound = OperandValue(state, 1);
     const std::int32_t channel = OperandValue(state, 3);
-    PlayFieldSound(state, sound, channel);
+    state.PlayFieldSound(sound, channel);
     Advance(state, 5);
 }
 
@@ -299,6 +286,17 @@ void LoadSoundBank(FFieldState& state)
 }
 
 } // namespace
+
+void FFieldState::PlayFieldSound(std::int32_t sound, std::int32_t channel)
+{
+    IFieldSoundEffects* sounds = SoundDriver;
+    if (sounds == nullptr)
+        return;
+    const std::int32_t pair = 2 * (channel & 7);
+    sounds->StopChannelPair(pair);
+    if (sound != 0)
+        sounds->PlayEffectOnChannelWith(sound, pair, FullSoundVolume, CentreSoundPan);
+}
 
 void RegisterSoundOpcodes(FFieldOpcodeRegistry& registry)
 {

@@ -222,7 +222,7 @@ TEST(FieldOpcodeTablesTest, OpcodesOfFamiliesNotBuiltYetAreFaultOne)
         std::string Sentence;
     };
     const FCase cases[] = {
-        {{0x27, 0}, 0x27, "opcode 27 is not implemented"},       // FreezeActor
+        {{0xFE, 0x8F, 0, 0, 0, 0, 0, 0, 0}, 0xFE8F, "opcode FE 8F is not implemented"}, // ParticleBegin
         {{0x78, 0, 0, 0}, 0x78, "opcode 78 is not implemented"}, // PreloadMap, which nothing handles
         {{0xFE, 0x3D, 0, 0, 0, 0, 0, 0, 0}, 0xFE3D, "opcode FE 3D is not implemented"}, // SetLightDirection
         {{0xFE, 0xE5}, 0xFEE5, "opcode FE E5 is not implemented"},                      // no instruction
