@@ -132,6 +132,33 @@ std::set<std::uint16_t> FacingOpcodes()
     return {0x69, 0x6A, 0x67, 0x68, 0x6B, 0x6C, 0x5F, 0xAA, 0x6F, 0x70, 0xFE17, 0xFE01, 0x2E, 0xFE71, 0xFE75};
 }
 
+std::set<std::uint16_t> ActivityOpcodes()
+{
+    return {0x27, 0x28, 0x29, 0xF6, 0x21, 0x5B, 0x5A, 0x59, 0xFE13, 0xFE14};
+}
+
+std::set<std::uint16_t> PropertyOpcodes()
+{
+    return {0x23, 0x25, 0x22,   0x24,   0x2B, 0x2A, 0xCD,   0xCE,   0xF8, 0x5D, 0x2C, 0x5E, 0xFE45, 0x20,
+            0x18, 0x1F, 0xFE09, 0xFE07, 0x46, 0xF9, 0xFE49, 0xFE0D, 0xD7, 0xD8, 0xD9, 0x2D, 0x2F,   0x30};
+}
+
+std::set<std::uint16_t> GlideOpcodes()
+{
+    return {0x4C, 0x4D, 0x50, 0x51, 0x54, 0x55, 0x45};
+}
+
+std::set<std::uint16_t> DoorOpcodes()
+{
+    return {0xE8, 0xE9, 0xC4, 0xC5};
+}
+
+std::set<std::uint16_t> AppearanceOpcodes()
+{
+    return {0xBD,   0xBE, 0xBF, 0xC0,   0xC1,   0xC2,   0xFA,   0x58,   0xFE03, 0xFE08, 0xFE5F,
+            0xFE9A, 0xDD, 0xE0, 0xFE5E, 0xFE04, 0xFE5B, 0xFE47, 0xFE46, 0xDB,   0xFEC3, 0xFEC4};
+}
+
 std::set<std::uint16_t> FilledOpcodes(const FFieldOpcodeTables& tables)
 {
     std::set<std::uint16_t> filled;
@@ -173,6 +200,11 @@ TEST(FieldOpcodeTablesTest, EveryFamilyFillsItsOwnSlotsOnce)
         {"party walks and the player's control", &RegisterPartyMoveOpcodes, PartyMoveOpcodes()},
         {"flag words", &RegisterFlagWordOpcodes, FlagWordOpcodes()},
         {"facing", &RegisterFacingOpcodes, FacingOpcodes()},
+        {"activity", &RegisterActivityOpcodes, ActivityOpcodes()},
+        {"properties", &RegisterPropertyOpcodes, PropertyOpcodes()},
+        {"glides", &RegisterGlideOpcodes, GlideOpcodes()},
+        {"doors", &RegisterDoorOpcodes, DoorOpcodes()},
+        {"appearance", &RegisterAppearanceOpcodes, AppearanceOpcodes()},
     };
     std::set<std::uint16_t> all;
     for (const FFamily& family : families)
