@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t sectionAt = std::min(in.At, size);
     const std::size_t sectionBytes = std::min(sectionSize, size - sectionAt);
     in.At = sectionAt + sectionBytes;
-    const TResult<FWalkmesh> parsed = ParseWalkmesh(FByteSpan(data + sectionAt, sectionBytes));
+    TResult<FWalkmesh> parsed = ParseWalkmesh(FByteSpan(data + sectionAt, sectionBytes));
     if (parsed)
         state->Walkmesh = &*parsed;
 

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto leader = static_cast<std::uint8_t>(in.Byte());
 
     static const FArctangentTable arctangent = Test::MakeTestArctangentTable();
-    static const FWalkmesh walkmesh = Test::MakeFlatWalkmesh();
+    static FWalkmesh walkmesh = Test::MakeFlatWalkmesh();
     Test::FFakeActorModelSystem models(MaxActors);
     auto state = std::make_unique<FFieldState>();
     state->ArctanTable = &arctangent;

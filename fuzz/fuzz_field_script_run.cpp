@@ -14,7 +14,9 @@
 // set and takes track commands, whether bank reads and uploads fail, which effect channels sound, whether
 // every message window is in use, whether a note list is attached and takes notes, whether the sound
 // is attached at all, and whether the party's sprite files are there and load (each file, the gear
-// sprites, a character's file at all). The map has a message table of three messages and the window font.
+// sprites, a character's file at all), whether the game-state block holds arbitrary bytes, and whether
+// the gear models and the gear loader are there and fail. The map has a message table of three messages
+// and the window font.
 
 #include "core/field/FieldState.h"
 #include "core/fieldscript/EventScripts.h"
@@ -22,6 +24,7 @@
 #include "core/state/GameState.h"
 #include "tests/support/field/FakeActorModelSystem.h"
 #include "tests/support/field/FakeFieldDrawing.h"
+#include "tests/support/field/FieldFixtures.h"
 #include "tests/support/field/RecordingFieldNotices.h"
 #include "tests/support/field/RecordingFieldSound.h"
 #include "tests/support/field/WalkmeshWriter.h"
@@ -132,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t actors = scripts->Entries.size();
 
     static const FArctangentTable arctangent = Test::MakeTestArctangentTable();
-    const FWalkmesh walkmesh = Test::MakeStackedWalkmesh(2);
+    FWalkmesh walkmesh = Test::MakeStackedWalkmesh(2);
     Test::FFakeActorModelSystem models(actors);
     models.RefuseExtraSets = (options & 0x10) != 0;
     FGameState game;
@@ -187,6 +190,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         drawing.GearSpritesError = "the party's gear sprites cannot be read";
     if ((hash & 0x800) != 0)
         drawing.CharactersWithoutFile = {0, 1, 2, 3};
+    // The game state: zeros, or arbitrary bytes (an edited save brings any); the gears' models and loader.
+    if ((hash & 0x1000) != 0)
+    {
+        std::uint32_t fill = hash;
+        for (std::uint8_t& byte : game.Record())
+        {
+            fill = fill * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>(fill >> 24);
+        }
+    }
+    Test::FFakeGearModels* gears = nullptr;
+    if ((hash & 0x2000) == 0)
+    {
+        auto made = std::make_unique<Test::FFakeGearModels>();
+        gears = made.get();
+        if ((hash & 0x4000) != 0)
+            gears->PlaceFailure = "the gears' models cannot place the model";
+        state->GearModels = std::move(made);
+    }
+    Test::FFakeGearSource gearSource;
+    if ((hash & 0x8000) == 0)
+        state->GearSource = &gearSource;
+    if ((hash & 0x10000) != 0)
+        gearSource.Failure = "gear files cannot be read";
     // A map's message table of three messages and the window font, so that the message opcodes open
     // their windows.
     static const FBytes messageTable =
@@ -212,6 +239,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         drawing.SlotCopies.clear();
         drawing.GearSpriteLoads.clear();
         drawing.GearDraws.clear();
+        gearSource.Requests.clear();
+        gearSource.Made.clear();
+        if (gears != nullptr)
+        {
+            gears->Calls.clear();
+            gears->Placed.clear();
+            gears->Failures.clear();
+            gears->Played.clear();
+        }
     };
     state->PartyActors = {0, static_cast<std::uint8_t>(actors > 1 ? 1 : NoPartyMember), NoPartyMember};
     state->PartyCharacters = {1, 2, NoPartyMember};

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,6 @@ namespace Varnoth
 class IActorModelSystem;       // the actor model system: sprites and gears of the actors
 class FPartySprites;           // the party's sprite files, owned by the field program's host
 class IFieldFileReader;        // the session's reader of the disc's files
-class FFieldGearSource;        // the session's loader of gear model files
 class IFieldMusic;             // the field song player (core/sound/FieldSongPlayer.h)
 class IFieldSoundEffects;      // the sound effects and their channels (core/sound/FieldSoundLink.h)
 class IFieldInstrumentBanks;   // the swappable instrument bank (core/sound/FieldSoundLink.h)
@@ -55,6 +55,9 @@ struct FFieldGearSlotModel
     friend bool operator==(const FFieldGearSlotModel&, const FFieldGearSlotModel&) = default;
 };
 
+class IFieldGearModel;
+struct FGearSlotLightingBlock;
+
 // The gears' models module as the field reaches it.
 class IFieldGearModels
 {
@@ -77,6 +80,27 @@ class IFieldGearModels
     // The module's change counter, which counts every model built, texture set queued and model freed;
     // the gear actors' key takes its low 16 bits (GetGearActorKey).
     virtual std::int32_t ChangeCounter() const noexcept = 0;
+
+    // What the gear opcodes do with the models (core/fieldscript/FieldGearOpcodes.cpp).
+    // Detaches and drops the model of slot s (0 to 9; other slots are ignored).
+    virtual void FreeModel(std::int32_t slot) = 0;
+    // Makes the model of slot s from the files read for it, its textures at the texture place
+    // (GearSlotTexturePlace); the error text on failure. The files stay the caller's.
+    virtual FOptionalError PlaceModel(std::int32_t slot, IFieldGearModel& files,
+                                      std::uint64_t texturePlace) = 0;
+    // Records the module's first failure text (FaultText shows it); later ones are ignored.
+    virtual void Fail(std::string_view text) = 0;
+    // The module's light block takes the field's lighting record (its scene header and eight rows), which
+    // the next placed model is lit by.
+    virtual void SetSceneLighting(const FGearSlotLightingBlock& lighting) = 0;
+    // What the placing writes of the model of slot s: its ShownOnActor byte cleared (it is no longer shown
+    // on the actor), its PlacingValue replaced (answering the value it held), its BaseHeight, and its
+    // instance's InstanceX and InstanceZ. Nothing for a free slot or one past nine, where the replaced
+    // PlacingValue answers 0.
+    virtual void ClearShownOnActor(std::int32_t slot) = 0;
+    virtual std::int16_t ReplacePlacingValue(std::int32_t slot, std::int16_t value) = 0;
+    virtual void SetBaseHeight(std::int32_t slot, std::int16_t height) = 0;
+    virtual void SetInstancePosition(std::int32_t slot, std::int32_t x, std::int32_t z) = 0;
 };
 
 // A gear model loaded from the disc that the field keeps for one gear slot until it places or drops it.
@@ -84,6 +108,16 @@ class IFieldGearModel
 {
   public:
     virtual ~IFieldGearModel() = default;
+};
+
+// The session's loader of gear model files (the field drawing's FFieldGearSource implements it).
+class IFieldGearSource
+{
+  public:
+    virtual ~IFieldGearSource() = default;
+    // Reads gear model n's files from the disc: the loaded model, or the error text. The caller gives n
+    // already masked to its low 15 bits (n AND 0x7FFF).
+    virtual TResult<std::unique_ptr<IFieldGearModel>> LoadModel(std::int32_t model) = 0;
 };
 
 // The gear models' lighting record: the geometry state whose light matrix, colour matrix and back colour

@@ -169,7 +169,7 @@ struct FFieldState
     std::uint32_t MapChecksum = 0;         // CRC-32 of the map's unparsed event-script bytes
     std::uint32_t MapWord = 0;             // map number in bits 0-11; bits 14-15 while riding the gears
     std::span<const FFieldArea> Areas;     // the script machine's zones; their count is its zone count
-    const FWalkmesh* Walkmesh = nullptr;
+    FWalkmesh* Walkmesh = nullptr;
     std::span<const FMdlModel> Models;
     const FArctangentTable* ArctanTable = nullptr;
     std::uint32_t* RandomSeed = nullptr; // the console's seed, stepped as seed x 1103515245 + 12345
@@ -239,7 +239,7 @@ struct FFieldState
     std::int32_t GearTextureGeneration = 0;
     std::array<std::unique_ptr<IFieldGearModel>, FieldGearModelSlots> GearModelSlots{};
     FGearSlotLightingBlock GearReturnLighting;
-    FFieldGearSource* GearSource = nullptr;
+    IFieldGearSource* GearSource = nullptr; // the script machine's GearLoader
 
     // --- Player control --------------------------------------------------------------------------------
     bool ControlActive = false;    // the script machine's PlayerControlRan

@@ -58,8 +58,8 @@ struct FWalkmeshLayer
     friend bool operator==(const FWalkmeshLayer&, const FWalkmeshLayer&) = default;
 };
 
-// The parsed section, owned by the loaded map and read-only afterwards. Layers holds the real layers
-// only.
+// The parsed section, owned by the loaded map and read-only afterwards but for single bytes of its
+// attribute words, which the scripts' SetWalkAttrByte replaces. Layers holds the real layers only.
 struct FWalkmesh
 {
     std::vector<FWalkmeshLayer> Layers;

@@ -5,6 +5,9 @@
 #include "core/graphics/FixedTransform.h"
 #include "core/sound/FieldSongPlayer.h"
 #include "core/state/GameRandom.h"
+#include "core/state/GameState.h"
+
+#include <algorithm>
 
 namespace Varnoth::FieldScript
 {
@@ -111,6 +114,23 @@ void WriteMapLeaveVariables(FFieldState& state) noexcept
     state.Variables[3] = static_cast<std::uint16_t>((ShiftRightArithmetic(facing + 256, 9) + 2) & 7);
     state.Variables[4] = static_cast<std::uint16_t>(~ShiftRightArithmetic(view - 256, 9) & 7);
     state.Variables[9] = static_cast<std::uint16_t>(state.Variables[9] + 1);
+}
+
+void AddFieldMoney(FGameState& game, std::int64_t amount, std::uint32_t ceiling) noexcept
+{
+    const std::int64_t money = std::int64_t{GetGold(game)} + amount;
+    SetGold(game, static_cast<std::uint32_t>(std::clamp<std::int64_t>(money, 0, ceiling)));
+}
+
+std::optional<FFieldItemCode> FieldItemCode(FFieldState& state, std::int32_t code) noexcept
+{
+    const auto value = static_cast<std::uint32_t>(code);
+    if (value >= static_cast<std::uint32_t>(ItemListCount) * 256)
+    {
+        state.Fault.Record(EFieldFault::IndexPastTable, static_cast<std::int32_t>(value >> 8));
+        return std::nullopt;
+    }
+    return FFieldItemCode{static_cast<std::int32_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
 } // namespace Varnoth::FieldScript

@@ -144,4 +144,18 @@ inline constexpr std::uint32_t WalkInDirectionPhase = 3;
 // map changes). A leader without a script state is fault 3 with its number; word 2 is written all the same.
 void WriteMapLeaveVariables(FFieldState& state) noexcept;
 
+// The party's money plus a signed amount, summed in 64 bits and held between 0 and the ceiling: the
+// console's 32-bit sum wraps, and money from an edited save may lie anywhere in 32 bits.
+void AddFieldMoney(FGameState& game, std::int64_t amount, std::uint32_t ceiling) noexcept;
+
+// An item opcode's item code: the item list (0 to 4) in its high byte, the item in its low byte.
+struct FFieldItemCode
+{
+    std::int32_t List = 0;
+    std::uint8_t Item = 0;
+};
+// The code's list and item; a code of 1,280 or more (compared unsigned: a negative variable too) names
+// no list and is fault 9 with the code >> 8, and none.
+std::optional<FFieldItemCode> FieldItemCode(FFieldState& state, std::int32_t code) noexcept;
+
 } // namespace Varnoth::FieldScript

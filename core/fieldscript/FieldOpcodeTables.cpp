@@ -102,6 +102,10 @@ void BuildFieldOpcodeTables(FFieldOpcodeTables& tables)
     RegisterGlideOpcodes(registry);
     RegisterDoorOpcodes(registry);
     RegisterAppearanceOpcodes(registry);
+    RegisterPartyRecordOpcodes(registry);
+    RegisterMoneyOpcodes(registry);
+    RegisterSwitchOpcodes(registry);
+    RegisterGearOpcodes(registry);
 }
 
 const FFieldOpcodeTables& GetFieldOpcodeTables()

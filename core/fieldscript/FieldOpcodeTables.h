@@ -78,6 +78,10 @@ void RegisterPropertyOpcodes(FFieldOpcodeRegistry& registry);    // FieldPropert
 void RegisterGlideOpcodes(FFieldOpcodeRegistry& registry);       // FieldGlideOpcodes.cpp
 void RegisterDoorOpcodes(FFieldOpcodeRegistry& registry);        // FieldDoorOpcodes.cpp
 void RegisterAppearanceOpcodes(FFieldOpcodeRegistry& registry);  // FieldAppearanceOpcodes.cpp
+void RegisterPartyRecordOpcodes(FFieldOpcodeRegistry& registry); // FieldPartyRecordOpcodes.cpp
+void RegisterMoneyOpcodes(FFieldOpcodeRegistry& registry);       // FieldMoneyOpcodes.cpp
+void RegisterSwitchOpcodes(FFieldOpcodeRegistry& registry);      // FieldSwitchOpcodes.cpp
+void RegisterGearOpcodes(FFieldOpcodeRegistry& registry);        // FieldGearOpcodes.cpp
 
 // The missing-opcode handlers and the FE dispatcher in every slot, then every family's handlers.
 void BuildFieldOpcodeTables(FFieldOpcodeTables& tables);

@@ -11,8 +11,8 @@
 #include "core/graphics/FixedTransform.h"
 #include "core/state/GameState.h"
 
-#include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace Varnoth
 {
@@ -324,9 +324,8 @@ void SubMoney(FFieldState& state)
         state.Fault.Record(EFieldFault::NoGameState, 0);
         return;
     }
-    const std::int64_t money = std::int64_t{GetGold(*state.GameState)} - OperandValue(state, 1);
-    SetGold(*state.GameState, static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-                                  money, 0, std::numeric_limits<std::uint32_t>::max())));
+    AddFieldMoney(*state.GameState, -std::int64_t{OperandValue(state, 1)},
+                  std::numeric_limits<std::uint32_t>::max());
     Advance(state, 3);
 }
 
@@ -338,14 +337,10 @@ void TakeItem(FFieldState& state)
         state.Fault.Record(EFieldFault::NoGameState, 0);
         return;
     }
-    const auto value = static_cast<std::uint32_t>(OperandValue(state, 1));
-    if (value >= 5 * 256)
-    {
-        state.Fault.Record(EFieldFault::IndexPastTable, static_cast<std::int32_t>(value >> 8));
+    const std::optional<FFieldItemCode> code = FieldItemCode(state, OperandValue(state, 1));
+    if (!code)
         return;
-    }
-    (void)TakeOneFromStateList(*state.GameState, static_cast<std::int32_t>(value >> 8),
-                               static_cast<std::uint8_t>(value));
+    (void)TakeOneFromStateList(*state.GameState, code->List, code->Item);
     Advance(state, 3);
 }
 

@@ -159,6 +159,29 @@ std::set<std::uint16_t> AppearanceOpcodes()
             0xFE9A, 0xDD, 0xE0, 0xFE5E, 0xFE04, 0xFE5B, 0xFE47, 0xFE46, 0xDB,   0xFEC3, 0xFEC4};
 }
 
+std::set<std::uint16_t> PartyRecordOpcodes()
+{
+    return {0x7B,   0x7C,   0x7D,   0x7E,   0x79,   0x7A,   0xFEDB, 0xFEAD, 0xFEB4, 0xFEAB,
+            0xFEAC, 0xFEA4, 0xBA,   0xBB,   0xB9,   0x91,   0xFE3A, 0xFE3B, 0xFE9F, 0xFE41,
+            0xFE42, 0xFEC7, 0xFEA1, 0xFE69, 0xFE6B, 0xFED0, 0xFEE1, 0xFE8B, 0xFEDE, 0xFED1};
+}
+
+std::set<std::uint16_t> MoneyOpcodes()
+{
+    return {0x8F, 0x8E, 0x34, 0x8B, 0x8C};
+}
+
+std::set<std::uint16_t> SwitchOpcodes()
+{
+    return {0x75,   0x72, 0xFE52, 0xFE51, 0xFE50, 0xFE4F, 0xFE54, 0xFE53,
+            0xFEB8, 0xF7, 0x7F,   0xFE39, 0xFEB7, 0xFE99, 0x80};
+}
+
+std::set<std::uint16_t> GearOpcodes()
+{
+    return {0xFE5C, 0xFECA, 0xFE3C, 0xFEAF, 0xFEC5, 0xFECE, 0xFEDC, 0xFE88, 0xFE89};
+}
+
 std::set<std::uint16_t> FilledOpcodes(const FFieldOpcodeTables& tables)
 {
     std::set<std::uint16_t> filled;
@@ -205,6 +228,10 @@ TEST(FieldOpcodeTablesTest, EveryFamilyFillsItsOwnSlotsOnce)
         {"glides", &RegisterGlideOpcodes, GlideOpcodes()},
         {"doors", &RegisterDoorOpcodes, DoorOpcodes()},
         {"appearance", &RegisterAppearanceOpcodes, AppearanceOpcodes()},
+        {"party records", &RegisterPartyRecordOpcodes, PartyRecordOpcodes()},
+        {"money and items", &RegisterMoneyOpcodes, MoneyOpcodes()},
+        {"switches", &RegisterSwitchOpcodes, SwitchOpcodes()},
+        {"gears and lights", &RegisterGearOpcodes, GearOpcodes()},
     };
     std::set<std::uint16_t> all;
     for (const FFamily& family : families)

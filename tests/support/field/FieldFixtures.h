@@ -98,6 +98,67 @@ class FFakeGearModels : public IFieldGearModels
     }
     std::int32_t ChangeCounter() const noexcept override { return Changes; }
 
+    // The gear opcodes' operations. Each call is logged in Calls ("free 2", "light", "place 2", "fail");
+    // the placing operations write Records only for a loaded slot, as the module ignores free ones.
+    void FreeModel(std::int32_t slot) override
+    {
+        Calls.push_back("free " + std::to_string(slot));
+        if (slot >= 0 && slot < 10)
+            Slots[static_cast<std::size_t>(slot)].reset();
+    }
+    // Records the placing; with PlaceFailure set answers it, else loads the slot (a placed model keeps the
+    // record the test gave its slot).
+    FOptionalError PlaceModel(std::int32_t slot, IFieldGearModel& files, std::uint64_t texturePlace) override
+    {
+        Calls.push_back("place " + std::to_string(slot));
+        Placed.push_back({slot, &files, texturePlace});
+        if (PlaceFailure)
+            return FError(*PlaceFailure);
+        if (slot >= 0 && slot < 10 && !Slots[static_cast<std::size_t>(slot)])
+            Slots[static_cast<std::size_t>(slot)] = FFieldGearSlotModel{};
+        return std::nullopt;
+    }
+    // Every text is kept in Failures; the first of a module without a fault becomes its fault text.
+    void Fail(std::string_view text) override
+    {
+        Calls.push_back("fail");
+        Failures.emplace_back(text);
+        if (Fault.empty())
+            Fault = "the gears' models: " + std::string(text);
+    }
+    void SetSceneLighting(const FGearSlotLightingBlock& lighting) override
+    {
+        Calls.push_back("light");
+        Lighting = lighting;
+    }
+    void ClearShownOnActor(std::int32_t slot) override
+    {
+        if (FSlotRecord* record = LoadedRecord(slot))
+            record->ShownOnActor = 0;
+    }
+    std::int16_t ReplacePlacingValue(std::int32_t slot, std::int16_t value) override
+    {
+        FSlotRecord* record = LoadedRecord(slot);
+        if (record == nullptr)
+            return 0;
+        const std::int16_t held = record->PlacingValue;
+        record->PlacingValue = value;
+        return held;
+    }
+    void SetBaseHeight(std::int32_t slot, std::int16_t height) override
+    {
+        if (FSlotRecord* record = LoadedRecord(slot))
+            record->BaseHeight = height;
+    }
+    void SetInstancePosition(std::int32_t slot, std::int32_t x, std::int32_t z) override
+    {
+        if (FSlotRecord* record = LoadedRecord(slot))
+        {
+            record->InstanceX = x;
+            record->InstanceZ = z;
+        }
+    }
+
     std::string Fault;
     std::vector<FModelLightSlot> Lights = std::vector<FModelLightSlot>(10); // what the light search reads
     std::array<std::optional<FFieldGearSlotModel>, 10> Slots{}; // the loaded slots
@@ -115,7 +176,38 @@ class FFakeGearModels : public IFieldGearModels
     };
     std::vector<FPlay> Played;
 
+    // What the placing writes of a slot's model; ShownOnActor starts set so that its clearing shows.
+    struct FSlotRecord
+    {
+        std::uint8_t ShownOnActor = 1;
+        std::int16_t PlacingValue = 0;
+        std::int16_t BaseHeight = 0;
+        std::int32_t InstanceX = 0;
+        std::int32_t InstanceZ = 0;
+        friend bool operator==(const FSlotRecord&, const FSlotRecord&) = default;
+    };
+    std::array<FSlotRecord, 10> Records{};
+    struct FPlace
+    {
+        std::int32_t Slot = 0;
+        const IFieldGearModel* Files = nullptr;
+        std::uint64_t TexturePlace = 0;
+        friend bool operator==(const FPlace&, const FPlace&) = default;
+    };
+    std::vector<FPlace> Placed;
+    std::optional<std::string> PlaceFailure; // the error text every placing answers when set
+    std::vector<std::string> Failures;       // the texts given to Fail, in order
+    FGearSlotLightingBlock Lighting;         // the last lighting record copied in
+    std::vector<std::string> Calls;
+
   private:
+    FSlotRecord* LoadedRecord(std::int32_t slot)
+    {
+        if (slot < 0 || slot >= 10 || !Slots[static_cast<std::size_t>(slot)])
+            return nullptr;
+        return &Records[static_cast<std::size_t>(slot)];
+    }
+
     int* Destroyed;
 };
 
@@ -130,8 +222,32 @@ class FFakeGearModel : public IFieldGearModel
             ++*Destroyed;
     }
 
+    std::int32_t Number = -1; // the gear model the fake loader read it as
+
   private:
     int* Destroyed;
+};
+
+// The gear loader: each read records the number asked for and gives a new FFakeGearModel of that number,
+// or the error text Failure when it is set.
+class FFakeGearSource : public IFieldGearSource
+{
+  public:
+    TResult<std::unique_ptr<IFieldGearModel>> LoadModel(std::int32_t model) override
+    {
+        Requests.push_back(model);
+        if (Failure)
+            return FError(*Failure);
+        auto files = std::make_unique<FFakeGearModel>(Destroyed);
+        files->Number = model;
+        Made.push_back(files.get());
+        return std::unique_ptr<IFieldGearModel>(std::move(files));
+    }
+
+    std::optional<std::string> Failure;
+    std::vector<std::int32_t> Requests;
+    std::vector<const FFakeGearModel*> Made; // the models it gave, in order
+    int* Destroyed = nullptr;                // counts the destruction of the models it gives when set
 };
 
 } // namespace Varnoth::Test
