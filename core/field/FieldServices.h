@@ -25,7 +25,6 @@ namespace Varnoth
 // Named by the areas that define them.
 class IActorModelSystem;       // the actor model system: sprites and gears of the actors
 class FPartySprites;           // the party's sprite files, owned by the field program's host
-class IFieldFileReader;        // the session's reader of the disc's files
 class IFieldMusic;             // the field song player (core/sound/FieldSongPlayer.h)
 class IFieldSoundEffects;      // the sound effects and their channels (core/sound/FieldSoundLink.h)
 class IFieldInstrumentBanks;   // the swappable instrument bank (core/sound/FieldSoundLink.h)
@@ -57,6 +56,16 @@ struct FFieldGearSlotModel
 
 class IFieldGearModel;
 struct FGearSlotLightingBlock;
+
+// The session's reader of the disc's files (the field session implements it): file `file` of disc
+// directory `directory` into the bytes; false when the disc's index has no such file or the read fails.
+// The opcodes that load images read through it.
+class IFieldFileReader
+{
+  public:
+    virtual ~IFieldFileReader() = default;
+    virtual bool ReadFile(std::int32_t directory, std::int32_t file, std::vector<std::uint8_t>& bytes) = 0;
+};
 
 // The gears' models module as the field reaches it.
 class IFieldGearModels

@@ -145,6 +145,7 @@ inline constexpr std::int32_t FieldFixFlagCount = 20;
 // The field's fix switches (FixFlags) are the settings' fix flags 0 to 19 in their numbering
 // (FFixSettings; the keys in core/settings/SettingsKeys.cpp): 1 is the corrected behaviour. The ones the
 // field's own steps read:
+inline constexpr std::size_t FieldFixZeroFrameFadesSnap = 1;         // "fix.zero_frame_fades_snap"
 inline constexpr std::size_t FieldFixMapChangeAtMovies = 4;         // "fix.map_change_waits_whole"
 inline constexpr std::size_t FieldFixScrollersWrapWithinWidth = 5;   // "fix.scrollers_wrap_within_width"
 inline constexpr std::size_t FieldFixInitTurnTurnsWhole = 6;         // "fix.init_turn_turns_whole"

@@ -106,6 +106,10 @@ void BuildFieldOpcodeTables(FFieldOpcodeTables& tables)
     RegisterMoneyOpcodes(registry);
     RegisterSwitchOpcodes(registry);
     RegisterGearOpcodes(registry);
+    RegisterImageOpcodes(registry);
+    RegisterParticleOpcodes(registry);
+    RegisterLightingOpcodes(registry);
+    RegisterScreenEffectOpcodes(registry);
 }
 
 const FFieldOpcodeTables& GetFieldOpcodeTables()

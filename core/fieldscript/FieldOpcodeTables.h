@@ -53,35 +53,39 @@ class FFieldOpcodeRegistry
 };
 
 // The families built so far. Each stores the handlers of its opcodes, and nothing else.
-void RegisterFlowControlOpcodes(FFieldOpcodeRegistry& registry); // FieldFlowOpcodes.cpp
-void RegisterVariableOpcodes(FFieldOpcodeRegistry& registry);    // FieldVariableOpcodes.cpp
-void RegisterThreadOpcodes(FFieldOpcodeRegistry& registry);      // FieldThreadOpcodes.cpp
-void RegisterWorldTestOpcodes(FFieldOpcodeRegistry& registry);   // FieldWorldTestOpcodes.cpp
-void RegisterWalkOpcodes(FFieldOpcodeRegistry& registry);        // FieldWalkOpcodes.cpp
-void RegisterPlacementOpcodes(FFieldOpcodeRegistry& registry);   // FieldPlacementOpcodes.cpp
-void RegisterActorBodyOpcodes(FFieldOpcodeRegistry& registry);   // FieldBodyOpcodes.cpp
-void RegisterCameraOpcodes(FFieldOpcodeRegistry& registry);      // FieldCameraOpcodes.cpp
-void RegisterCameraTurnOpcodes(FFieldOpcodeRegistry& registry);  // FieldCameraTurnOpcodes.cpp
-void RegisterCameraPathOpcodes(FFieldOpcodeRegistry& registry);  // FieldCameraPathOpcodes.cpp
-void RegisterMessageOpcodes(FFieldOpcodeRegistry& registry);     // FieldMessageOpcodes.cpp
-void RegisterMovieOpcodes(FFieldOpcodeRegistry& registry);       // FieldMovieOpcodes.cpp
-void RegisterSoundOpcodes(FFieldOpcodeRegistry& registry);       // FieldSoundOpcodes.cpp
-void RegisterMapChangeOpcodes(FFieldOpcodeRegistry& registry);   // FieldMapChangeOpcodes.cpp
-void RegisterLeaveOpcodes(FFieldOpcodeRegistry& registry);       // FieldLeaveOpcodes.cpp
-void RegisterMenuOpcodes(FFieldOpcodeRegistry& registry);        // FieldMenuOpcodes.cpp
-void RegisterPartyOpcodes(FFieldOpcodeRegistry& registry);       // FieldPartyOpcodes.cpp
-void RegisterPartyMoveOpcodes(FFieldOpcodeRegistry& registry);   // FieldPartyMoveOpcodes.cpp
-void RegisterFlagWordOpcodes(FFieldOpcodeRegistry& registry);    // FieldFlagWordOpcodes.cpp
-void RegisterFacingOpcodes(FFieldOpcodeRegistry& registry);      // FieldFacingOpcodes.cpp
-void RegisterActivityOpcodes(FFieldOpcodeRegistry& registry);    // FieldActivityOpcodes.cpp
-void RegisterPropertyOpcodes(FFieldOpcodeRegistry& registry);    // FieldPropertyOpcodes.cpp
-void RegisterGlideOpcodes(FFieldOpcodeRegistry& registry);       // FieldGlideOpcodes.cpp
-void RegisterDoorOpcodes(FFieldOpcodeRegistry& registry);        // FieldDoorOpcodes.cpp
-void RegisterAppearanceOpcodes(FFieldOpcodeRegistry& registry);  // FieldAppearanceOpcodes.cpp
-void RegisterPartyRecordOpcodes(FFieldOpcodeRegistry& registry); // FieldPartyRecordOpcodes.cpp
-void RegisterMoneyOpcodes(FFieldOpcodeRegistry& registry);       // FieldMoneyOpcodes.cpp
-void RegisterSwitchOpcodes(FFieldOpcodeRegistry& registry);      // FieldSwitchOpcodes.cpp
-void RegisterGearOpcodes(FFieldOpcodeRegistry& registry);        // FieldGearOpcodes.cpp
+void RegisterFlowControlOpcodes(FFieldOpcodeRegistry& registry);  // FieldFlowOpcodes.cpp
+void RegisterVariableOpcodes(FFieldOpcodeRegistry& registry);     // FieldVariableOpcodes.cpp
+void RegisterThreadOpcodes(FFieldOpcodeRegistry& registry);       // FieldThreadOpcodes.cpp
+void RegisterWorldTestOpcodes(FFieldOpcodeRegistry& registry);    // FieldWorldTestOpcodes.cpp
+void RegisterWalkOpcodes(FFieldOpcodeRegistry& registry);         // FieldWalkOpcodes.cpp
+void RegisterPlacementOpcodes(FFieldOpcodeRegistry& registry);    // FieldPlacementOpcodes.cpp
+void RegisterActorBodyOpcodes(FFieldOpcodeRegistry& registry);    // FieldBodyOpcodes.cpp
+void RegisterCameraOpcodes(FFieldOpcodeRegistry& registry);       // FieldCameraOpcodes.cpp
+void RegisterCameraTurnOpcodes(FFieldOpcodeRegistry& registry);   // FieldCameraTurnOpcodes.cpp
+void RegisterCameraPathOpcodes(FFieldOpcodeRegistry& registry);   // FieldCameraPathOpcodes.cpp
+void RegisterMessageOpcodes(FFieldOpcodeRegistry& registry);      // FieldMessageOpcodes.cpp
+void RegisterMovieOpcodes(FFieldOpcodeRegistry& registry);        // FieldMovieOpcodes.cpp
+void RegisterSoundOpcodes(FFieldOpcodeRegistry& registry);        // FieldSoundOpcodes.cpp
+void RegisterMapChangeOpcodes(FFieldOpcodeRegistry& registry);    // FieldMapChangeOpcodes.cpp
+void RegisterLeaveOpcodes(FFieldOpcodeRegistry& registry);        // FieldLeaveOpcodes.cpp
+void RegisterMenuOpcodes(FFieldOpcodeRegistry& registry);         // FieldMenuOpcodes.cpp
+void RegisterPartyOpcodes(FFieldOpcodeRegistry& registry);        // FieldPartyOpcodes.cpp
+void RegisterPartyMoveOpcodes(FFieldOpcodeRegistry& registry);    // FieldPartyMoveOpcodes.cpp
+void RegisterFlagWordOpcodes(FFieldOpcodeRegistry& registry);     // FieldFlagWordOpcodes.cpp
+void RegisterFacingOpcodes(FFieldOpcodeRegistry& registry);       // FieldFacingOpcodes.cpp
+void RegisterActivityOpcodes(FFieldOpcodeRegistry& registry);     // FieldActivityOpcodes.cpp
+void RegisterPropertyOpcodes(FFieldOpcodeRegistry& registry);     // FieldPropertyOpcodes.cpp
+void RegisterGlideOpcodes(FFieldOpcodeRegistry& registry);        // FieldGlideOpcodes.cpp
+void RegisterDoorOpcodes(FFieldOpcodeRegistry& registry);         // FieldDoorOpcodes.cpp
+void RegisterAppearanceOpcodes(FFieldOpcodeRegistry& registry);   // FieldAppearanceOpcodes.cpp
+void RegisterPartyRecordOpcodes(FFieldOpcodeRegistry& registry);  // FieldPartyRecordOpcodes.cpp
+void RegisterMoneyOpcodes(FFieldOpcodeRegistry& registry);        // FieldMoneyOpcodes.cpp
+void RegisterSwitchOpcodes(FFieldOpcodeRegistry& registry);       // FieldSwitchOpcodes.cpp
+void RegisterGearOpcodes(FFieldOpcodeRegistry& registry);         // FieldGearOpcodes.cpp
+void RegisterImageOpcodes(FFieldOpcodeRegistry& registry);        // FieldImageOpcodes.cpp
+void RegisterParticleOpcodes(FFieldOpcodeRegistry& registry);     // FieldParticleOpcodes.cpp
+void RegisterLightingOpcodes(FFieldOpcodeRegistry& registry);     // FieldLightingOpcodes.cpp
+void RegisterScreenEffectOpcodes(FFieldOpcodeRegistry& registry); // FieldScreenEffectOpcodes.cpp
 
 // The missing-opcode handlers and the FE dispatcher in every slot, then every family's handlers.
 void BuildFieldOpcodeTables(FFieldOpcodeTables& tables);

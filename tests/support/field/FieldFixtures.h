@@ -9,9 +9,11 @@
 #include "tests/support/field/FakeActorModelSystem.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Varnoth::Test
@@ -248,6 +250,25 @@ class FFakeGearSource : public IFieldGearSource
     std::vector<std::int32_t> Requests;
     std::vector<const FFakeGearModel*> Made; // the models it gave, in order
     int* Destroyed = nullptr;                // counts the destruction of the models it gives when set
+};
+
+// The disc's files as the field reads them: the files set here, each read recorded; a file not set is a
+// failed read.
+class FFakeFieldFileReader : public IFieldFileReader
+{
+  public:
+    bool ReadFile(std::int32_t directory, std::int32_t file, std::vector<std::uint8_t>& bytes) override
+    {
+        Reads.push_back({directory, file});
+        const auto found = Files.find({directory, file});
+        if (found == Files.end())
+            return false;
+        bytes = found->second;
+        return true;
+    }
+
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::uint8_t>> Files; // (directory, file)
+    std::vector<std::pair<std::int32_t, std::int32_t>> Reads;
 };
 
 } // namespace Varnoth::Test
