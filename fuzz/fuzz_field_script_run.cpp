@@ -15,8 +15,9 @@
 // every message window is in use, whether a note list is attached and takes notes, whether the sound
 // is attached at all, and whether the party's sprite files are there and load (each file, the gear
 // sprites, a character's file at all), whether the game-state block holds arbitrary bytes, and whether
-// the gear models and the gear loader are there and fail. The map has a message table of three messages
-// and the window font.
+// the gear models and the gear loader are there and fail, and whether the disc's files can be read: a
+// file read gives the input from an offset that the file's number chooses, so the image opcodes parse
+// pictures of the input. The map has a message table of three messages and the window font.
 
 #include "core/field/FieldState.h"
 #include "core/fieldscript/EventScripts.h"
@@ -31,9 +32,11 @@
 #include "tests/support/graphics/ArctangentFixture.h"
 #include "tests/support/text/WindowFixtures.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace Varnoth;
 
@@ -72,6 +75,25 @@ std::optional<FEventScripts> ReadScripts(FByteSpan bytes)
     scripts.Bytecode.resize(scripts.Bytecode.size() + EventScriptTailBytes, 0);
     return scripts;
 }
+
+// The disc's files as the fuzzer's input: file n of any directory is the input from byte n mod its size.
+class FInputFiles : public IFieldFileReader
+{
+  public:
+    explicit FInputFiles(FByteSpan input) : Input(input) {}
+    bool ReadFile(std::int32_t directory, std::int32_t file, std::vector<std::uint8_t>& bytes) override
+    {
+        static_cast<void>(directory);
+        if (Input.empty() || file < 0)
+            return false;
+        const std::size_t start = static_cast<std::size_t>(file) % Input.size();
+        bytes.assign(Input.begin() + static_cast<std::ptrdiff_t>(start), Input.end());
+        return true;
+    }
+
+  private:
+    FByteSpan Input;
+};
 
 // The input's FNV-1a hash.
 std::uint32_t InputHash(FByteSpan bytes)
@@ -214,6 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state->GearSource = &gearSource;
     if ((hash & 0x10000) != 0)
         gearSource.Failure = "gear files cannot be read";
+    // The disc's files: any file is the input from an offset that its number chooses.
+    FInputFiles files(FByteSpan(data, size));
+    if ((hash & 0x20000) == 0)
+        state->FileReader = &files;
     // A map's message table of three messages and the window font, so that the message opcodes open
     // their windows.
     static const FBytes messageTable =
@@ -263,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         if (frame == 4 && (options & 8) != 0)
             state->StopScripts[1] = 1;
+        state->Screen.BeginFrame(); // the drawing has carried out the last frame's requests
         const FOptionalError error = state->RunScriptsForFrame();
         forgetCalls();
         Check(!state->Fault.IsSet());

@@ -182,6 +182,28 @@ std::set<std::uint16_t> GearOpcodes()
     return {0xFE5C, 0xFECA, 0xFE3C, 0xFEAF, 0xFEC5, 0xFECE, 0xFEDC, 0xFE88, 0xFE89};
 }
 
+std::set<std::uint16_t> ImageOpcodes()
+{
+    return {0xFE77, 0xFEB1, 0xFEA3, 0xFEDD};
+}
+
+std::set<std::uint16_t> ParticleOpcodes()
+{
+    return {0xFE8F, 0xFEC2, 0xFE90, 0xFE91, 0xFE92, 0xFEA5, 0xFE95, 0xFE93,
+            0xFE94, 0xFEBD, 0xFEC8, 0xFEC9, 0xFE96, 0xFE97, 0x73};
+}
+
+std::set<std::uint16_t> LightingOpcodes()
+{
+    return {0xFE3D, 0xFE3E, 0xFE3F, 0xE7,   0xFE9E, 0xFE8E, 0xFE6A, 0xE5,   0xB3,  0xB4,
+            0xF1,   0xE1,   0xFEDF, 0xFE80, 0xFE82, 0xFE81, 0xFE70, 0xFE1D, 0xFE0C};
+}
+
+std::set<std::uint16_t> ScreenEffectOpcodes()
+{
+    return {0xFE26, 0xFE27, 0xDA, 0xFE40, 0xFE1B, 0xFED4};
+}
+
 std::set<std::uint16_t> FilledOpcodes(const FFieldOpcodeTables& tables)
 {
     std::set<std::uint16_t> filled;
@@ -232,6 +254,10 @@ TEST(FieldOpcodeTablesTest, EveryFamilyFillsItsOwnSlotsOnce)
         {"money and items", &RegisterMoneyOpcodes, MoneyOpcodes()},
         {"switches", &RegisterSwitchOpcodes, SwitchOpcodes()},
         {"gears and lights", &RegisterGearOpcodes, GearOpcodes()},
+        {"images", &RegisterImageOpcodes, ImageOpcodes()},
+        {"particles", &RegisterParticleOpcodes, ParticleOpcodes()},
+        {"lighting", &RegisterLightingOpcodes, LightingOpcodes()},
+        {"screen effects", &RegisterScreenEffectOpcodes, ScreenEffectOpcodes()},
     };
     std::set<std::uint16_t> all;
     for (const FFamily& family : families)
@@ -281,9 +307,8 @@ TEST(FieldOpcodeTablesTest, OpcodesOfFamiliesNotBuiltYetAreFaultOne)
         std::string Sentence;
     };
     const FCase cases[] = {
-        {{0xFE, 0x8F, 0, 0, 0, 0, 0, 0, 0}, 0xFE8F, "opcode FE 8F is not implemented"}, // ParticleBegin
-        {{0x78, 0, 0, 0}, 0x78, "opcode 78 is not implemented"}, // PreloadMap, which nothing handles
-        {{0xFE, 0x3D, 0, 0, 0, 0, 0, 0, 0}, 0xFE3D, "opcode FE 3D is not implemented"}, // SetLightDirection
+        {{0x78, 0, 0, 0}, 0x78, "opcode 78 is not implemented"},             // PreloadMap, which nothing handles
+        {{0xFE, 0xB2, 0, 0, 0}, 0xFEB2, "opcode FE B2 is not implemented"}, // SetPartyHP, nor this
         {{0xFE, 0xE5}, 0xFEE5, "opcode FE E5 is not implemented"},                      // no instruction
         {{0xFE, 0xFF}, 0xFEFF, "opcode FE FF is not implemented"},
     };
@@ -302,6 +327,43 @@ TEST(FieldOpcodeTablesTest, OpcodesOfFamiliesNotBuiltYetAreFaultOne)
         EXPECT_EQ(state.Fault.Argument, c.Argument);
         // The slot's pc is not stored after a fault.
         EXPECT_EQ(state.ActorScripts[0].SlotPc(0), 0);
+    }
+}
+
+// With every family built, 247 one-byte and 218 extended slots hold a handler (the FE slot holds the
+// dispatcher, not a family's handler), and the seventeen named instructions that nothing handles keep the
+// missing-opcode handler: they are fault 1 wherever a script reaches them.
+TEST(FieldOpcodeTablesTest, TheWholeTablesLeaveOnlyTheUnhandledInstructionsEmpty)
+{
+    const std::set<std::uint16_t> filled = FilledOpcodes(GetFieldOpcodeTables());
+    const auto main = static_cast<std::size_t>(
+        std::count_if(filled.begin(), filled.end(), [](std::uint16_t opcode) { return opcode < 0x100; }));
+    EXPECT_EQ(main, 247u);
+    EXPECT_EQ(filled.size() - main, 218u);
+    const std::set<std::uint16_t> unhandled = {0x78,   0x81,   0x82,   0x83,   0x97,   0x9E,
+                                               0x9F,   0xB2,   0xFE6C, 0xFE6D, 0xFE6E, 0xFEB2,
+                                               0xFEB3, 0xFEBE, 0xFED7, 0xFED8, 0xFEE2};
+    std::set<std::uint16_t> named;
+    for (std::uint32_t opcode = 0; opcode < FieldMainOpcodeSlots; ++opcode)
+        if (opcode != 0xFE && FindFieldInstruction(static_cast<std::uint16_t>(opcode)) != nullptr &&
+            !filled.contains(static_cast<std::uint16_t>(opcode)))
+            named.insert(static_cast<std::uint16_t>(opcode));
+    for (std::uint32_t second = 0; second < FieldExtendedOpcodeSlots; ++second)
+        if (const auto opcode = static_cast<std::uint16_t>(0xFE00 + second);
+            FindFieldInstruction(opcode) != nullptr && !filled.contains(opcode))
+            named.insert(opcode);
+    EXPECT_EQ(named, unhandled);
+    for (const std::uint16_t opcode : unhandled)
+    {
+        FBytes code = {0x0E};
+        if (opcode >= 0xFE00)
+            code.insert(code.end(), {0xFE, static_cast<std::uint8_t>(opcode & 0xFF)});
+        else
+            code.push_back(static_cast<std::uint8_t>(opcode));
+        code.resize(code.size() + 16, 0);
+        Support::FFieldStateFixture field(1, code, {{0, 1, 0}});
+        ASSERT_TRUE(field.State->RunScriptsForFrame().has_value()) << opcode;
+        EXPECT_EQ(field.State->Fault.Argument, opcode);
     }
 }
 
