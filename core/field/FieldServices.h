@@ -9,6 +9,7 @@
 #include "core/graphics/FixedTransform.h"
 #include "core/graphics/GeometryState.h"
 
+#include "core/base/Bytes.h"
 #include "core/base/Result.h"
 #include "core/graphics/ModelLightSetup.h"
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,10 @@ class IFieldInstrumentBanks;   // the swappable instrument bank (core/sound/Fiel
 struct FWalkmesh;              // the map's walkmesh
 struct FFieldMessageOverrides; // what the text overrides did to the map's messages
 class FSprite;                 // the sprite engine's record of one sprite
+struct FFieldMap;              // a loaded field map (core/field/FieldMap.h)
+class FFieldActorScript;       // an actor's script state (core/fieldscript/FieldActorScript.h)
+class FIso9660;                // the disc source
+class FDiscFileIndex;          // the disc's file index
 struct FSpriteFile;            // a parsed sprite file
 struct FFieldState;
 class FGameState;
@@ -86,6 +92,10 @@ class IFieldGearModels
     virtual std::vector<FModelLightSlot> LightSlots() const = 0;
     // Frees the models of every slot (before the module is destroyed for a field movie).
     virtual void FreeAllModels() = 0;
+    // The session's frame: the uploads the last frame's drawing has taken are dropped; the in-use flag
+    // tells the module that a field with gears runs.
+    virtual void ClearPendingUploads() = 0;
+    virtual void SetInUse(bool inUse) = 0;
     // The module's change counter, which counts every model built, texture set queued and model freed;
     // the gear actors' key takes its low 16 bits (GetGearActorKey).
     virtual std::int32_t ChangeCounter() const noexcept = 0;
@@ -222,6 +232,34 @@ class IFieldDrawingServices
     // The map's pilot sprite file of character c from the map's first pilot file (base); none past 10.
     virtual std::optional<std::int32_t> SpriteFileOfPartySlot(std::int32_t character,
                                                               std::int32_t base) const = 0;
+
+    // What the field session's map entry, frame and tick ask of the drawing.
+    // The map's sprite section: one parsed sprite file per entry; the error text stops the entry.
+    virtual TResult<std::vector<FSpriteFile>> ParseSpriteSection(FByteSpan section) = 0;
+    // The actor model system of a map over its parsed sprite files and the actors' script states (which
+    // outlive it), with the party's sprite files and the disc for the files it loads later.
+    virtual std::unique_ptr<IActorModelSystem> MakeActorModelSystem(std::span<const FSpriteFile> spriteFiles,
+                                                                    const FFieldMap& map,
+                                                                    FPartySprites* partySprites,
+                                                                    std::vector<FFieldActorScript>& scripts,
+                                                                    const FIso9660* disc,
+                                                                    const FDiscFileIndex* index) = 0;
+    // The gear models' loader over the disc; the session makes one at its first entry.
+    virtual std::unique_ptr<IFieldGearSource> MakeGearSource(const FIso9660* disc, const FDiscFileIndex* index) = 0;
+    // The light setup of the map's two light records and ambient colour, and the lighting geometry state
+    // made from it (its light matrix zero, its colour matrix and back colour loaded).
+    virtual FLightSetup BuildFieldLights(const FFieldMap& map) const = 0;
+    virtual FGeometryState MakeFieldLightingGeometry(const FLightSetup& lights) const = 0;
+    // The entry's vertex animations of the map models and the actors' morph buffers.
+    virtual FOptionalError LoadActorMimeAnimation(FFieldState& field) = 0;
+    // The entry's gear actors: their models set up on the gears' module; the text names the gear.
+    virtual FOptionalError SetUpGearActors(FFieldState& field) = 0;
+    // The tick's steps: the scenery drift and the models carried by other actors and gear joints; the
+    // field's gear models; the party sprite bindings of the actors whose party sprite file was loaded
+    // again ("fix.party_sprites_follow_their_file").
+    virtual FOptionalError UpdateAttachedModels(FFieldState& field) = 0;
+    virtual FOptionalError StepGearModels(FFieldState& field) = 0;
+    virtual void RebindPartySprites(FFieldState& field) = 0;
 };
 
 } // namespace Varnoth

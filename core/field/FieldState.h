@@ -146,12 +146,15 @@ inline constexpr std::int32_t FieldFixFlagCount = 20;
 // (FFixSettings; the keys in core/settings/SettingsKeys.cpp): 1 is the corrected behaviour. The ones the
 // field's own steps read:
 inline constexpr std::size_t FieldFixZeroFrameFadesSnap = 1;         // "fix.zero_frame_fades_snap"
+inline constexpr std::size_t FieldFixSlowFadesRiseFromBlack = 2;     // "fix.slow_fades_rise_from_black"
 inline constexpr std::size_t FieldFixMapChangeAtMovies = 4;         // "fix.map_change_waits_whole"
 inline constexpr std::size_t FieldFixScrollersWrapWithinWidth = 5;   // "fix.scrollers_wrap_within_width"
 inline constexpr std::size_t FieldFixInitTurnTurnsWhole = 6;         // "fix.init_turn_turns_whole"
 inline constexpr std::size_t FieldFixShakeDepthFromItsOwn = 7;       // "fix.shake_depth_from_its_own"
 inline constexpr std::size_t FieldFixLadderOnlyWithItsAnimation = 8; // "fix.ladder_only_with_its_animation"
 inline constexpr std::size_t FieldFixActorsRunInWideView = 12;       // "fix.actors_run_in_wide_view"
+inline constexpr std::size_t FieldFixPartySpritesFollowTheirFile = 13; // "fix.party_sprites_follow_their_file"
+inline constexpr std::size_t FieldFixSpriteFrames = 19;               // "fix.sprite_frames"
 inline constexpr std::int32_t FieldGearSlots = 4;
 inline constexpr std::int32_t FieldGearModelSlots = 8;
 inline constexpr std::uint8_t NoPartyMember = 255;
@@ -287,7 +290,7 @@ struct FFieldState
     // AutoAdvance.
     FMessageContext TextOptions;
     std::uint32_t TextOptionsWord = 0;
-    std::array<std::int64_t, 4> ViewVectors{4096, 4096, 4096, 0};
+    FFixedTransform ViewVectors = FFixedTransform::Identity(); // the camera's view 0 of the last tick
     std::int16_t ProjectionDistance = 512;
 
     // --- Requests --------------------------------------------------------------------------------------
@@ -376,6 +379,24 @@ struct FFieldState
     void ResetPartyVariables();
     // Loads the running slot's idle wait counter from the v operand at Pc + offset.
     void LatchWaitCounter(std::uint32_t operandOffset);
+
+    // --- The tick (core/field/FieldTick.cpp, core/field/FieldTalk.cpp) ----------------------------------
+    // One tick of the field's game logic with the frame's input; the first failing step's fault ends it.
+    FOptionalError Tick(const FFieldTickInput& input);
+    // The scripts-and-actors half of the tick.
+    FOptionalError StepActors();
+    // The layer step of every walking actor other than the leader that may change layers.
+    FOptionalError CheckLayerSteps();
+    // The leader's talks and touches; false when there is no leader (or no arctangent table) to check.
+    bool CheckTalkAndTouch();
+    // The script state of the actor that the leader walks into (with WalkIntoDoors), or none.
+    FFieldActorScript* FindTalkTarget(FFieldActorScript& leader);
+    // The tick's close: the seed's step, a pending field song's load, the input freeze's count.
+    FOptionalError CloseTick();
+    // "the field's tick stopped: " and the text.
+    static FError DescribeTickFault(std::string_view text);
+    // Start was pressed (auto-repeat included) without Cross held while pausing is allowed.
+    bool WantsPause() const noexcept;
 
     // --- Actor bodies and floors (core/fieldscript/FieldActorBodies.cpp) ------------------------------
     // The actor's sprite, or null without an actor model system or sprite.

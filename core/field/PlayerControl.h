@@ -8,7 +8,7 @@
 namespace Varnoth
 {
 
-class FConsoleContext;
+class IFieldDrawSink;
 
 // One frame's input, taken from the merged pad event of the frame. The button words and the
 // stick-direction word come already masked by the session's input mask (0xFFFF, or 0x0FFF while a door
@@ -25,7 +25,7 @@ struct FFieldTickInput
     std::uint32_t Clock = 0;        // the first four bytes of the console's play-time clock
     std::uint8_t ClockByte = 0;     // the clock's fifth byte
     std::int16_t ViewAngle = 0;     // the player's view turn, 4,096 to a turn
-    FConsoleContext* Context = nullptr; // the console's context for the frame
+    IFieldDrawSink* Context = nullptr; // the frame's draw sink (the session's FrameContext)
 
     friend bool operator==(const FFieldTickInput&, const FFieldTickInput&) = default;
 };

@@ -167,6 +167,12 @@ class FSpriteEngine
     std::uint32_t NextGroupId = 0;
     std::uint8_t FaultCode = 0;
     std::uint32_t FaultValue = 0;
+    // What the field writes into the engine: the frame value and flag before every tick, the two words
+    // it keeps across map entries, and "fix.sprite_frames".
+    std::int32_t FrameValue = 0;
+    std::uint8_t FrameFlag = 0;
+    std::array<std::uint32_t, 2> KeptWords{};
+    std::uint8_t SpriteFramesFix = 1;
 
     // Bounds against data that would run without end. Real scenes use a few hundred sprites and
     // programs a few dozen commands between waits; these lie far above both.

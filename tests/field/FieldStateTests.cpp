@@ -55,7 +55,7 @@ TEST(FieldStateTest, ConstructionGivesTheDefaults)
         {
             EXPECT_EQ(state->MovieParams[i], 0) << i;
         }
-    EXPECT_EQ(state->ViewVectors, (std::array<std::int64_t, 4>{4096, 4096, 4096, 0}));
+    EXPECT_EQ(state->ViewVectors, FFixedTransform::Identity());
     for (const FFieldSoundSlot& slot : state->ScriptWords.Slots)
     {
         EXPECT_EQ(slot, (FFieldSoundSlot{0xFFFF, 0xFFFF}));

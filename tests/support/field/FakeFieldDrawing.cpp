@@ -1,6 +1,8 @@
 #include "tests/support/field/FakeFieldDrawing.h"
 
 #include "core/state/GameState.h"
+#include "tests/support/field/FakeActorModelSystem.h"
+#include "tests/support/field/FieldFixtures.h"
 
 #include <algorithm>
 
@@ -35,6 +37,7 @@ FFakeFieldDrawingServices::ComposeFieldGearTransform(const FSceneryPartPose& par
 FOptionalError FFakeFieldDrawingServices::UpdateParticleOwners(FFieldState&)
 {
     ++ParticleSteps;
+    Log.emplace_back("UpdateParticleOwners");
     if (ParticleError)
         return FError(*ParticleError);
     return std::nullopt;
@@ -58,7 +61,8 @@ std::int32_t FFakeFieldDrawingServices::PartySpriteCode(const FPartySprites& spr
     return Codes.at(static_cast<std::size_t>(slot));
 }
 
-void FFakeFieldDrawingServices::SetPartySpriteCode(FPartySprites& sprites, std::int32_t slot, std::int32_t code)
+void FFakeFieldDrawingServices::SetPartySpriteCode(FPartySprites& sprites, std::int32_t slot,
+                                                   std::int32_t code)
 {
     CheckHandle(sprites);
     Codes.at(static_cast<std::size_t>(slot)) = code;
@@ -75,8 +79,8 @@ FOptionalError FFakeFieldDrawingServices::LoadSpriteFile(FPartySprites& sprites,
     return std::nullopt;
 }
 
-FOptionalError FFakeFieldDrawingServices::LoadGearSprites(FPartySprites& sprites, bool riding, const FGameState&,
-                                                          std::array<std::uint8_t, 3>&)
+FOptionalError FFakeFieldDrawingServices::LoadGearSprites(FPartySprites& sprites, bool riding,
+                                                          const FGameState&, std::array<std::uint8_t, 3>&)
 {
     CheckHandle(sprites);
     GearSpriteLoads.push_back(riding);
@@ -85,7 +89,8 @@ FOptionalError FFakeFieldDrawingServices::LoadGearSprites(FPartySprites& sprites
     return std::nullopt;
 }
 
-void FFakeFieldDrawingServices::CopyPartySpriteSlot(FPartySprites& sprites, std::int32_t from, std::int32_t to)
+void FFakeFieldDrawingServices::CopyPartySpriteSlot(FPartySprites& sprites, std::int32_t from,
+                                                    std::int32_t to)
 {
     CheckHandle(sprites);
     SlotCopies.push_back({from, to});
@@ -94,7 +99,8 @@ void FFakeFieldDrawingServices::CopyPartySpriteSlot(FPartySprites& sprites, std:
 }
 
 std::optional<std::int32_t> FFakeFieldDrawingServices::PartySpriteFileOf(const FGameState& game,
-                                                                         std::int32_t character, bool riding) const
+                                                                         std::int32_t character,
+                                                                         bool riding) const
 {
     if (std::find(CharactersWithoutFile.begin(), CharactersWithoutFile.end(), character) !=
         CharactersWithoutFile.end())
@@ -114,6 +120,85 @@ std::optional<std::int32_t> FFakeFieldDrawingServices::SpriteFileOfPartySlot(std
     if (character < 0 || character > 10)
         return std::nullopt;
     return base + Table[static_cast<std::size_t>(character)];
+}
+
+namespace
+{
+
+FOptionalError AnswerOf(const std::optional<std::string>& error)
+{
+    if (error)
+        return FError(*error);
+    return std::nullopt;
+}
+
+} // namespace
+
+TResult<std::vector<FSpriteFile>> FFakeFieldDrawingServices::ParseSpriteSection(FByteSpan)
+{
+    Log.emplace_back("ParseSpriteSection");
+    if (SpriteSectionError)
+        return FError(*SpriteSectionError);
+    return SpriteFiles;
+}
+
+std::unique_ptr<IActorModelSystem>
+FFakeFieldDrawingServices::MakeActorModelSystem(std::span<const FSpriteFile>, const FFieldMap&,
+                                                FPartySprites*, std::vector<FFieldActorScript>&,
+                                                const FIso9660*, const FDiscFileIndex*)
+{
+    Log.emplace_back("MakeActorModelSystem");
+    auto made = std::make_unique<FFakeActorModelSystem>(ActorModelSize);
+    MadeModels.push_back(made.get());
+    return made;
+}
+
+std::unique_ptr<IFieldGearSource> FFakeFieldDrawingServices::MakeGearSource(const FIso9660*,
+                                                                            const FDiscFileIndex*)
+{
+    Log.emplace_back("MakeGearSource");
+    return std::make_unique<FFakeGearSource>();
+}
+
+FLightSetup FFakeFieldDrawingServices::BuildFieldLights(const FFieldMap&) const
+{
+    Log.emplace_back("BuildFieldLights");
+    return Lights;
+}
+
+FGeometryState FFakeFieldDrawingServices::MakeFieldLightingGeometry(const FLightSetup&) const
+{
+    Log.emplace_back("MakeFieldLightingGeometry");
+    return LightingGeometry;
+}
+
+FOptionalError FFakeFieldDrawingServices::LoadActorMimeAnimation(FFieldState&)
+{
+    Log.emplace_back("LoadActorMimeAnimation");
+    return AnswerOf(MimeError);
+}
+
+FOptionalError FFakeFieldDrawingServices::SetUpGearActors(FFieldState&)
+{
+    Log.emplace_back("SetUpGearActors");
+    return AnswerOf(GearActorsError);
+}
+
+FOptionalError FFakeFieldDrawingServices::UpdateAttachedModels(FFieldState&)
+{
+    Log.emplace_back("UpdateAttachedModels");
+    return AnswerOf(AttachedModelsError);
+}
+
+FOptionalError FFakeFieldDrawingServices::StepGearModels(FFieldState&)
+{
+    Log.emplace_back("StepGearModels");
+    return AnswerOf(GearModelsError);
+}
+
+void FFakeFieldDrawingServices::RebindPartySprites(FFieldState&)
+{
+    Log.emplace_back("RebindPartySprites");
 }
 
 } // namespace Varnoth::Test

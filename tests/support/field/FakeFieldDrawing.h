@@ -6,15 +6,20 @@
 
 #include "core/field/FieldServices.h"
 #include "core/graphics/Sprite.h"
+#include "core/graphics/SpriteFile.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace Varnoth::Test
 {
+
+class FFakeActorModelSystem;
 
 class FRecordingDrawSink : public IFieldDrawSink
 {
@@ -58,12 +63,12 @@ class FFakeFieldDrawingServices : public IFieldDrawingServices
     FFixedTransform ComposeFieldGearTransform(const FSceneryPartPose& part,
                                               const std::array<FFixedTransform, 6>& views) const override;
 
-    // Counts the call; answers ParticleError when one is set.
+    // Counts the call and logs it ("UpdateParticleOwners"); answers ParticleError when one is set.
     FOptionalError UpdateParticleOwners(FFieldState& field) override;
 
     // The party's sprite files: the field state's PartySprites is the handle PartySpriteHandle() gives;
-    // calls with any other handle are counted in ForeignHandleCalls. A slot's Codes entry is its code, Loaded the code whose
-    // file its bytes hold (255 none).
+    // calls with any other handle are counted in ForeignHandleCalls. A slot's Codes entry is its code, Loaded
+    // the code whose file its bytes hold (255 none).
     FPartySprites* PartySpriteHandle() noexcept;
     std::int32_t PartySpriteCode(const FPartySprites& sprites, std::int32_t slot) const override;
     void SetPartySpriteCode(FPartySprites& sprites, std::int32_t slot, std::int32_t code) override;
@@ -76,7 +81,43 @@ class FFakeFieldDrawingServices : public IFieldDrawingServices
     // As the field drawing answers, except that a character in CharactersWithoutFile has none.
     std::optional<std::int32_t> PartySpriteFileOf(const FGameState& game, std::int32_t character,
                                                   bool riding) const override;
-    std::optional<std::int32_t> SpriteFileOfPartySlot(std::int32_t character, std::int32_t base) const override;
+    std::optional<std::int32_t> SpriteFileOfPartySlot(std::int32_t character,
+                                                      std::int32_t base) const override;
+
+    // The session's operations. Each call appends its name to Log ("ParseSpriteSection",
+    // "MakeActorModelSystem", "MakeGearSource", "BuildFieldLights", "MakeFieldLightingGeometry",
+    // "LoadActorMimeAnimation", "SetUpGearActors", "UpdateAttachedModels", "StepGearModels",
+    // "RebindPartySprites"); the error of the same name's optional, when set, is the answer.
+    // ParseSpriteSection answers SpriteFiles; MakeActorModelSystem a new FFakeActorModelSystem of
+    // ActorModelSize actors (kept in MadeModels); MakeGearSource an FFakeGearSource; BuildFieldLights
+    // Lights; MakeFieldLightingGeometry LightingGeometry.
+    TResult<std::vector<FSpriteFile>> ParseSpriteSection(FByteSpan section) override;
+    std::unique_ptr<IActorModelSystem> MakeActorModelSystem(std::span<const FSpriteFile> spriteFiles,
+                                                            const FFieldMap& map, FPartySprites* partySprites,
+                                                            std::vector<FFieldActorScript>& scripts,
+                                                            const FIso9660* disc,
+                                                            const FDiscFileIndex* index) override;
+    std::unique_ptr<IFieldGearSource> MakeGearSource(const FIso9660* disc,
+                                                     const FDiscFileIndex* index) override;
+    FLightSetup BuildFieldLights(const FFieldMap& map) const override;
+    FGeometryState MakeFieldLightingGeometry(const FLightSetup& lights) const override;
+    FOptionalError LoadActorMimeAnimation(FFieldState& field) override;
+    FOptionalError SetUpGearActors(FFieldState& field) override;
+    FOptionalError UpdateAttachedModels(FFieldState& field) override;
+    FOptionalError StepGearModels(FFieldState& field) override;
+    void RebindPartySprites(FFieldState& field) override;
+
+    mutable std::vector<std::string> Log;
+    std::vector<FSpriteFile> SpriteFiles;
+    std::optional<std::string> SpriteSectionError;
+    std::optional<std::string> MimeError;
+    std::optional<std::string> GearActorsError;
+    std::optional<std::string> AttachedModelsError;
+    std::optional<std::string> GearModelsError;
+    std::size_t ActorModelSize = 8;
+    std::vector<FFakeActorModelSystem*> MadeModels; // owned by the session that asked
+    FLightSetup Lights;
+    FGeometryState LightingGeometry;
 
     struct FSpriteLoad
     {

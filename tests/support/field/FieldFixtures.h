@@ -56,6 +56,19 @@ struct FFieldStateFixture
 class FFakeGearModels : public IFieldGearModels
 {
   public:
+    void ClearPendingUploads() override
+    {
+        ++UploadClears;
+        Calls.push_back("clear uploads");
+    }
+    void SetInUse(bool inUse) override
+    {
+        InUse = inUse;
+        Calls.push_back(inUse ? "in use" : "not in use");
+    }
+    std::int32_t UploadClears = 0;
+    bool InUse = false;
+
     explicit FFakeGearModels(std::string fault = {}, int* destroyed = nullptr)
         : Fault(std::move(fault)), Destroyed(destroyed)
     {
