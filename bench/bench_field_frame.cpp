@@ -7,14 +7,23 @@
 // the same state, so every frame does the same work. The counter frame_share_percent is the median frame
 // as a share of the 16.7 ms game frame, beside tick_limit_percent, the share that the whole field tick may
 // take (1 ms).
+//
+// The second benchmark times the whole field frame of the session, StepFrame, on the heavy map of the
+// test support (the same walkmesh and walkers' places), entered from a disc with the field drawing's
+// fakes: the 64 walkers walk back and forth under their scripts, the leader walks right and left under
+// the player's pad, the two party members follow it, three actors sound, four message windows stay open,
+// and the tick runs every step of its own (scripts, moves, meetings, layer steps, talks, the camera, the
+// sounds, fades, sprites, windows and scrolls). Each frame goes on from the last. Its counters are the
+// same shares.
 
 #include "bench/BenchTiming.h"
 #include "core/field/FieldMovement.h"
+#include "core/field/FieldSession.h"
 #include "core/field/FieldState.h"
 #include "core/graphics/Sprite.h"
 #include "tests/support/field/FieldFixtures.h"
+#include "tests/support/field/SessionFixtures.h"
 #include "tests/support/field/WalkingFixtures.h"
-#include "tests/support/field/WalkmeshWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,59 +40,11 @@ namespace
 using namespace Varnoth;
 namespace Support = Varnoth::Test;
 
-constexpr std::int32_t Walkers = 64;
-constexpr std::int32_t Followers = 2;
+constexpr std::int32_t Walkers = Support::HeavyMapWalkers;
+constexpr std::int32_t Followers = Support::HeavyMapFollowers;
 constexpr std::int32_t ActorCount = Walkers + Followers;
-constexpr std::int32_t GridColumns = 64;
-constexpr std::int32_t GridRows = 32;
-constexpr std::int32_t GridCell = 32;
 constexpr double FrameMs = 1000.0 / 59.94;
 constexpr double TickLimitMs = 1.0;
-
-// A walking layer of columns x rows squares of `cell` units centred on the origin, at height 0, each
-// square split as MakeSquareLayer splits one and linked to its neighbours across every edge.
-FWalkmeshLayer MakeGridLayer(std::int32_t columns, std::int32_t rows, std::int32_t cell)
-{
-    FWalkmeshLayer layer;
-    const std::int32_t x0 = -columns * cell / 2;
-    const std::int32_t z0 = -rows * cell / 2;
-    for (std::int32_t j = 0; j <= rows; ++j)
-        for (std::int32_t i = 0; i <= columns; ++i)
-            layer.Vertices.push_back(
-                {static_cast<std::int16_t>(x0 + i * cell), 0, static_cast<std::int16_t>(z0 + j * cell)});
-    const auto vertex = [columns](std::int32_t i, std::int32_t j)
-    { return static_cast<std::uint16_t>(j * (columns + 1) + i); };
-    const auto triangle = [columns](std::int32_t i, std::int32_t j, std::int32_t half)
-    { return static_cast<std::int16_t>(2 * (j * columns + i) + half); };
-    for (std::int32_t j = 0; j < rows; ++j)
-        for (std::int32_t i = 0; i < columns; ++i)
-        {
-            // (x0 z0, x0 z1, x1 z0) across the left side, the diagonal and the bottom side; then
-            // (x0 z1, x1 z1, x1 z0) across the top side, the right side and the diagonal.
-            FWalkmeshTriangle first;
-            first.Vertices = {vertex(i, j), vertex(i, j + 1), vertex(i + 1, j)};
-            first.Neighbours = {i > 0 ? triangle(i - 1, j, 1) : std::int16_t{-1}, triangle(i, j, 1),
-                                j > 0 ? triangle(i, j - 1, 1) : std::int16_t{-1}};
-            FWalkmeshTriangle second;
-            second.Vertices = {vertex(i, j + 1), vertex(i + 1, j + 1), vertex(i + 1, j)};
-            second.Neighbours = {j + 1 < rows ? triangle(i, j + 1, 0) : std::int16_t{-1},
-                                 i + 1 < columns ? triangle(i + 1, j, 0) : std::int16_t{-1},
-                                 triangle(i, j, 0)};
-            layer.Triangles.push_back(first);
-            layer.Triangles.push_back(second);
-        }
-    return layer;
-}
-
-// The walking grid and, as the last layer, the camera's ground.
-FWalkmesh MakeFieldWalkmesh()
-{
-    FWalkmesh walkmesh;
-    walkmesh.Layers.push_back(MakeGridLayer(GridColumns, GridRows, GridCell));
-    walkmesh.Layers.push_back(Support::MakeFlatSquareLayer(-2000, -2000, 2000, 2000, 0));
-    walkmesh.Attributes = {0};
-    return walkmesh;
-}
 
 // What a frame changes of a sprite.
 struct FSpriteMotion
@@ -103,14 +64,13 @@ class FFieldFrame
   public:
     FFieldFrame() : Field(ActorCount, {}, {})
     {
-        Field.WithModels().WithArctangentTable().WithWalkmesh(MakeFieldWalkmesh());
+        Field.WithModels().WithArctangentTable().WithWalkmesh(Support::MakeHeavyFieldWalkmesh());
         FFieldState& state = *Field.State;
         // The walkers in eight rows of eight across the grid, each walking 2 units a frame its own way.
         for (std::int32_t a = 0; a < Walkers; ++a)
         {
-            FSprite* sprite =
-                Support::MakeWalkingActor(Field, a, static_cast<std::int16_t>(-840 + (a % 8) * 240),
-                                          static_cast<std::int16_t>(-420 + (a / 8) * 120));
+            const FShortVector start = Support::HeavyMapWalkerStart(a);
+            FSprite* sprite = Support::MakeWalkingActor(Field, a, start.X, start.Z);
             if (sprite == nullptr)
             {
                 Setup = "walker " + std::to_string(a) + " has no floor";
@@ -291,6 +251,137 @@ void FrameOf64WalkersAndTwoFollowers(benchmark::State& state)
 }
 BENCHMARK(FrameOf64WalkersAndTwoFollowers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The heavy map's session, entered and run past its fade until its four windows are open.
+class FHeavySession
+{
+  public:
+    FHeavySession() : Fixture(Support::HeavyFieldMapArchive(), Support::HeavyMapNumber)
+    {
+        if (const FOptionalError entered = Fixture.Enter())
+        {
+            Setup = std::string(entered.ErrorText());
+            return;
+        }
+        Support::SetPartyCharacterIds(Fixture.State());
+        const std::vector<FFieldActorScript> entered = Fixture.State().ActorScripts;
+        for (int frame = 0; frame < 48 && !Setup; ++frame)
+        {
+            Fixture.ForgetCalls();
+            Setup = Step();
+        }
+        for (std::int32_t a = Walkers; a < ActorCount && !Setup; ++a)
+            if (Fixture.State().ActorScripts[static_cast<std::size_t>(a)].Position(0) ==
+                entered[static_cast<std::size_t>(a)].Position(0))
+                Setup = "party member " + std::to_string(a) + " does not follow the leader";
+        if (!Setup && Fixture.Session().Phase != EFieldPhase::Running)
+            Setup = "the heavy map does not reach its running phase";
+        if (!Setup && OpenWindows() != 4)
+            Setup = "the heavy map has " + std::to_string(OpenWindows()) + " message windows open, not 4";
+    }
+
+    const std::optional<std::string>& SetupError() const { return Setup; }
+
+    // One frame, the leader walking right for 100 frames and then left for 100; the first fault's text.
+    std::optional<std::string> Step()
+    {
+        const std::uint16_t buttons = (Frame++ / 100) % 2 == 0 ? RightButton : LeftButton;
+        if (const FOptionalError error = Fixture.Step(buttons))
+            return std::string(error.ErrorText());
+        return std::nullopt;
+    }
+
+    // The doubles' records of the last frame's calls, emptied between timed frames.
+    void ForgetCalls() { Fixture.ForgetCalls(); }
+
+    std::int32_t OpenWindows()
+    {
+        std::int32_t open = 0;
+        for (const FFieldMessageWindow& window : Fixture.State().MessageWindows)
+            open += window.InUse ? 1 : 0;
+        return open;
+    }
+    std::int32_t SoundingActors()
+    {
+        std::int32_t sounding = 0;
+        for (const FFieldSoundSlot& slot : Fixture.State().ScriptWords.Slots)
+            sounding += slot.Actor != 0xFFFF ? 1 : 0;
+        return sounding;
+    }
+
+  private:
+    static constexpr std::uint16_t RightButton = 0x2000; // the game's pad word
+    static constexpr std::uint16_t LeftButton = 0x8000;
+
+    Support::FFieldSessionFixture Fixture;
+    std::optional<std::string> Setup;
+    std::int32_t Frame = 0;
+};
+
+// The milliseconds of `frames` session frames.
+std::vector<double> TimeSessionFrames(FHeavySession& session, int frames, std::optional<std::string>& error)
+{
+    std::vector<double> times;
+    for (int i = 0; i < frames && !error; ++i)
+    {
+        session.ForgetCalls();
+        const auto start = std::chrono::steady_clock::now();
+        error = session.Step();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return times;
+}
+
+void SessionFrameOfTheHeavyMap(benchmark::State& state)
+{
+    FHeavySession session;
+    if (session.SetupError())
+    {
+        state.SkipWithError(session.SetupError()->c_str());
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        session.ForgetCalls();
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<std::string> error = session.Step();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000.0);
+        if (error)
+        {
+            state.SkipWithError(error->c_str());
+            return;
+        }
+    }
+    const double median = Bench::Median(std::move(times));
+    state.counters["frame_share_percent"] = 100.0 * median / FrameMs;
+    state.counters["tick_limit_percent"] = 100.0 * TickLimitMs / FrameMs;
+}
+BENCHMARK(SessionFrameOfTheHeavyMap)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void PrintSessionComparison()
+{
+    FHeavySession session;
+    if (session.SetupError())
+    {
+        std::printf("field session frame: %s\n", session.SetupError()->c_str());
+        return;
+    }
+    std::optional<std::string> error;
+    (void)TimeSessionFrames(session, 60, error); // warm up
+    const double median = Bench::Median(TimeSessionFrames(session, 2000, error));
+    std::printf(
+        "field session frame (StepFrame) of the heavy map, %d walkers and %d followers on a %d-triangle "
+        "walkmesh, %d positional sounds, %d message windows open: median %.4f ms, %.2f%% of the %.1f ms "
+        "game frame; limit: the whole field tick's %.0f ms, %.2f%%%s%s\n",
+        Walkers, Followers, 2 * Support::HeavyMapGridColumns * Support::HeavyMapGridRows,
+        session.SoundingActors(), session.OpenWindows(), median, 100.0 * median / FrameMs, FrameMs,
+        TickLimitMs, 100.0 * TickLimitMs / FrameMs, error ? " -- " : "", error ? error->c_str() : "");
+}
+
 void PrintComparison()
 {
     FFieldFrame frame;
@@ -306,9 +397,9 @@ void PrintComparison()
         "field frame of %d walkers and %d followers on a %d-triangle walkmesh (moves, turns, layer "
         "steps, the trail; %d actors moved): median %.4f ms, %.2f%% of the %.1f ms game frame; limit: "
         "the whole field tick's %.0f ms, %.2f%%%s%s\n",
-        Walkers, Followers, 2 * GridColumns * GridRows, frame.MovedActors(), median, 100.0 * median / FrameMs,
-        FrameMs, TickLimitMs, 100.0 * TickLimitMs / FrameMs, error ? " -- " : "",
-        error ? error->c_str() : "");
+        Walkers, Followers, 2 * Support::HeavyMapGridColumns * Support::HeavyMapGridRows, frame.MovedActors(),
+        median, 100.0 * median / FrameMs, FrameMs, TickLimitMs, 100.0 * TickLimitMs / FrameMs,
+        error ? " -- " : "", error ? error->c_str() : "");
 }
 
 } // namespace
@@ -319,5 +410,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintComparison();
+    PrintSessionComparison();
     return 0;
 }

@@ -40,12 +40,12 @@ constexpr std::uint32_t SwitchedOff = ActorControl::Held; // 0x1: takes no part 
 constexpr std::uint32_t CannotBePushed = 0x10;
 constexpr std::uint32_t NoMeetings = 0x80;
 constexpr std::uint32_t ActionRequest = ActorControl::MoveSettings; // 0x800
-constexpr std::uint32_t BoxShaped = 0x2000;
+constexpr std::uint32_t BoxShaped = ActorControl::BoxShaped;
 constexpr std::uint32_t LeaderBusy = ActionRequest | ActorControl::FixedHeight; // 0x40800
 
 // Second flag word.
-constexpr std::uint32_t Platform = 0x80;
-constexpr std::uint32_t LeaderOver = 0x100;
+constexpr std::uint32_t Platform = ActorStatus::Platform;     // 0x80
+constexpr std::uint32_t LeaderOver = ActorStatus::LeaderOver; // 0x100
 constexpr std::uint32_t LeaderStays = 0x4000;
 constexpr std::uint32_t LeaderNewlyOn = 0x8000;
 constexpr std::uint32_t TouchedByLeader = 0x400000;
@@ -61,10 +61,6 @@ constexpr std::int32_t StepUpReach = 16;
 constexpr std::int32_t PushCounterStep = 2;
 constexpr std::int32_t PushCounterHolds = 32;
 constexpr std::int32_t PushCounterTop = 48;
-
-// A sprite whose program holds (stopped, not running: state 1 of the sprite's run bits 28-29).
-constexpr std::uint32_t SpriteRunStateShift = 28;
-constexpr std::uint32_t SpriteHeldState = 1;
 
 // The schedule's bounds on the scaled period.
 constexpr std::int32_t LongestScaledPeriod = 65533;
@@ -305,7 +301,7 @@ FOptionalError FFieldState::CheckMeetings()
     }
 
     const FSprite* const sprite = ActorSprite(leaderActor);
-    if (sprite != nullptr && ((sprite->StepFlags >> SpriteRunStateShift) & 3) == SpriteHeldState)
+    if (sprite != nullptr && sprite->ProgramStopped())
     {
         LeaderSpriteHalted = true;
         leader.SetControlFlags(leader.ControlFlags() & ~ActionRequest);

@@ -32,11 +32,14 @@ inline constexpr std::uint32_t WalkMaskShift = 8;     // bits 8-10: the walk mas
 inline constexpr std::uint32_t BorrowedMasks = 0x600; // walk mask bits 9 and 10, which a leader borrows
 inline constexpr std::uint32_t MoveSettings = 0x800;  // the animation that MoveSettings word 0 gives
 inline constexpr std::uint32_t Falling = 0x1000;      // set while falling, by the layer step
+inline constexpr std::uint32_t BoxShaped = 0x2000;    // met, talked to and touched by its box, not its radius
 inline constexpr std::uint32_t Player = 0x4000;       // under player control
 inline constexpr std::uint32_t NoTurning = 0x8000;
 inline constexpr std::uint32_t HeldWithAnimation = 0x10000; // held, and takes no layer step
+inline constexpr std::uint32_t TalkDisabled = 0x20000;      // DisableTalk: neither talked to nor touched
 inline constexpr std::uint32_t FixedHeight = 0x40000;       // stands at its fixed height
 inline constexpr std::uint32_t OnFloorLatch = 0x400000;     // cleared on landing; the actor cannot rest
+inline constexpr std::uint32_t StateFlag23 = 0x800000;      // a script's state flag; also: not touched
 inline constexpr std::uint32_t Follower = 0x1000000;        // walks the party trail
 inline constexpr std::uint32_t NoAutomaticAnimation = 0x2000000;
 // The same bit: the sprite actors' drawing draws no sprite for the actor.
@@ -50,7 +53,9 @@ namespace ActorStatus // the second flag word (FFieldActorScript::StatusFlags)
 inline constexpr std::uint32_t ClosedLayers = 0x7; // bits 0-2: walking layers 0-2 closed to the actor
 inline constexpr std::uint32_t IgnoreAttributesShift =
     3;                                                  // bits 3-6: ignore the attribute words of layers 0-3
+inline constexpr std::uint32_t Platform = 0x80;         // a solid model actor that the leader stands on
 inline constexpr std::uint32_t CarryingPlatform = 0xC0; // both: a platform that carries its riders
+inline constexpr std::uint32_t LeaderOver = 0x100;      // the leader is over this platform
 inline constexpr std::uint32_t OffScreenMask = 0x600;   // equal to OffScreen: neither moved nor turned
 inline constexpr std::uint32_t OffScreen = 0x200;
 inline constexpr std::uint32_t OnLadder = 0x1000; // held on a ladder in the ladder animation
@@ -60,6 +65,7 @@ inline constexpr std::uint32_t LargeVelocity = 0x80000;
 inline constexpr std::uint32_t NotTurned = 0x100000;
 inline constexpr std::uint32_t HeldFollowsRequests = 0x200000; // also: no layer step
 inline constexpr std::uint32_t SpriteByMoveDirection = 0x1000000;
+inline constexpr std::uint32_t TalkEntryEnds = 0x4000000; // the actor's entry 2 begins with End: no talk
 } // namespace ActorStatus
 
 namespace FloorAttributeBits // a walkmesh attribute word

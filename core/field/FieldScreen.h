@@ -261,6 +261,7 @@ struct FFieldScreen
     std::int32_t BlendZoom = 4096;
     std::uint32_t CaptureNumber = 0;
     std::array<std::uint8_t, 16> Picture{}; // the map picture
+    bool PictureOn = false;                 // the map picture is drawn this frame
     bool MenuFadeOn = false;
     std::uint8_t MenuFadeLevel = 0;
     std::int16_t HudAngle = 0;

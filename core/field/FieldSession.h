@@ -240,8 +240,10 @@ class FFieldSession
     FOptionalError StepEntryBlend();
     FOptionalError StepPadMissing();
     FOptionalError StepPaused();
-    // The gears' return lighting from the session's light values (zero unless both are valid).
-    void BuildLightView();
+    // The gears' return lighting from the host's view and the session's light values: zero unless
+    // ViewValid and LightsValid are both set. RefreshLightView stores it in the field state's
+    // GearReturnLighting.
+    [[nodiscard]] FGearSlotLightingBlock BuildLightView() const;
     void RefreshLightView();
 
     // --- The map entry (core/field/FieldEntry.cpp) -----------------------------------------------------
@@ -277,12 +279,16 @@ class FFieldSession
     FFieldSnapshot Snapshot; // the field kept across a battle or a save state
     bool HasSnapshot = false;
     std::uint32_t EntryCount = 0;
-    // The host's view record and the light values that the tick keeps.
+    // The host's view record and the light values that the gears' return lighting is built from: the
+    // light rows (the current light transform: the map's light directions through the lit actor's model
+    // or the gear joint lit last) and the colour rows (colour matrix and back colour). The map entry sets
+    // all three from its lighting geometry state; the tick sets them from the lit actor with the map's
+    // built lights, or, on a map with gears, the transform from the gears' light search and the colours
+    // from the screen's light setup.
     FFieldHostView LightView;
-    FFixedTransform LightTransform = FFixedTransform::Identity(); // the current light transform
-    FFixedTransform LightValues;                                  // the light matrix of the last lit actor
-    FFixedTransform GearLightValues;                              // the colour values of the gears' light
-    std::array<std::int32_t, 3> GearBackColour{};
+    FFixedTransform LightTransform = FFixedTransform::Identity();
+    FFixedTransform LightColours;
+    std::array<std::int32_t, 3> LightBackColour{};
     bool ViewValid = false;
     bool LightsValid = false;
     EFieldPhase Phase = EFieldPhase::EntryFade;

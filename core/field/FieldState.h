@@ -395,7 +395,8 @@ struct FFieldState
     FOptionalError CloseTick();
     // "the field's tick stopped: " and the text.
     static FError DescribeTickFault(std::string_view text);
-    // Start was pressed (auto-repeat included) without Cross held while pausing is allowed.
+    // Start was pressed (auto-repeat included) without Cross held while pausing is allowed (the frame
+    // step's, core/field/FieldFrameStep.cpp).
     bool WantsPause() const noexcept;
 
     // --- Actor bodies and floors (core/fieldscript/FieldActorBodies.cpp) ------------------------------

@@ -31,8 +31,8 @@ using namespace FieldScript;
 constexpr std::uint16_t RecordHiddenFlag = FieldActorNoMapModel; // 0x20
 
 // ControlFlags.
-constexpr std::uint32_t TalkDisabledFlag = 0x20000;
-constexpr std::uint32_t StateFlag23 = 0x800000;
+constexpr std::uint32_t TalkDisabledFlag = ActorControl::TalkDisabled; // 0x20000
+constexpr std::uint32_t StateFlag23 = ActorControl::StateFlag23;       // 0x800000
 
 // StatusFlags.
 constexpr std::uint32_t ShowFlag = 0x400;

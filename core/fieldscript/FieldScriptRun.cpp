@@ -1,5 +1,6 @@
 #include "core/fieldscript/FieldScriptRun.h"
 
+#include "core/field/FieldMovement.h"
 #include "core/fieldscript/FieldOpcodeSupport.h"
 #include "core/fieldscript/FieldOpcodeTables.h"
 #include "core/fieldscript/FieldScriptSlots.h"
@@ -13,7 +14,8 @@ namespace
 
 using namespace FieldScript;
 
-constexpr std::uint32_t EndsWithEndFlag = 0x4000000;    // the actor's entry 2 begins with End
+// The actor's entry 2 begins with End: it has nothing to talk.
+constexpr std::uint32_t EndsWithEndFlag = ActorStatus::TalkEntryEnds;
 constexpr std::uint32_t DefaultModelFlag = 0x800;       // the init pass gave the actor the default body
 constexpr std::uint32_t TurnStartControlBit = 1u << 24; // cleared at the start of every actor's turn
 constexpr std::uint16_t RunsAnyScriptFlags = 0x0F00;    // of the actor record: the actor takes part

@@ -372,6 +372,12 @@ class FSprite : public FSpriteData
                (std::uint32_t{PrimitiveCode} << 24);
     }
     bool FacingMirrored() const noexcept { return (AnimFlags & SpriteAnimFlags::FacingMirrored) != 0; }
+    // The program's run state (StepFlags bits 28-29) is 1: it has stopped and is not running. The field
+    // reads this as the sprite's state 1 (its action has ended).
+    bool ProgramStopped() const noexcept
+    {
+        return (StepFlags & (SpriteStepFlags::Stopped | SpriteStepFlags::Running)) == SpriteStepFlags::Stopped;
+    }
     // The offset (OffsetX, OffsetY) shifted by the offset shift, x negated for a mirrored facing, times
     // Scale / 4,096 (SpriteQuads.cpp).
     std::array<std::int32_t, 2> ScaledOffset() const noexcept;

@@ -55,6 +55,7 @@
 #include "tests/support/field/FieldArchiveWriter.h"
 #include "tests/support/field/FieldMapDisc.h"
 #include "tests/support/field/FieldProgramWriter.h"
+#include "tests/support/field/SessionFixtures.h"
 #include "tests/support/field/SnapshotFixtures.h"
 #include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
@@ -1543,8 +1544,8 @@ void FieldScriptRunSeeds(const FSeedFolder& seeds)
     seeds.Write("fuzz_field_script_run", "two-actors-bare.bin", bare);
 }
 
-// Field maps: an archive with actors and every section, one whose sections all lie in its header, and the
-// drawing tables of the compact fuzz row.
+// Field maps: an archive with actors and every section, one whose sections all lie in its header, the
+// session's smallest and heavy maps, and the drawing tables of the compact fuzz row.
 void FieldMapSeeds(const FSeedFolder& seeds)
 {
     Support::FFieldArchiveSpec spec;
@@ -1570,6 +1571,16 @@ void FieldMapSeeds(const FSeedFolder& seeds)
     Support::FFakeArchiveImages images;
     if (seeds.Accepts(BuildFieldMapAssets(mapArchive, mapStream, images).HasValue(), "map.bin"))
         seeds.Write("fuzz_field_map_assets", "map.bin", assets);
+
+    // The session's maps, each of which enters: the smallest map and the heavy one.
+    for (const auto& [name, archive] : {std::pair{"smallest-map.bin", Support::MakeSmallestMapArchive()},
+                                        std::pair{"heavy-map.bin", Support::HeavyFieldMapArchive()}})
+    {
+        Support::FFieldSessionFixture session(archive, Support::SmallestMapNumber);
+        if (seeds.Accepts(!session.Enter().has_value(), name))
+            seeds.Write("fuzz_field_session", name,
+                        Support::MakeFieldMapFuzzInput(archive, Support::MakeFieldMapStream()));
+    }
 
     const FFieldDrawingCatalogue& catalogue = Support::FuzzDrawingCatalogue();
     Support::FFieldProgramWriter program(catalogue.Rows[0]);

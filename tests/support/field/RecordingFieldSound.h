@@ -179,4 +179,14 @@ class FRecordingFieldInstrumentBanks : public IFieldInstrumentBanks
     bool Uploads = true; // the answer of UploadBank
 };
 
+// The driver's pause: every call becomes one entry of Calls ("Pause" or "Resume").
+class FRecordingFieldSoundPause : public IFieldSoundPause
+{
+  public:
+    void Pause() override { Calls.emplace_back("Pause"); }
+    void Resume() override { Calls.emplace_back("Resume"); }
+
+    std::vector<std::string> Calls;
+};
+
 } // namespace Varnoth::Test
