@@ -88,8 +88,9 @@ FShortVector HeavyMapWalkerStart(std::int32_t walker);
 // The heavy map's archive, written once. Actor 0 is party character 0 and the leader under the player's
 // control; walkers 1 to 63 walk back and forth along their own directions for 40 frames each way, and
 // walkers 60 to 63 first open a message window each (the four windows stay open); walkers 10, 20 and 30
-// sound a positional sound; actors 64 and 65 are party characters 1 and 2, which follow the leader.
-// Every actor has talk and touch scripts that return.
+// sound a positional sound; actors 64 and 65 are party characters 1 and 2, which follow the leader once
+// they know their character ids (SetPartyCharacterIds). Every actor has talk and touch scripts that
+// return.
 const FBytes& HeavyFieldMapArchive();
 
 // The party slots' actors take their characters as their character ids, which the party trail reads to
