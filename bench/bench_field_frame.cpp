@@ -113,6 +113,8 @@ class FFieldFrame
     const std::optional<std::string>& SetupError() const { return Setup; }
 
     // Back to the state the frames start from.
+    // Each frame starts from the kept state.
+    void Prepare() { Restore(); }
     void Restore()
     {
         FFieldState& state = *Field.State;
@@ -206,35 +208,37 @@ class FFieldFrame
     std::array<std::int32_t, 2> KeptTrailCursors{};
 };
 
-// The milliseconds of `frames` frames, each from the kept state.
-std::vector<double> TimeFrames(FFieldFrame& frame, int frames, std::optional<std::string>& error)
+// One frame of a benchmarked subject: made ready (Prepare), then timed (Step, an error or none).
+// The milliseconds of `frames` frames.
+template <typename TSubject>
+std::vector<double> TimeSubjectFrames(TSubject& subject, int frames, std::optional<std::string>& error)
 {
     std::vector<double> times;
     for (int i = 0; i < frames && !error; ++i)
     {
-        frame.Restore();
+        subject.Prepare();
         const auto start = std::chrono::steady_clock::now();
-        error = frame.Step();
+        error = subject.Step();
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return times;
 }
 
-void FrameOf64WalkersAndTwoFollowers(benchmark::State& state)
+// The benchmark loop over a subject, with the median frame as a share of the game frame.
+template <typename TSubject> void RunSubjectFrames(benchmark::State& state, TSubject& subject)
 {
-    FFieldFrame frame;
-    if (frame.SetupError())
+    if (subject.SetupError())
     {
-        state.SkipWithError(frame.SetupError()->c_str());
+        state.SkipWithError(subject.SetupError()->c_str());
         return;
     }
     std::vector<double> times;
     for (auto _ : state)
     {
-        frame.Restore();
+        subject.Prepare();
         const auto start = std::chrono::steady_clock::now();
-        const std::optional<std::string> error = frame.Step();
+        const std::optional<std::string> error = subject.Step();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
@@ -248,6 +252,12 @@ void FrameOf64WalkersAndTwoFollowers(benchmark::State& state)
     const double median = Bench::Median(std::move(times));
     state.counters["frame_share_percent"] = 100.0 * median / FrameMs;
     state.counters["tick_limit_percent"] = 100.0 * TickLimitMs / FrameMs;
+}
+
+void FrameOf64WalkersAndTwoFollowers(benchmark::State& state)
+{
+    FFieldFrame frame;
+    RunSubjectFrames(state, frame);
 }
 BENCHMARK(FrameOf64WalkersAndTwoFollowers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -291,7 +301,8 @@ class FHeavySession
     }
 
     // The doubles' records of the last frame's calls, emptied between timed frames.
-    void ForgetCalls() { Fixture.ForgetCalls(); }
+    // Each frame starts with the fakes' records of calls forgotten.
+    void Prepare() { Fixture.ForgetCalls(); }
 
     std::int32_t OpenWindows()
     {
@@ -317,48 +328,10 @@ class FHeavySession
     std::int32_t Frame = 0;
 };
 
-// The milliseconds of `frames` session frames.
-std::vector<double> TimeSessionFrames(FHeavySession& session, int frames, std::optional<std::string>& error)
-{
-    std::vector<double> times;
-    for (int i = 0; i < frames && !error; ++i)
-    {
-        session.ForgetCalls();
-        const auto start = std::chrono::steady_clock::now();
-        error = session.Step();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return times;
-}
-
 void SessionFrameOfTheHeavyMap(benchmark::State& state)
 {
     FHeavySession session;
-    if (session.SetupError())
-    {
-        state.SkipWithError(session.SetupError()->c_str());
-        return;
-    }
-    std::vector<double> times;
-    for (auto _ : state)
-    {
-        session.ForgetCalls();
-        const auto start = std::chrono::steady_clock::now();
-        const std::optional<std::string> error = session.Step();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1000.0);
-        if (error)
-        {
-            state.SkipWithError(error->c_str());
-            return;
-        }
-    }
-    const double median = Bench::Median(std::move(times));
-    state.counters["frame_share_percent"] = 100.0 * median / FrameMs;
-    state.counters["tick_limit_percent"] = 100.0 * TickLimitMs / FrameMs;
+    RunSubjectFrames(state, session);
 }
 BENCHMARK(SessionFrameOfTheHeavyMap)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -371,8 +344,8 @@ void PrintSessionComparison()
         return;
     }
     std::optional<std::string> error;
-    (void)TimeSessionFrames(session, 60, error); // warm up
-    const double median = Bench::Median(TimeSessionFrames(session, 2000, error));
+    (void)TimeSubjectFrames(session, 60, error); // warm up
+    const double median = Bench::Median(TimeSubjectFrames(session, 2000, error));
     std::printf(
         "field session frame (StepFrame) of the heavy map, %d walkers and %d followers on a %d-triangle "
         "walkmesh, %d positional sounds, %d message windows open: median %.4f ms, %.2f%% of the %.1f ms "
@@ -391,8 +364,8 @@ void PrintComparison()
         return;
     }
     std::optional<std::string> error;
-    (void)TimeFrames(frame, 60, error); // warm up
-    const double median = Bench::Median(TimeFrames(frame, 2000, error));
+    (void)TimeSubjectFrames(frame, 60, error); // warm up
+    const double median = Bench::Median(TimeSubjectFrames(frame, 2000, error));
     std::printf(
         "field frame of %d walkers and %d followers on a %d-triangle walkmesh (moves, turns, layer "
         "steps, the trail; %d actors moved): median %.4f ms, %.2f%% of the %.1f ms game frame; limit: "
