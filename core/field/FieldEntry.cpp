@@ -42,15 +42,10 @@ constexpr std::int16_t EntryProjectionDistance = 512;
 // The random value the script state's reset takes: the seed's bits 16 to 30.
 constexpr std::uint32_t ScriptRandomMask = 0x7FFF;
 
-constexpr std::string_view NoBattleReturnYet = "the field cannot come back from a battle yet";
-
 std::int32_t MapNumberOf(std::uint32_t mapWord) noexcept
 {
     return static_cast<std::int32_t>(mapWord & MapNumberMask);
 }
-
-// The values a map change carries from the old field into the fresh one. The map change brings them.
-void WriteCarriedValues(FFieldState&, const FFieldCarriedValues&) noexcept {}
 
 // The kept values of a return state (its snapshot aside) into the fresh field.
 void TakeReturnState(FFieldState& state, const FFieldResume& kept) noexcept
@@ -63,23 +58,6 @@ void TakeReturnState(FFieldState& state, const FFieldResume& kept) noexcept
     state.Timer.State = kept.Byte23;
     state.MenuKind = kept.MenuParameter;
     state.MenuCount = static_cast<std::int32_t>(kept.MenuScreenRequests);
-}
-
-// The resume path's steps: the party's sprites, the field and the actors' sprites rebuilt from the battle
-// snapshot, which the battle return brings.
-FOptionalError RestorePartySprites(std::uint32_t mapWord)
-{
-    return FFieldSession::DescribeEntryFault(mapWord, NoBattleReturnYet);
-}
-
-FOptionalError RestoreFieldAfterBattle(std::uint32_t mapWord)
-{
-    return FFieldSession::DescribeEntryFault(mapWord, NoBattleReturnYet);
-}
-
-FOptionalError RestoreActorSprites(std::uint32_t mapWord)
-{
-    return FFieldSession::DescribeEntryFault(mapWord, NoBattleReturnYet);
 }
 
 } // namespace
@@ -101,7 +79,8 @@ FOptionalError FFieldSession::EnterMap(std::uint32_t mapWord, const FFieldResume
     if (FOptionalError error = LoadMapState(mapWord, nullptr, returnState, resume))
         return error;
     State.Resumed = resume;
-    if (FOptionalError error = resume ? RestoreFieldAfterBattle(mapWord) : State.RunInitScripts())
+    FGameState* game = Environment.GameRecord != nullptr ? &Environment.GameRecord->State : nullptr;
+    if (FOptionalError error = resume ? RestoreFieldAfterBattle(Snapshot, game, State) : State.RunInitScripts())
         return error;
     if (FOptionalError error = PlaceParty(mapWord, resume))
         return error;
@@ -136,7 +115,7 @@ FOptionalError FFieldSession::EnterMap(std::uint32_t mapWord, const FFieldResume
     return FinishEntry();
 }
 
-FOptionalError FFieldSession::LoadMapState(std::uint32_t mapWord, const FFieldCarriedValues* carried,
+FOptionalError FFieldSession::LoadMapState(std::uint32_t mapWord, const FFieldState* oldState,
                                            const FFieldResume* returnState, bool resume)
 {
     // 1. The disc map that stands for map m under the player's map sources.
@@ -209,8 +188,8 @@ FOptionalError FFieldSession::LoadMapState(std::uint32_t mapWord, const FFieldCa
     // 7-8. A fresh field with what the map change or the return state carries, moved over the old one.
     {
         auto fresh = std::make_unique<FFieldState>();
-        if (carried != nullptr)
-            WriteCarriedValues(*fresh, *carried);
+        if (oldState != nullptr)
+            oldState->CarryOverInto(*fresh);
         else if (returnState != nullptr)
             TakeReturnState(*fresh, *returnState);
         State = std::move(*fresh);
@@ -220,7 +199,7 @@ FOptionalError FFieldSession::LoadMapState(std::uint32_t mapWord, const FFieldCa
     // 9. Room for a frame's screen requests and markers; the kept area's backup.
     state.Screen.Requests.reserve(ScreenRequestRoom);
     state.Screen.Markers.reserve(ScreenMarkerRoom);
-    if (carried == nullptr)
+    if (oldState == nullptr)
         state.Screen.QueueVramBackup();
 
     // 10. What the field points at and its first values.
@@ -286,8 +265,10 @@ FOptionalError FFieldSession::LoadMapState(std::uint32_t mapWord, const FFieldCa
     // 15. The party's sprites: from the snapshot when the field comes back, else for walking or riding.
     if (resume)
     {
-        if (FOptionalError error = RestorePartySprites(mapWord))
-            return error;
+        if (Environment.Drawing != nullptr && Environment.PartySprites != nullptr)
+            if (FOptionalError error =
+                    Environment.Drawing->RestorePartySprites(*Environment.PartySprites, Snapshot.PartySpriteCodes))
+                return error;
     }
     else if (Environment.Drawing != nullptr && Environment.PartySprites != nullptr && game != nullptr)
     {
@@ -378,8 +359,11 @@ FOptionalError FFieldSession::PlaceParty(std::uint32_t mapWord, bool resume)
 
     // 7. The actors' sprites and views from the snapshot when the field comes back.
     if (resume)
-        if (FOptionalError error = RestoreActorSprites(mapWord))
+    {
+        const FGameState* game = Environment.GameRecord != nullptr ? &Environment.GameRecord->State : nullptr;
+        if (FOptionalError error = state.RestoreActorSprites(Snapshot, game))
             return error;
+    }
 
     // 8. The draw kinds under the fog, then the party on the leader.
     ApplyFogToActors(state.Actors, state.Screen.FogOn != 0);

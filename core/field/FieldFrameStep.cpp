@@ -1,9 +1,8 @@
 // The session's frame step: the frame's length and pad feed, the phase table, the running frame, the entry
-// and pause phases, the requests to the host.
-//
-// The dissolves, the map picture, the movies, the menu fade and the map change (phases 5 to 19), the
-// dissolve start of the running frame and the requests after the tick are not built yet: their phases end
-// the frame with a text that says so, no dissolve starts, and every request step is the tick's close.
+// and pause phases, the requests to the host. The map change's phases are the map change's
+// (core/field/FieldMapChange.cpp), the dissolves', the map picture's, the movies' and the menu fade's the
+// transitions' (core/field/FieldTransitions.cpp), the requests after the tick their own
+// (core/field/FieldRequests.cpp).
 
 #include "core/field/FieldSession.h"
 
@@ -167,44 +166,6 @@ void UpdateFieldLights(FFieldSession& session)
     session.RefreshLightView();
 }
 
-// --- Steps of later work --------------------------------------------------------------------------------
-
-// The screen dissolves are not built yet: no dissolve starts, and the running frame goes on.
-bool StartDissolve(FFieldSession&)
-{
-    return false;
-}
-
-// The field's requests after the tick (battle, map change, program, picture, movie and menu decisions)
-// are not built yet: each of their entries is the tick's close.
-FOptionalError HandleFieldRequests(FFieldSession& session)
-{
-    return session.State.CloseTick();
-}
-
-FOptionalError HandleProgramRequests(FFieldSession& session)
-{
-    return session.State.CloseTick();
-}
-
-FOptionalError ContinueRequests(FFieldSession& session, std::uint8_t)
-{
-    return session.State.CloseTick();
-}
-
-// The battle return's end is not built yet: an entry that comes back to a saved state stops here.
-FOptionalError FinishBattleReturn(const FFieldSession& session)
-{
-    return FFieldSession::DescribeEntryFault(session.State.MapWord,
-                                             "the field cannot come back from a battle yet");
-}
-
-// The phases of the map change, the dissolves, the map picture, the movies and the menu fade.
-FOptionalError PhaseWithoutStep(EFieldPhase phase)
-{
-    return MakeError("the field's phase ", static_cast<std::int32_t>(phase), " has no step yet");
-}
-
 } // namespace
 
 bool FFieldState::WantsPause() const noexcept
@@ -262,22 +223,36 @@ FOptionalError FFieldSession::StepFrame(std::span<const FPadSample> samples, IFi
     case EFieldPhase::Paused:
         result = StepPaused();
         break;
-    case EFieldPhase::MapChangeOut: // StepMapChangeOut
-    case EFieldPhase::MapChangeIn:  // StepMapChangeIn
-    case EFieldPhase::DissolveOut:  // StepDissolve
+    case EFieldPhase::MapChangeOut:
+        result = StepMapChangeOut();
+        break;
+    case EFieldPhase::MapChangeIn:
+        result = StepMapChangeIn();
+        break;
+    case EFieldPhase::DissolveOut:
     case EFieldPhase::DissolveHold:
     case EFieldPhase::DissolveIn:
-    case EFieldPhase::PictureIn: // StepMapPicture
+        result = StepDissolve();
+        break;
+    case EFieldPhase::PictureIn:
     case EFieldPhase::PictureShown:
     case EFieldPhase::PictureOut:
-    case EFieldPhase::MovieLeadA: // StepMovieLead
+        result = StepMapPicture();
+        break;
+    case EFieldPhase::MovieLeadA:
     case EFieldPhase::MovieLeadB:
-    case EFieldPhase::MovieStart: // StepMovie
-    case EFieldPhase::MoviePlaying:
+        result = StepMovieLead();
+        break;
+    case EFieldPhase::MovieStart:
     case EFieldPhase::MovieEnd:
-    case EFieldPhase::MenuReturn: // StepMenuFade
+        result = StepMovie();
+        break;
+    case EFieldPhase::MoviePlaying:
+        result = StepMoviePlaying();
+        break;
+    case EFieldPhase::MenuReturn:
     case EFieldPhase::MenuOut:
-        result = PhaseWithoutStep(Phase);
+        result = StepMenuFade();
         break;
     default:
         // A phase past the table (a save state may bring one) runs no step.
@@ -290,9 +265,9 @@ FOptionalError FFieldSession::StepFrame(std::span<const FPadSample> samples, IFi
 FOptionalError FFieldSession::ContinueFrame(std::uint8_t step)
 {
     if (step == 4)
-        return HandleProgramRequests(*this);
+        return HandleProgramRequests();
     if (step > 4)
-        return ContinueRequests(*this, step);
+        return ContinueRequests(step);
 
     if (step == 0)
     {
@@ -326,11 +301,11 @@ FOptionalError FFieldSession::ContinueFrame(std::uint8_t step)
             return {};
         if (FOptionalError fault = RunFieldTick(RunningSpriteValue, false))
             return fault;
-        if (State.DissolveKind != 0 && StartDissolve(*this))
+        if (State.DissolveKind != 0 && StartDissolve())
             return {};
     }
     // R3: the requests end the frame.
-    return HandleFieldRequests(*this);
+    return HandleFieldRequests();
 }
 
 FOptionalError FFieldSession::RunFieldTick(std::int32_t spriteValue, bool finish)
@@ -447,8 +422,11 @@ std::string FFieldSession::DescribeWaitingRequest(std::uint8_t kind)
 FOptionalError FFieldSession::FinishEntry()
 {
     if (EntryResumed)
-        if (FOptionalError fault = FinishBattleReturn(*this))
+    {
+        const FGameState* game = Environment.GameRecord != nullptr ? &Environment.GameRecord->State : nullptr;
+        if (FOptionalError fault = State.FinishBattleReturn(game))
             return fault;
+    }
     State.Resumed = false;
     if (Environment.PadQueue != nullptr)
         Environment.PadQueue->Clear();

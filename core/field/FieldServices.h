@@ -225,6 +225,17 @@ class IFieldDrawingServices
                                            std::array<std::uint8_t, 3>& partyCharacters) = 0;
     // Slot b takes slot a's sprite and code.
     virtual void CopyPartySpriteSlot(FPartySprites& sprites, std::int32_t from, std::int32_t to) = 0;
+    // Which riding state the three slots were loaded for: 0 none (the next load reloads them), 1 walking,
+    // 2 riding.
+    virtual std::uint8_t PartySpritesLoadedFor(const FPartySprites& sprites) const = 0;
+    virtual void SetPartySpritesLoadedFor(FPartySprites& sprites, std::uint8_t loadedFor) = 0;
+    // The three codes a snapshot kept: each slot emptied and, unless its code is 255, loaded again; the
+    // first error ends it.
+    virtual FOptionalError RestorePartySprites(FPartySprites& sprites, const std::array<std::int32_t, 3>& codes) = 0;
+    // After the menu changed the party or its gears: the slots loaded for the new party and the party
+    // actors given their new sprites.
+    virtual FOptionalError ChangePartyGearSprites(FFieldState& field, FPartySprites& sprites,
+                                                  const FGameState& game) = 0;
     // The party sprite code of character c: walking, c itself; riding, 16 + its gear byte (16 for a gear
     // byte of 255); none when the character has no gear byte.
     virtual std::optional<std::int32_t> PartySpriteFileOf(const FGameState& game, std::int32_t character,
@@ -260,6 +271,10 @@ class IFieldDrawingServices
     virtual FOptionalError UpdateAttachedModels(FFieldState& field) = 0;
     virtual FOptionalError StepGearModels(FFieldState& field) = 0;
     virtual void RebindPartySprites(FFieldState& field) = 0;
+    // The gears' models made again after a field movie (lit by the field's return lighting), and the gears'
+    // last animations played again after a battle; the text stops the field.
+    virtual FOptionalError ReloadGears(FFieldState& field) = 0;
+    virtual FOptionalError ReplayGearAnimations(FFieldState& field) = 0;
 };
 
 } // namespace Varnoth

@@ -187,9 +187,6 @@ class FFieldDiscFileReader final : public IFieldFileReader
     std::uint8_t* Notice;
 };
 
-// The values a map change carries from the old field state into the new one (the map change's own).
-struct FFieldCarriedValues;
-
 class FFieldSession
 {
   public:
@@ -240,6 +237,50 @@ class FFieldSession
     FOptionalError StepEntryBlend();
     FOptionalError StepPadMissing();
     FOptionalError StepPaused();
+    // What the field saves of itself for save states: the battle snapshot of the current field.
+    FOptionalError SaveSnapshot(FFieldSnapshot& out);
+
+    // --- Requests after a frame (core/field/FieldRequests.cpp) -----------------------------------------
+    // The running frame's close: a battle, a map change, then the program requests.
+    FOptionalError HandleFieldRequests();
+    // Program requests, the gear buttons, then the rest from reason 5.
+    FOptionalError HandleProgramRequests();
+    // The rest of the decisions from a reason: 5 the map picture, 6 a movie, 7 the menu, 8 the menu
+    // button; then the tick's close.
+    FOptionalError ContinueRequests(std::uint8_t reason);
+
+    // --- The map change (core/field/FieldMapChange.cpp) ------------------------------------------------
+    // Starts the requested change; `waiting` is true when a phase now carries it on.
+    FOptionalError RequestMapChange(bool& waiting);
+    FOptionalError ChangeMap();
+    FOptionalError StepMapChangeOut();
+    FOptionalError StepMapChangeIn();
+    // Ends a change that needed no phase.
+    FOptionalError FinishMapChange();
+
+    // --- Battle departure (core/field/FieldDeparture.cpp) -------------------------------------------------
+    // Saves the field for a battle that comes back here (or an arena bout), prepares the departure and
+    // posts the request to the host.
+    FOptionalError PostDepartureRequest(FFieldRequest request);
+
+    // --- Dissolves, the map picture, movies and the menu fade (core/field/FieldTransitions.cpp) ------
+    // Starts the dissolve of the field's DissolveKind: true when the frame must end.
+    bool StartDissolve();
+    // True when the dissolve-in phase was entered.
+    bool StartDissolveIn(bool newCapture);
+    FOptionalError StepDissolve();
+    FOptionalError StepMapPicture();
+    FOptionalError StepMovieLead();
+    FOptionalError StepMovie();
+    FOptionalError StepMoviePlaying();
+    FOptionalError StepMenuFade();
+    void ShowMapPicture(const FMapPictureRecord& picture);
+    void StartMenuFade();
+    FOptionalError FinishMovie();
+    FOptionalError RefreshPartyAfterMenu();
+    // The host's call once the in-game menu has ended with its result; refused outside the menu's wait.
+    FOptionalError ResumeAfterMenu(std::uint32_t result);
+
     // The gears' return lighting from the host's view and the session's light values: zero unless
     // ViewValid and LightsValid are both set. RefreshLightView stores it in the field state's
     // GearReturnLighting.
@@ -249,9 +290,10 @@ class FFieldSession
     // --- The map entry (core/field/FieldEntry.cpp) -----------------------------------------------------
     FOptionalError EnterMap(std::uint32_t mapWord, const FFieldResume* returnState, bool resume,
                             FFieldEntryEffect effect);
-    // The loading half: the map, its scripts, sprite files and messages, a fresh field state, the
-    // variables, actors on their floors, the actor model system, the lights.
-    FOptionalError LoadMapState(std::uint32_t mapWord, const FFieldCarriedValues* carried,
+    // The loading half: the map, its scripts, sprite files and messages, a fresh field state (with what a
+    // map change carries from the old one), the variables, actors on their floors, the actor model system,
+    // the lights.
+    FOptionalError LoadMapState(std::uint32_t mapWord, const FFieldState* oldState,
                                 const FFieldResume* returnState, bool resume);
     // The placing half: camera, actor records, gear actors, light view, party, fog and facings.
     FOptionalError PlaceParty(std::uint32_t mapWord, bool resume);
@@ -303,6 +345,7 @@ class FFieldSession
     std::int32_t ButtonBlockFrames = 0;
     bool InputBlocked = false;
     std::uint32_t MapChangeTransition = 0;
+    std::uint8_t GearButtonLatch = 0; // set while L2 or R2 stays held after the gear buttons acted
     std::int32_t BlendLevel = 0; // 16.16: 0x800000 = 128.0
     std::array<std::uint8_t, 3> MenuFlagBytes{};
     std::array<std::uint8_t, 3> MenuPartySlots{};

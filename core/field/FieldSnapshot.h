@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace Varnoth
@@ -115,6 +116,17 @@ struct FFieldSnapshot
 
     friend bool operator==(const FFieldSnapshot&, const FFieldSnapshot&) = default;
 };
+
+class IActorModelSystem;
+
+// The field saved into the snapshot for a battle, an arena bout or a save state; on failure the snapshot
+// holds what was copied before the failing actor.
+FOptionalError SaveFieldForBattle(const FFieldState& state, IActorModelSystem* models, FFieldSnapshot& snapshot);
+// The first step of the return from a battle, right after the map is loaded: the snapshot checked
+// against the fresh field and its values put back (the game state may be none).
+FOptionalError RestoreFieldAfterBattle(const FFieldSnapshot& snapshot, const FGameState* game, FFieldState& state);
+// "field map " N " comes back from a battle: " and the text.
+FError DescribeBattleReturnFault(const FFieldState& state, std::string_view text);
 
 // File sizes of the snapshot's parts in a save state.
 inline constexpr std::uint32_t FieldActorSaveBytes = 500;

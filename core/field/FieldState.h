@@ -42,8 +42,26 @@ namespace Varnoth
 class FEventScripts;
 class FGameState;
 class FSprite;
+struct FFieldRequest;
+struct FFieldSnapshot;
 struct FFieldTickInput;
 struct FPlayTime;
+
+// The map picture that the player calls up with Select: the picture (its number in the system images),
+// the compass bits and where the leader's marker stands on it.
+struct FMapPictureRecord
+{
+    std::uint32_t Picture = 0;
+    std::uint8_t Compass = 0;
+    std::int16_t MarkerX = 0;
+    std::int16_t MarkerY = 0;
+
+    // The screen's 16-byte picture record: byte 0 (the picture's on flag) and byte 14 (its brightness)
+    // 0, the picture number at 4, the compass at 8, the marker at 10 and 12; the other bytes 0.
+    std::array<std::uint8_t, 16> ToBytes() const noexcept;
+
+    friend bool operator==(const FMapPictureRecord&, const FMapPictureRecord&) = default;
+};
 
 // The positional sounds' block.
 struct FFieldSoundSlot
@@ -684,6 +702,54 @@ struct FFieldState
     // Before a field movie: with gears on the map and gear models, every slot freed and the models
     // destroyed.
     void ReleaseGearModels();
+
+    // --- Requests after a frame (core/field/FieldRequests.cpp) ----------------------------------------
+    // The field waits for nothing: no song loading, no extra animation set loading, no video-memory
+    // backup held and no party member joining.
+    bool IsIdle() const noexcept;
+    // A battle may start now: a random encounter at once (unless the leader's action waits), a scripted
+    // battle on a frame of parity 1.
+    bool IsBattleReady() const noexcept;
+    // The leader has no script state, or its first flag word has none of the mask's bits.
+    bool LeaderLacksFlags(std::uint32_t mask) const noexcept;
+    bool IsOnFoot() const noexcept;
+    // The party slots whose ride flag in the game state differs from the given bytes (with gears only).
+    std::array<bool, 3> RideFlagsChanged(const std::array<std::uint8_t, 3>& flags) const noexcept;
+    // The program a script or the field asks to leave for (2 the world map, 3 the arena, 4 a script's
+    // program), 0 none; only on frames of parity 1 while idle.
+    std::uint8_t ProgramRequestKind() const noexcept;
+    bool NothingPending() const noexcept;
+    bool WantsMapPicture() const noexcept;
+    // The map picture of this map, when it has one and the party holds the item that unlocks it.
+    std::optional<FMapPictureRecord> MapPictureFor() const;
+    bool IsMovieReady() const noexcept;
+    bool IsMenuReady() const noexcept;
+    bool IsMenuRefused() const noexcept;
+    // Triangle asks for the main menu: true when it set the pending menu.
+    bool CheckMenuButton() noexcept;
+    // L2 and R2 held together switch the party's gear boarding once: true with the slots to switch.
+    bool CheckGearButtons(std::uint8_t& latch, std::array<std::uint8_t, 3>& slots) noexcept;
+    // What the in-game menu's result does to the field: a loaded game or a disc change leaves the map.
+    void ApplyMenuResult(std::uint8_t mode, std::uint8_t result) noexcept;
+
+    // --- The map change (core/field/FieldMapChange.cpp) -----------------------------------------------
+    // Whether the requested map change may start now; a destination seen for the first time waits a frame.
+    bool IsMapChangeReady() noexcept;
+    // The members a map change carries from this (the old) field into the fresh one.
+    void CarryOverInto(FFieldState& fresh) const;
+
+    // --- Battle departure (core/field/FieldDeparture.cpp) ---------------------------------------------
+    // Stops what runs on the field and fills the request record with what the next program needs.
+    FOptionalError PrepareDeparture(FFieldRequest& request);
+
+    // --- Return from battle (core/field/FieldReturn.cpp) ----------------------------------------------
+    // The actors' sprites from the snapshot, during the party's placement (the game state may be none).
+    FOptionalError RestoreActorSprites(const FFieldSnapshot& snapshot, const FGameState* game);
+    // The end of the entry: the map's return script, the gears' boarding and animations, the leader on
+    // its platform, the scenery drift.
+    FOptionalError FinishBattleReturn(const FGameState* game);
+    // The fault that the fault slot holds, taken out of it and described for the battle return.
+    FOptionalError TakeReturnFault();
 
     // --- Movement the opcodes share (core/fieldscript/FieldMotion.cpp) -------------------------------
     // The field's vector length over the low 16 bits of each difference: the square root of the sum of

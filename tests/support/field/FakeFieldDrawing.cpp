@@ -98,6 +98,63 @@ void FFakeFieldDrawingServices::CopyPartySpriteSlot(FPartySprites& sprites, std:
     Codes.at(static_cast<std::size_t>(to)) = Codes.at(static_cast<std::size_t>(from));
 }
 
+std::uint8_t FFakeFieldDrawingServices::PartySpritesLoadedFor(const FPartySprites& sprites) const
+{
+    CheckHandle(sprites);
+    return LoadedFor;
+}
+
+void FFakeFieldDrawingServices::SetPartySpritesLoadedFor(FPartySprites& sprites, std::uint8_t loadedFor)
+{
+    CheckHandle(sprites);
+    LoadedFor = loadedFor;
+}
+
+FOptionalError FFakeFieldDrawingServices::RestorePartySprites(FPartySprites& sprites,
+                                                              const std::array<std::int32_t, 3>& codes)
+{
+    CheckHandle(sprites);
+    Log.emplace_back("RestorePartySprites");
+    RestoredCodes.push_back(codes);
+    Codes = codes;
+    for (std::int32_t slot = 0; slot < 3; ++slot)
+    {
+        Loaded.at(static_cast<std::size_t>(slot)) = 255;
+        const std::int32_t code = codes.at(static_cast<std::size_t>(slot));
+        if (code != 255)
+            if (FOptionalError error = LoadSpriteFile(sprites, slot, code))
+                return error;
+    }
+    return std::nullopt;
+}
+
+FOptionalError FFakeFieldDrawingServices::ChangePartyGearSprites(FFieldState&, FPartySprites& sprites,
+                                                                 const FGameState&)
+{
+    CheckHandle(sprites);
+    Log.emplace_back("ChangePartyGearSprites");
+    ++PartyChanges;
+    if (ChangePartyError)
+        return FError(*ChangePartyError);
+    return std::nullopt;
+}
+
+FOptionalError FFakeFieldDrawingServices::ReloadGears(FFieldState&)
+{
+    Log.emplace_back("ReloadGears");
+    if (ReloadGearsError)
+        return FError(*ReloadGearsError);
+    return std::nullopt;
+}
+
+FOptionalError FFakeFieldDrawingServices::ReplayGearAnimations(FFieldState&)
+{
+    Log.emplace_back("ReplayGearAnimations");
+    if (ReplayGearsError)
+        return FError(*ReplayGearsError);
+    return std::nullopt;
+}
+
 std::optional<std::int32_t> FFakeFieldDrawingServices::PartySpriteFileOf(const FGameState& game,
                                                                          std::int32_t character,
                                                                          bool riding) const

@@ -78,6 +78,14 @@ class FFakeFieldDrawingServices : public IFieldDrawingServices
     FOptionalError LoadGearSprites(FPartySprites& sprites, bool riding, const FGameState& game,
                                    std::array<std::uint8_t, 3>& partyCharacters) override;
     void CopyPartySpriteSlot(FPartySprites& sprites, std::int32_t from, std::int32_t to) override;
+    // The loaded-for byte is LoadedFor. RestorePartySprites records the codes (RestoredCodes), takes them as
+    // Codes and loads each slot whose code is not 255 through LoadSpriteFile; ChangePartyGearSprites is
+    // counted; each logs its name and answers its error when one is set.
+    std::uint8_t PartySpritesLoadedFor(const FPartySprites& sprites) const override;
+    void SetPartySpritesLoadedFor(FPartySprites& sprites, std::uint8_t loadedFor) override;
+    FOptionalError RestorePartySprites(FPartySprites& sprites, const std::array<std::int32_t, 3>& codes) override;
+    FOptionalError ChangePartyGearSprites(FFieldState& field, FPartySprites& sprites,
+                                          const FGameState& game) override;
     // As the field drawing answers, except that a character in CharactersWithoutFile has none.
     std::optional<std::int32_t> PartySpriteFileOf(const FGameState& game, std::int32_t character,
                                                   bool riding) const override;
@@ -106,6 +114,9 @@ class FFakeFieldDrawingServices : public IFieldDrawingServices
     FOptionalError UpdateAttachedModels(FFieldState& field) override;
     FOptionalError StepGearModels(FFieldState& field) override;
     void RebindPartySprites(FFieldState& field) override;
+    // Log "ReloadGears" and "ReplayGearAnimations"; their errors when set.
+    FOptionalError ReloadGears(FFieldState& field) override;
+    FOptionalError ReplayGearAnimations(FFieldState& field) override;
 
     mutable std::vector<std::string> Log;
     std::vector<FSpriteFile> SpriteFiles;
@@ -114,6 +125,12 @@ class FFakeFieldDrawingServices : public IFieldDrawingServices
     std::optional<std::string> GearActorsError;
     std::optional<std::string> AttachedModelsError;
     std::optional<std::string> GearModelsError;
+    std::optional<std::string> ReloadGearsError;
+    std::optional<std::string> ReplayGearsError;
+    std::optional<std::string> ChangePartyError;
+    std::uint8_t LoadedFor = 0;
+    std::vector<std::array<std::int32_t, 3>> RestoredCodes;
+    std::int32_t PartyChanges = 0;
     std::size_t ActorModelSize = 8;
     std::vector<FFakeActorModelSystem*> MadeModels; // owned by the session that asked
     FLightSetup Lights;
