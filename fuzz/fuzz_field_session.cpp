@@ -7,34 +7,15 @@
 // the sprite engine without one; nothing reads outside its records and no frame runs without end (the
 // fuzzer's timeout would catch it). The run stops at the first fault, as the host stops the game.
 
+#include "fuzz/FieldSessionFuzzing.h"
 #include "core/field/FieldSession.h"
-#include "core/graphics/SpriteEngine.h"
 #include "tests/support/field/FieldMapDisc.h"
 #include "tests/support/field/SessionFixtures.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 using namespace Varnoth;
 
 namespace
 {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// The input's FNV-1a hash.
-std::uint32_t InputHash(FByteSpan bytes)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const std::uint8_t b : bytes)
-        hash = (hash ^ b) * 16777619u;
-    return hash;
-}
 
 constexpr int Frames = 60;
 
@@ -44,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
 {
     const FByteSpan input(data, size);
     const auto [archive, stream] = Test::ReadFieldMapFuzzInput(input);
-    const std::uint32_t hash = InputHash(input);
+    const std::uint32_t hash = FieldFuzzHash(input);
 
     Test::FFieldSessionFixture fixture(FBytes(archive.begin(), archive.end()), Test::SmallestMapNumber,
                                        FBytes(stream.begin(), stream.end()));
@@ -60,41 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     session.DoorPauseFrames = static_cast<std::int32_t>((hash >> 8) & 3) * 6;
     if (const FOptionalError entered = fixture.Enter(effect))
     {
-        Check(!entered.ErrorText().empty());
+        FieldFuzzCheck(!entered.ErrorText().empty());
         return 0;
     }
 
-    std::uint32_t pads = hash;
-    for (int frame = 0; frame < Frames; ++frame)
-    {
-        pads = pads * 1103515245u + 12345u;
-        // Mostly the d-pad, Circle and Cross; now and then any button (Start pauses, the chord resets).
-        const std::uint16_t buttons =
-            static_cast<std::uint16_t>((pads >> 16) & ((pads & 0x7) == 0 ? 0xFFFF : 0xF060));
-        const std::int32_t blanks = session.FrameLengthInVblanks();
-        Check(blanks >= 1);
-        std::vector<FPadSample> samples(static_cast<std::size_t>(blanks > 8 ? 8 : blanks),
-                                        Test::PadSampleHolding(buttons));
-        for (FPadSample& sample : samples)
-        {
-            sample.StickX = static_cast<std::uint8_t>(pads >> 8);
-            sample.StickY = static_cast<std::uint8_t>(pads >> 24);
-            sample.Analog = (pads >> 3) & 1;
-        }
-        // A sample too many or too few now and then: the step refuses the frame with a text.
-        if ((pads & 0xFF) == 0x5A)
-            samples.emplace_back();
-        const FOptionalError error = fixture.StepSamples(samples);
-        fixture.ForgetCalls();
-        if (error)
-        {
-            Check(!error.ErrorText().empty());
-            return 0;
-        }
-        Check(!session.State.Fault.IsSet());
-        Check(session.ActorModels != nullptr);
-        Check(session.ActorModels->Engine().FaultCode == 0);
-        Check(session.FrameContext == nullptr);
-    }
+    RunFuzzedFieldFrames(fixture, hash, Frames);
     return 0;
 }

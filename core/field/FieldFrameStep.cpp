@@ -193,12 +193,13 @@ FOptionalError FFieldSession::StepFrame(std::span<const FPadSample> samples, IFi
     // The previous frame's drawing has taken the gear models' queued uploads.
     if (State.GearModels != nullptr)
         State.GearModels->ClearPendingUploads();
-    // The movie phases take no pad samples.
+    // The movie phases feed the pad samples in their own steps.
     if (Phase != EFieldPhase::MovieStart && Phase != EFieldPhase::MoviePlaying &&
         Phase != EFieldPhase::MovieEnd)
         FeedPadSamples(samples);
 
     FrameContext = frameContext;
+    FrameSamples = samples;
     PhaseDrawMode = 0;
     // Each phase step sets again what it draws.
     State.Screen.BlendOn = false;
@@ -259,6 +260,7 @@ FOptionalError FFieldSession::StepFrame(std::span<const FPadSample> samples, IFi
         break;
     }
     FrameContext = nullptr;
+    FrameSamples = {};
     return result;
 }
 

@@ -114,10 +114,22 @@ void FFieldState::UpdatePartySlotLocation(std::int32_t slot)
     Variables[first + 2] = Whole(script.Position(2));
 }
 
+FPlayTime FFieldState::KeptClock() const noexcept
+{
+    FPlayTime clock;
+    clock.Frames = static_cast<std::uint8_t>(ClockWord);
+    clock.Seconds = static_cast<std::uint8_t>(ClockWord >> 8);
+    clock.Minutes = static_cast<std::uint8_t>(ClockWord >> 16);
+    clock.Hours = static_cast<std::uint8_t>(ClockWord >> 24);
+    clock.Stopped = ClockByte;
+    return clock;
+}
+
 FOptionalError FFieldState::StoreLocation(const FPlayTime& clock)
 {
-    // StopScripts[1]: the field is being left for the world map.
-    if (StopScripts[1] != 0)
+    // StopScripts[1]: the field is being left for the world map. KeepStoredLocation: the location the game
+    // state holds is already the one to keep (the world map's exit, a loaded game, a disc change).
+    if (StopScripts[1] != 0 || KeepStoredLocation != 0)
         return {};
     if (LeaderActor >= ActorScripts.size())
         return MakeError("the field's leader ", LeaderActor, " has no script state");

@@ -353,6 +353,8 @@ class FFieldSession
     FFieldRequest MenuRequest;
     std::int32_t MenuFrames = 0;
     IFieldDrawSink* FrameContext = nullptr; // set for the length of a step only
+    // The frame's pad samples, which the movie steps feed themselves; set for the length of a step only.
+    std::span<const FPadSample> FrameSamples;
 };
 
 } // namespace Varnoth

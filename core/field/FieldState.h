@@ -670,6 +670,9 @@ struct FFieldState
     // (variables 15 to 17). "the field's leader N has no script state" or "the field's party member N
     // has no script state" ends the tick.
     FOptionalError StoreLocation(const FPlayTime& clock);
+    // The play-time clock as the last tick kept it: ClockWord holds its first four bytes (frames,
+    // seconds, minutes, hours from the low byte up), ClockByte its fifth.
+    FPlayTime KeptClock() const noexcept;
     // Variables 21 + 3i to 23 + 3i: (MapWord AND 0xFFF) OR (layer << 14), x and z of the member in party
     // slot i; nothing for a slot past 2, an empty one or a member without a script state.
     void UpdatePartySlotLocation(std::int32_t slot);

@@ -28,19 +28,6 @@ namespace
 // Flag word 0 of a script state: switched off, and held with its animation (no layer step).
 constexpr std::uint32_t NoLayerStepControl = ActorControl::Held | ActorControl::HeldWithAnimation;
 
-// The play-time clock as the tick input carries it: its first four bytes (frames, seconds, minutes,
-// hours, in memory order) in one word, and its fifth byte (the stopped flag).
-FPlayTime PlayTimeOf(std::uint32_t clock, std::uint8_t clockByte) noexcept
-{
-    FPlayTime time;
-    time.Frames = static_cast<std::uint8_t>(clock);
-    time.Seconds = static_cast<std::uint8_t>(clock >> 8);
-    time.Minutes = static_cast<std::uint8_t>(clock >> 16);
-    time.Hours = static_cast<std::uint8_t>(clock >> 24);
-    time.Stopped = clockByte;
-    return time;
-}
-
 } // namespace
 
 FError FFieldState::DescribeTickFault(std::string_view text)
@@ -57,7 +44,7 @@ FOptionalError FFieldState::Tick(const FFieldTickInput& input)
     ClockByte = input.ClockByte;
     ViewAngle = input.ViewAngle;
     SetPadInput(input);
-    if (FOptionalError error = StoreLocation(PlayTimeOf(ClockWord, ClockByte)))
+    if (FOptionalError error = StoreLocation(KeptClock()))
         return error;
 
     // 5-8: the scripts and the actors, the camera that follows them, their turns and their sounds.

@@ -36,19 +36,6 @@ bool BattleMustWait(const FFieldState& state) noexcept
     return LeaveMustWait(state) || state.StopScripts[2] != 0;
 }
 
-// The play-time clock as the field keeps it: ClockWord holds its first four bytes (frames, seconds,
-// minutes, hours from the low byte up), ClockByte its fifth.
-FPlayTime FieldPlayTime(const FFieldState& state) noexcept
-{
-    FPlayTime clock;
-    clock.Frames = static_cast<std::uint8_t>(state.ClockWord);
-    clock.Seconds = static_cast<std::uint8_t>(state.ClockWord >> 8);
-    clock.Minutes = static_cast<std::uint8_t>(state.ClockWord >> 16);
-    clock.Hours = static_cast<std::uint8_t>(state.ClockWord >> 24);
-    clock.Stopped = state.ClockByte;
-    return clock;
-}
-
 // The writes of a battle request, in the console's order: the copy of the second battle kind
 // (RequestedBattleKind), the battle, BattlePending, BattleRequested and LeaveTransitionPending.
 void RequestBattle(FFieldState& state, std::int32_t battle) noexcept
@@ -145,7 +132,7 @@ void ExitToWorldMap(FFieldState& state)
             return;
     // The checks above cover both failures of the store; were it to fail, the instruction would run
     // again next frame, as the console's does.
-    if (state.StoreLocation(FieldPlayTime(state)))
+    if (state.StoreLocation(state.KeptClock()))
         return;
     state.StopScripts[1] = 1;
     state.PlayerLock = -1;

@@ -55,6 +55,7 @@
 #include "tests/support/field/FieldArchiveWriter.h"
 #include "tests/support/field/FieldMapDisc.h"
 #include "tests/support/field/FieldProgramWriter.h"
+#include "tests/support/field/ReturnFixtures.h"
 #include "tests/support/field/SessionFixtures.h"
 #include "tests/support/field/SnapshotFixtures.h"
 #include "tests/support/field/WalkingFixtures.h"
@@ -79,6 +80,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -1597,6 +1599,57 @@ void FieldMapSeeds(const FSeedFolder& seeds)
         seeds.Write("fuzz_field_drawing_tables", "tables.bin", tables);
 }
 
+// Snapshots that the smallest map comes back to: the sample made to fit it, the same with the party's
+// gears, a ridden gear, an extra animation set and both texture sets, and the map's own departure. Each
+// reads back whole and takes the return past its checks.
+void FieldReturnSeeds(const FSeedFolder& seeds)
+{
+    std::vector<std::pair<std::string, FFieldSnapshot>> snapshots;
+    try
+    {
+        snapshots.emplace_back("sample.snapshot", Support::MakeSmallestMapSample());
+        FFieldSnapshot gears = snapshots.back().second;
+        gears.GearMode = 1;
+        gears.PartyGearActors = {0, NoPartyMember, NoPartyMember};
+        gears.RideFlags = {1, 0, 0};
+        FFieldActorScript& script = gears.Actors[0].Script;
+        script.SetExtAnimFile(1920);
+        script.SetAnimOverride(-2);
+        script.SetBodyValue(0x80);
+        script.SetTextureBits(0xF302FFFF);
+        script.SetTextureBits2(0xF9850005);
+        snapshots.emplace_back("gears.snapshot", gears);
+    }
+    catch (const std::exception& error)
+    {
+        seeds.Accepts(false, error.what());
+    }
+    try
+    {
+        snapshots.emplace_back("departure.snapshot", Support::MakeSmallestMapDeparture());
+    }
+    catch (const std::exception& error)
+    {
+        seeds.Accepts(false, error.what());
+    }
+    for (const auto& [name, snapshot] : snapshots)
+    {
+        FStateWriter writer;
+        WriteFieldSnapshot(writer, snapshot);
+        const FBytes& bytes = writer.Written();
+        FStateReader reader(bytes);
+        FFieldSnapshot read;
+        ReadFieldSnapshot(reader, read);
+        Support::FFieldSessionFixture field(Support::MakeSmallestMapArchive());
+        const bool returns = !field.MakeSession()
+                                  .ReturnToSavedState(static_cast<std::uint32_t>(field.Map),
+                                                      Support::ResumeHolding(read), FFieldEntryEffect{})
+                                  .has_value();
+        if (seeds.Accepts(!reader.Failed() && reader.AtEnd() && read == snapshot && returns, name))
+            seeds.Write("fuzz_field_return", name, bytes);
+    }
+}
+
 void SaveStateSeeds(const FSeedFolder& seeds)
 {
     // A state taken off the field and one with a field snapshot of one actor and two words.
@@ -1655,5 +1708,6 @@ int main(int argc, char** argv)
     FieldMapSeeds(seeds);
     SoundObjectSeeds(seeds);
     SaveStateSeeds(seeds);
+    FieldReturnSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

@@ -458,15 +458,16 @@ TEST(FieldEntryTest, FaultsThatNameTheirOwnThingsComeBackAsTheyAre)
     EXPECT_FALSE(fault.ErrorText().empty());
 }
 
-TEST(FieldEntryTest, ComingBackToASavedStateStopsWhereTheBattleReturnIsMissing)
+TEST(FieldEntryTest, ComingBackToASavedStateOfOtherScriptsStopsAtTheBattleReturn)
 {
     Support::FFieldSessionFixture field(Support::MakeSmallestMapArchive());
     auto session = std::make_unique<FFieldSession>(field.Environment);
     FFieldResume kept;
+    // The sample was not saved on this map: its script checksum is not the map's.
     const FFieldSnapshot snapshot = Support::MakeSampleFieldSnapshot(1, 2);
     kept.Snapshot.Reset(std::make_unique<FHeldFieldSnapshot>(snapshot));
     EXPECT_EQ(session->ReturnToSavedState(0x4001, kept, PlainEntry).ErrorText(),
-              "field map 1: the field cannot come back from a battle yet");
+              "field map 1 comes back from a battle: its scripts are not the ones it was saved with");
     // The session holds the snapshot it came back with.
     ASSERT_TRUE(session->HasSnapshot);
     EXPECT_EQ(session->Snapshot, snapshot);

@@ -177,15 +177,12 @@ TEST(FieldFrameStepTest, EveryPhaseTakesItsOwnNumberOfSamples)
         EXPECT_EQ(session.Pad.Count(), 0);
         EXPECT_EQ(session.Record.TickCounter, 0);
 
-        // The right count passes: the phases whose steps are not built yet say so.
-        if (row.Phase >= EFieldPhase::MapChangeOut && row.Phase <= EFieldPhase::MenuOut)
+        // The right count passes the length check into the phase's step; a phase past the table runs none.
+        const FOptionalError result = session.Get().StepFrame(Samples(blanks), nullptr);
+        EXPECT_NE(result.ErrorText(), LengthFault(row.Blanks, blanks));
+        if (row.Phase > EFieldPhase::AwaitHost)
         {
-            EXPECT_EQ(session.Get().StepFrame(Samples(blanks), nullptr).ErrorText(),
-                      "the field's phase " + std::to_string(int(row.Phase)) + " has no step yet");
-        }
-        else if (row.Phase > EFieldPhase::AwaitHost)
-        {
-            EXPECT_FALSE(session.Get().StepFrame(Samples(blanks), nullptr));
+            EXPECT_FALSE(result);
         }
     }
 }
@@ -341,28 +338,22 @@ TEST(FieldFrameStepTest, WithAConsoleTheConsoleFeedsItsOwnPadAndClocks)
     EXPECT_EQ(session.Vibration.Counters[0], 3);
 }
 
-TEST(FieldFrameStepTest, AMovieFrameTakesNoPadSamples)
+TEST(FieldFrameStepTest, AMovieFrameFeedsItsSamplesOnce)
 {
-    struct FCase
+    // The frame step feeds the samples but in the movie phases 15 to 17, whose steps feed them themselves:
+    // either way each sample counts once.
+    const EFieldPhase phases[] = {EFieldPhase::MovieLeadB, EFieldPhase::MovieStart, EFieldPhase::MoviePlaying,
+                                  EFieldPhase::MovieEnd, EFieldPhase::MenuReturn};
+    for (const EFieldPhase phase : phases)
     {
-        EFieldPhase Phase;
-        bool Fed;
-    };
-    const FCase cases[] = {
-        {EFieldPhase::MovieLeadB, true}, {EFieldPhase::MovieStart, false}, {EFieldPhase::MoviePlaying, false},
-        {EFieldPhase::MovieEnd, false},  {EFieldPhase::MenuReturn, true},
-    };
-    for (const FCase& row : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "phase " << int(row.Phase));
+        SCOPED_TRACE(testing::Message() << "phase " << int(phase));
         FSessionFixture session;
-        session.Get().Phase = row.Phase;
+        session.Get().Phase = phase;
         session.Get().DoorPauseLeft = 9;
-        const auto blanks = static_cast<std::size_t>(session.Get().FrameLengthInVblanks());
-        (void)session.Get().StepFrame(Samples(blanks), nullptr);
-        EXPECT_EQ(session.Pad.Count(), row.Fed ? static_cast<int>(blanks) : 0);
-        EXPECT_EQ(session.Record.TickCounter, row.Fed ? static_cast<std::int32_t>(blanks) : 0);
-        EXPECT_EQ(session.Get().DoorPauseLeft, row.Fed ? 9 - static_cast<std::int32_t>(blanks) : 9);
+        const auto blanks = static_cast<std::int32_t>(session.Get().FrameLengthInVblanks());
+        (void)session.Get().StepFrame(Samples(static_cast<std::size_t>(blanks)), nullptr);
+        EXPECT_EQ(session.Record.TickCounter, blanks);
+        EXPECT_EQ(session.Get().DoorPauseLeft, 9 - blanks);
     }
 }
 
@@ -746,13 +737,16 @@ TEST(FieldFrameStepTest, TheEntryEffectChoosesTheFirstPhaseTheCopyAndTheFade)
 TEST(FieldFrameStepTest, TheEntryEndsAtTheFirstFaultOfItsSteps)
 {
     {
-        // Coming back from a battle needs the battle return's end, which is not built yet.
+        // Coming back from a battle ends the battle's return first: a gear animation that cannot be played
+        // again ends the entry before the song resumes.
         FSessionFixture session;
         session.Get().EntryResumed = true;
         session.State().MapWord = 0xC00C;
+        session.State().MapNumber = 12;
         session.State().Resumed = true;
+        session.Drawing.ReplayGearsError = "the gears' models: slot 0 is free";
         EXPECT_EQ(session.Get().FinishEntry().ErrorText(),
-                  "field map 12: the field cannot come back from a battle yet");
+                  "field map 12 comes back from a battle: the gears' models: slot 0 is free");
         EXPECT_TRUE(session.State().Resumed);
         EXPECT_TRUE(session.Music.Calls.empty());
     }

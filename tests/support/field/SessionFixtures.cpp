@@ -355,11 +355,14 @@ FPadSample PadSampleHolding(std::uint16_t gameButtons) noexcept
 // ---------------------------------------------------------------------------------------------
 
 FFieldSessionFixture::FFieldSessionFixture(const FBytes& archive, std::int32_t map,
-                                           std::optional<FBytes> stream)
+                                           std::optional<FBytes> stream,
+                                           std::vector<FFieldMapOnDisc> moreMaps)
     : Map(map)
 {
     FGameDiscBuilder builder;
     AddFieldMap(builder, map, archive, stream ? std::move(*stream) : MakeFieldMapStream());
+    for (FFieldMapOnDisc& more : moreMaps)
+        AddFieldMap(builder, more.Map, std::move(more.Archive), MakeFieldMapStream());
     TResult<FOpenedGameDisc> opened = OpenGameDisc(builder);
     if (!opened)
         throw std::runtime_error("the session's disc does not open: " + std::string(opened.ErrorText()));

@@ -131,14 +131,22 @@ FPadSample PadSampleHolding(std::uint16_t gameButtons) noexcept;
 // --- The session
 // ---------------------------------------------------------------------------------------------
 
+// A further map on the fixture's disc, beside the one the fixture enters (a map change's destination).
+struct FFieldMapOnDisc
+{
+    std::int32_t Map = 0;
+    FBytes Archive;
+};
+
 class FFieldSessionFixture
 {
   public:
     // A disc that holds the archive and the texture stream (a stream of one block unless given) as map
-    // `map`, the game record with party characters 0, 1 and 2 in its slots, the seed 0x1234 and the pad
-    // connected. Throws when the disc does not open.
+    // `map`, the further maps each with a stream of one block, the game record with party characters 0, 1
+    // and 2 in its slots, the seed 0x1234 and the pad connected. Throws when the disc does not open.
     explicit FFieldSessionFixture(const FBytes& archive, std::int32_t map = SmallestMapNumber,
-                                  std::optional<FBytes> stream = std::nullopt);
+                                  std::optional<FBytes> stream = std::nullopt,
+                                  std::vector<FFieldMapOnDisc> moreMaps = {});
     FFieldSessionFixture(const FFieldSessionFixture&) = delete;
     FFieldSessionFixture& operator=(const FFieldSessionFixture&) = delete;
     ~FFieldSessionFixture();
