@@ -23,11 +23,11 @@ void Check(bool condition)
 class FOneImage final : public IFieldArchiveImages
 {
   public:
-    TResult<std::vector<FVramImage>> ReadFieldArchiveImages(const FFieldArchive& archive) const override
+    TResult<FFieldArchiveImageList> ReadFieldArchiveImages(const FFieldArchive& archive) const override
     {
         if (archive.Sections[FieldArchiveSection::Images].empty())
-            return std::vector<FVramImage>{};
-        return std::vector<FVramImage>{Test::MakeTestImage(1, 2, 3)};
+            return FFieldArchiveImageList{};
+        return FFieldArchiveImageList{{Test::MakeTestImage(1, 2, 3)}, 1};
     }
 };
 
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
                                           [](const FFieldActorDefinition& d) { return d.CarriesModel(); });
     Check(map->ActorModelBounds.size() == static_cast<std::size_t>(withModels));
     Check(map->ArchiveImageCount <= map->Images.size() && map->ArchiveImageCount <= 1);
+    Check(map->TimImageCount == map->ArchiveImageCount);
     for (const FActorModelBounds& bounds : map->ActorModelBounds)
         Check((bounds.Size & 1) != 0);
     Check(map->DiscMessages.empty() && map->MessageOverrides.Empty());

@@ -150,11 +150,13 @@ TResult<FFieldMap> BuildFieldMapAssets(FByteSpan archiveBytes, FByteSpan stream,
 
     map.Areas = ReadFieldAreas(archive.Sections[FieldArchiveSection::Areas]);
 
-    TResult<std::vector<FVramImage>> archiveImages = images.ReadFieldArchiveImages(archive);
+    TResult<FFieldArchiveImageList> archiveImages = images.ReadFieldArchiveImages(archive);
     if (archiveImages.HasError())
         return MakeError("field archive images: ", archiveImages.Error());
-    map.Images = std::move(archiveImages).Value();
+    map.Images = std::move(archiveImages->Images);
     map.ArchiveImageCount = map.Images.size();
+    // A count past the reader's own images never reaches into the texture stream's.
+    map.TimImageCount = std::min<std::uint64_t>(archiveImages->TimImageCount, map.ArchiveImageCount);
 
     TResult<std::vector<FVramImage>> streamImages = LoadVramStream(stream);
     if (streamImages.HasError())

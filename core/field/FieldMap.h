@@ -74,6 +74,7 @@ struct FFieldMap
     std::vector<FFieldArea> Areas;
     std::vector<FVramImage> Images; // the archive's images, then the texture stream's
     std::uint64_t ArchiveImageCount = 0;
+    std::uint64_t TimImageCount = 0; // the archive's images that come from its TIM section, the first ones
     FBytes SpriteSection;
     FBytes EventScripts;
     FBytes EncounterData;
@@ -82,13 +83,21 @@ struct FFieldMap
     FBytes DiscMessages; // the disc's table, kept only when the overrides changed Messages
 };
 
+// What the reader of an archive's images answers: the images in order, every image of the TIM section
+// first, then the sprite slots' images, and how many of them the TIM section gave.
+struct FFieldArchiveImageList
+{
+    std::vector<FVramImage> Images;
+    std::uint64_t TimImageCount = 0;
+};
+
 // The reader of an archive's images (its TIM section and its sprite slots' image sets), which the field's
 // drawing provides.
 class IFieldArchiveImages
 {
   public:
     virtual ~IFieldArchiveImages() = default;
-    virtual TResult<std::vector<FVramImage>> ReadFieldArchiveImages(const FFieldArchive& archive) const = 0;
+    virtual TResult<FFieldArchiveImageList> ReadFieldArchiveImages(const FFieldArchive& archive) const = 0;
 };
 
 // File `file` of directory 4 as whole sectors: "the disc lacks file " N " of directory 4", the read's own

@@ -25,6 +25,11 @@
 #include "core/field/FieldMovement.h"
 #include "core/field/FieldSnapshot.h"
 #include "core/field/Walkmesh.h"
+#include "core/fielddraw/FieldMapImages.h"
+#include "core/fielddraw/FieldSprites.h"
+#include "core/fielddraw/PartySprites.h"
+#include "core/fielddraw/SpriteFilePlaces.h"
+#include "core/fielddraw/SpriteSection.h"
 #include "core/fieldscript/BytecodeWalk.h"
 #include "core/fieldscript/EventScripts.h"
 #include "core/fieldscript/FieldActorScript.h"
@@ -60,6 +65,8 @@
 #include "tests/support/field/SnapshotFixtures.h"
 #include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
+#include "tests/support/fielddraw/SpriteImageSetWriter.h"
+#include "tests/support/fielddraw/SpriteSectionWriter.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
 #include "tests/support/formats/BitstreamEncoder.h"
 #include "tests/support/formats/LzssPacker.h"
@@ -69,6 +76,7 @@
 #include "tests/support/gear/GearRecordFixtures.h"
 #include "tests/support/gear/GearPairFixtures.h"
 #include "tests/support/gear/SequenceAssembler.h"
+#include "tests/support/graphics/SpriteFileWriter.h"
 #include "tests/support/sound/MovieFixtures.h"
 #include "tests/support/sound/SoundFileWriters.h"
 
@@ -1650,6 +1658,70 @@ void FieldReturnSeeds(const FSeedFolder& seeds)
     }
 }
 
+// A field map's picture sections: a sprite image set of two images and a TIM section of two runs for the
+// offset list, and both sections with two slots' placements (one whose images are in the archive, one
+// whose are not) for the archive's image reader.
+void FieldMapImageSeeds(const FSeedFolder& seeds)
+{
+    const std::vector<Support::FSpriteImageSpec> images = {Support::MakeSpriteImageSpec(2, 3, 0x0101),
+                                                           Support::MakeSpriteImageSpec(0, 4, 0)};
+    const FBytes set = Support::WriteSpriteImageSet(images);
+    Support::FTimBlockSpec clut{0, 480, 16, 1, std::vector<std::uint16_t>(16, 0x1234), std::nullopt, 0};
+    const FBytes indexed = Support::WriteTim(0x08, clut, {640, 0, 2, 2, {1, 2, 3, 4}, std::nullopt, 0});
+    const FBytes direct =
+        Support::WriteTim(0x02, std::nullopt, {320, 8, 2, 1, {0x7FFF, 0x0001}, std::nullopt, 0});
+    const FBytes tims =
+        Support::WriteTimSection(std::vector<std::vector<FBytes>>{{indexed, direct}, {direct}});
+    if (seeds.Accepts(ParseSpriteImageSet(set, 0, 0).HasValue(), "set.bin"))
+        seeds.Write("fuzz_offset_list", "set.bin", set);
+    if (seeds.Accepts(ParseOffsetList(tims).HasValue(), "tims.bin"))
+        seeds.Write("fuzz_offset_list", "tims.bin", tims);
+
+    std::array<FSpriteSlotPlacement, FieldSpriteSlotCount> placements{};
+    placements[0] = {640, 256, true};
+    placements[1] = {704, 480, false};
+    const FBytes sets = Support::WriteSpriteImageSection(std::vector<FBytes>{set, set});
+    if (seeds.Accepts(ReadFieldArchiveImages(tims, sets, placements).HasValue(), "map-images.bin"))
+        seeds.Write("fuzz_field_archive_images", "map-images.bin",
+                    Support::MakeFieldArchiveImagesFuzzInput(placements, tims, sets));
+}
+
+// The party's sprite files, each of which loads: one packed by the target, one stored packed, one that
+// fills the buffer exactly, and the first bytes alone over the previous file of the same layout, whose
+// tail holds the rest.
+void PartySpriteSeeds(const FSeedFolder& seeds)
+{
+    const FBytes sprite = Support::MakeFieldSpriteFile(600, 2);
+    const std::pair<const char*, Support::FPartySpriteFuzzInput> inputs[] = {
+        {"packed-here.bin", {.PackHere = true, .Slot = 0, .File = sprite}},
+        {"stored-packed.bin", {.Slot = 1, .File = Support::PackFieldFile(sprite)}},
+        {"stored-full-buffer.bin",
+         {.Slot = 1,
+          .File = Support::PackFieldFile(Support::MakeFieldSpriteFile(PartySpriteBufferBytes, 3))}},
+        {"over-previous.bin",
+         {.PackHere = true,
+          .OverPrevious = true,
+          .Slot = 2,
+          .File = FBytes(sprite.begin(), sprite.begin() + 24)}},
+    };
+    for (const auto& [name, input] : inputs)
+    {
+        const FBytes bytes = Support::MakePartySpriteFuzzInput(input);
+        const Support::FPartySpriteFuzzInput read = Support::ReadPartySpriteFuzzInput(bytes);
+        TResult<Support::FOpenedGameDisc> disc =
+            Support::OpenGameDisc(Support::MakePartySpriteFuzzDisc(read));
+        bool loads = disc.HasValue();
+        if (loads)
+        {
+            FPartySprites sprites(disc->Disc, disc->Index);
+            loads = (!read.OverPrevious || !sprites.LoadSpriteFile(read.Slot, 0)) &&
+                    !sprites.LoadSpriteFile(read.Slot, 1);
+        }
+        if (seeds.Accepts(loads, name))
+            seeds.Write("fuzz_party_sprites", name, bytes);
+    }
+}
+
 void SaveStateSeeds(const FSeedFolder& seeds)
 {
     // A state taken off the field and one with a field snapshot of one actor and two words.
@@ -1666,6 +1738,123 @@ void SaveStateSeeds(const FSeedFolder& seeds)
         const FSaveStateRead read = ReadSaveState(bytes, &MakeFieldSnapshot);
         if (seeds.Accepts(read.State && *read.State == *state, name))
             seeds.Write("fuzz_save_state", name, bytes);
+    }
+}
+
+// The field's sprite files: a section whose table is out of order and names one file twice, among them
+// a file of three palette sets and a compact one; one sprite file stored plain, packed by the target, and
+// stored packed; and the section behind placements, which gives sprite sheet regions.
+void SpriteSectionSeeds(const FSeedFolder& seeds)
+{
+    const FBytes plain = Support::WriteSpriteFile(Support::SmallSpriteFileSpec(1)).Bytes;
+    Support::FSpriteSectionSpec spec;
+    spec.Files = {{plain},
+                  {Support::WriteSpriteFile(Support::SmallSpriteFileSpec(3)).Bytes},
+                  {Support::WriteSpriteFile(Support::SmallSpriteFileSpec(2, true)).Bytes}};
+    spec.Entries = {{1}, {0}, {2}, {1}};
+    const FBytes section = Support::WriteSpriteSection(spec).Bytes;
+    if (seeds.Accepts(ParseSpriteSection(section).HasValue(), "three-files.bin"))
+        seeds.Write("fuzz_sprite_section", "three-files.bin", section);
+
+    for (const auto& [name, input] :
+         {std::pair{"plain.bin", Behind(0, plain)}, std::pair{"packed.bin", Behind(1, plain)},
+          std::pair{"stored-packed.bin", Behind(0, Support::PackSpriteFile(plain))}})
+    {
+        const FBytes stored = input[0] & 1 ? Support::PackSpriteFile(FByteSpan(input).subspan(1))
+                                           : FBytes(input.begin() + 1, input.end());
+        const TResult<Support::FOpenedGameDisc> disc = Support::OpenSpriteFileDisc(stored, 9);
+        if (seeds.Accepts(disc && LoadSpriteFile(disc->Disc, disc->Index, Support::SpriteFileDirectory, 9),
+                          name))
+            seeds.Write("fuzz_sprite_file_load", name, input);
+    }
+
+    FFieldMap map;
+    map.SlotPlacements[0] = {640, 256, false};
+    map.SlotPlacements[1] = {704, 0, true};
+    map.SlotPlacements[2] = {-8, 300, false};
+    map.SpriteSection = section;
+    FBytes regions;
+    for (const FSpriteSlotPlacement& placement : map.SlotPlacements)
+    {
+        AppendU16Le(regions, static_cast<std::uint16_t>(placement.X));
+        AppendU16Le(regions, static_cast<std::uint16_t>(placement.Y));
+    }
+    regions.insert(regions.end(), section.begin(), section.end());
+    if (seeds.Accepts(!FieldSpriteSheetRegions(map).empty(), "placed-files.bin"))
+        seeds.Write("fuzz_sprite_sheet_regions", "placed-files.bin", regions);
+}
+
+// The field sprites over four files (a party slot's, two of the map's, and an extra set that is also the
+// map's third), requests of every kind, a swap, the extra set loaded and attached and an animation of it
+// started; the same with the extra set stored packed, which leaves the map two files.
+void FieldSpritesSeeds(const FSeedFolder& seeds)
+{
+    const auto file = [](FBytes program, std::size_t animations)
+    {
+        Support::FSpriteFileSpec spec;
+        spec.Animations.assign(animations,
+                               Support::FSpriteAnimationSpec{.Program = program, .Lists = {{1, 1}}});
+        spec.Cells = {Support::FSpriteCellSpec{.Width = 4, .Height = 2, .Units = {0x1111, 0x2222}}};
+        spec.Frames = {Support::FSpriteFrameSpec{
+            .Extent = 4, .TopHeight = 16, .AreaWidth = 1, .AreaHeight = 2, .Parts = {0}, .Positions = {0}}};
+        spec.PaletteSets = {std::vector<std::uint16_t>(16, 0x7FFF)};
+        return Support::WriteSpriteFile(spec).Bytes;
+    };
+    const FBytes party = file({0x00, 0x10, 0x82}, 1);
+    const FBytes walking = file({0x01, 0x21, 0x87, 0x80}, 2);
+    const FBytes still = file({0x31, 0x81}, 1);
+    const FBytes extra = file({0x00, 0x80}, 3);
+
+    struct FRequest
+    {
+        std::int8_t Actor, Kind, File, Palette;
+        std::uint8_t Flags;
+        std::int8_t Animation;
+        std::int32_t Y;
+        std::int16_t Facing;
+        std::uint8_t Frames;
+    };
+    const FRequest requests[] = {
+        {0, 0, 0, 1, 0x00, 0, 0x00100000, 0, 3},     {1, 1, 0, 0, 0x02, 0, -0x00018000, 1024, 2},
+        {2, 2, 0, 0, 0x05, 0, 0x00020000, 0, 1},     {1, 0, 1, 3, 0x08, 0, 0x00040000, 2048, 2},
+        {0, 0, 2, 0, 0xD0, -1, 0x00100000, -512, 4}, {3, 0, 32, 0, 0x00, 0, 0, 0, 3},
+    };
+    for (const bool packed : {false, true})
+    {
+        FBytes input = {3, 1, static_cast<std::uint8_t>(std::size(requests)), 0};
+        AppendU16Le(input, 320);
+        AppendU16Le(input, 0);
+        for (const FRequest& r : requests)
+        {
+            for (const std::int8_t b : {r.Actor, r.Kind, r.File, r.Palette})
+                input.push_back(static_cast<std::uint8_t>(b));
+            input.push_back(r.Flags);
+            input.push_back(static_cast<std::uint8_t>(r.Animation));
+            AppendU32Le(input, static_cast<std::uint32_t>(r.Y));
+            AppendU16Le(input, static_cast<std::uint16_t>(r.Facing));
+            input.push_back(r.Frames);
+        }
+        const FBytes stored = packed ? Support::PackLzss(extra).Bytes : extra;
+        std::vector<FSpriteFile> parsed;
+        for (const FBytes* bytes : {&party, &walking, &still, &stored})
+        {
+            AppendU16Le(input, static_cast<std::uint16_t>(bytes->size()));
+            input.insert(input.end(), bytes->begin(), bytes->end());
+            if (TResult<FSpriteFile> one = ParseSpriteFile(*bytes))
+                parsed.push_back(std::move(*one));
+        }
+        // The map's files make the first request's sprite; a packed extra set unpacks to a sprite file.
+        std::vector<FFieldActorScript> scripts(4);
+        FFieldSprites sprites(std::span<const FSpriteFile>(parsed).subspan(1), {}, nullptr, scripts, nullptr,
+                              nullptr);
+        FActorSpriteRequest request;
+        request.Palette = 1;
+        const TResult<FBytes> unpacked = DecompressLzss(stored);
+        const bool reads = parsed.size() == (packed ? 3u : 4u) && sprites.CreateSprite(request).has_value() &&
+                           (!packed || (unpacked && ParseSpriteFile(*unpacked)));
+        const char* name = packed ? "packed-extra-set.bin" : "plain-extra-set.bin";
+        if (seeds.Accepts(reads, name))
+            seeds.Write("fuzz_field_sprites", name, input);
     }
 }
 
@@ -1706,8 +1895,12 @@ int main(int argc, char** argv)
     EncounterScheduleSeeds(seeds);
     FieldScriptRunSeeds(seeds);
     FieldMapSeeds(seeds);
+    FieldMapImageSeeds(seeds);
+    PartySpriteSeeds(seeds);
     SoundObjectSeeds(seeds);
     SaveStateSeeds(seeds);
     FieldReturnSeeds(seeds);
+    SpriteSectionSeeds(seeds);
+    FieldSpritesSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

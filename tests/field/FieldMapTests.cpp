@@ -71,6 +71,7 @@ TEST(FieldMapTest, AWholeMapLoads)
     const FMapDisc disc(GoodDisc());
     Support::FFakeArchiveImages images;
     images.Images = {Support::MakeTestImage(1, 2, 3), Support::MakeTestImage(4, 5, 6)};
+    images.TimImageCount = 1;
 
     const TResult<FFieldMap> map = LoadFieldMap(disc.Disc(), disc.Index(), 5, images);
     ASSERT_TRUE(map) << map.ErrorText();
@@ -87,6 +88,7 @@ TEST(FieldMapTest, AWholeMapLoads)
     EXPECT_EQ(images.Calls, 1);
     EXPECT_EQ(images.SeenImageSection, spec.Sections[FieldArchiveSection::Images]);
     EXPECT_EQ(map->ArchiveImageCount, 2u);
+    EXPECT_EQ(map->TimImageCount, 1u);
     ASSERT_EQ(map->Images.size(), 3u);
     EXPECT_EQ(map->Images[1].Units, images.Images[1].Units);
     const TResult<std::vector<FVramImage>> stream = LoadVramStream(Support::MakeFieldMapStream());
@@ -258,6 +260,21 @@ TEST(FieldMapTest, TheAssetsBuildInOrderAndNameTheirStep)
         ExpectError(map.ErrorText(), test.Error, test.Name);
         EXPECT_EQ(images.Calls, test.ImageCalls) << test.Name;
     }
+}
+
+TEST(FieldMapTest, TheTimImageCountStaysWithinTheArchivesImages)
+{
+    // A reader that counts more TIM images than it gives never reaches into the texture stream's.
+    Support::FFakeArchiveImages images;
+    images.Images = {Support::MakeTestImage(1, 2, 3)};
+    images.TimImageCount = 5;
+    const TResult<FFieldMap> map =
+        BuildFieldMapAssets(Support::WriteFieldArchive(Support::MakeFieldMapArchiveSpec()),
+                            Support::MakeFieldMapStream(), images);
+    ASSERT_TRUE(map) << map.ErrorText();
+    EXPECT_EQ(map->ArchiveImageCount, 1u);
+    EXPECT_EQ(map->TimImageCount, 1u);
+    EXPECT_EQ(map->Images.size(), 2u);
 }
 
 TEST(FieldMapTest, ActorModelBoundsCarryTheTextureWordsOfTheModelsBefore)

@@ -4,7 +4,9 @@
 #include "core/text/MessageTable.h"
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/field/WalkmeshWriter.h"
+#include "tests/support/formats/LzssPacker.h"
 #include "tests/support/graphics/MdlWriter.h"
+#include "tests/support/graphics/SpriteFileWriter.h"
 #include "tests/support/graphics/VramStreamWriter.h"
 
 #include <algorithm>
@@ -40,6 +42,82 @@ void AddFieldPlaceholder(FGameDiscBuilder& disc, std::int32_t file, std::size_t 
 void SetFieldRecord(FGameDiscBuilder& disc, std::int32_t file, FDiscFileRecord record)
 {
     disc.SetIndexRecord(FieldMapDirectory, file, record);
+}
+
+FBytes PackFieldFile(FByteSpan data)
+{
+    FPackedLzss packed = PackLzss(data);
+    if (!packed.WholeGroups)
+        packed = PackLzss(data, ELzssPacking::Literals);
+    if (!packed.WholeGroups)
+        throw std::logic_error("the fixture's file cannot be packed in whole groups");
+    return std::move(packed.Bytes);
+}
+
+void AddPartySpriteFile(FGameDiscBuilder& disc, std::int32_t code, const FBytes& file)
+{
+    disc.AddIndexedFile(FieldMapDirectory, PartySpriteFileNumber(code), PackFieldFile(file));
+}
+
+void AddExtraAnimationSet(FGameDiscBuilder& disc, std::int32_t file, const FBytes& spriteFile, bool packed)
+{
+    disc.AddIndexedFile(FieldMapDirectory, file, packed ? PackFieldFile(spriteFile) : spriteFile);
+}
+
+FBytes MakeFieldSpriteFile(std::size_t length, std::uint32_t seed)
+{
+    FSpriteFileSpec spec;
+    spec.Animations = {FSpriteAnimationSpec{.Lists = {{1}}}};
+    spec.Cells = {FSpriteCellSpec{.Width = 4, .Height = 2, .Units = {0x1111, 0x2222}}};
+    spec.Frames = {
+        FSpriteFrameSpec{.Extent = 4, .AreaWidth = 1, .AreaHeight = 2, .Parts = {0}, .Positions = {0}}};
+    spec.PaletteSets = {std::vector<std::uint16_t>(16, 0x7FFF)};
+    FBytes bytes = WriteSpriteFile(spec).Bytes;
+    if (bytes.size() < length)
+    {
+        const FBytes tail = MakeGameLikeContent(length - bytes.size(), seed);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+    }
+    return bytes;
+}
+
+FPartySpriteFuzzInput ReadPartySpriteFuzzInput(FByteSpan input)
+{
+    FPartySpriteFuzzInput read;
+    if (input.empty())
+        return read;
+    const std::uint8_t mode = input[0];
+    read.PackHere = (mode & 1) != 0;
+    read.OverPrevious = (mode & 2) != 0;
+    read.Slot = ((mode >> 2) & 3) % 3;
+    const FByteSpan file = input.subspan(1, std::min(input.size() - 1, PartySpriteFuzzFileBytes));
+    read.File.assign(file.begin(), file.end());
+    return read;
+}
+
+FBytes MakePartySpriteFuzzInput(const FPartySpriteFuzzInput& input)
+{
+    FBytes bytes{static_cast<std::uint8_t>((input.PackHere ? 1 : 0) | (input.OverPrevious ? 2 : 0) |
+                                           ((input.Slot & 3) << 2))};
+    bytes.insert(bytes.end(), input.File.begin(), input.File.end());
+    return bytes;
+}
+
+FGameDiscBuilder MakePartySpriteFuzzDisc(const FPartySpriteFuzzInput& input)
+{
+    static const FBytes previous = PackFieldFile(MakeFieldSpriteFile(30000, 1));
+    FGameDiscBuilder disc;
+    disc.AddIndexedFile(FieldMapDirectory, PartySpriteFileNumber(0), previous);
+    if (input.File.empty())
+        return disc;
+    FBytes file = input.File;
+    if (input.PackHere)
+    {
+        file.resize((file.size() + 7) / 8 * 8, 0);
+        file = PackLzss(file, ELzssPacking::Literals).Bytes;
+    }
+    disc.AddIndexedFile(FieldMapDirectory, PartySpriteFileNumber(1), std::move(file));
+    return disc;
 }
 
 std::vector<std::string> FieldMapMessageTexts()
@@ -86,14 +164,13 @@ FBytes MakeFieldMapStream()
     return WriteVramStream({{.XBase = 320, .YBase = 256, .Width = 16, .Rows = {2}}});
 }
 
-TResult<std::vector<FVramImage>>
-FFakeArchiveImages::ReadFieldArchiveImages(const FFieldArchive& archive) const
+TResult<FFieldArchiveImageList> FFakeArchiveImages::ReadFieldArchiveImages(const FFieldArchive& archive) const
 {
     ++Calls;
     SeenImageSection = archive.Sections[FieldArchiveSection::Images];
     if (Fault)
         return FError(*Fault);
-    return Images;
+    return FFieldArchiveImageList{Images, TimImageCount};
 }
 
 FBytes MakeFieldMapFuzzInput(const FBytes& archive, const FBytes& stream)

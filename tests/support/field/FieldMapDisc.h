@@ -43,6 +43,48 @@ void AddFieldPlaceholder(FGameDiscBuilder& disc, std::int32_t file, std::size_t 
 // A record of directory 4 without a file of the disc (for instance one of size 0).
 void SetFieldRecord(FGameDiscBuilder& disc, std::int32_t file, FDiscFileRecord record);
 
+// The party's sprite files: code c (0 to 10 a character's own sprite, 16 + g the sprite of gear g) is file
+// c + 5 of directory 4, packed with LZSS as the game keeps them.
+constexpr std::int32_t PartySpriteFileNumber(std::int32_t code) noexcept
+{
+    return code + 5;
+}
+void AddPartySpriteFile(FGameDiscBuilder& disc, std::int32_t code, const FBytes& file);
+
+// Extra animation sets: the field script's LoadExtAnim reads file operand + 1914 of directory 4, which is
+// either a plain sprite file or one packed with LZSS.
+constexpr std::int32_t ExtraAnimationSetFileOf(std::int32_t operand) noexcept
+{
+    return operand + 1914;
+}
+void AddExtraAnimationSet(FGameDiscBuilder& disc, std::int32_t file, const FBytes& spriteFile, bool packed);
+
+// A sprite file that parses (one animation of one frame that shows one cell, one palette), then
+// game-like bytes of `seed` up to `length` bytes (none when the file alone is as long). The bytes after
+// the sprite file's own differ for each seed, so that a test sees whose tail a buffer keeps.
+FBytes MakeFieldSpriteFile(std::size_t length, std::uint32_t seed);
+
+// The bytes packed as the game's unpacker reads them: whole groups of eight items that end with the data.
+// Throws when the packer cannot end them so (data without repeats whose length is not a multiple of 8).
+FBytes PackFieldFile(FByteSpan data);
+
+// The party sprites' fuzz target's input: a mode byte, then the file of code 1 (at most 90,000 bytes).
+// Mode bit 0: the file is packed here (in literals, padded with zeros to whole groups), else it is the
+// disc's file as it is; bit 1: the slot first holds code 0's file (MakeFieldSpriteFile(30000, 1)), whose
+// tail the load may keep; bits 2 and 3: the slot, taken modulo 3.
+struct FPartySpriteFuzzInput
+{
+    bool PackHere = false;
+    bool OverPrevious = false;
+    std::int32_t Slot = 0;
+    FBytes File;
+};
+inline constexpr std::size_t PartySpriteFuzzFileBytes = 90000;
+FPartySpriteFuzzInput ReadPartySpriteFuzzInput(FByteSpan input);
+FBytes MakePartySpriteFuzzInput(const FPartySpriteFuzzInput& input);
+// The input's disc: code 0's file and code 1's (none when the input gives no bytes).
+FGameDiscBuilder MakePartySpriteFuzzDisc(const FPartySpriteFuzzInput& input);
+
 // A map that loads: three actors (actor 0 with model 1, actor 1 without a model, actor 2 with model 0);
 // model 0 one part without textures, its box x -5 to 4, y 0 to 3, z 10 to 12; model 1 a part of every
 // primitive kind, which leaves texture words behind; a one-layer walkmesh; a message table of three
@@ -54,15 +96,16 @@ std::vector<std::string> FieldMapMessageTexts();
 // A texture stream of one block: 16 units wide, two rows, at (320, 256).
 FBytes MakeFieldMapStream();
 
-// The field drawing's reader of archive images as a test sets it: its images or its fault, and what it
-// was handed.
+// The field drawing's reader of archive images as a test sets it: its images (the first TimImageCount of
+// them from the TIM section) or its fault, and what it was handed.
 class FFakeArchiveImages final : public IFieldArchiveImages
 {
   public:
     std::vector<FVramImage> Images;
+    std::uint64_t TimImageCount = 0;
     std::optional<std::string> Fault;
 
-    TResult<std::vector<FVramImage>> ReadFieldArchiveImages(const FFieldArchive& archive) const override;
+    TResult<FFieldArchiveImageList> ReadFieldArchiveImages(const FFieldArchive& archive) const override;
 
     mutable int Calls = 0;
     mutable FBytes SeenImageSection; // section 0 of the last archive handed over
