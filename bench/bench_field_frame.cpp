@@ -17,6 +17,8 @@
 // same shares.
 
 #include "bench/BenchTiming.h"
+#include "bench/FieldFrameScenery.h"
+#include "bench/FieldFrameSeams.h"
 #include "core/field/FieldMovement.h"
 #include "core/field/FieldSession.h"
 #include "core/field/FieldState.h"
@@ -384,5 +386,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     PrintComparison();
     PrintSessionComparison();
+    Varnoth::Bench::PrintScenerySeamsComparison();
+    Varnoth::Bench::PrintSceneryDrawingComparison();
     return 0;
 }

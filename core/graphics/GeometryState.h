@@ -9,9 +9,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace Varnoth
 {
+
+struct FMdlPrimitive;
 
 // A primitive's colour as the lighting and depth-cue operations take it: red, green, blue and the
 // primitive's command code, which is carried through where an operation says so.
@@ -102,6 +105,17 @@ FRgbCode ComputeNormalColour(const FGeometryState& state, const FShortVector& no
 // A colour lit by the light reaching a normal; the code byte is copied.
 FRgbCode ComputeLitColour(const FGeometryState& state, const FShortVector& normal,
                           const FRgbCode& colour) noexcept;
+
+// The classification word of a model primitive over its projected vertices (taken through the primitive's
+// vertex indices; an index past them reads as a zero vertex): the sort depth in the low 16 bits, by the
+// sort mode (below 2 the average depth, 2 the deepest vertex, above 2 the nearest) shifted down by `shift`
+// (by shift + 2 for a chosen vertex); then 0x04 << 16 when no vertex lies inside 0 <= x < right and none
+// inside 0 <= y < bottom, 0x08 << 16 for a back face, 0x10 << 16 for a zero depth; and bit 24 when the 3-D
+// facing test holds and the polygon is on screen or wholly beyond one edge. The field's, the battle's and
+// the arena's model drawing classify their polygons with it.
+std::uint32_t DrawModelPrimitive(const FMdlPrimitive& primitive, std::span<const FProjectedVertex> vertices,
+                                 std::int32_t sortMode, const FGeometryState& state, std::int32_t shift,
+                                 std::int32_t bottom, std::int32_t right) noexcept;
 
 // A game mode's lights: up to three directions with their colours and an ambient colour, copied into
 // geometry states for lit primitives.

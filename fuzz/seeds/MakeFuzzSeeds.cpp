@@ -1858,6 +1858,26 @@ void FieldSpritesSeeds(const FSeedFolder& seeds)
     }
 }
 
+void SceneryModelSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
+void ScenerySeamSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
+void ChildModelSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
+void SkyboxRegionSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -1902,5 +1922,9 @@ int main(int argc, char** argv)
     FieldReturnSeeds(seeds);
     SpriteSectionSeeds(seeds);
     FieldSpritesSeeds(seeds);
+    SceneryModelSeeds(seeds);
+    ScenerySeamSeeds(seeds);
+    ChildModelSeeds(seeds);
+    SkyboxRegionSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }
