@@ -206,6 +206,17 @@ inline constexpr std::int32_t ScreenMarkerKinds = 33;
 inline constexpr FVramRect VramBackupRect{960, 256, 64, 256};
 inline constexpr FVramRect KeptPictureRect{704, 256, 320, 224};
 
+// The image that a script shows over part of video memory: its shown number (0 none), its file and the
+// parts of file 2,050 laid over it (bits 0 to 4).
+struct FShownImage
+{
+    std::uint8_t Shown = 0;
+    std::int32_t File = 0;
+    std::uint8_t PartMask = 0;
+
+    friend bool operator==(const FShownImage&, const FShownImage&) = default;
+};
+
 struct FFieldScreen
 {
     // Empties the frame's request queues, pixel buffer and markers and clears RowFadeDrawn: the drawing has
@@ -284,6 +295,7 @@ struct FFieldScreen
     std::array<std::array<std::uint8_t, 3>, ScreenMarkerKinds> MarkerColours{};
     std::vector<FScreenMarkerPlacement> Markers;
     FCockpitInstruments Cockpit;
+    FShownImage ShownImage;
 
     friend bool operator==(const FFieldScreen&, const FFieldScreen&) = default;
 };

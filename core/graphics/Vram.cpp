@@ -256,6 +256,24 @@ void FVram::WriteRect(const FVramImage& image)
     CopyImage(image, ClipPortRows(rect.Y, rect.Height), WrapColumns(rect.X, rect.Width), Texels, EdgeFlags);
 }
 
+void FVram::ReadRectInto(const FVramRect& rect, FVramImage& image) const
+{
+    const std::int32_t width = std::max<std::int32_t>(rect.Width, 0);
+    const std::int32_t height = std::max<std::int32_t>(rect.Height, 0);
+    image.X = static_cast<std::uint16_t>(rect.X);
+    image.Y = static_cast<std::uint16_t>(rect.Y);
+    image.Width = static_cast<std::int16_t>(width);
+    image.Height = static_cast<std::int16_t>(height);
+    image.Units.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::uint16_t* out = image.Units.data();
+    for (std::int32_t i = 0; i < height; ++i)
+    {
+        const std::uint16_t* row = &Texels[static_cast<std::size_t>(WrapConsoleRow(rect.Y + i)) * VramWidth];
+        for (std::int32_t j = 0; j < width; ++j)
+            *out++ = row[WrapVramColumn(rect.X + j)];
+    }
+}
+
 void FVram::NoteRead(const FVramRect& rect)
 {
     if (!HasArea(rect))

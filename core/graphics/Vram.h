@@ -287,6 +287,9 @@ class FVram
     // The game read the rectangle out of video memory (the console's store-image command); the caller
     // reads the texels itself.
     void NoteRead(const FVramRect& rect);
+    // The image takes the rectangle and its texels, read row by row with columns wrapping at 1,024 and rows
+    // at 512 (a width or height below 1 reads nothing).
+    void ReadRectInto(const FVramRect& rect, FVramImage& image) const;
 
     // The latest write number among the tiles the rectangle touches; 0 for an empty rectangle; the current
     // count for a rectangle in the port's area.

@@ -24,12 +24,16 @@
 #include "core/field/FieldMap.h"
 #include "core/field/FieldMovement.h"
 #include "core/field/FieldSnapshot.h"
+#include "core/field/FieldState.h"
 #include "core/field/Walkmesh.h"
+#include "core/fielddraw/FieldDrawing.h"
+#include "core/fielddraw/FieldImages.h"
 #include "core/fielddraw/FieldMapImages.h"
 #include "core/fielddraw/FieldSprites.h"
 #include "core/fielddraw/PartySprites.h"
 #include "core/fielddraw/SpriteFilePlaces.h"
 #include "core/fielddraw/SpriteSection.h"
+#include "core/fielddraw/VramRequests.h"
 #include "core/fieldscript/BytecodeWalk.h"
 #include "core/fieldscript/EventScripts.h"
 #include "core/fieldscript/FieldActorScript.h"
@@ -49,6 +53,7 @@
 #include "core/input/PadQueue.h"
 #include "core/saves/SaveState.h"
 #include "core/settings/SettingsText.h"
+#include "fuzz/VramRequestsInput.h"
 #include "tests/support/base/CdSector.h"
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
@@ -88,6 +93,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -1878,6 +1884,199 @@ void SkyboxRegionSeeds(const FSeedFolder& seeds)
     (void)seeds;
 }
 
+// Units that count up from `first` (the field images' seeds).
+std::vector<std::uint16_t> FieldImageCounting(std::size_t count, std::uint16_t first)
+{
+    std::vector<std::uint16_t> units(count);
+    for (std::size_t k = 0; k < count; ++k)
+        units[k] = static_cast<std::uint16_t>(first + k);
+    return units;
+}
+
+// The system images as the tests make them, and a set of larger ones (256 colours, a picture of 64 x 32
+// units), each loading over a disc of file 167 alone.
+void FieldSystemImageSeeds(const FSeedFolder& seeds)
+{
+    std::array<FBytes, Support::FieldSystemImageCount> larger = Support::MakeFieldSystemImages();
+    larger[1] = Support::WriteTim(
+        0x09, Support::FTimBlockSpec{0, 480, 256, 1, FieldImageCounting(256, 0x0100), std::nullopt, 0},
+        {320, 0, 32, 16, FieldImageCounting(512, 0x2000), std::nullopt, 0});
+    larger[3] = Support::WriteTim(0x02, std::nullopt,
+                                  {336, 0, 64, 32, FieldImageCounting(2048, 0x4000), std::nullopt, 0});
+    const std::pair<const char*, FBytes> files[] = {
+        {"tests-images.bin", Support::WriteFieldSystemImages(Support::MakeFieldSystemImages())},
+        {"larger-images.bin", Support::WriteFieldSystemImages(larger)},
+    };
+    FFieldDrawingTables tables;
+    tables.SystemImagePlacements = Support::FieldSystemImagePlacements();
+    for (const auto& [name, file] : files)
+    {
+        const std::pair<std::int32_t, FBytes> disc[] = {{Support::FieldSystemImagesFile, file}};
+        const Support::FFieldFileDisc opened(disc);
+        const bool loads = LoadFieldSystemImages(tables, opened.Disc, opened.Index).HasValue();
+        if (seeds.Accepts(loads, name))
+            seeds.Write("fuzz_field_system_images", name, file);
+    }
+}
+
+// Shown images with and without parts, image 0 between them, and portraits loading and kept, over face
+// files of 256 colours, every step of them succeeding.
+void FieldImageSeeds(const FSeedFolder& seeds)
+{
+    const auto paletted = [](std::uint8_t flags, std::int16_t colours, std::int16_t width,
+                             std::int16_t height, std::uint16_t first)
+    {
+        return Support::WriteTim(
+            flags,
+            Support::FTimBlockSpec{0, 500, colours, 1,
+                                   FieldImageCounting(static_cast<std::size_t>(colours), first), std::nullopt,
+                                   0},
+            {1000, 500, width, height,
+             FieldImageCounting(static_cast<std::size_t>(width * height),
+                                static_cast<std::uint16_t>(first + 0x100)),
+             std::nullopt, 0});
+    };
+    using FStep = Support::FFieldImagesFuzzStep;
+    const auto show = [](std::uint8_t shown, std::int32_t file, std::uint8_t mask) {
+        return FStep{false, FShownImage{shown, file, mask}, {}};
+    };
+    const auto portraits = [](std::array<FFacePortrait, 3> slots) { return FStep{true, {}, slots}; };
+
+    Support::FFieldImagesFuzzInput full;
+    for (std::size_t k = 0; k < full.Placements.size(); ++k)
+        full.Placements[k] = {static_cast<std::int16_t>(512 + 16 * k), 0,   0,
+                              static_cast<std::int16_t>(400 + k),      256, 1};
+    full.FaceFiles = {10, 11, 12, 13, 14, 15}; // faces 0 to 2: files 80 to 85
+    full.Tag = 5;
+    full.Steps = {show(1, 90, 0x1F),
+                  portraits({FFacePortrait{0, 0, 1}, FFacePortrait{1, 2, 2}, FFacePortrait{255, 0, 0}}),
+                  portraits({FFacePortrait{0, 0, 1}, FFacePortrait{2, 0, 3}, FFacePortrait{1, 1, 4}}),
+                  show(0, 0, 0), show(2, 91, 0)};
+    for (std::int32_t file = 80; file <= 85; ++file)
+        full.Files.emplace_back(file,
+                                paletted(0x09, 256, 16, 8, static_cast<std::uint16_t>(0x1000 * (file - 79))));
+    full.Files.emplace_back(90, paletted(0x08, 16, 32, 64, 0x0800));
+    full.Files.emplace_back(
+        91, Support::WriteTim(0x02, std::nullopt,
+                              {0, 0, 20, 20, FieldImageCounting(400, 0x7000), std::nullopt, 0}));
+    full.Files.emplace_back(Support::FieldImagePartsFile, Support::MakeFieldImageParts());
+
+    Support::FFieldImagesFuzzInput small;
+    small.Tag = 3;
+    small.Steps = {show(7, 90, 0), show(0, 0, 0), show(7, 90, 0)};
+    small.Files.emplace_back(90, paletted(0x08, 16, 4, 4, 0x0300));
+
+    for (const auto& [name, input] :
+         {std::pair<const char*, const Support::FFieldImagesFuzzInput*>{"shown-and-portraits.bin", &full},
+          std::pair<const char*, const Support::FFieldImagesFuzzInput*>{"shown-again.bin", &small}})
+    {
+        const FBytes bytes = Support::MakeFieldImagesFuzzInput(*input);
+        const Support::FFieldImagesFuzzInput read = Support::ReadFieldImagesFuzzInput(bytes);
+        const Support::FFieldFileDisc disc(read.Files);
+        FFieldDrawing drawing(Support::FieldImagesFuzzTables(read), &disc.Disc, &disc.Index);
+        FFieldState state;
+        bool runs = read.Steps.size() == input->Steps.size() && read.Files.size() == input->Files.size();
+        for (const FStep& step : read.Steps)
+        {
+            state.FacePortraits = step.Slots;
+            runs = runs &&
+                   !(step.Portraits ? LoadPortraits(drawing, state) : ShowFieldImage(drawing, step.Image));
+        }
+        if (seeds.Accepts(runs, name))
+            seeds.Write("fuzz_field_images", name, bytes);
+    }
+}
+
+// Runs of video-memory requests: the kept area copied and written over in the middle and across the
+// wrap, the row fade's palette save and scaled rows with a save and restore, and rectangles far larger
+// than video memory or of no size, over given screen copies. Each reads back as written, and the first
+// leaves screen copies behind.
+void VramRequestSeeds(const FSeedFolder& seeds)
+{
+    const auto request =
+        [](std::uint16_t kind, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height)
+    {
+        FVramRequestsFuzzStep step;
+        step.Request.Kind = kind;
+        step.Request.X = x;
+        step.Request.Y = y;
+        step.Request.Width = width;
+        step.Request.Height = height;
+        return step;
+    };
+    const auto copy = [&request](std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+                                 std::int16_t targetX, std::int16_t targetY, std::uint8_t brightness)
+    {
+        FVramRequestsFuzzStep step = request(0, x, y, width, height);
+        step.Request.TargetX = targetX;
+        step.Request.TargetY = targetY;
+        step.Request.Brightness = brightness;
+        return step;
+    };
+    const auto scale = [&request](std::int32_t row, std::int32_t factor)
+    {
+        FVramRequestsFuzzStep step = request(6, 0, 480, 256, 4);
+        step.Request.Row = row;
+        step.Request.Factor = factor;
+        return step;
+    };
+
+    FVramRequestsFuzzInput kept;
+    kept.BlendHidden = true;
+    for (std::uint16_t k = 0; k < 64; ++k)
+        kept.PixelBuffer.push_back(static_cast<std::uint16_t>(0x8000 | (k * 0x0421)));
+    kept.Steps = {copy(704, 256, 320, 224, 0, 0, 128), request(1, 100, 100, 16, 8), request(2, 300, 0, 8, 8),
+                  copy(0, 0, 320, 224, 1000, 500, 64), request(1, -8, -4, 16, 8)};
+    kept.Steps[2].Request.Offset = 0;
+    kept.Steps[4].FlipBlendHidden = true;
+    kept.Steps[4].NewCapture = true;
+
+    FVramRequestsFuzzInput rowFade;
+    rowFade.Steps = {request(5, 0, 480, 256, 4),
+                     scale(0, 0),
+                     scale(1, 16),
+                     scale(2, 32),
+                     scale(3, 8),
+                     request(3, 960, 256, 64, 256),
+                     request(1, 960, 256, 64, 256),
+                     request(4, 0, 0, 0, 0)};
+
+    FVramRequestsFuzzInput oversized;
+    oversized.Copies = {{1000, 500, 100, 30, 0, 0, 128, {}, 1}, {-20, -10, 30, 20, 5, 5, 200, {}, 2}};
+    oversized.PixelBuffer.assign(300, 0x7FFF);
+    oversized.Steps = {copy(0, 0, 32767, 32767, 16, 8, 255),
+                       request(1, 5, 5, 32767, 32767),
+                       request(2, 1, 1, 32767, 32767),
+                       request(3, 3, 3, 32767, 32767),
+                       request(5, 0, 480, 256, 32767),
+                       scale(600, 32),
+                       request(0, 0, 0, -1, 4),
+                       request(2, 0, 0, 4, -32768),
+                       request(0x0101, 10, 10, 4, 4),
+                       request(7, 10, 10, 4, 4)};
+    oversized.Steps[5].Request.Row = std::numeric_limits<std::int32_t>::max();
+
+    const std::pair<const char*, const FVramRequestsFuzzInput*> inputs[] = {
+        {"kept-area.bin", &kept}, {"row-fade.bin", &rowFade}, {"oversized.bin", &oversized}};
+    for (const auto& [name, input] : inputs)
+    {
+        const FBytes bytes = WriteVramRequestsFuzzInput(*input);
+        bool reads = ReadVramRequestsFuzzInput(bytes.data(), bytes.size()) == *input;
+        if (input == &kept)
+        {
+            FFieldDrawing drawing(FFieldDrawingTables{}, nullptr, nullptr);
+            FFieldScreen screen;
+            screen.BlendHidden = kept.BlendHidden;
+            screen.PixelBuffer = kept.PixelBuffer;
+            for (const FVramRequestsFuzzStep& step : kept.Steps)
+                ExecuteVramRequest(drawing, screen, step.Request);
+            reads = reads && !drawing.ScreenCopies.empty();
+        }
+        if (seeds.Accepts(reads, name))
+            seeds.Write("fuzz_vram_requests", name, bytes);
+    }
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -1926,5 +2125,8 @@ int main(int argc, char** argv)
     ScenerySeamSeeds(seeds);
     ChildModelSeeds(seeds);
     SkyboxRegionSeeds(seeds);
+    FieldSystemImageSeeds(seeds);
+    FieldImageSeeds(seeds);
+    VramRequestSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

@@ -5,11 +5,13 @@
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/formats/LzssPacker.h"
+#include "tests/support/formats/TimWriter.h"
 #include "tests/support/graphics/MdlWriter.h"
 #include "tests/support/graphics/SpriteFileWriter.h"
 #include "tests/support/graphics/VramStreamWriter.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -199,6 +201,264 @@ FVramImage MakeTestImage(std::uint16_t x, std::uint16_t y, std::uint16_t texel)
     image.Height = 1;
     image.Units = {texel};
     return image;
+}
+
+FBytes WriteFieldSystemImageHead(const std::array<std::uint32_t, FieldSystemImageCount>& offsets,
+                                 FByteSpan after)
+{
+    FBytes file;
+    AppendU32Le(file, 0x167);
+    for (const std::uint32_t offset : offsets)
+        AppendU32Le(file, offset);
+    file.insert(file.end(), after.begin(), after.end());
+    return file;
+}
+
+FBytes WriteFieldSystemImages(std::span<const FBytes, FieldSystemImageCount> images)
+{
+    std::array<std::uint32_t, FieldSystemImageCount> offsets{};
+    FBytes body;
+    std::uint32_t at = 4 + 4 * FieldSystemImageCount;
+    for (std::size_t i = 0; i < images.size(); ++i)
+    {
+        offsets[i] = at;
+        body.insert(body.end(), images[i].begin(), images[i].end());
+        body.resize((body.size() + 3) / 4 * 4, 0);
+        at = static_cast<std::uint32_t>(4 + 4 * FieldSystemImageCount + body.size());
+    }
+    return WriteFieldSystemImageHead(offsets, body);
+}
+
+namespace
+{
+
+struct FSystemImageShape
+{
+    std::uint8_t Flags;
+    std::int16_t ClutWidth, ClutHeight; // 0: none
+    std::int16_t Width, Height;         // units
+};
+
+FSystemImageShape SystemImageShape(std::size_t image)
+{
+    switch (image)
+    {
+    case 0:
+    case 1:
+        return {0x08, 16, 1, 2, 2};
+    case 2:
+        return {0x09, 4, 2, 2, 2};
+    case 3:
+        return {0x02, 0, 0, 3, 2};
+    default:
+        return {0x08, 16, 1, 1, 1};
+    }
+}
+
+std::vector<std::uint16_t> CountingUnits(std::size_t count, std::uint16_t first)
+{
+    std::vector<std::uint16_t> units(count);
+    for (std::size_t k = 0; k < count; ++k)
+        units[k] = static_cast<std::uint16_t>(first + k);
+    return units;
+}
+
+} // namespace
+
+std::vector<std::uint16_t> FieldSystemImageColours(std::size_t image)
+{
+    const FSystemImageShape shape = SystemImageShape(image);
+    return CountingUnits(static_cast<std::size_t>(shape.ClutWidth * shape.ClutHeight),
+                         static_cast<std::uint16_t>(0x0400 * (image + 1) + 1));
+}
+
+std::vector<std::uint16_t> FieldSystemImageUnits(std::size_t image)
+{
+    const FSystemImageShape shape = SystemImageShape(image);
+    return CountingUnits(static_cast<std::size_t>(shape.Width * shape.Height),
+                         static_cast<std::uint16_t>(0x8000 + 0x0400 * image + 0x11));
+}
+
+std::array<FBytes, FieldSystemImageCount> MakeFieldSystemImages()
+{
+    std::array<FBytes, FieldSystemImageCount> images;
+    for (std::size_t i = 0; i < images.size(); ++i)
+    {
+        const FSystemImageShape shape = SystemImageShape(i);
+        std::optional<FTimBlockSpec> clut;
+        if (shape.ClutWidth != 0)
+            clut = FTimBlockSpec{0,
+                                 static_cast<std::uint16_t>(480 + i),
+                                 shape.ClutWidth,
+                                 shape.ClutHeight,
+                                 FieldSystemImageColours(i),
+                                 std::nullopt,
+                                 0};
+        const FTimBlockSpec picture{static_cast<std::uint16_t>(320 + 16 * i),
+                                    0,
+                                    shape.Width,
+                                    shape.Height,
+                                    FieldSystemImageUnits(i),
+                                    std::nullopt,
+                                    0};
+        images[i] = WriteTim(shape.Flags, clut, picture);
+    }
+    return images;
+}
+
+std::array<FSystemImagePlacement, FieldSystemImageCount> FieldSystemImagePlacements()
+{
+    std::array<FSystemImagePlacement, FieldSystemImageCount> placements{{
+        {640, 0, 0, 251, 16, 1},
+        {656, 0, 16, 252, 0, 0},
+        {672, 0, 0, -1, 4, 2},
+        {688, 0, 0, 0, 0, 0},
+    }};
+    for (std::size_t i = 4; i < placements.size(); ++i)
+        placements[i] = {
+            static_cast<std::int16_t>(704 + 16 * (i - 4)), 0, 0, static_cast<std::int16_t>(249 + i), 8, 1};
+    return placements;
+}
+
+void AddFieldSystemImages(FGameDiscBuilder& disc, FBytes file)
+{
+    disc.AddIndexedFile(FieldMapDirectory, FieldSystemImagesFile, std::move(file));
+}
+
+FBytes MakeFieldImageParts(std::int16_t width, std::int16_t height)
+{
+    FTimBlockSpec picture{0, 0, width, height, {}, std::nullopt, 0};
+    for (std::int32_t row = 0; row < height; ++row)
+        for (std::int32_t word = 0; word < width; ++word)
+            picture.Units.push_back(FieldImagePartWord(row, word));
+    return WriteTim(0x01, std::nullopt, picture);
+}
+
+namespace
+{
+
+FBytes FieldFileDiscBytes(std::span<const std::pair<std::int32_t, FBytes>> files)
+{
+    FBytes bytes;
+    for (const auto& [number, file] : files)
+    {
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        bytes.resize((bytes.size() + FIso9660::UserDataBytes - 1) / FIso9660::UserDataBytes *
+                         FIso9660::UserDataBytes,
+                     0);
+    }
+    // One sector more, so that a file of no bytes still starts inside the image.
+    bytes.resize(bytes.size() + FIso9660::UserDataBytes, 0);
+    return bytes;
+}
+
+} // namespace
+
+FFieldFileDisc::FFieldFileDisc(std::span<const std::pair<std::int32_t, FBytes>> files)
+    : Disc(std::make_shared<FMemoryByteSource>(FieldFileDiscBytes(files)), FIso9660::UserDataBytes, 0)
+{
+    Index.DirectoryStarts[FieldMapDirectory] = 1; // file F is record F - 1
+    std::uint32_t sector = 0;
+    for (const auto& [number, file] : files)
+    {
+        if (number >= 1)
+        {
+            if (Index.Records.size() < static_cast<std::size_t>(number))
+                Index.Records.resize(static_cast<std::size_t>(number));
+            Index.Records[static_cast<std::size_t>(number - 1)] = {sector,
+                                                                   static_cast<std::int32_t>(file.size())};
+        }
+        sector +=
+            static_cast<std::uint32_t>((file.size() + FIso9660::UserDataBytes - 1) / FIso9660::UserDataBytes);
+    }
+}
+
+FFieldImagesFuzzInput ReadFieldImagesFuzzInput(FByteSpan input)
+{
+    FFieldImagesFuzzInput read;
+    FBytes head(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(
+                                                   std::min(input.size(), FieldImagesFuzzHeadBytes)));
+    head.resize(FieldImagesFuzzHeadBytes, 0);
+    for (std::size_t k = 0; k < read.Placements.size(); ++k)
+    {
+        const std::uint8_t* p = head.data() + 12 * k;
+        read.Placements[k] = {LoadI16Le(p),     LoadI16Le(p + 2), LoadI16Le(p + 4),
+                              LoadI16Le(p + 6), LoadI16Le(p + 8), LoadI16Le(p + 10)};
+    }
+    std::copy_n(head.begin() + 72, read.FaceFiles.size(), read.FaceFiles.begin());
+    read.Tag = head[78];
+    const std::size_t steps = head[79] & 15;
+
+    FByteSpan rest = input.subspan(std::min(input.size(), FieldImagesFuzzHeadBytes));
+    const auto face = [](std::uint8_t b) -> std::int16_t {
+        return b == 255 ? 255 : b >= 240 ? static_cast<std::int16_t>(b - 256) : b;
+    };
+    for (std::size_t s = 0; s < steps && rest.size() >= FieldImagesFuzzStepBytes; ++s)
+    {
+        FFieldImagesFuzzStep step;
+        step.Portraits = (rest[0] & 1) != 0;
+        step.Image = {rest[1], LoadI16Le(rest.data() + 2), rest[4]};
+        for (std::size_t slot = 0; slot < step.Slots.size(); ++slot)
+            step.Slots[slot] = {face(rest[1 + 3 * slot]), static_cast<std::int16_t>(rest[2 + 3 * slot]),
+                                rest[3 + 3 * slot]};
+        read.Steps.push_back(step);
+        rest = rest.subspan(FieldImagesFuzzStepBytes);
+    }
+    while (rest.size() >= 4 && read.Files.size() < FieldImagesFuzzMaxFiles)
+    {
+        const std::int32_t number = LoadU16Le(rest.data()) % (FieldImagePartsFile + 1);
+        const std::size_t length = std::min<std::size_t>(LoadU16Le(rest.data() + 2), rest.size() - 4);
+        read.Files.emplace_back(
+            number, FBytes(rest.begin() + 4, rest.begin() + 4 + static_cast<std::ptrdiff_t>(length)));
+        rest = rest.subspan(4 + length);
+    }
+    return read;
+}
+
+FBytes MakeFieldImagesFuzzInput(const FFieldImagesFuzzInput& input)
+{
+    FBytes bytes;
+    for (const FSystemImagePlacement& p : input.Placements)
+        for (const std::int16_t value : {p.X, p.Y, p.ClutX, p.ClutY, p.ClutWidth, p.ClutHeight})
+            AppendU16Le(bytes, static_cast<std::uint16_t>(value));
+    bytes.insert(bytes.end(), input.FaceFiles.begin(), input.FaceFiles.end());
+    bytes.push_back(input.Tag);
+    bytes.push_back(static_cast<std::uint8_t>(input.Steps.size()));
+    for (const FFieldImagesFuzzStep& step : input.Steps)
+    {
+        FBytes record(FieldImagesFuzzStepBytes, 0);
+        record[0] = step.Portraits ? 1 : 0;
+        if (step.Portraits)
+            for (std::size_t slot = 0; slot < step.Slots.size(); ++slot)
+            {
+                record[1 + 3 * slot] = static_cast<std::uint8_t>(step.Slots[slot].Face);
+                record[2 + 3 * slot] = static_cast<std::uint8_t>(step.Slots[slot].State);
+                record[3 + 3 * slot] = static_cast<std::uint8_t>(step.Slots[slot].Stamp);
+            }
+        else
+        {
+            record[1] = step.Image.Shown;
+            record[2] = static_cast<std::uint8_t>(step.Image.File);
+            record[3] = static_cast<std::uint8_t>(step.Image.File >> 8);
+            record[4] = step.Image.PartMask;
+        }
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    for (const auto& [number, file] : input.Files)
+    {
+        AppendU16Le(bytes, static_cast<std::uint16_t>(number));
+        AppendU16Le(bytes, static_cast<std::uint16_t>(file.size()));
+        bytes.insert(bytes.end(), file.begin(), file.end());
+    }
+    return bytes;
+}
+
+FFieldDrawingTables FieldImagesFuzzTables(const FFieldImagesFuzzInput& input)
+{
+    FFieldDrawingTables tables;
+    tables.PortraitPlacements = input.Placements;
+    std::copy(input.FaceFiles.begin(), input.FaceFiles.end(), tables.PortraitFaceFiles.begin());
+    return tables;
 }
 
 } // namespace Varnoth::Test

@@ -6,13 +6,20 @@
 // placeholder that stands in for a map the game never shipped.
 
 #include "core/base/Bytes.h"
+#include "core/disc/DiscFileIndex.h"
 #include "core/disc/DiscFileRecord.h"
+#include "core/disc/Iso9660.h"
+#include "core/field/FieldDrawingTables.h"
 #include "core/field/FieldMap.h"
+#include "core/field/FieldMessageWindow.h"
+#include "core/field/FieldScreen.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/field/FieldArchiveWriter.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,5 +124,88 @@ std::pair<FByteSpan, FByteSpan> ReadFieldMapFuzzInput(FByteSpan input);
 
 // An image of the fake's kind: 1 x 1 at (x, y) with one texel.
 FVramImage MakeTestImage(std::uint16_t x, std::uint16_t y, std::uint16_t texel);
+
+// The field's system images: file 167 of directory 4, a word the game does not read, the offsets of the
+// eight images in the file, then the images, each a TIM that runs from its offset to the end of the file.
+inline constexpr std::int32_t FieldSystemImagesFile = 167;
+inline constexpr std::size_t FieldSystemImageCount = 8;
+// The picture parts laid over a shown image: file 2,050 of directory 4, one TIM.
+inline constexpr std::int32_t FieldImagePartsFile = 2050;
+
+// The head of file 167 (the unread word 0x167, then the offsets) followed by the bytes after it.
+FBytes WriteFieldSystemImageHead(const std::array<std::uint32_t, FieldSystemImageCount>& offsets,
+                                 FByteSpan after = {});
+// File 167 of the images, back to back after the head, each starting on a multiple of 4.
+FBytes WriteFieldSystemImages(std::span<const FBytes, FieldSystemImageCount> images);
+
+// Eight small system images, and the placements that the tests' drawing tables give them (the TIMs' own
+// rectangles, which the placements replace, put image i's CLUT at (0, 480 + i) and its picture at
+// (320 + 16 i, 0)):
+//   0    4-bit, 16 colours written at (0, 251), where the frame's palette rows find them; a picture of
+//        2 x 2 units at (640, 0)
+//   1    4-bit, 16 colours at (16, 252), the placement's CLUT size 0 x 0 (the TIM's own 16 x 1); 2 x 2
+//        units at (656, 0)
+//   2    8-bit, a CLUT of 4 x 2 colours, the placement's CLUT y -1 (not written); 2 x 2 units at (672, 0)
+//   3    16-bit without a CLUT, 3 x 2 units at (688, 0)
+//   4-7  4-bit, 16 colours of which the placement takes the first 8 x 1 at (0, 249 + i); 1 x 1 unit at
+//        (704 + 16 (i - 4), 0)
+// Units and colours count up from each image's own start, so that every one is told apart.
+std::array<FBytes, FieldSystemImageCount> MakeFieldSystemImages();
+std::array<FSystemImagePlacement, FieldSystemImageCount> FieldSystemImagePlacements();
+// The colours of image i's CLUT and the units of its picture as MakeFieldSystemImages writes them.
+std::vector<std::uint16_t> FieldSystemImageColours(std::size_t image);
+std::vector<std::uint16_t> FieldSystemImageUnits(std::size_t image);
+
+void AddFieldSystemImages(FGameDiscBuilder& disc, FBytes file);
+
+// File 2,050: an 8-bit TIM without a CLUT, `width` x `height` units at (0, 0), unit (row, word) holding
+// FieldImagePartWord(row, word). The default size holds every part.
+FBytes MakeFieldImageParts(std::int16_t width = 120, std::int16_t height = 190);
+constexpr std::uint16_t FieldImagePartWord(std::int32_t row, std::int32_t word) noexcept
+{
+    return static_cast<std::uint16_t>(0x8000 | (row << 7) | word);
+}
+
+// A disc of directory 4 only, straight in memory (no ISO tree): the files one after another from sector
+// 0, each on whole sectors, and an index that gives each its record. Cheap to make, for fuzz targets.
+struct FFieldFileDisc
+{
+    explicit FFieldFileDisc(std::span<const std::pair<std::int32_t, FBytes>> files);
+
+    FIso9660 Disc;
+    FDiscFileIndex Index;
+};
+
+// The field images' fuzz target's input (fuzz_field_images):
+//   0-71   the six portrait placements (2s and 2s + 1 for slot s), 12 bytes each: x, y, CLUT x, CLUT y,
+//          CLUT width, CLUT height (signed 16-bit)
+//   72-77  the face files of portraits 0 to 2, two bytes each: the file numbers less 70
+//   78     the caller's write tag               79   the steps (bits 0-3)
+//   then the steps, 10 bytes each: kind (bit 0 set: the portrait pass, else the shown image pass), then
+//     shown image: the shown byte, the file (signed 16-bit), the part mask
+//     portraits: face, state and stamp of slots 0 to 2, a byte each (face 255 none, 240-254 the negative
+//     faces -16 to -2)
+//   then up to twelve files: the file number (16-bit, modulo 2,051), a 16-bit length and its bytes.
+struct FFieldImagesFuzzStep
+{
+    bool Portraits = false;
+    FShownImage Image;
+    std::array<FFacePortrait, 3> Slots{};
+};
+struct FFieldImagesFuzzInput
+{
+    std::array<FSystemImagePlacement, 6> Placements{};
+    std::array<std::uint8_t, 6> FaceFiles{};
+    std::uint8_t Tag = 0;
+    std::vector<FFieldImagesFuzzStep> Steps;
+    std::vector<std::pair<std::int32_t, FBytes>> Files;
+};
+inline constexpr std::size_t FieldImagesFuzzHeadBytes = 80;
+inline constexpr std::size_t FieldImagesFuzzStepBytes = 10;
+inline constexpr std::size_t FieldImagesFuzzMaxFiles = 12;
+FFieldImagesFuzzInput ReadFieldImagesFuzzInput(FByteSpan input);
+FBytes MakeFieldImagesFuzzInput(const FFieldImagesFuzzInput& input);
+// The drawing tables of the input: its portrait placements and face files.
+FFieldDrawingTables FieldImagesFuzzTables(const FFieldImagesFuzzInput& input);
 
 } // namespace Varnoth::Test

@@ -342,6 +342,15 @@ FOptionalError FSessionDrawingServices::LoadGearSprites(FPartySprites& sprites, 
     return std::nullopt;
 }
 
+void AskForMapChange(FFieldState& state, std::int32_t map, std::uint32_t transition, std::int32_t frames)
+{
+    state.MapWord = static_cast<std::uint32_t>(map);
+    state.SeenDestination = map;
+    state.StopScripts[2] = 1;
+    state.TransitionKind = transition;
+    state.TransitionFrames = frames;
+}
+
 FPadSample PadSampleHolding(std::uint16_t gameButtons) noexcept
 {
     // The event's word is the sample's with its bytes exchanged and its face buttons swapped; both

@@ -128,6 +128,11 @@ class FSessionDrawingServices final : public FFakeFieldDrawingServices
 // A pad sample whose event holds the buttons of the game's pad word (0x2000 right, 0x0800 Start, ...).
 FPadSample PadSampleHolding(std::uint16_t gameButtons) noexcept;
 
+// Leaves the request that a script's ChangeMapTransition leaves: the destination map, the transition and
+// its frames, with the destination already seen, so that the next frame that runs the field's requests
+// takes the change (once the fade has no frames left).
+void AskForMapChange(FFieldState& state, std::int32_t map, std::uint32_t transition, std::int32_t frames);
+
 // --- The session
 // ---------------------------------------------------------------------------------------------
 
