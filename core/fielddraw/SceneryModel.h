@@ -69,7 +69,8 @@ struct FSceneryPart : FSceneryPartPose
     // low 16 bits of each translation component still the placement's.
     bool IsUnmoved() const noexcept;
 
-    friend bool operator==(const FSceneryPart&, const FSceneryPart&) = default;
+    // Member by member; the morphed vertices by their positions.
+    friend bool operator==(const FSceneryPart&, const FSceneryPart&) noexcept;
 };
 
 // One model primitive of a part, with its build-time shading and, for textured kinds, its decoded texture

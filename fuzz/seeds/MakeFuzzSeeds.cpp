@@ -30,7 +30,11 @@
 #include "core/fielddraw/FieldImages.h"
 #include "core/fielddraw/FieldMapImages.h"
 #include "core/fielddraw/FieldSprites.h"
+#include "core/fielddraw/FieldTextureRegions.h"
 #include "core/fielddraw/PartySprites.h"
+#include "core/fielddraw/SceneryModel.h"
+#include "core/fielddraw/ScenerySeams.h"
+#include "core/fielddraw/SpriteChildModels.h"
 #include "core/fielddraw/SpriteFilePlaces.h"
 #include "core/fielddraw/SpriteSection.h"
 #include "core/fielddraw/VramRequests.h"
@@ -70,6 +74,7 @@
 #include "tests/support/field/SnapshotFixtures.h"
 #include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
+#include "tests/support/fielddraw/SceneryFixtures.h"
 #include "tests/support/fielddraw/SpriteImageSetWriter.h"
 #include "tests/support/fielddraw/SpriteSectionWriter.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
@@ -1864,24 +1869,425 @@ void FieldSpritesSeeds(const FSeedFolder& seeds)
     }
 }
 
+// The scenery model's input (fuzz/fuzz_scenery_model.cpp gives the layout): a map of placed models of
+// every definition kind (a textured quad turned away, every primitive kind lit, a camera-aligned part, a
+// hidden one drawn first) drawn for two frames of varied poses; a map 81 whose actor 2 shows a 4:3 screen,
+// marked and drawn with culling "in_range"; and the first map again with bounds entries as given, one
+// actor placed twice.
 void SceneryModelSeeds(const FSeedFolder& seeds)
 {
-    (void)seeds;
+    Support::FSceneryMapSpec placed;
+    placed.Lights = {{{0, 100, 100, 120, 110, 100}, {-100, 0, 0, 20, 30, 40}}};
+    placed.Ambient = {0x40, 0x40, 0x50};
+    placed.Actors = {
+        {.WithoutModel = true},
+        {.Model = 0, .Position = {-100, 0, 0}, .Rotation = {2048, 0, 0}},
+        {.Flags = 0x0008, .Model = 1, .Rotation = {0, 512, 0}},
+        {.Flags = 0x0001 | SceneryFlag::FarVertexSort, .Model = 2, .Position = {100, 0, 0}},
+        {.Flags = SceneryFlag::DrawnFirst | SceneryFlag::Hidden, .Model = 3, .Position = {0, 100, 0}}};
+    placed.Models = {Support::OnePartModel(Support::TexturedQuadPart(0, 0, 100, 100, 0, 0x0105, 0x7800,
+                                                                     {0, 0, 63, 0, 0, 63, 63, 63})),
+                     Support::OnePartModel(Support::EveryKindPart()),
+                     Support::OnePartModel(Support::FlatQuadPart(-50, -50, 50, 50, 10, {200, 100, 50})),
+                     Support::OnePartModel(Support::FlatTrianglePart(0, 0, 40, 40, 0, {20, 200, 20}))};
+
+    Support::FSceneryMapSpec screen;
+    screen.Actors = {{.WithoutModel = true}, {.WithoutModel = true}, {.Model = 0}};
+    screen.Models = {Support::OnePartModel(
+        Support::TexturedQuadsPart({{{{0, 0, 0}, {40, 0, 0}, {0, 60, 0}, {40, 60, 0}}},
+                                    {{{40, 0, 0}, {80, 0, 0}, {40, 60, 0}, {80, 60, 0}}}}))};
+
+    const auto transform = [](FBytes& out, const FFixedTransform& t)
+    {
+        for (const std::int16_t m : t.Matrix)
+            AppendU16Le(out, static_cast<std::uint16_t>(m));
+        for (const std::int32_t v : {t.Translation.X, t.Translation.Y, t.Translation.Z})
+            AppendU32Le(out, static_cast<std::uint32_t>(v));
+    };
+    // One frame: every view the identity 1,500 units ahead, fog, and the parts' poses.
+    const auto frame =
+        [&](FBytes& out, std::uint8_t fogOn, const std::vector<std::array<std::uint8_t, 2>>& poses)
+    {
+        FFixedTransform view = FFixedTransform::Identity();
+        view.Translation = {0, 0, 1500};
+        for (int k = 0; k < 6; ++k)
+            transform(out, view);
+        AppendU32Le(out, 300);
+        out.push_back(fogOn);
+        out.insert(out.end(), {0x80, 0x80, 0x80, 0x20, 0x30, 0x40});
+        AppendU16Le(out, 500);
+        AppendU16Le(out, 3000);
+        AppendU16Le(out, 1824);
+        AppendU32Le(out, 0);
+        AppendU32Le(out, 0);
+        FFixedTransform own = FFixedTransform::Identity();
+        own.Translation = {10, 0, 0};
+        transform(out, own);
+        transform(out, FFixedTransform::Identity());
+        for (const std::uint16_t v : {1, 1, 0})
+            AppendU16Le(out, v);
+        for (std::size_t k = 0; k < 64; ++k)
+        {
+            const std::array<std::uint8_t, 2> pose =
+                k < poses.size() ? poses[k] : std::array<std::uint8_t, 2>{};
+            out.insert(out.end(), pose.begin(), pose.end());
+        }
+    };
+    struct FSeed
+    {
+        const char* Name;
+        const Support::FSceneryMapSpec* Spec;
+        std::uint8_t Switches;
+        std::int16_t Map;
+        std::vector<std::vector<std::array<std::uint8_t, 2>>> Frames;
+        bool PlaceTwice;
+    };
+    const FSeed list[] = {
+        {"placed-models.bin",
+         &placed,
+         0,
+         0,
+         {{{0x00, 0}, {0xA0, 0}, {0x42, 0}, {0x19, 1}}, {{0x80, 3}, {0x20, 1}, {0x00, 0}, {0x60, 0}}},
+         false},
+        {"screen-map-81.bin", &screen, 0x06, 81, {{{0x04, 0}}}, false},
+        {"bounds-as-given.bin", &placed, 0x01, 0, {{}}, true},
+    };
+    for (const FSeed& seed : list)
+    {
+        TResult<FFieldMap> map = Support::MakeSceneryMap(*seed.Spec);
+        if (!seeds.Accepts(map.HasValue(), seed.Name))
+            continue;
+        if (seed.PlaceTwice)
+            map->ActorModelBounds.push_back(map->ActorModelBounds.front());
+        std::vector<FBytes> models;
+        for (const Support::FMdlModelSpec& model : seed.Spec->Models)
+            models.push_back(Support::WriteMdlModel(model));
+        const FBytes modelList = Support::WriteMdlModelList(models);
+
+        FBytes input = {
+            static_cast<std::uint8_t>(map->ActorDefinitions.size()), seed.Switches,
+            static_cast<std::uint8_t>((seed.Switches & 1) != 0 ? map->ActorModelBounds.size() : 0),
+            static_cast<std::uint8_t>(seed.Frames.size() - 1)};
+        AppendU16Le(input, static_cast<std::uint16_t>(seed.Map));
+        for (const FFieldLightRecord& r : map->LightRecords)
+            for (const std::int16_t v : {r.DirectionX, r.DirectionY, r.DirectionZ, r.Red, r.Green, r.Blue})
+                AppendU16Le(input, static_cast<std::uint16_t>(v));
+        for (const std::int16_t v : map->AmbientColour)
+            AppendU16Le(input, static_cast<std::uint16_t>(v));
+        AppendU32Le(input, static_cast<std::uint32_t>(modelList.size()));
+        for (const FFieldActorDefinition& definition : map->ActorDefinitions)
+            input.insert(input.end(), definition.Bytes.begin(), definition.Bytes.end());
+        if ((seed.Switches & 1) != 0)
+            for (const FActorModelBounds& b : map->ActorModelBounds)
+                for (const std::uint16_t v :
+                     {b.Actor, b.Texpage, b.Clut, static_cast<std::uint16_t>(b.CentreX),
+                      static_cast<std::uint16_t>(b.CentreY), static_cast<std::uint16_t>(b.CentreZ),
+                      static_cast<std::uint16_t>(b.Size)})
+                    AppendU16Le(input, v);
+        input.insert(input.end(), modelList.begin(), modelList.end());
+        for (std::size_t f = 0; f < seed.Frames.size(); ++f)
+            frame(input, static_cast<std::uint8_t>(f & 1), seed.Frames[f]);
+
+        TResult<FSceneryModel> built = BuildSceneryModel(*map);
+        bool reads = built.HasValue() && !built->Polygons.empty();
+        if (reads && seed.Map == 81)
+        {
+            MarkSceneryScreens(seed.Map, *built);
+            reads = built->Parts.size() == 1 && built->Parts[0].ScreenSurface == 1;
+        }
+        if (seeds.Accepts(reads, seed.Name))
+            seeds.Write("fuzz_scenery_model", seed.Name, input);
+    }
 }
 
 void ScenerySeamSeeds(const FSeedFolder& seeds)
 {
-    (void)seeds;
+    // Sceneries of the seam tests' kinds; each model the first part of a model of its own, or shared.
+    struct FSeamScenery
+    {
+        Support::FSeamFuzzInput Input;
+
+        std::uint16_t Model(std::vector<FShortVector> vertices,
+                            const std::vector<std::vector<std::uint16_t>>& polygons)
+        {
+            FMdlPart part;
+            part.Vertices = std::move(vertices);
+            for (const std::vector<std::uint16_t>& corners : polygons)
+            {
+                FMdlPrimitive& primitive = part.Primitives.emplace_back();
+                primitive.Kind = corners.size() == 4 ? 8 : 0;
+                std::copy(corners.begin(), corners.end(), primitive.Indices.begin());
+            }
+            Input.Model.Models.push_back({std::move(part)});
+            return static_cast<std::uint16_t>(Input.Model.Models.size() - 1);
+        }
+        std::uint16_t Rectangle(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1)
+        {
+            return Model({{x0, y0, 0}, {x1, y0, 0}, {x0, y1, 0}, {x1, y1, 0}}, {{0, 1, 2, 3}});
+        }
+        FSceneryPart& Place(std::uint16_t model, FLongVector at,
+                            std::array<std::int16_t, 9> matrix = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096})
+        {
+            FSceneryPart& part = Input.Model.Parts.emplace_back();
+            part.ModelIndex = model;
+            part.Transform.Matrix = matrix;
+            part.Transform.Translation = at;
+            part.Placement = part.Transform;
+            part.PolygonCount =
+                static_cast<std::uint32_t>(Input.Model.Models[model].front().Primitives.size());
+            return part;
+        }
+    };
+    std::vector<std::pair<const char*, FSeamScenery>> sceneries;
+
+    {
+        FSeamScenery s;
+        const std::uint16_t square = s.Rectangle(0, 0, 10, 10);
+        s.Place(square, {0, 0, 0});
+        s.Place(s.Rectangle(-5, -11, 5, -1), {5, 0, 0});
+        s.Place(square, {100, 100, 0});
+        sceneries.emplace_back("square-over-square.bin", s);
+    }
+    {
+        // Two corners of a mover a unit from one target corner, and a long edge under both.
+        FSeamScenery s;
+        s.Place(s.Rectangle(0, 0, 5, 5), {0, 0, 0});
+        s.Place(s.Rectangle(-30, 0, 10, 10), {10, 0, 0});
+        s.Place(s.Rectangle(-1, 0, 1, -5), {0, 0, 0});
+        sceneries.emplace_back("one-target-two-movers.bin", s);
+    }
+    {
+        // Triangles whose bases lie on their neighbours', apexes alternately up and down.
+        FSeamScenery s;
+        const std::uint16_t up = s.Model({{0, 0, 0}, {3, 0, 0}, {1, 50, 0}}, {{0, 1, 2}});
+        const std::uint16_t down = s.Model({{0, 0, 0}, {3, 0, 0}, {1, -50, 0}}, {{0, 1, 2}});
+        for (std::int32_t i = 0; i < 60; ++i)
+            s.Place(i % 2 == 0 ? up : down, {i, 0, 0});
+        sceneries.emplace_back("triangle-chain.bin", s);
+    }
+    {
+        // A quarter turn far from the origin, a half-scale neighbour and a follower's corner beside it.
+        FSeamScenery s;
+        s.Place(s.Rectangle(0, 0, 10, 10), {100, 200, 0}, {0, -4096, 0, 4096, 0, 0, 0, 0, 4096});
+        s.Place(s.Rectangle(0, 0, 8, 8), {93, 210, 0}, {2048, 0, 0, 0, 2048, 0, 0, 0, 2048});
+        s.Place(s.Model({{93, 105, 0}, {89, 105, -7}, {97, 105, -7}}, {{0, 1, 2}}), {0, 105, 0});
+        s.Place(s.Rectangle(0, 0, 10, 10), {-2000000000, 2000000000, 7},
+                {-32768, 0, 0, 0, 32767, 0, 0, 0, 1});
+        sceneries.emplace_back("turned-scaled-far.bin", s);
+    }
+    {
+        // Parts that take no part beside a pair that snaps: camera-aligned, without polygons, with
+        // vertex-morph data, of a model that is missing or empty, of an unknown kind or a vertex past the
+        // list.
+        FSeamScenery s;
+        s.Place(s.Rectangle(0, 0, 10, 10), {0, 0, 0});
+        const std::uint16_t lower = s.Rectangle(-5, -11, 5, -1);
+        s.Place(lower, {5, 0, 0});
+        s.Place(lower, {5, 0, 0}).CameraAligned = 1;
+        s.Place(lower, {6, 0, 0}).PolygonCount = 0;
+        const std::uint16_t morphed = s.Rectangle(-5, -11, 5, -1);
+        s.Input.Model.Models[morphed].front().Mime = FMdlMime{};
+        s.Place(morphed, {4, 0, 0});
+        s.Place(lower, {5, 0, 0}).ModelIndex = 200;
+        s.Input.Model.Models.emplace_back();
+        s.Place(lower, {5, 0, 0}).ModelIndex = static_cast<std::uint16_t>(s.Input.Model.Models.size() - 1);
+        s.Input.Model.Parts.back().PolygonCount = 0;
+        const std::uint16_t odd = s.Model({{0, 0, 0}, {10, 0, 0}, {0, -10, 0}}, {{0, 1, 2}, {0, 1, 7}});
+        s.Input.Model.Models[odd].front().Primitives[0].Kind = 99;
+        s.Place(odd, {0, -1, 0});
+        sceneries.emplace_back("parts-left-out.bin", s);
+    }
+    {
+        // Rectangles strewn over a small square, some split, jittered, turned, at half scale or a unit up,
+        // with the sweeps compared.
+        FSeamScenery s;
+        s.Input.CompareSweeps = true;
+        std::uint32_t state = 66;
+        const auto pick = [&](int low, int high)
+        {
+            state = state * 1103515245u + 12345u;
+            return low + static_cast<int>((state >> 16) % static_cast<std::uint32_t>(high - low + 1));
+        };
+        for (int m = 0; m < 15; ++m)
+        {
+            const auto c = [&](int v) { return static_cast<std::int16_t>(v + pick(-1, 1)); };
+            const int x0 = pick(0, 12), y0 = pick(0, 12);
+            const int x1 = x0 + pick(2, 6), y1 = y0 + pick(2, 6);
+            const auto z = static_cast<std::int16_t>(pick(0, 3) == 0 ? 1 : 0);
+            const std::vector<FShortVector> corners = {
+                {c(x0), c(y0), z}, {c(x1), c(y0), z}, {c(x0), c(y1), z}, {c(x1), c(y1), z}};
+            if (m % 2 == 0)
+                s.Model(corners, {{0, 1, 2, 3}});
+            else
+                s.Model(corners, {{0, 1, 2}, {1, 3, 2}});
+        }
+        for (int p = 0; p < 60; ++p)
+        {
+            const auto model = static_cast<std::uint16_t>(pick(0, 14));
+            const int x = pick(-3, 3), y = pick(-3, 3);
+            if (pick(0, 4) == 0)
+                s.Place(model, {x + 16, y, 0}, {0, -4096, 0, 4096, 0, 0, 0, 0, 4096});
+            else if (pick(0, 4) == 0)
+                s.Place(model, {x, y, 0}, {2048, 0, 0, 0, 2048, 0, 0, 0, 2048});
+            else
+                s.Place(model, {x, y, 0});
+        }
+        sceneries.emplace_back("crowded-compared.bin", s);
+    }
+
+    for (const auto& [name, scenery] : sceneries)
+    {
+        const TResult<FBytes> bytes = Support::WriteSeamFuzzInput(scenery.Input);
+        if (!seeds.Accepts(bytes.HasValue(), std::string(name) + " (" + std::string(bytes.ErrorText()) + ")"))
+            continue;
+        // It reads back as the scenery it was written from, and its seams close.
+        const Support::FSeamFuzzInput back = Support::ReadSeamFuzzInput(*bytes);
+        bool same = back.Model.Models == scenery.Input.Model.Models &&
+                    back.Model.Parts.size() == scenery.Input.Model.Parts.size() &&
+                    back.CompareSweeps == scenery.Input.CompareSweeps;
+        for (std::size_t p = 0; same && p < back.Model.Parts.size(); ++p)
+        {
+            const FSceneryPart& a = back.Model.Parts[p];
+            const FSceneryPart& b = scenery.Input.Model.Parts[p];
+            same = a.ModelIndex == b.ModelIndex && a.Transform == b.Transform &&
+                   a.CameraAligned == b.CameraAligned && a.PolygonCount == b.PolygonCount;
+        }
+        if (seeds.Accepts(same && !CloseScenerySeams(back.Model).empty(), name))
+            seeds.Write("fuzz_scenery_seams", name, *bytes);
+    }
 }
 
+// The sprites' child models: a textured quad with an override place drawn twice in the fog, every kind of
+// primitive drawn once with culling in range, and an offset past the file's end (a refused model). The
+// input: the head (flags, offset, override place, far limit, distance, view 0, fog depths), the
+// instances, then the file, whose first six bytes are the fog's colours.
 void ChildModelSeeds(const FSeedFolder& seeds)
 {
-    (void)seeds;
+    struct FInstance
+    {
+        FLongVector At;
+        std::uint32_t Fog, DrawWord;
+    };
+    const auto input = [](std::uint8_t flags, std::uint32_t offset, std::uint8_t placeSet, std::int16_t x,
+                          std::int16_t y, const std::vector<FInstance>& instances, const FBytes& file)
+    {
+        const auto transform = [](FBytes& out, const FLongVector& at)
+        {
+            for (std::size_t k = 0; k < 9; ++k)
+                AppendU16Le(out, k % 4 == 0 ? 4096 : 0);
+            for (const std::int32_t v : {at.X, at.Y, at.Z})
+                AppendU32Le(out, static_cast<std::uint32_t>(v));
+        };
+        FBytes out = {static_cast<std::uint8_t>(flags | instances.size())};
+        AppendU32Le(out, offset);
+        out.push_back(placeSet);
+        AppendU16Le(out, static_cast<std::uint16_t>(x));
+        AppendU16Le(out, static_cast<std::uint16_t>(y));
+        AppendU16Le(out, 4095); // far limit
+        AppendU16Le(out, 256);  // projection distance
+        transform(out, {0, 0, 1024});
+        AppendU16Le(out, 1000);
+        AppendU16Le(out, 2000);
+        for (const FInstance& instance : instances)
+        {
+            transform(out, instance.At);
+            AppendU32Le(out, instance.Fog);
+            AppendU32Le(out, instance.DrawWord);
+            AppendU16Le(out, 0);
+        }
+        out.insert(out.end(), file.begin(), file.end());
+        return out;
+    };
+    const auto fileOf = [](const Support::FMdlPartSpec& part)
+    {
+        FBytes file = {0x40, 0x50, 0x60, 0x90, 0xA0, 0xB0, 0, 0};
+        const FBytes bytes = Support::WriteMdlPart(part);
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        return file;
+    };
+    const auto builds = [](const FBytes& file, std::uint32_t offset)
+    {
+        FSpriteFile sprite;
+        sprite.Bytes = file;
+        return BuildChildModel(FChildModelKey{&sprite, offset, 0, 0, 0}).HasValue();
+    };
+
+    const FBytes quad = fileOf(
+        Support::TexturedQuadPart(-100, -100, 100, 100, 0, 0x01EA, 0x7801, {0, 0, 63, 0, 0, 47, 63, 47}));
+    if (seeds.Accepts(builds(quad, 8), "textured-quad.bin"))
+        seeds.Write("fuzz_child_models", "textured-quad.bin",
+                    input(0x10, 8, 1, 320, 256, {{{0, 0, 0}, 0x40000, 1}, {{400, 0, 0}, 0, 2}}, quad));
+    const FBytes everyKind = fileOf(Support::EveryKindPart());
+    if (seeds.Accepts(builds(everyKind, 8), "every-kind.bin"))
+        seeds.Write("fuzz_child_models", "every-kind.bin",
+                    input(0x18, 8, 0, 0, 0, {{{0, 0, 4000}, 0x40000, 0x00100003}}, everyKind));
+    if (seeds.Accepts(!builds(quad, 0xFFFFFFFFu), "past-the-end.bin"))
+        seeds.Write("fuzz_child_models", "past-the-end.bin",
+                    input(0x20, 0xFFFFFFFFu, 0, 0, 0, {{{0, 0, 0}, 0, 0}}, quad));
 }
 
+// The skyboxes of a map's scripts: two skies and their colours over a 4-bit and an 8-bit picture in a
+// section the target builds around the bytecode, and the same code in a whole section of the input.
 void SkyboxRegionSeeds(const FSeedFolder& seeds)
 {
-    (void)seeds;
+    Support::FScriptAssembler assembler;
+    assembler.Emit("SkyboxParams", {640, 0, 64, 32, 480, 0, 0})
+        .Emit("SkyboxParams", {704, 0, 32, 8, 481, 1, 0})
+        .Emit("SkyboxColors", std::vector<Support::FScriptOperand>(12, Support::Imm(0)))
+        .Emit("End");
+    const TResult<FBytes> code = assembler.Finish();
+    const TResult<FBytes> section = code ? Support::MakeEventScriptSection(1, {}, *code) : code;
+    if (!seeds.Accepts(code && section, "skybox scripts"))
+        return;
+
+    // Pictures as the target reads them: x, y, width and height in units, pixel kind, a spare byte.
+    FBytes pictures;
+    std::vector<FVramImage> images;
+    struct FPicture
+    {
+        std::uint16_t X, Y;
+        std::uint8_t Width, Height, Kind;
+    };
+    for (const FPicture& picture : {FPicture{640, 0, 32, 64, 0}, FPicture{704, 16, 16, 8, 1}})
+    {
+        const auto [x, y, w, h, kind] = picture;
+        AppendU16Le(pictures, x);
+        AppendU16Le(pictures, y);
+        pictures.insert(pictures.end(), {w, h, kind, 0});
+        FVramImage image;
+        image.X = x;
+        image.Y = y;
+        image.Width = w;
+        image.Height = h;
+        image.Units.assign(std::size_t{w} * h, 0x2222);
+        image.PaletteView = FPaletteView{kind, std::make_shared<const std::vector<std::uint16_t>>(16)};
+        images.push_back(std::move(image));
+    }
+    const auto regions = [&images](const FBytes& scripts)
+    {
+        FFieldMap map;
+        map.Images = images;
+        map.EventScripts = scripts;
+        return ScriptSkyboxRegions(map).size();
+    };
+
+    // The target's own section: the bitset, one actor whose entries 0 and 1 are 0, the bytecode.
+    FBytes built(EventScriptBitsetBytes, 0);
+    AppendU32Le(built, 1);
+    built.resize(built.size() + 2 * EventScriptEntryCount, 0);
+    built.insert(built.end(), code->begin(), code->end());
+    FBytes around = {0x08};
+    around.insert(around.end(), pictures.begin(), pictures.end());
+    around.insert(around.end(), 4, 0);
+    around.insert(around.end(), code->begin(), code->end());
+    if (seeds.Accepts(regions(built) == 2, "two-skies.bin"))
+        seeds.Write("fuzz_skybox_regions", "two-skies.bin", around);
+
+    FBytes whole = {0x88};
+    whole.insert(whole.end(), pictures.begin(), pictures.end());
+    whole.insert(whole.end(), section->begin(), section->end());
+    if (seeds.Accepts(regions(*section) == 2, "whole-section.bin"))
+        seeds.Write("fuzz_skybox_regions", "whole-section.bin", whole);
 }
 
 // Units that count up from `first` (the field images' seeds).

@@ -10,6 +10,7 @@
 #include "core/base/Result.h"
 #include "core/field/FieldArchive.h"
 #include "core/field/FieldMap.h"
+#include "core/fielddraw/SceneryModel.h"
 #include "tests/support/graphics/MdlWriter.h"
 
 #include <array>
@@ -82,5 +83,45 @@ FMdlPrimitiveSpec TexturedTrianglePrimitive(std::array<std::uint16_t, 4> indices
 FMdlPrimitiveSpec TexturedQuadPrimitive(std::array<std::uint16_t, 4> indices, std::array<std::uint8_t, 3> colour,
                                         std::uint8_t code, std::array<std::uint8_t, 8> uvs,
                                         std::optional<std::uint16_t> texpage, std::optional<std::uint16_t> clut);
+
+// A scenery model put together record by record, for tests and benchmarks that want parts BuildSceneryModel
+// would not make (or before a map is at hand). The model part becomes a model of its own at the end of
+// Models; the part (pose, kinds and flags as given) takes its model index and one polygon per primitive,
+// shaded as the build shades them (lit through the scenery's Lights and the zero matrix for draw kind 1)
+// with the texture words decoded for textured kinds, each the carried-over word where the primitive
+// takes the previous one; returns the part's index, or the shading's fault. Placement is the given
+// Transform.
+TResult<std::size_t> AppendSceneryPart(FSceneryModel& model, const FMdlPart& modelPart, FSceneryPart part,
+                                       FMdlTextureWords carried = {});
+
+// A part of flat textured quads (kind 13, drawn raw) over four vertices each, in the console's quad order
+// (0-1 then 2-3), led once by a texture-page and a CLUT word; its box spans all the vertices.
+FMdlPartSpec TexturedQuadsPart(const std::vector<std::array<FShortVector, 4>>& quads);
+
+// The seam fuzz target's input: scenery models and parts made from bytes, and whether the run also compares
+// the candidate sweeps. Layout (every count and index a byte unless said otherwise):
+//   head      model count (low 4 bits), part count, flags (bit 0: compare the sweeps)
+//   model     vertex count, primitive count, flags (bit 0 vertex-morph data, bit 1 no parts at all,
+//             bits 4-7 a shift s, at most 8), then x, y, z a signed byte each (times 2^s) per vertex and
+//             per primitive its kind and four vertex indices
+//   part      model index (past the models names none), flags (bit 0 camera-aligned, bit 1 no polygons,
+//             bits 2-3 polygons beyond its model's primitives, bit 4 32-bit translation, bits 5-7 the
+//             matrix: 0 identity, 1 a quarter turn about z, 2 a half turn about z, 3 y mirrored, 4 half
+//             scale, 5 three angle bytes (times 16) in MakeRotationMatrixXyz's order, 6 a signed byte
+//             times 64 on the diagonal, 7 nine signed 16-bit entries), the matrix's bytes, then x, y, z
+//             as signed bytes or 32-bit values
+// Parts stop once their models' primitives would pass SeamFuzzPrimitiveBudget in all; past the input's end
+// every byte reads as 0.
+inline constexpr std::size_t SeamFuzzPrimitiveBudget = 768;
+struct FSeamFuzzInput
+{
+    FSceneryModel Model; // Models and Parts (model index, transform, camera-aligned, polygon count)
+    bool CompareSweeps = false;
+};
+FSeamFuzzInput ReadSeamFuzzInput(FByteSpan bytes);
+// The input that reads back as the scenery's models and parts (their transforms written as nine entries
+// unless the identity), or why it cannot: a coordinate no shift makes a signed byte, more than 15 models or
+// 255 parts, vertices or primitives.
+TResult<FBytes> WriteSeamFuzzInput(const FSeamFuzzInput& input);
 
 } // namespace Varnoth::Test
