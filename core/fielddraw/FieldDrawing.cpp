@@ -235,20 +235,18 @@ void FFieldDrawing::EnableGearPerformers(std::int32_t value)
 FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const FPadSample> samples,
                                         std::uint8_t culling, FFieldFrameBuffer& frame, FPlayerCamera* camera)
 {
-    // 1-2.
     if (!Scenery)
         return MakeError("the field's drawing has no map");
     frame.SpriteInstances.clear();
     frame.SpriteParts.clear();
     PreviousScenery.reset();
 
-    // 3. What the step may change, as it is before it; the step's writes and the requests carry tag 5.
+    // What the step may change, as it is before it; the step's writes and the requests carry tag 5.
     FFieldState& state = session.State;
     const std::int32_t inputFreezeBefore = state.InputFreeze;
     const std::uint32_t captureBefore = state.Screen.CaptureNumber;
     const FVramTagScope stepTag(Vram, FieldVramTag::Step);
 
-    // 4-5.
     if (static_cast<std::uint32_t>(state.GearTextureGeneration) != GearTextureGenerationSeen)
     {
         UploadGearTextures();
@@ -256,17 +254,15 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
     }
     RefreshTexturesWhenAsked(*this, session);
 
-    // 6-8.
     if (FOptionalError fault = RunFrameStep(*this, session, samples, frame))
         return fault;
     FFieldScreen& screen = state.Screen;
 
-    // 9.
     SnapshotTaken = screen.CaptureNumber != captureBefore;
     if (SnapshotTaken)
         VramSnapshot = Vram;
 
-    // 10. The sprites of the last frame of draw mode 0 stay on screen in the other modes.
+    // The sprites of the last frame of draw mode 0 stay on screen in the other modes.
     const std::uint8_t drawMode = session.PhaseDrawMode;
     if (drawMode == NormalDrawMode)
     {
@@ -279,7 +275,7 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
         frame.SpriteParts = KeptParts;
     }
 
-    // 11. The same map: its requests; a map entered during the step: its scenery built.
+    // The same map: its requests; a map entered during the step: its scenery built.
     const bool mapEntered = session.EntryCount != EntryCountSeen;
     if (!mapEntered)
     {
@@ -302,7 +298,6 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
             return fault;
     }
 
-    // 12-13.
     if (drawMode == PausedDrawMode)
     {
         const FVramTagScope tag(Vram, FieldVramTag::FrameImages);
@@ -314,7 +309,6 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
         WriteFramePaletteRows(*this, state);
     }
 
-    // 14-16.
     if (FOptionalError fault = ShowFieldImage(*this, screen.ShownImage))
         return fault;
     if (FOptionalError fault = LoadPortraits(*this, state))
@@ -324,13 +318,12 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
         WriteMessageTextToVram(*this, state);
     }
 
-    // 17-19.
     UploadPendingSpriteCells(*this, session);
     ExecuteVramRequests(*this, screen, screen.LineScrollRequests);
     if (screen.RowFadeDrawn)
         WriteRowFadePalette(*this, screen);
 
-    // 20. Frame id and continuity.
+    // Frame id and continuity.
     const bool mapChangeFrame = mapEntered && session.Phase == EFieldPhase::MapChangeIn;
     const bool continuous =
         !mapChangeFrame && inputFreezeBefore == 0 &&
@@ -344,13 +337,12 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
     frame.AreaWidth = screen.AreaWidth;
     frame.AreaHeight = screen.AreaHeight;
 
-    // 21. The view.
+    // The view.
     View = ConsoleViewOf(state.Camera);
     if (camera != nullptr)
         View = camera->AdjustView(View, drawMode == NormalDrawMode, mapEntered);
     CopyViewInto(View, frame);
 
-    // 22-24.
     DrawSceneryPass(*this, state, culling, View, frame);
     if (!View.ConsoleView)
         ShiftSpritesIntoView(*this, state.Camera.DerivedViews[0], View, frame);
@@ -360,27 +352,25 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
         frame.BackdropBand = FBackdropBand{};
     DrawSpriteShadows(*this, session, View, frame);
 
-    // 25-26. The children queued in the last frame of draw mode 0 are drawn.
+    // The children queued in the last frame of draw mode 0 are drawn.
     if (drawMode == NormalDrawMode)
         std::swap(ChildInstances, PreviousChildInstances);
     const auto farLimit = static_cast<std::uint16_t>(
         Clamp<std::int64_t>(std::int64_t{View.DepthShift} + screen.Word12, 0, FarLimitMost));
     DrawChildModels(PreviousChildInstances, View, screen, farLimit, culling == 1, frame.SpriteModelOutput);
 
-    // 27-28.
     if (FOptionalError fault = BuildGearDrawList(*this, session, culling != 0, frame))
         return fault;
     if (FOptionalError fault = DrawParticlePass(*this, session, View, frame))
         return fault;
 
-    // 29-30.
     BuildDrawOrder(*this, frame);
     ForgetOverwrittenScreenCopies(*this);
     frame.ScreenCopies = ScreenCopies;
     DrawCompassInstrument(*this, session, View, frame);
     FillLayer(*this, session, mapChangeFrame, frame);
 
-    // 31. The caller's tag comes back with the scope's end.
+    // The caller's tag comes back with the scope's end.
     return std::nullopt;
 }
 
@@ -399,11 +389,11 @@ FOptionalError BuildFieldScenery(FFieldDrawing& drawing, FFieldSession& session)
     FFieldScreen& screen = state.Screen;
     FVram& vram = drawing.Vram;
 
-    // 1. The palette row.
+    // The palette row.
     const FVramTagScope callerTag(vram, FieldVramTag::Scenery);
     UploadThroughScratch(drawing, SceneryPaletteRowRect, drawing.Tables.PaletteRow);
 
-    // 2-5. The map's images, the requests, the gear textures and the sprite cells.
+    // The map's images, the requests, the gear textures and the sprite cells.
     {
         const FVramTagScope tag(vram, FieldVramTag::Step);
         UploadTimImages(map, vram);
@@ -414,7 +404,7 @@ FOptionalError BuildFieldScenery(FFieldDrawing& drawing, FFieldSession& session)
         ExecuteVramRequests(drawing, screen, screen.LateRequests);
     }
 
-    // 6-8. The scenery.
+    // The scenery.
     TResult<FSceneryModel> scenery = BuildSceneryModel(map);
     if (scenery.HasError())
     {
@@ -426,13 +416,13 @@ FOptionalError BuildFieldScenery(FFieldDrawing& drawing, FFieldSession& session)
     drawing.Scenery = std::move(scenery).Value();
     drawing.SheetRegions = FieldSpriteSheetRegions(map);
 
-    // 9. The counters, and the frame ids from 0.
+    // The counters, and the frame ids from 0.
     drawing.EntryCountSeen = session.EntryCount;
     drawing.GearTextureGenerationSeen = static_cast<std::uint32_t>(state.GearTextureGeneration);
     drawing.TextureRefreshSeen = screen.TextureRefreshCount;
     drawing.FrameCounter = 0;
 
-    // 10. What the old map's drawing held.
+    // What the old map's drawing held.
     if (drawing.DetailedPilots != nullptr)
         drawing.DetailedPilots->ReleaseAll();
     if (drawing.GearPerformers != nullptr)
@@ -443,7 +433,7 @@ FOptionalError BuildFieldScenery(FFieldDrawing& drawing, FFieldSession& session)
     drawing.CutsceneDetector.CameraWasFree = false;
     drawing.PartyFormation = FPartyFormationState{};
 
-    // 11. The caller's tag comes back with the scope's end.
+    // The caller's tag comes back with the scope's end.
     return std::nullopt;
 }
 
