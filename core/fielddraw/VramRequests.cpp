@@ -81,36 +81,6 @@ void ScaleBrightness(std::span<std::uint16_t> texels, std::uint8_t brightness) n
                                            channel(texel, 10));
 }
 
-// A span of columns or rows on the wrapping memory: what stays of it (WrapVramSpan) as at most two runs,
-// each lying inside the period, with where the run starts inside the span.
-struct FWrappedRun
-{
-    std::int32_t Start = 0;  // 0 to period - 1
-    std::int32_t Length = 0; // Start + Length reaches the period at most
-    std::int32_t Offset = 0; // of the run's first value inside the span
-};
-
-struct FWrappedRuns
-{
-    FWrappedRun Items[2];
-    int Size = 0;
-
-    const FWrappedRun* begin() const noexcept { return Items; }
-    const FWrappedRun* end() const noexcept { return Items + Size; }
-};
-
-FWrappedRuns WrappedRuns(std::int32_t start, std::int32_t length, std::int32_t period) noexcept
-{
-    FWrappedRuns runs;
-    const FVramSpan span = WrapVramSpan(start, length, period);
-    if (span.Length <= 0)
-        return runs;
-    const std::int32_t head = std::min(span.Length, period - span.Start);
-    runs.Items[runs.Size++] = {span.Start, head, span.Skip};
-    if (head < span.Length)
-        runs.Items[runs.Size++] = {0, span.Length - head, span.Skip + head};
-    return runs;
-}
 
 // The overlap of [a, a + aLength) and [b, b + bLength) as a start and a length (0 or less when empty).
 std::pair<std::int32_t, std::int32_t> Overlap(std::int32_t a, std::int32_t aLength, std::int32_t b,
@@ -385,32 +355,32 @@ void CopyScreenCopies(std::span<const FScreenCopy> copies, const FVramRequest& r
 // the wrap.
 void CopyScreenCopy(const FScreenCopy& copy, const FVramRequest& request, std::vector<FScreenCopy>& out)
 {
-    const FWrappedRuns sourceRows = WrappedRuns(request.Y, request.Height, VramConsoleRows);
-    const FWrappedRuns sourceColumns = WrappedRuns(request.X, request.Width, VramWidth);
+    const FVramRuns sourceRows = WrapVramRuns(request.Y, request.Height, VramConsoleRows);
+    const FVramRuns sourceColumns = WrapVramRuns(request.X, request.Width, VramWidth);
     const std::uint32_t brightness = std::min<std::uint32_t>(
         255, (std::uint32_t{request.Brightness} * std::uint32_t{copy.Brightness}) >> 7);
-    for (const FWrappedRun& rows : sourceRows)
-        for (const FWrappedRun& columns : sourceColumns)
+    for (const FVramRun& rows : sourceRows)
+        for (const FVramRun& columns : sourceColumns)
         {
-            const auto [x, width] = Overlap(copy.X, copy.Width, columns.Start, columns.Length);
-            const auto [y, height] = Overlap(copy.Y, copy.Height, rows.Start, rows.Length);
+            const auto [x, width] = Overlap(copy.X, copy.Width, columns.Destination, columns.Count);
+            const auto [y, height] = Overlap(copy.Y, copy.Height, rows.Destination, rows.Count);
             if (width <= 0 || height <= 0)
                 continue;
             // Where the part lands: its offset inside the copied rectangle, from the target on.
-            const std::int32_t targetX = request.TargetX + columns.Offset + (x - columns.Start);
-            const std::int32_t targetY = request.TargetY + rows.Offset + (y - rows.Start);
-            for (const FWrappedRun& targetRows : WrappedRuns(targetY, height, VramConsoleRows))
-                for (const FWrappedRun& targetColumns : WrappedRuns(targetX, width, VramWidth))
+            const std::int32_t targetX = request.TargetX + columns.Source + (x - columns.Destination);
+            const std::int32_t targetY = request.TargetY + rows.Source + (y - rows.Destination);
+            for (const FVramRun& targetRows : WrapVramRuns(targetY, height, VramConsoleRows))
+                for (const FVramRun& targetColumns : WrapVramRuns(targetX, width, VramWidth))
                 {
                     FScreenCopy moved = copy;
-                    moved.X = static_cast<std::int16_t>(targetColumns.Start);
-                    moved.Y = static_cast<std::int16_t>(targetRows.Start);
-                    moved.Width = static_cast<std::int16_t>(targetColumns.Length);
-                    moved.Height = static_cast<std::int16_t>(targetRows.Length);
+                    moved.X = static_cast<std::int16_t>(targetColumns.Destination);
+                    moved.Y = static_cast<std::int16_t>(targetRows.Destination);
+                    moved.Width = static_cast<std::int16_t>(targetColumns.Count);
+                    moved.Height = static_cast<std::int16_t>(targetRows.Count);
                     moved.SourceX =
-                        static_cast<std::int16_t>(copy.SourceX + (x - copy.X) + targetColumns.Offset);
+                        static_cast<std::int16_t>(copy.SourceX + (x - copy.X) + targetColumns.Source);
                     moved.SourceY =
-                        static_cast<std::int16_t>(copy.SourceY + (y - copy.Y) + targetRows.Offset);
+                        static_cast<std::int16_t>(copy.SourceY + (y - copy.Y) + targetRows.Source);
                     moved.Brightness = static_cast<std::uint8_t>(brightness);
                     out.push_back(moved);
                 }

@@ -20,55 +20,22 @@ std::atomic<std::uint32_t>& IdentityCounter()
     return counter;
 }
 
-// A run of a rectangle's columns or rows: `Count` of them, from `Source` inside the image, land at
-// `Destination` in video memory.
-struct FRun
-{
-    std::int32_t Source = 0;
-    std::int32_t Destination = 0;
-    std::int32_t Count = 0;
-};
-
-struct FRuns
-{
-    FRun Items[2];
-    int Size = 0;
-
-    const FRun* begin() const noexcept { return Items; }
-    const FRun* end() const noexcept { return Items + Size; }
-};
-
-// What stays of a span (WrapVramSpan) as at most two runs, the second from 0 on where the first passes
-// the end.
-FRuns WrapSpan(std::int32_t start, std::int32_t length, std::int32_t period) noexcept
-{
-    FRuns runs;
-    const FVramSpan span = WrapVramSpan(start, length, period);
-    if (span.Length <= 0)
-        return runs;
-    const std::int32_t head = std::min(span.Length, period - span.Start);
-    runs.Items[runs.Size++] = {span.Skip, span.Start, head};
-    if (head < span.Length)
-        runs.Items[runs.Size++] = {span.Skip + head, 0, span.Length - head};
-    return runs;
-}
-
 // Columns wrap at 1,024 units everywhere.
-FRuns WrapColumns(std::int32_t x, std::int32_t width) noexcept
+FVramRuns WrapColumns(std::int32_t x, std::int32_t width) noexcept
 {
-    return WrapSpan(x, width, VramWidth);
+    return WrapVramRuns(x, width, VramWidth);
 }
 
 // Rows of the console area wrap at 512: a write never reaches the port's area.
-FRuns WrapRows(std::int32_t y, std::int32_t height) noexcept
+FVramRuns WrapRows(std::int32_t y, std::int32_t height) noexcept
 {
-    return WrapSpan(y, height, VramConsoleRows);
+    return WrapVramRuns(y, height, VramConsoleRows);
 }
 
 // Rows of the port's own area do not wrap: the rows of the image that fall outside 512-1023 are skipped.
-FRuns ClipPortRows(std::int32_t y, std::int32_t height) noexcept
+FVramRuns ClipPortRows(std::int32_t y, std::int32_t height) noexcept
 {
-    FRuns runs;
+    FVramRuns runs;
     const std::int32_t first = std::max(0, VramConsoleRows - y);
     const std::int32_t last = std::min(height, VramHeight - y);
     if (height > 0 && first < last)
@@ -167,12 +134,12 @@ namespace
 {
 
 // Copies the image's texels (and edge flags) through the runs of rows and columns that stay.
-void CopyImage(const FVramImage& image, const FRuns& rowRuns, const FRuns& columnRuns,
+void CopyImage(const FVramImage& image, const FVramRuns& rowRuns, const FVramRuns& columnRuns,
                TVramPlane<std::uint16_t>& texels, TVramPlane<std::uint8_t>& edgeFlags) noexcept
 {
     const std::int32_t width = image.Width;
     const std::int32_t height = image.Height;
-    for (const FRun& rows : rowRuns)
+    for (const FVramRun& rows : rowRuns)
         for (std::int32_t r = 0; r < rows.Count; ++r)
         {
             const std::int32_t i = rows.Source + r;
@@ -183,7 +150,7 @@ void CopyImage(const FVramImage& image, const FRuns& rowRuns, const FRuns& colum
             if (image.MarkEdges)
                 rowFlags = static_cast<std::uint8_t>((i == 0 ? VramEdgeTop : 0) |
                                                      (i == height - 1 ? VramEdgeBottom : 0));
-            for (const FRun& columns : columnRuns)
+            for (const FVramRun& columns : columnRuns)
             {
                 const std::size_t at = rowStart + static_cast<std::size_t>(columns.Destination);
                 const std::size_t count = static_cast<std::size_t>(columns.Count);

@@ -80,6 +80,39 @@ constexpr FVramSpan WrapVramSpan(std::int32_t start, std::int32_t length, std::i
     return {skip, (start + skip) & (period - 1), length - skip};
 }
 
+// A run of a span's columns or rows: `Count` of them, from `Source` inside the span, land at `Destination`
+// (0 to period - 1) in video memory.
+struct FVramRun
+{
+    std::int32_t Source = 0;
+    std::int32_t Destination = 0;
+    std::int32_t Count = 0;
+};
+
+struct FVramRuns
+{
+    FVramRun Items[2];
+    int Size = 0;
+
+    constexpr const FVramRun* begin() const noexcept { return Items; }
+    constexpr const FVramRun* end() const noexcept { return Items + Size; }
+};
+
+// What stays of a span (WrapVramSpan) as at most two runs, the second from 0 on where the first passes
+// the period.
+constexpr FVramRuns WrapVramRuns(std::int32_t start, std::int32_t length, std::int32_t period) noexcept
+{
+    FVramRuns runs;
+    const FVramSpan span = WrapVramSpan(start, length, period);
+    if (span.Length <= 0)
+        return runs;
+    const std::int32_t head = span.Length < period - span.Start ? span.Length : period - span.Start;
+    runs.Items[runs.Size++] = {span.Skip, span.Start, head};
+    if (head < span.Length)
+        runs.Items[runs.Size++] = {span.Skip + head, 0, span.Length - head};
+    return runs;
+}
+
 // The write counter and the tiles' write numbers are unsigned and wrap after 2^32 writes (about 40 hours
 // of play at 500 writes a frame). Write numbers are compared by how long ago they were given out: `a` is
 // later than `b` when fewer writes have passed since `a` than since `b`, counted back from the current
