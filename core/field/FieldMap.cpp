@@ -119,14 +119,8 @@ TResult<FBytes> ReadFieldMapMessages(const FIso9660& disc, const FDiscFileIndex&
     return messages;
 }
 
-TResult<FFieldMap> BuildFieldMapAssets(FByteSpan archiveBytes, FByteSpan stream,
-                                       const IFieldArchiveImages& images)
+TResult<FFieldMap> BuildFieldMapPlacements(FFieldArchive& archive)
 {
-    TResult<FFieldArchive> parsed = ParseFieldArchive(archiveBytes);
-    if (parsed.HasError())
-        return std::move(parsed).Error();
-    FFieldArchive& archive = *parsed;
-
     FFieldMap map;
     map.SlotPlacements = archive.SlotPlacements;
     map.LightRecords = archive.LightRecords;
@@ -142,6 +136,21 @@ TResult<FFieldMap> BuildFieldMapAssets(FByteSpan archiveBytes, FByteSpan stream,
     if (bounds.HasError())
         return std::move(bounds).Error();
     map.ActorModelBounds = std::move(bounds).Value();
+    return map;
+}
+
+TResult<FFieldMap> BuildFieldMapAssets(FByteSpan archiveBytes, FByteSpan stream,
+                                       const IFieldArchiveImages& images)
+{
+    TResult<FFieldArchive> parsed = ParseFieldArchive(archiveBytes);
+    if (parsed.HasError())
+        return std::move(parsed).Error();
+    FFieldArchive& archive = *parsed;
+
+    TResult<FFieldMap> placed = BuildFieldMapPlacements(archive);
+    if (placed.HasError())
+        return placed;
+    FFieldMap& map = *placed;
 
     TResult<FWalkmesh> walkmesh = ParseWalkmesh(archive.Sections[FieldArchiveSection::Walkmesh]);
     if (walkmesh.HasError())
@@ -167,7 +176,7 @@ TResult<FFieldMap> BuildFieldMapAssets(FByteSpan archiveBytes, FByteSpan stream,
     map.EventScripts = std::move(archive.Sections[FieldArchiveSection::EventScripts]);
     map.EncounterData = std::move(archive.Sections[FieldArchiveSection::Encounters]);
     map.Messages = std::move(archive.Sections[FieldArchiveSection::Messages]);
-    return map;
+    return placed;
 }
 
 void ApplyFieldMapTextOverrides(const FIso9660& disc, std::int32_t map, FBytes& messages,

@@ -121,6 +121,10 @@ TResult<FFieldMap> LoadFieldMap(const FIso9660& disc, const FDiscFileIndex& inde
 // The map's message table with the text overrides applied, nothing else built.
 TResult<FBytes> ReadFieldMapMessages(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t map);
 
+// The first steps of a map's build: the archive's header values and actor definitions (moved out of it),
+// its models and their bounds entries; the scenery's own tests and tools need no more of a map.
+TResult<FFieldMap> BuildFieldMapPlacements(FFieldArchive& archive);
+
 // Everything of a map but the text overrides.
 TResult<FFieldMap> BuildFieldMapAssets(FByteSpan archive, FByteSpan stream,
                                        const IFieldArchiveImages& images);

@@ -65,22 +65,7 @@ TResult<FFieldMap> ReadSceneryMap(FByteSpan archiveBytes)
     TResult<FFieldArchive> parsed = ParseFieldArchive(archiveBytes);
     if (parsed.HasError())
         return std::move(parsed).Error();
-    FFieldArchive& archive = *parsed;
-
-    FFieldMap map;
-    map.SlotPlacements = archive.SlotPlacements;
-    map.LightRecords = archive.LightRecords;
-    map.AmbientColour = archive.AmbientColour;
-    map.ActorDefinitions = std::move(archive.ActorDefinitions);
-    TResult<std::vector<FMdlModel>> models = ReadMdlModelList(archive.Sections[FieldArchiveSection::Models]);
-    if (models.HasError())
-        return MakeError("field models: ", models.Error());
-    map.Models = std::move(models).Value();
-    TResult<std::vector<FActorModelBounds>> bounds = BuildActorModelBounds(map.ActorDefinitions, map.Models);
-    if (bounds.HasError())
-        return std::move(bounds).Error();
-    map.ActorModelBounds = std::move(bounds).Value();
-    return map;
+    return BuildFieldMapPlacements(*parsed);
 }
 
 TResult<FFieldMap> MakeSceneryMap(const FSceneryMapSpec& spec)
