@@ -10,6 +10,7 @@
 #include "core/fielddraw/FieldImages.h"
 #include "core/fielddraw/FieldMapImages.h"
 #include "core/fielddraw/FieldPasses.h"
+#include "core/fielddraw/MessageWindowDrawing.h"
 #include "core/fielddraw/FieldSprites.h"
 #include "core/fielddraw/ParticleStep.h"
 #include "core/fielddraw/PartySprites.h"
@@ -315,7 +316,7 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
         return fault;
     {
         const FVramTagScope tag(Vram, FieldVramTag::Scenery);
-        WriteMessageTextToVram(*this, state);
+        WriteMessageTextToVram(state, Tables, Vram);
     }
 
     UploadPendingSpriteCells(*this, session);
@@ -361,13 +362,13 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
 
     if (FOptionalError fault = BuildGearDrawList(*this, session, culling != 0, frame))
         return fault;
-    if (FOptionalError fault = DrawParticlePass(*this, session, View, frame))
+    if (FOptionalError fault = DrawParticles(*this, state, View, frame))
         return fault;
 
     BuildDrawOrder(*this, frame);
     ForgetOverwrittenScreenCopies(*this);
     frame.ScreenCopies = ScreenCopies;
-    DrawCompassInstrument(*this, session, View, frame);
+    DrawCompassInstrument(screen.HudAngle, screen.HudVisible, Tables.CompassLayout, View, Instrument);
     FillLayer(*this, session, mapChangeFrame, frame);
 
     // The caller's tag comes back with the scope's end.
@@ -375,10 +376,6 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
 }
 
 void FFieldDrawing::UploadGearTextures() {}
-
-void FFieldDrawing::DrawActorSprite(std::int32_t, FSprite&, const FSpriteDrawRecord&) {}
-
-void FFieldDrawing::AddSpriteChild(const FSpriteChildRecord&) {}
 
 FOptionalError BuildFieldScenery(FFieldDrawing& drawing, FFieldSession& session)
 {

@@ -167,6 +167,7 @@ class FFieldDrawing : public IFieldDrawSink, public IFieldDrawingServices
     std::unique_ptr<FPartyLooks> PartyLooks;
     std::array<std::uint8_t, 64> EffectDecisions{}; // 0 undecided, 1 drawn, 2 left to the gear performers
     std::array<std::array<std::int32_t, 3>, 64> EffectAnchors{};
+    FInstrumentQuads Instrument; // the compass of the last frame
     FCutsceneDetector CutsceneDetector;
     FPartyFormationState PartyFormation;
     std::uint8_t SpriteChecksDone = 0;

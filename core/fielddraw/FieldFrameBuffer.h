@@ -7,12 +7,15 @@
 // one. Members keep the order in which the drawing fills them.
 
 #include "core/field/BackdropBand.h"
+#include "core/field/FieldDrawingTables.h"
 #include "core/field/FieldScreen.h"
 #include "core/fielddraw/FieldView.h"
 #include "core/fielddraw/ModelDrawList.h"
 #include "core/fielddraw/SceneryDrawing.h"
 #include "core/fielddraw/SpriteChildModels.h"
+#include "core/graphics/ScreenPrimitive.h"
 #include "core/graphics/SpriteQuads.h"
+#include "core/text/ButtonNames.h"
 
 #include <array>
 #include <cstdint>
@@ -77,22 +80,50 @@ struct FDrawOrderEntry
     friend bool operator==(const FDrawOrderEntry&, const FDrawOrderEntry&) = default;
 };
 
-// A particle's screen quad (the particle pass fills them).
+// A particle's screen quad: its id stays the same for the same particle from frame to frame.
 struct FParticleQuad
 {
+    std::uint32_t Id = 0; // ((effect slot x 8 + emitter) << 17) + the particle's index
+    std::uint16_t Life = 0;
+    FFixedTransform Transform;
+    std::array<FShortVector, 4> Corners{}; // the picture's corners (x, y, 0)
+    std::array<std::uint32_t, 4> TextureWords{};
+    std::uint16_t TexturePage = 0; // the console's texture page word
+    std::uint16_t Clut = 0;        // the console's CLUT word
+    std::array<std::uint8_t, 3> Colour{};
+    std::int32_t Depth = 0;
+    std::array<std::int32_t, 3> Position{}; // whole units
+
     friend bool operator==(const FParticleQuad&, const FParticleQuad&) = default;
 };
 
-// The message and overlay layer of a frame (the layer pass fills it).
-struct FFieldLayer
+// The message and overlay layer of a frame: screen primitives in painter's order.
+using FFieldLayer = std::vector<FScreenPrimitive>;
+
+// A button picture that the layer shows over a line of text (on the maps that name buttons in their
+// messages).
+using FOverlayExtra = FButtonGlyphPlace;
+
+// One quad of the compass instrument: screen corners (top-left, top-right, bottom-left, bottom-right), the
+// texture points of its piece and its texture.
+struct FInstrumentQuad
 {
-    friend bool operator==(const FFieldLayer&, const FFieldLayer&) = default;
+    std::array<std::array<std::int16_t, 2>, 4> Corners{};
+    std::array<std::array<std::uint8_t, 2>, 4> TexturePoints{};
+    FCompassTextureRecord Texture;
+    std::uint8_t Translucent = 0;
+
+    friend bool operator==(const FInstrumentQuad&, const FInstrumentQuad&) = default;
 };
 
-// An extra of the overlay layer (the layer pass fills them).
-struct FOverlayExtra
+inline constexpr std::size_t InstrumentQuadCount = 25;
+
+struct FInstrumentQuads
 {
-    friend bool operator==(const FOverlayExtra&, const FOverlayExtra&) = default;
+    std::array<FInstrumentQuad, InstrumentQuadCount> Quads{};
+    std::uint32_t Count = 0;
+
+    friend bool operator==(const FInstrumentQuads&, const FInstrumentQuads&) = default;
 };
 
 struct FFieldFrameBuffer

@@ -2483,6 +2483,15 @@ void VramRequestSeeds(const FSeedFolder& seeds)
     }
 }
 
+// Layers over windows, markers, fades and blends, then the windows' text in video memory.
+void FieldLayerSeeds(const FSeedFolder&) {}
+
+// Particle effects drawn as quads.
+void FieldParticleSeeds(const FSeedFolder&) {}
+
+// Draw orders over depths of every source.
+void DrawOrderSeeds(const FSeedFolder&) {}
+
 } // namespace
 } // namespace Varnoth
 
@@ -2534,5 +2543,8 @@ int main(int argc, char** argv)
     FieldSystemImageSeeds(seeds);
     FieldImageSeeds(seeds);
     VramRequestSeeds(seeds);
+    FieldLayerSeeds(seeds);
+    FieldParticleSeeds(seeds);
+    DrawOrderSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }
