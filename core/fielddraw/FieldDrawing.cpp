@@ -7,6 +7,8 @@
 #include "core/field/ActorModelSystem.h"
 #include "core/field/FieldSession.h"
 #include "core/field/FieldState.h"
+#include "core/fielddraw/AttachedModels.h"
+#include "core/fielddraw/FieldGearModels.h"
 #include "core/fielddraw/FieldImages.h"
 #include "core/fielddraw/FieldMapImages.h"
 #include "core/fielddraw/FieldPasses.h"
@@ -375,8 +377,6 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
     return std::nullopt;
 }
 
-void FFieldDrawing::UploadGearTextures() {}
-
 FOptionalError BuildFieldScenery(FFieldDrawing& drawing, FFieldSession& session)
 {
     if (session.Map == nullptr)
@@ -436,9 +436,9 @@ FOptionalError BuildFieldScenery(FFieldDrawing& drawing, FFieldSession& session)
 
 // The services: what the field's steps ask of the drawing.
 
-FOptionalError FFieldDrawing::DrawGearActors(FFieldState&, std::int32_t, std::int32_t)
+FOptionalError FFieldDrawing::DrawGearActors(FFieldState& field, std::int32_t actor, std::int32_t ordinal)
 {
-    return {};
+    return Varnoth::DrawGearActors(field, actor, ordinal);
 }
 
 FFixedTransform FFieldDrawing::ComposeFieldGearTransform(const FSceneryPartPose& part,
@@ -531,9 +531,9 @@ FFieldDrawing::MakeActorModelSystem(std::span<const FSpriteFile> spriteFiles, co
                                            index);
 }
 
-std::unique_ptr<IFieldGearSource> FFieldDrawing::MakeGearSource(const FIso9660*, const FDiscFileIndex*)
+std::unique_ptr<IFieldGearSource> FFieldDrawing::MakeGearSource(const FIso9660* disc, const FDiscFileIndex* index)
 {
-    return nullptr;
+    return MakeFieldGearSource(disc, index);
 }
 
 FLightSetup FFieldDrawing::BuildFieldLights(const FFieldMap& map) const
@@ -546,36 +546,36 @@ FGeometryState FFieldDrawing::MakeFieldLightingGeometry(const FLightSetup& light
     return Varnoth::MakeFieldLightingGeometry(lights);
 }
 
-FOptionalError FFieldDrawing::LoadActorMimeAnimation(FFieldState&)
+FOptionalError FFieldDrawing::LoadActorMimeAnimation(FFieldState& field)
 {
-    return {};
+    return Varnoth::LoadActorMimeAnimation(field);
 }
 
-FOptionalError FFieldDrawing::SetUpGearActors(FFieldState&)
+FOptionalError FFieldDrawing::SetUpGearActors(FFieldState& field)
 {
-    return {};
+    return LoadGearsAtEntry(field);
 }
 
-FOptionalError FFieldDrawing::UpdateAttachedModels(FFieldState&)
+FOptionalError FFieldDrawing::UpdateAttachedModels(FFieldState& field)
 {
-    return {};
+    return Varnoth::UpdateAttachedModels(field);
 }
 
-FOptionalError FFieldDrawing::StepGearModels(FFieldState&)
+FOptionalError FFieldDrawing::StepGearModels(FFieldState& field)
 {
-    return {};
+    return Varnoth::StepGearModels(field);
 }
 
 void FFieldDrawing::RebindPartySprites(FFieldState&) {}
 
-FOptionalError FFieldDrawing::ReloadGears(FFieldState&)
+FOptionalError FFieldDrawing::ReloadGears(FFieldState& field)
 {
-    return {};
+    return Varnoth::ReloadGears(field);
 }
 
-FOptionalError FFieldDrawing::ReplayGearAnimations(FFieldState&)
+FOptionalError FFieldDrawing::ReplayGearAnimations(FFieldState& field)
 {
-    return {};
+    return Varnoth::ReplayGearAnimations(field);
 }
 
 } // namespace Varnoth
