@@ -17,6 +17,7 @@
 // same shares.
 
 #include "bench/BenchTiming.h"
+#include "bench/FieldFrameGears.h"
 #include "bench/FieldFrameScenery.h"
 #include "bench/FieldFrameSeams.h"
 #include "core/field/FieldMovement.h"
@@ -388,5 +389,6 @@ int main(int argc, char** argv)
     PrintSessionComparison();
     Varnoth::Bench::PrintScenerySeamsComparison();
     Varnoth::Bench::PrintSceneryDrawingComparison();
+    Varnoth::Bench::PrintGearDrawingComparison();
     return 0;
 }

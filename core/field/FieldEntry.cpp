@@ -218,6 +218,8 @@ FOptionalError FFieldSession::LoadMapState(std::uint32_t mapWord, const FFieldSt
     state.SoundDriver = Environment.SoundDriver;
     state.SoundDriverPart = Environment.SoundDriverPart;
     state.GameState = game;
+    state.TextCodeOptions =
+        Environment.GameRecord != nullptr ? &Environment.GameRecord->TextCodeOptions : nullptr;
     state.FixFlags = Environment.FixFlags;
     state.EncounterSetting = Environment.EncounterSetting;
     state.Notices = Environment.Notices;

@@ -42,6 +42,7 @@ namespace Varnoth
 class FEventScripts;
 class FGameState;
 class FSprite;
+struct FTextCodeOptions;
 struct FFieldRequest;
 struct FFieldSnapshot;
 struct FFieldTickInput;
@@ -202,6 +203,7 @@ struct FFieldState
     IFieldInstrumentBanks* SoundDriverPart = nullptr; // the script machine's SoundBanks
     FFieldScriptWords ScriptWords;                    // the positional sounds
     FGameState* GameState = nullptr;
+    const FTextCodeOptions* TextCodeOptions = nullptr; // the game record's, beside its game state
     std::array<std::uint8_t, FieldFixFlagCount> FixFlags = MakeFixFlags(); // the script machine's FixOptions
     std::uint8_t EncounterSetting = 3; // "balance.encounters"; the script machine's EncounterRateOption
     IFieldNotices* Notices = nullptr;

@@ -252,7 +252,7 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
 
     if (static_cast<std::uint32_t>(state.GearTextureGeneration) != GearTextureGenerationSeen)
     {
-        UploadGearTextures();
+        UploadGearTextures(state);
         GearTextureGenerationSeen = static_cast<std::uint32_t>(state.GearTextureGeneration);
     }
     RefreshTexturesWhenAsked(*this, session);
@@ -283,7 +283,7 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
     if (!mapEntered)
     {
         ExecuteVramRequests(*this, screen, screen.Requests);
-        UploadGearTextures();
+        UploadGearTextures(state);
         GearTextureGenerationSeen = static_cast<std::uint32_t>(state.GearTextureGeneration);
         RefreshTexturesWhenAsked(*this, session);
         ExecuteVramRequests(*this, screen, screen.LateRequests);
@@ -362,7 +362,7 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
         Clamp<std::int64_t>(std::int64_t{View.DepthShift} + screen.Word12, 0, FarLimitMost));
     DrawChildModels(PreviousChildInstances, View, screen, farLimit, culling == 1, frame.SpriteModelOutput);
 
-    if (FOptionalError fault = BuildGearDrawList(*this, session, culling != 0, frame))
+    if (FOptionalError fault = BuildGearDrawList(*this, session, culling != 0, View, frame))
         return fault;
     if (FOptionalError fault = DrawParticles(*this, state, View, frame))
         return fault;
@@ -395,7 +395,7 @@ FOptionalError BuildFieldScenery(FFieldDrawing& drawing, FFieldSession& session)
         const FVramTagScope tag(vram, FieldVramTag::Step);
         UploadTimImages(map, vram);
         ExecuteVramRequests(drawing, screen, screen.Requests);
-        drawing.UploadGearTextures();
+        drawing.UploadGearTextures(state);
         UploadSpriteImagesOfMap(drawing, map, state);
         UploadPendingSpriteCells(drawing, session);
         ExecuteVramRequests(drawing, screen, screen.LateRequests);

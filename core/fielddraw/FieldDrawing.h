@@ -80,8 +80,9 @@ class FFieldDrawing : public IFieldDrawSink, public IFieldDrawingServices
     FOptionalError DrawFrame(FFieldSession& session, std::span<const FPadSample> samples, std::uint8_t culling,
                              FFieldFrameBuffer& frame, FPlayerCamera* camera);
 
-    // The gear models' textures written into video memory (tag 6).
-    void UploadGearTextures();
+    // The field's gear models' queued texture uploads, then their queued copies, written into video memory
+    // (tag 6); the queues stay.
+    void UploadGearTextures(const FFieldState& state);
 
     // The field's draw sink: the sprite actors' drawing hands over its sprites and spawned children during
     // the frame step.

@@ -34,7 +34,11 @@ void MakeSpriteDrawContext(FBackdropBand& band, const FFieldState& state, const 
 // A shadow under every sprite actor that stands on a floor that shows one.
 void DrawSpriteShadows(FFieldDrawing& drawing, FFieldSession& session, const FFieldView& view,
                        FFieldFrameBuffer& frame);
-FOptionalError BuildGearDrawList(FFieldDrawing& drawing, FFieldSession& session, bool keep, FFieldFrameBuffer& frame);
+// The field's gear models and the gear performers' model sets into the frame's gear model list under the
+// view; `keep` is the culling setting "in_range". A build's fault comes back unchanged, and the list's key
+// is then not brought up to the frame.
+FOptionalError BuildGearDrawList(FFieldDrawing& drawing, FFieldSession& session, bool keep,
+                                 const FFieldView& view, FFieldFrameBuffer& frame);
 
 // The field's particle effects as textured quads; "particle effect " i " draws picture " w ", past the
 // table the field reads it from" for a picture number outside the table.

@@ -20,6 +20,7 @@
 #include "core/gear/SequenceStep.h"
 #include "core/gear/Skeleton.h"
 #include "core/graphics/FixedTransform.h"
+#include "core/graphics/FloatTransform.h"
 #include "core/graphics/Mdl.h"
 
 #include <array>
@@ -136,6 +137,8 @@ struct FGearModelSlot : FSequencedModel
     std::uint8_t Animated = 1; // 0: the frame step neither steps the tracks nor composes the bones
     std::uint8_t ScaledBones = 0;
     std::int16_t Flags = 0; // the header's
+    // Bit 0 set: the model is posed by its owner (the field's gear drawing), not by its animation.
+    std::uint32_t StateWord = 0;
 
     // Script state.
     std::uint8_t& Visible = Animated;
@@ -195,6 +198,11 @@ struct FGearModelSlot : FSequencedModel
 
     std::shared_ptr<const FGearPerformer> Performer; // drawn in place of the slot's own parts when set
     FSkeleton PerformerGeometry;                     // the performer's drawn skeleton, rebuilt each frame
+
+    // A scaled gear's extra transform over its root, set by its owner: the model draw list draws the slot
+    // through it (and without a ground quad) while the flag is set.
+    FFloatTransform FloatTransform;
+    std::uint8_t HasFloatTransform = 0;
 };
 
 class FGearModels : public FNamedModule

@@ -57,6 +57,8 @@
 #include "core/input/PadQueue.h"
 #include "core/saves/SaveState.h"
 #include "core/settings/SettingsText.h"
+#include "fuzz/AttachedModelsFuzzing.h"
+#include "fuzz/FieldGearsInput.h"
 #include "fuzz/VramRequestsInput.h"
 #include "tests/support/base/CdSector.h"
 #include "tests/support/base/SampleBytes.h"
@@ -2492,6 +2494,328 @@ void FieldParticleSeeds(const FSeedFolder&) {}
 // Draw orders over depths of every source.
 void DrawOrderSeeds(const FSeedFolder&) {}
 
+// Map models played by two actors (one riding the other, one riding a gear's joint) and a still one, and
+// the same field with a fault in the gears' module; moons of maps 278 and 283 and one across the memory's
+// edges.
+void AttachedModelAndMoonGlowSeeds(const FSeedFolder& seeds)
+{
+    const auto vector16 = [](FBytes& out, std::int16_t x, std::int16_t y, std::int16_t z)
+    {
+        for (const std::int16_t v : {x, y, z})
+            AppendU16Le(out, static_cast<std::uint16_t>(v));
+    };
+    const auto vector32 = [](FBytes& out, std::int32_t x, std::int32_t y, std::int32_t z)
+    {
+        for (const std::int32_t v : {x, y, z})
+            AppendU32Le(out, static_cast<std::uint32_t>(v));
+    };
+    const auto matrix = [](FBytes& out, bool quarterTurn)
+    {
+        const std::array<std::int16_t, 9> unturned{4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+        const std::array<std::int16_t, 9> turned{0, 0, 4096, 0, 4096, 0, -4096, 0, 0};
+        for (const std::int16_t v : quarterTurn ? turned : unturned)
+            AppendU16Le(out, static_cast<std::uint16_t>(v));
+    };
+    const auto field = [&](std::uint8_t switches)
+    {
+        FBytes out{4, 3, 2, switches, 1, 1};
+        vector16(out, 2, 0, -3);
+        vector32(out, 0, 0, 0);
+        AppendU16Le(out, 0x0004); // gear slot 2 loaded
+        out.push_back(8);
+        matrix(out, false);
+        // Model 0: three vertices, two keys, two resets; model 1 still.
+        out.insert(out.end(), {2, 3});
+        vector16(out, 0, 0, 0);
+        vector16(out, 100, 0, 0);
+        vector16(out, 0, 100, 0);
+        out.insert(out.end(), {2, 1});
+        vector16(out, 100, 0, 0);
+        AppendU16Le(out, 1);
+        out.push_back(1);
+        vector16(out, 0, -200, 0);
+        AppendU16Le(out, 2);
+        out.push_back(2);
+        AppendU16Le(out, 1);
+        AppendU16Le(out, 2);
+        out.insert(out.end(), {0, 2});
+        vector16(out, 5, 5, 5);
+        vector16(out, 6, 6, 6);
+        // Actors: two playing model 0 (the second turned), two showing model 1.
+        const struct
+        {
+            std::uint16_t Flags;
+            std::uint8_t Model;
+            bool Turned;
+            std::int32_t X;
+        } actors[] = {{FieldActorMorphed, 0, false, 10},
+                      {FieldActorMorphed, 0, true, 1000},
+                      {0, 1, false, 1},
+                      {0, 1, false, 2}};
+        for (const auto& a : actors)
+        {
+            AppendU16Le(out, a.Flags);
+            out.push_back(a.Model);
+            matrix(out, a.Turned);
+            vector32(out, a.X, 20, 30);
+            vector32(out, 0, 0, 0);
+        }
+        // Script states: 0 rides actor 1, 1 rides joint 3 of gear slot 2, 2 is free.
+        const struct
+        {
+            std::uint8_t Carrier;
+            std::uint32_t Joint;
+            std::vector<std::int32_t> Values;
+        } scripts[] = {{1, 0xFFFFFFFF, {2048, 0}}, {255, 0x2003, {4096, 4096}}, {255, 0xFFFFFFFF, {}}};
+        for (const auto& script : scripts)
+        {
+            out.push_back(script.Carrier);
+            AppendU32Le(out, script.Joint);
+            AppendU16Le(out, 0);
+            out.push_back(static_cast<std::uint8_t>(script.Values.size()));
+            for (const std::int32_t v : script.Values)
+                AppendU32Le(out, static_cast<std::uint32_t>(v));
+        }
+        return out;
+    };
+    for (const bool fault : {false, true})
+    {
+        const FBytes bytes = field(fault ? 0x03 : 0x01);
+        FAttachedModelsFuzzField read = ReadAttachedModelsFuzzInput(bytes.data(), bytes.size());
+        FFieldState& state = *read.State;
+        bool reads =
+            !LoadActorMimeAnimation(state) && state.Actors.size() == 4 && state.ActorScripts.size() == 3;
+        const FOptionalError tick = reads ? UpdateAttachedModels(state) : FOptionalError{};
+        if (fault)
+            reads = reads && tick.ErrorText() == "the gears' models: a fault";
+        else
+            reads = reads && !tick && state.Actors[0].Attached == 1 && state.Actors[1].Attached == 1 &&
+                    state.Actors[0].MorphVertices.size() == 3 &&
+                    state.Actors[0].MorphVertices != state.Actors[1].MorphVertices;
+        const char* name = fault ? "gear-fault.bin" : "riding-actors.bin";
+        if (seeds.Accepts(reads, name))
+            seeds.Write("fuzz_attached_models", name, bytes);
+    }
+
+    // The moon: a lit disc of radius 30, a glow of blues out to 85 texels and transparent corners, in a
+    // palette whose first transparent colour is 3.
+    const auto moon = [](std::uint8_t selector, std::initializer_list<std::int16_t> place, bool whole)
+    {
+        FBytes out{selector};
+        for (const std::int16_t v : place)
+            AppendU16Le(out, static_cast<std::uint16_t>(v));
+        for (std::uint32_t k = 0; k < 256; ++k)
+        {
+            std::uint16_t colour = static_cast<std::uint16_t>((4 << 5) | (12 << 10));
+            if (k == 3)
+                colour = 0;
+            else if (k >= 16 && k < 24)
+                colour = static_cast<std::uint16_t>((31 - (k - 16)) | ((29 - (k - 16)) << 5));
+            else if (k >= 32 && k < 92)
+                colour = static_cast<std::uint16_t>(((20 - (k - 32) / 3) << 5) | ((31 - (k - 32) / 2) << 10));
+            AppendU16Le(out, colour);
+        }
+        const auto ring = [](double e)
+        {
+            return static_cast<std::uint8_t>(e < 30   ? 16 + static_cast<int>(e) / 4
+                                             : e < 85 ? 32 + static_cast<int>(e - 30)
+                                                      : 3);
+        };
+        if (!whole)
+            for (int e = 0; e < 128; ++e)
+                out.push_back(ring(e));
+        else
+            for (int r = 0; r < 128; ++r)
+                for (int c = 0; c < 128; c += 2)
+                {
+                    out.push_back(ring(std::hypot(c - 63.5, r - 63.5)));
+                    out.push_back(ring(std::hypot(c + 1 - 63.5, r - 63.5)));
+                }
+        return out;
+    };
+    const std::pair<const char*, FBytes> moons[] = {
+        {"map-278.bin", moon(4, {}, false)},
+        {"map-283-whole.bin", moon(1, {}, true)},
+        {"across-the-edges.bin", moon(6, {1000, 448, 900, 300}, false)}};
+    for (const auto& [name, bytes] : moons)
+    {
+        const FMoonGlowFuzzInput input = ReadMoonGlowFuzzInput(bytes.data(), bytes.size());
+        auto vram = std::make_unique<FVram>();
+        WriteMoonGlowFuzzInput(input, *vram);
+        const std::uint32_t writes = vram->WriteCount;
+        ApplyMoonGlowFuzzInput(input, *vram);
+        if (seeds.Accepts(vram->WriteCount == writes + 1, name))
+            seeds.Write("fuzz_moon_glow", name, bytes);
+    }
+}
+
+// The field's gears as save states bring them back: map 296's gear drawn over its pair with lights,
+// draws of both turning ways, a tick, a replay, a light that traps and the models freed for a movie and
+// made again; map 293's four gears, three of them self-paired, at every texture page offset up to 255,
+// with a count of 5 and back; counts of -1 and a model past the directory, with lights whose actors lie
+// past the square root's table.
+void FieldGearSeeds(const FSeedFolder& seeds)
+{
+    using namespace FieldGearsOperation;
+    const auto actor = [](std::uint16_t flags, std::uint32_t control, std::uint32_t status, std::int32_t x,
+                          std::int32_t y, std::int32_t z, std::uint16_t facing)
+    {
+        FFieldActorScript script;
+        script.SetControlFlags(control);
+        script.SetStatusFlags(status);
+        script.SetPosition(0, x);
+        script.SetPosition(1, y);
+        script.SetPosition(2, z);
+        script.SetFacing(facing);
+        script.SetShownFacing(facing);
+        script.SetScale(0, 4096);
+        FFieldGearsFuzzActor record;
+        record.Flags = flags;
+        std::copy(script.Bytes().begin(), script.Bytes().end(), record.Script.begin());
+        return record;
+    };
+    const auto light = [](std::int16_t follows, std::int16_t red, std::int32_t radius, FShortVector at)
+    {
+        FFieldPointLight made;
+        made.ActorIndex = follows;
+        made.ColourA = {red, static_cast<std::int16_t>(red / 2), 0};
+        made.ColourB = {0, 0, static_cast<std::int16_t>(-red)};
+        made.Radius = radius;
+        made.Position = at;
+        return made;
+    };
+    const auto op = [](FBytes& ops, std::initializer_list<std::uint8_t> bytes)
+    { ops.insert(ops.end(), bytes); };
+    const FFieldPointLight off = light(-1, 0, 0, {});
+
+    FFieldGearsFuzzInput paired;
+    paired.Map = 296;
+    paired.Word1 = 4;
+    paired.Switches = 1 | 4;
+    paired.Pilot = 10;
+    paired.GearCount = 2;
+    paired.ModelWords = {5 * 2, 1 * 2, 0, 0};
+    paired.LastAnimations = {1, 0, 0, 0};
+    paired.PageOffsets = {0, 2, 0, 0};
+    paired.Channels = 64;
+    paired.BackColour = {30, 30, 30};
+    paired.Lights = {light(1, 64, 256, {0, 0, 0}), off, off};
+    paired.Actors = {actor(0, 0, 0x2200, 0x00100000, 0, 0x00200000, 1024),
+                     actor(0x20, 0x10000, 0x22800, -0x00400000, 0x00080000, 0, 3000),
+                     actor(0, 0, 0, 0, 0, 0, 0)};
+    op(paired.Operations, {LoadAtEntry, Draw, 0, 0, Draw, 1, 1, Step, Lights, Replay});
+    op(paired.Operations, {SetLight, 2});
+    AppendFieldGearsFuzzLight(paired.Operations, light(2, -32768, -1, {5, 5, 5}));
+    op(paired.Operations, {Lights, Draw, 2, 4, ReleaseModels, Step, Reload, 1, Draw, 0, 0, Step});
+
+    FFieldGearsFuzzInput selfPaired;
+    selfPaired.Map = 293;
+    selfPaired.Switches = 1 | 2;
+    selfPaired.GearCount = 4;
+    selfPaired.ModelWords = {0 * 2, 42 * 2, 57 * 2, 6 * 2};
+    selfPaired.PageOffsets = {0, 1, 2, 255};
+    selfPaired.Channels = 96;
+    selfPaired.Actors = {actor(0, 0, 0x2000, 0, 0, 0, 0), actor(0, 0, 0x2000, 0x10000, 0, 0, 512),
+                         actor(0, 0, 0x2000, 0, 0x10000, 0, 2048), actor(0, 0, 0x2000, 0, 0, 0x10000, 4095)};
+    op(selfPaired.Operations,
+       {LoadAtEntry, Draw, 0, 0, Draw,   1,           1,        Draw, 2, 2, Draw, 3,    3,    SetCount,
+        5,           0,    0, 0, Replay, LoadAtEntry, SetCount, 4,    0, 0, 0,    Step, Step, Replay});
+
+    FFieldGearsFuzzInput counts;
+    counts.GearCount = -1;
+    counts.ModelWords = {80 * 2, 5 * 2, 0, 0};
+    counts.Channels = 64;
+    counts.Lights = {light(0, 16, 8192, {30000, 0, 0}), light(1, 16, 256, {0, 0, 0}), light(-2, 1, 1, {})};
+    counts.Actors = {actor(0, 0, 0, static_cast<std::int32_t>(0x8AD00000u), 0, 0, 0),
+                     actor(0, 0, 0, static_cast<std::int32_t>(0x80000000u),
+                           static_cast<std::int32_t>(0x80000000u), static_cast<std::int32_t>(0x80000000u),
+                           0)};
+    op(counts.Operations, {LoadAtEntry, Replay, SetCount, 1, 0, 0, 0, LoadAtEntry, Lights, SetCount, 2, 0, 0,
+                           0, Draw, 0, 0, Step});
+    op(counts.Operations, {SetScriptWord, 1, 32, 0, 0, 0, 0, 0, SetLight, 2});
+    AppendFieldGearsFuzzLight(counts.Operations, off);
+    op(counts.Operations, {Lights});
+
+    const std::pair<const char*, const FFieldGearsFuzzInput*> inputs[] = {
+        {"map-296-paired.bin", &paired},
+        {"map-293-self-paired.bin", &selfPaired},
+        {"saved-counts.bin", &counts}};
+    for (const auto& [name, input] : inputs)
+    {
+        const FBytes bytes = WriteFieldGearsFuzzInput(*input);
+        if (seeds.Accepts(ReadFieldGearsFuzzInput(bytes.data(), bytes.size()) == *input, name))
+            seeds.Write("fuzz_field_gears", name, bytes);
+    }
+}
+
+// The gear models' draw list over the placed test gear (its cloth among its pieces) in slots 0 and 3,
+// stepped once, in front of a view 1,024 units away: slot 0 as the module's step left it (its ground quad
+// on), slot 3 scaled by a float transform of twice the size with each of its joints a different billboard;
+// the field's light setup, a far limit of 4,000, a handed-down light matrix, four tints, and the set
+// appended again with id base 20.
+void ModelDrawListSeeds(const FSeedFolder& seeds)
+{
+    Support::FGearAnimationFuzzInput gear;
+    gear.ModelPack = Support::WriteGearModelPack(Support::MakeTestPlacedGearSpec(4));
+    gear.MotionPack = Support::WriteGearMotionPack(Support::MakeTestPlacedGearMotionSpec(4));
+    FBytes& ops = gear.Operations;
+    const auto byte = [&](std::uint8_t value) { ops.push_back(value); };
+    const auto word = [&](std::int32_t value) { AppendU16Le(ops, static_cast<std::uint16_t>(value)); };
+    const auto longWord = [&](std::int32_t value) { AppendU32Le(ops, static_cast<std::uint32_t>(value)); };
+    const auto transform = [&](std::array<std::int16_t, 9> matrix, std::array<std::int32_t, 3> translation)
+    {
+        for (const std::int16_t value : matrix)
+            word(value);
+        for (const std::int32_t value : translation)
+            longWord(value);
+    };
+    const std::array<std::int16_t, 9> identity{4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+
+    longWord(0x2545F491); // the random seed
+    for (const std::int32_t value : {320, 256, 0, 480})
+        word(value); // the placement
+    byte(1);         // two places: slots 0 and 3
+    byte(0);
+    byte(3);
+    byte(1);    // one frame step
+    byte(0);    // slot 0: the module's record
+    byte(0x0F); // slot 3: scaled, drawn, visible, its record given
+    for (const float value : {2.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 2.0f, 10.0f, 0.0f, -20.0f})
+        longWord(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(value)));
+    word(4096);                       // scale 1.0
+    transform(identity, {300, 0, 0}); // the root
+    transform(identity, {0, 0, 0});   // its light rotation
+    byte(0);                          // one joint per piece
+    for (const std::uint8_t kind : {0x03, 0x05, 0x07})
+        byte(kind); // shown: no billboard, billboards 1 and 2
+    byte(1);        // a ground quad, which a scaled slot does not draw
+    for (int i = 0; i < 3; ++i)
+        longWord(0);
+    word(0);
+    word(4096);
+    byte(1);                           // its cloths
+    transform(identity, {0, 0, 1024}); // the view
+    word(256);
+    transform({504, -4033, -504, 0, 0, 0, 0, 0, 0}, {0, 0, 0}); // the light directions
+    transform({2048, 0, 0, 2048, 0, 0, 2048, 0, 0}, {0, 0, 0}); // and colours
+    for (int i = 0; i < 3; ++i)
+        byte(30);
+    byte(0x10); // original culling, drawn, a handed-down light matrix
+    word(4000); // the far limit
+    transform(identity, {0, 0, 0});
+    byte(4); // four tints
+    for (const std::uint8_t value : {128, 128, 128, 255, 128, 64, 0, 0, 0, 200, 200, 200})
+        byte(value);
+    byte(1); // appended again with id base 20
+
+    const FBytes input = Support::MakeGearAnimationFuzzInput(gear);
+    const Support::FGearAnimationFuzzInput back = Support::SplitGearAnimationFuzzInput(input);
+    if (seeds.Accepts(ParseGearModelPack(back.ModelPack).HasValue() &&
+                          ParseGearMotionPack(back.MotionPack).HasValue() &&
+                          back.Operations == gear.Operations,
+                      "model-draw-list.bin"))
+        seeds.Write("fuzz_model_draw_list", "gear.bin", input);
+}
 } // namespace
 } // namespace Varnoth
 
@@ -2546,5 +2870,8 @@ int main(int argc, char** argv)
     FieldLayerSeeds(seeds);
     FieldParticleSeeds(seeds);
     DrawOrderSeeds(seeds);
+    AttachedModelAndMoonGlowSeeds(seeds);
+    FieldGearSeeds(seeds);
+    ModelDrawListSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

@@ -445,7 +445,7 @@ TEST(FieldDrawingTest, TheDrawingServesTheSessionsEntryAndFramesWithoutAGearSour
     field.Field.Environment.Drawing = field.Drawing.get();
     field.Field.Environment.PartySprites = nullptr;
     field.Enter();
-    EXPECT_EQ(field.Session().GearSource, nullptr);
+    EXPECT_NE(field.Session().GearSource, nullptr);
     EXPECT_NE(dynamic_cast<FFieldSprites*>(field.Session().ActorModels.get()), nullptr);
     field.Build();
     ASSERT_GT(field.DrawUntilRunning(), 0);
