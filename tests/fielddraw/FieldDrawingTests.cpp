@@ -143,7 +143,7 @@ FCellUpload CellUploadOf(const FVramImage& image, const FSpriteFile& file)
 }
 
 // A drawing whose sink leaves one instance and one part in the frame buffer for each sprite the sprite
-// actors hand over (the sprite pass itself comes later): the instance's id the actor's x 8, its field x the
+// actors hand over (standing in for the sprite pass): the instance's id the actor's x 8, its field x the
 // number of the frame the test draws (Mark). DuringStep runs at the frame's first sprite, as a script of
 // the step would queue its writes; with FaultAtDraw each sprite records that fault as the sprite children's
 // drawing would.
