@@ -15,8 +15,12 @@
 // and the tick runs every step of its own (scripts, moves, meetings, layer steps, talks, the camera, the
 // sounds, fades, sprites, windows and scrolls). Each frame goes on from the last. Its counters are the
 // same shares.
+//
+// The stages in the headers included below time the scenery's seam closing and drawing, and the whole
+// drawn frame, FFieldDrawing::DrawFrame, on the heavy map given a busy map's drawing (FieldFrameDrawing.h).
 
 #include "bench/BenchTiming.h"
+#include "bench/FieldFrameDrawing.h"
 #include "bench/FieldFrameGears.h"
 #include "bench/FieldFrameScenery.h"
 #include "bench/FieldFrameSeams.h"
@@ -390,5 +394,6 @@ int main(int argc, char** argv)
     Varnoth::Bench::PrintScenerySeamsComparison();
     Varnoth::Bench::PrintSceneryDrawingComparison();
     Varnoth::Bench::PrintGearDrawingComparison();
+    Varnoth::Bench::PrintFieldDrawingComparison();
     return 0;
 }

@@ -333,8 +333,9 @@ FOptionalError FFieldSession::LoadMapState(std::uint32_t mapWord, const FFieldSt
 FOptionalError FFieldSession::PlaceParty(std::uint32_t mapWord, bool resume)
 {
     FFieldState& state = State;
-    // 1. The door pause of a fresh entry.
+    // 1. The door pause of a fresh entry, and the sky backdrop the scripts set up taken into use.
     DoorPauseLeft = resume ? 0 : DoorPauseFrames;
+    state.Screen.BackdropCurrent = state.Screen.Backdrop;
 
     // 2-3. The camera on its followed actor. The camera keeps no rotation of its own beside the scene
     // rotation's, and the screen no projection values, for this step to set.

@@ -27,6 +27,9 @@ struct FParticleEmitter
     std::int16_t Spread = 0;
     std::int16_t TargetSpread = 0;
     std::uint8_t Flags = 0; // 0x1 random yaw, 0x40 spread in x only, 0x80 fixed radius, bits 4-5 anchor
+    // The flags word's high byte: its low two bits choose the semi-transparency that the particle pass
+    // draws the emitter's particles with.
+    std::uint8_t FlagsHigh = 0;
     std::array<std::int16_t, 16> FacingOffsets{}; // x, z per facing octant of the owner
     std::int16_t AnchorScale = 0;
     std::int16_t OwnerActor = 0;

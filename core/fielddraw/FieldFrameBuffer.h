@@ -87,7 +87,7 @@ struct FParticleQuad
     std::uint16_t Life = 0;
     FFixedTransform Transform;
     std::array<FShortVector, 4> Corners{}; // the picture's corners (x, y, 0)
-    std::array<std::uint32_t, 4> TextureWords{};
+    std::array<std::uint32_t, 4> TextureWords{}; // the picture's texture points (u, v), u in the low half
     std::uint16_t TexturePage = 0; // the console's texture page word
     std::uint16_t Clut = 0;        // the console's CLUT word
     std::array<std::uint8_t, 3> Colour{};

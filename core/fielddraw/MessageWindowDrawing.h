@@ -23,7 +23,10 @@ namespace Varnoth
 struct FFieldState;
 class FVram;
 
-// What the windows are drawn from and into. Button pictures are collected only when Extras is given.
+// What the windows are drawn from and into. Button pictures are collected only when Extras is given (and
+// only on the maps whose messages name buttons): each record's Entry is the text quad it lies on, and its
+// OwnerValue the layer's primitive count after that line's quads, where the picture goes in painter's
+// order.
 struct FWindowDrawContext
 {
     const FFieldState& State;
@@ -58,7 +61,9 @@ struct FTiledPictureTexture
 
 // A picture of its texture page shown at (x, y) with the current size (tiles past it keep zero width or
 // height up to the final size), the way the console repeats a small picture through a texture window.
-// Tiles get the interpolation id base OR their number, or 0 without a base.
+// Tiles get the interpolation id base OR their number, or 0 without a base. Both sizes are held to the
+// screen and a frame piece around it (336 x 240), so a mod's oversized box asks for a bounded number of
+// tiles.
 void DrawTiledPicture(const FTableRectangle& picture, std::int32_t x, std::int32_t y, std::int32_t width,
                       std::int32_t height, std::int32_t finalWidth, std::int32_t finalHeight,
                       const FTiledPictureTexture& texture, std::int32_t idBase, FFieldLayer& out);

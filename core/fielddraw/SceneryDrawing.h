@@ -58,9 +58,36 @@ struct FSceneryPolygonDraw
     friend bool operator==(const FSceneryPolygonDraw&, const FSceneryPolygonDraw&) = default;
 };
 
+// A part drawn with its actor's morphed vertices this frame: Count vertices from First in MorphVertices.
+struct FSceneryMorph
+{
+    std::uint32_t Part = 0;
+    std::uint32_t Count = 0;
+    std::uint32_t First = 0;
+
+    friend bool operator==(const FSceneryMorph&, const FSceneryMorph&) = default;
+};
+
+// A part whose texture scrolls this frame, by (du, dv) texels.
+struct FSceneryTextureScroll
+{
+    std::uint32_t Part = 0;
+    std::int8_t Du = 0;
+    std::int8_t Dv = 0;
+
+    friend bool operator==(const FSceneryTextureScroll&, const FSceneryTextureScroll&) = default;
+};
+
 // The arrays one drawing fills; each is resized every frame to the current counts.
 struct FSceneryFrame
 {
+    // What the scenery pass takes from the parts' actors before the drawing: each part's position (its
+    // actor's while attached, else its own), the morphed parts and their vertices, the scrolled textures.
+    std::vector<FLongVector> PartPositions;
+    std::vector<FSceneryMorph> Morphs;
+    std::vector<FShortVector> MorphVertices;
+    std::vector<FSceneryTextureScroll> TextureScrolls;
+
     std::vector<FSceneryPartView> PartViews;      // one per part
     std::vector<FSceneryPolygonDraw> PolygonDraws; // one per polygon
     std::vector<FProjectedVertex> Vertices;       // every part's model vertices, part after part

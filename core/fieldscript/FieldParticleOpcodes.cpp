@@ -208,15 +208,16 @@ void ParticleMotion(FFieldState& state)
                 });
 }
 
-// ParticleBlend v v v: the speed factor and the fixed yaw. The second value went to the high byte of a
-// 16-bit flags word whose high byte is the record's pad: it is read and kept nowhere.
+// ParticleBlend v v v: the speed factor and the fixed yaw; the second value's low byte is ORed into the
+// byte after the flags, whose low two bits pick the particles' semi-transparency mode.
 void ParticleBlend(FFieldState& state)
 {
     FillEmitter(state, 7, RawValues<3>,
                 [](FParticleEmitter& e, const std::array<std::uint16_t, 3>& w)
                 {
                     e.SpeedFactor = static_cast<std::int16_t>(w[0]); // BlendMode
-                    e.FixedYaw = static_cast<std::int16_t>(w[2]);    // BlendValue
+                    e.FlagsHigh = static_cast<std::uint8_t>(e.FlagsHigh | (w[1] & 0xFF));
+                    e.FixedYaw = static_cast<std::int16_t>(w[2]); // BlendValue
                 });
 }
 

@@ -29,8 +29,10 @@
 #include "core/fielddraw/FieldDrawing.h"
 #include "core/fielddraw/FieldImages.h"
 #include "core/fielddraw/FieldMapImages.h"
+#include "core/fielddraw/FieldPasses.h"
 #include "core/fielddraw/FieldSprites.h"
 #include "core/fielddraw/FieldTextureRegions.h"
+#include "core/fielddraw/OverlayLayer.h"
 #include "core/fielddraw/PartySprites.h"
 #include "core/fielddraw/SceneryModel.h"
 #include "core/fielddraw/ScenerySeams.h"
@@ -58,7 +60,10 @@
 #include "core/saves/SaveState.h"
 #include "core/settings/SettingsText.h"
 #include "fuzz/AttachedModelsFuzzing.h"
+#include "fuzz/DrawOrderInput.h"
 #include "fuzz/FieldGearsInput.h"
+#include "fuzz/FieldLayerInput.h"
+#include "fuzz/FieldParticlesInput.h"
 #include "fuzz/VramRequestsInput.h"
 #include "tests/support/base/CdSector.h"
 #include "tests/support/base/SampleBytes.h"
@@ -2485,14 +2490,367 @@ void VramRequestSeeds(const FSeedFolder& seeds)
     }
 }
 
-// Layers over windows, markers, fades and blends, then the windows' text in video memory.
-void FieldLayerSeeds(const FSeedFolder&) {}
+// Layers over windows, markers, fades and blends, then the windows' text in video memory: a field frame
+// with four kinds of window under a turned view on a map whose messages name buttons, a map-change frame,
+// the paused high-resolution still in a wide draw area, the map picture alone, and windows, fades, zooms
+// and areas past anything the game sets. Each reads back as written, and the first moves its following
+// window and draws everything the layer holds.
+void FieldLayerSeeds(const FSeedFolder& seeds)
+{
+    namespace Switch = FieldLayerSwitch;
+    namespace Bit = FieldLayerWindowBit;
+    const auto line = [](std::int16_t width, std::size_t glyphs, std::int16_t step)
+    {
+        FFieldLayerFuzzLine made;
+        made.Width = width;
+        for (std::size_t g = 0; g < glyphs; ++g)
+            made.Glyphs.push_back(
+                {0, static_cast<std::uint8_t>(0x21 + g), static_cast<std::int16_t>(step * g)});
+        return made;
+    };
+    const auto window =
+        [&line](std::uint16_t bits, std::int16_t order, std::int16_t x, std::int16_t y, std::size_t lines)
+    {
+        FFieldLayerFuzzWindow made;
+        made.Bits = bits;
+        made.Order = order;
+        made.Owner = 0;
+        made.Flags = 0x01;
+        made.X = x;
+        made.Y = y;
+        made.BoxWidth = 136;
+        made.BoxHeight = static_cast<std::uint16_t>(14 * lines + 16);
+        made.TextX = static_cast<std::int16_t>(x + 76);
+        made.TextY = static_cast<std::int16_t>(y + 8);
+        made.Box = {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 136, made.BoxHeight};
+        made.FaceArea = {static_cast<std::int16_t>(x + 3), static_cast<std::int16_t>(x + 67),
+                         static_cast<std::int16_t>(y + 4), static_cast<std::int16_t>(y + 68)};
+        made.ArrowX = static_cast<std::int16_t>(x + 100);
+        made.ArrowY = static_cast<std::int16_t>(y + 14 * lines + 12);
+        made.CursorX = static_cast<std::int16_t>(x + 90);
+        made.CursorY = static_cast<std::int16_t>(y + 8);
+        made.Width = 30;
+        made.Lines = static_cast<std::int16_t>(lines);
+        made.OpenCount = 1;
+        made.FaceSlot = 3;
+        made.TextWidth = 30;
+        made.TextLinesLessOne = static_cast<std::uint8_t>(lines - 1);
+        for (std::size_t i = 0; i < lines; ++i)
+            made.TextLines.push_back(line(static_cast<std::int16_t>(10 + 20 * i), 4 + i, 3));
+        return made;
+    };
+    const auto fade = [](std::int32_t grey, std::uint16_t mode) {
+        return FFieldLayerFuzzFade{grey << 8, grey << 8, grey << 8, mode, 1};
+    };
 
-// Particle effects drawn as quads.
-void FieldParticleSeeds(const FSeedFolder&) {}
+    FFieldLayerFuzzInput field;
+    field.Switches =
+        Switch::Continuous | Switch::WaveStepped | Switch::BlendOn | Switch::MenuFade | Switch::CockpitLayout;
+    field.FrameParity = 1;
+    field.MenuFadeLevel = 12;
+    field.Font = 1;
+    field.Map = 0;
+    field.BlendLevels = {0x60, 0x90};
+    field.Fades = {fade(64, 2), fade(32, 1)};
+    field.Picture[10] = 40;
+    field.Picture[12] = 60;
+    field.Picture[14] = 0x80;
+    field.Cockpit = {1, 40, 1, 700, 300, 39};
+    field.CockpitImages = {{{16, 32, 8, 4}, {0, 0, 24, 16}}};
+    field.InstrumentCount = 25;
+    field.Pause = {20, 10, 100, 40};
+    field.WaveParameters = {4 << 16, 3 << 16, 64 << 16, 96 << 16, 8 << 16, 0};
+    field.ViewRotation = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+    field.ViewTranslation = {40, 100, 512};
+    field.ViewDistance = 512;
+    field.ActorPositions = {{{0, 0, 0}, {-30, 0, 0}}};
+    field.TextPositions = {{{512, 256}, {544, 256}, {576, 256}, {608, 256}}};
+    for (std::size_t k = 0; k < 8; ++k)
+        field.Rectangles[k] = {static_cast<std::int16_t>(16 * k), 0, 16,
+                               static_cast<std::int16_t>(k == 1 ? 24 : 8)};
+    for (std::size_t k = 8; k < 18; ++k)
+        field.Rectangles[k] = {static_cast<std::int16_t>(8 * (k - 8)), 16, 12, 12};
+    for (std::size_t k = 0; k < 8; ++k)
+        field.Origins[k] = {static_cast<std::uint8_t>(64 * (k % 4)), static_cast<std::uint8_t>(64 * (k / 4))};
+    field.Markers = {{0, 10, 20}, {5, 30, 40}, {32, -4, 300}, {33, 0, 0}, {200, 100, 100}};
+    field.Windows[0] =
+        window(Bit::InUse | Bit::FollowX | Bit::FollowY | Bit::Face | Bit::Cursor | Bit::Arrow | Bit::Text, 0,
+               100, 50, 3);
+    field.Windows[1] = window(Bit::InUse | Bit::Pinned | Bit::Text, 1, 20, 140, 1);
+    field.Windows[1].TextLines[0] = line(75, 24, 3);
+    field.Windows[2] = window(0, -1, 0, 0, 1);
+    field.Windows[3] = window(Bit::InUse | Bit::Text | Bit::Below, 2, 160, 20, 4);
+    field.Windows[3].Flags = 0x41;
+    field.Windows[3].Owner = 1;
 
-// Draw orders over depths of every source.
-void DrawOrderSeeds(const FSeedFolder&) {}
+    FFieldLayerFuzzInput mapChange = field;
+    mapChange.Switches = Switch::MapChangeFrame | Switch::BlendOn | Switch::Translucent;
+    mapChange.BlendZoom = 8192;
+
+    FFieldLayerFuzzInput still = field;
+    still.DrawMode = 2;
+    still.Switches = Switch::Continuous | Switch::HighResolution | Switch::Still | Switch::ConsoleView;
+    still.Area = {0, 0, 640, 224};
+    still.Windows[0].Bits = Bit::InUse | Bit::Text;
+
+    FFieldLayerFuzzInput picture = field;
+    picture.DrawMode = 4;
+    picture.Switches = Switch::Continuous | Switch::HighResolution;
+    picture.Area = {-3, 7, 301, 211};
+
+    FFieldLayerFuzzInput oversized;
+    oversized.DrawMode = 1;
+    oversized.Switches = Switch::BlendOn | Switch::Translucent | Switch::CockpitLayout;
+    oversized.Font = 2;
+    oversized.Map = 5;
+    oversized.BlendZoom = std::numeric_limits<std::int32_t>::max();
+    oversized.Area = {-32768, -32768, 32767, 32767};
+    oversized.Fades = {FFieldLayerFuzzFade{std::numeric_limits<std::int32_t>::max(), -1,
+                                           std::numeric_limits<std::int32_t>::min(), 0xFFFF, 1},
+                       FFieldLayerFuzzFade{-256, 0x10000, 0x7FFF00, 0xFF03, 1}};
+    oversized.Cockpit = {-1, -1, 7, -1, 0x7FFFFFFF, 0x10};
+    oversized.CockpitImages = {{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, {250, 250, 300, 300}}};
+    oversized.InstrumentCount = 255;
+    oversized.Pause = {32767, 32767, -1, 32767};
+    oversized.ViewRotation = {-32768, 32767, 0, 0, -32768, 32767, 32767, 0, -32768};
+    oversized.ViewTranslation = {std::numeric_limits<std::int32_t>::min(), 0, 1};
+    oversized.ViewDistance = -1;
+    oversized.ActorPositions = {{{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, {}}};
+    for (std::size_t k = 0; k < 18; ++k)
+        oversized.Rectangles[k] = {-1, 32767, static_cast<std::int16_t>(k % 2 == 0 ? -32768 : 1), 255};
+    oversized.Markers.assign(FieldLayerFuzzMarkers, {255, -32768, 32767});
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        FFieldLayerFuzzWindow& w = oversized.Windows[k];
+        w = window(0x07FF, static_cast<std::int16_t>(k), -32768, 32767, 1);
+        w.BoxWidth = 0xFFFF;
+        w.BoxHeight = 0xFFFF;
+        w.Box = {0, 0, 0xFFFF, 0xFFFF};
+        w.Width = 32767;
+        w.Lines = -32768;
+        w.OpenCount = 0xFFFF;
+        w.FaceSlot = 0xFF;
+        w.TextWidth = 0xFFFF;
+        w.TextLinesLessOne = 255;
+        w.Highlight = 7;
+        w.TextLines.assign(255, line(32767, 8, 4096));
+    }
+
+    const std::pair<const char*, const FFieldLayerFuzzInput*> inputs[] = {{"field-frame.bin", &field},
+                                                                          {"map-change.bin", &mapChange},
+                                                                          {"paused-still.bin", &still},
+                                                                          {"map-picture.bin", &picture},
+                                                                          {"oversized.bin", &oversized}};
+    for (const auto& [name, input] : inputs)
+    {
+        const FBytes bytes = WriteFieldLayerFuzzInput(*input);
+        bool reads = ReadFieldLayerFuzzInput(bytes.data(), bytes.size()) == *input;
+        if (input == &field)
+        {
+            auto state = std::make_unique<FFieldState>();
+            state->Actors.resize(2);
+            state->ActorScripts.resize(2);
+            FFieldDrawing drawing(FFieldDrawingTables{}, nullptr, nullptr);
+            ApplyFieldLayerFuzzInput(field, {*state, drawing.Tables, drawing.View, drawing.Instrument});
+            AnchorWindowsToView(drawing, *state, drawing.View);
+            FFieldLayer layer;
+            const std::uint32_t count =
+                BuildOverlayLayer(*state, drawing.Tables, field.DrawMode, layer, &drawing.Instrument,
+                                  &drawing.WindowOffsets, nullptr);
+            // The cockpit, the compass, the fades, three markers and the menu fade, and the windows.
+            reads = reads && drawing.WindowOffsets[0] != std::array<std::int16_t, 2>{0, 0} &&
+                    count > 109 + 25 + 2 + 3 + 1 && layer.size() == count + 5;
+        }
+        if (seeds.Accepts(reads, name))
+            seeds.Write("fuzz_field_layer", name, bytes);
+    }
+}
+
+// Particle effects drawn as quads: emitters of every anchor kind, sort and semi-transparency drawn under a
+// plain view; pictures past the table on either side; effects left to the gear performers and stopped
+// ones with the decisions and anchors of an earlier frame; particles at the edges of the depth window.
+// Each reads back as written and draws (or fails) as it is meant to.
+void FieldParticleSeeds(const FSeedFolder& seeds)
+{
+    const auto particle = [](std::uint8_t drawn, std::int32_t x, std::int32_t y, std::int32_t z)
+    {
+        FFieldParticlesFuzzParticle p;
+        p.Drawn = drawn;
+        p.Life = 20;
+        p.Yaw = static_cast<std::int16_t>(x * 37);
+        p.Position = {x << 12, y << 12, z << 12};
+        p.Scale = {4096, 4096, 4096};
+        p.Colour = {128, 64, static_cast<std::uint8_t>(z)};
+        return p;
+    };
+    const auto emitter = [](std::uint8_t index, std::uint8_t flags, std::uint8_t high, std::int16_t picture,
+                            std::vector<FFieldParticlesFuzzParticle> particles)
+    {
+        FFieldParticlesFuzzEmitter e;
+        e.Index = index;
+        e.ParticleCount = static_cast<std::int16_t>(particles.size());
+        e.Flags = flags;
+        e.FlagsHigh = high;
+        e.AnchorScale = 2048;
+        e.Picture = picture;
+        e.Particles = std::move(particles);
+        return e;
+    };
+    const auto effect = [](std::uint8_t slot, std::uint8_t running, std::uint8_t decision,
+                           std::array<std::int32_t, 3> anchor,
+                           std::vector<FFieldParticlesFuzzEmitter> emitters) {
+        return FFieldParticlesFuzzEffect{slot, running, decision, anchor, std::move(emitters)};
+    };
+    const auto plainView = [](std::int32_t depth)
+    {
+        FFieldParticlesFuzzInput input;
+        input.View = FFixedTransform::Identity();
+        input.View.Translation = {0, 0, depth};
+        input.Distance = 256;
+        for (std::int32_t k = 0; k < 21; ++k)
+        {
+            FParticlePicture& picture = input.Pictures.emplace_back();
+            const std::int32_t h = 16 * (4 + k);
+            picture.Corners = {{{-h, -h}, {h, -h}, {-h, h}, {h, h}}};
+            picture.TexturePoints = {{{0, 64}, {15, 64}, {0, 79}, {15, 79}}};
+        }
+        return input;
+    };
+    // What a seed's effects draw: the error text or none, and the quads' depths.
+    const auto draw = [](const FFieldParticlesFuzzInput& input)
+    {
+        auto drawing = std::make_unique<FFieldDrawing>(FFieldDrawingTables{}, nullptr, nullptr);
+        auto state = std::make_unique<FFieldState>();
+        auto frame = std::make_unique<FFieldFrameBuffer>();
+        ApplyFieldParticlesFuzzInput(input, state->Particles, drawing->Tables.ParticlePictures);
+        drawing->EnableGearPerformers(input.Performers ? 1 : 0);
+        for (const FFieldParticlesFuzzEffect& e : input.Effects)
+        {
+            drawing->EffectDecisions[e.Slot] = e.Decision;
+            drawing->EffectAnchors[e.Slot] = e.Anchor;
+        }
+        FFieldView view;
+        view.DerivedViews[0] = input.View;
+        view.Distance = input.Distance;
+        const FOptionalError error = DrawParticles(*drawing, *state, view, *frame);
+        std::vector<std::int32_t> depths;
+        for (const FParticleQuad& quad : frame->ParticleQuads)
+            depths.push_back(quad.Depth);
+        return std::pair<std::string, std::vector<std::int32_t>>{error ? error->What() : "", depths};
+    };
+
+    FFieldParticlesFuzzInput drawn = plainView(1000);
+    drawn.Effects = {
+        effect(
+            0, 1, 0, {},
+            {emitter(0, 0x04, 0, 3,
+                     {particle(1, 0, 0, 0), particle(0, 5, 0, 0), particle(1, -20, 10, 30),
+                      particle(1, 40, -8, 100)}),
+             emitter(3, 0x30, 2, 7, {particle(1, 10, 0, 0), particle(1, 0, 10, 0), particle(1, 0, 0, 10)})}),
+        effect(9, 1, 1, {5, -5, 0},
+               {emitter(7, 0x06, 3, 20, {particle(1, 0, 0, -200), particle(1, 3, 3, 3)})}),
+    };
+
+    FFieldParticlesFuzzInput pastTable = plainView(1000);
+    pastTable.Effects = {
+        effect(2, 1, 0, {}, {emitter(0, 0x04, 0, 20, {particle(1, 0, 0, 0)})}),
+        effect(5, 1, 0, {}, {emitter(1, 0x04, 1, 21, {particle(0, 0, 0, 0)})}),
+        effect(6, 1, 0, {}, {emitter(0, 0x04, 1, -1, {particle(1, 0, 0, 0)})}),
+    };
+
+    FFieldParticlesFuzzInput decided = plainView(1000);
+    decided.Performers = true;
+    decided.Effects = {
+        effect(1, 1, 2, {7, 7, 7}, {emitter(0, 0x04, 0, -1, {particle(1, 0, 0, 0)})}),
+        effect(3, 0, 1, {9, 9, 9}, {emitter(0, 0x04, 0, 300, {particle(1, 0, 0, 0)})}),
+        effect(4, 1, 1, {100, 0, 0},
+               {emitter(2, 0x00, 1, 4, {particle(1, 1, 2, 3), particle(1, -1, -2, -3)})}),
+    };
+
+    // A flat picture straight ahead at view depth d sorts at ((flags bits 1-2) - 2) x 16 + d / 16.
+    FFieldParticlesFuzzInput edges = plainView(0);
+    edges.Effects = {
+        effect(10, 1, 0, {0, 0, 256}, {emitter(0, 0x02, 0, 0, {particle(1, 0, 0, 0)})}),
+        effect(11, 1, 0, {0, 0, 272}, {emitter(0, 0x02, 0, 0, {particle(1, 0, 0, 0)})}),
+        effect(12, 1, 0, {0, 0, 65280}, {emitter(0, 0x06, 0, 0, {particle(1, 0, 0, 0)})}),
+        effect(13, 1, 0, {0, 0, 65264}, {emitter(0, 0x06, 0, 0, {particle(1, 0, 0, 0)})}),
+    };
+
+    using FDrawn = std::pair<std::string, std::vector<std::int32_t>>;
+    const auto drawsAllButOne = [](const FDrawn& result)
+    { return result.first.empty() && result.second.size() == 8; };
+    const auto failsAtFive = [](const FDrawn& result)
+    { return result.first == "particle effect 5 draws picture 21, past the table the field reads it from"; };
+    const auto drawsSlotFour = [](const FDrawn& result) {
+        return result.first.empty() && result.second == std::vector<std::int32_t>{1, 1};
+    };
+    const auto drawsTheWindowsEdges = [](const FDrawn& result) {
+        return result.first.empty() && result.second == std::vector<std::int32_t>{1, 4095};
+    };
+    const std::tuple<const char*, const FFieldParticlesFuzzInput*, bool (*)(const FDrawn&)> inputs[] = {
+        {"drawn-effects.bin", &drawn, drawsAllButOne},
+        {"picture-past-table.bin", &pastTable, failsAtFive},
+        {"decided-and-stopped.bin", &decided, drawsSlotFour},
+        {"depth-window-edges.bin", &edges, drawsTheWindowsEdges},
+    };
+    for (const auto& [name, input, meant] : inputs)
+    {
+        const FBytes bytes = WriteFieldParticlesFuzzInput(*input);
+        const bool reads =
+            ReadFieldParticlesFuzzInput(bytes.data(), bytes.size()) == *input && meant(draw(*input));
+        if (seeds.Accepts(reads, name))
+            seeds.Write("fuzz_field_particles", name, bytes);
+    }
+}
+
+// Draw orders over depths of every source: all five at one depth with the band among drawn-first
+// polygons, each limited source at the depth limit, one past it and in front of the eye, a far limit of 0
+// and one past 4,095. Each reads back as written.
+void DrawOrderSeeds(const FSeedFolder& seeds)
+{
+    using FPolygon = FDrawOrderFuzzPolygon;
+    FDrawOrderFuzzInput equal;
+    equal.FarLimit = 1000;
+    equal.BandActive = true;
+    equal.Scenery = {FPolygon{1000, true, true}, FPolygon{10, true, true}, FPolygon{10, true, false},
+                     FPolygon{10, true, false}, FPolygon{10, false, false}};
+    equal.SpriteParts = {10, 10, 11};
+    equal.ParticleQuads = {10, 9};
+    equal.ModelQuads = {{10, true}, {10, false}, {10, true}};
+    equal.Gears = {{10, 4}, {10, 1}, {-3, 2}};
+
+    FDrawOrderFuzzInput limit;
+    limit.FarLimit = 100;
+    limit.Scenery = {FPolygon{100, true, false}, FPolygon{101, true, false}, FPolygon{99, true, true}};
+    limit.SpriteParts = {99, 100, 101, -1, 0};
+    limit.ParticleQuads = {100, 101, -32768, 32767};
+    limit.ModelQuads = {{100, true}, {101, true}, {50, false}, {0, true}};
+    limit.Gears = {{5000, 0}, {-300, 9}, {100, 1}};
+
+    FDrawOrderFuzzInput zero = limit;
+    zero.FarLimit = 0;
+    zero.BandActive = true;
+    zero.Scenery.push_back(FPolygon{0, true, true});
+
+    FDrawOrderFuzzInput wide;
+    wide.FarLimit = 65535;
+    wide.BandActive = true;
+    wide.Scenery = {FPolygon{4095, true, true}, FPolygon{4094, true, true}, FPolygon{4095, true, false}};
+    wide.SpriteParts = {4095, 4096, 4094};
+    wide.ParticleQuads = {4096, 4095};
+    wide.ModelQuads = {{4095, true}, {4096, true}};
+
+    const std::pair<const char*, const FDrawOrderFuzzInput*> inputs[] = {{"equal-depths.bin", &equal},
+                                                                         {"depth-limit.bin", &limit},
+                                                                         {"far-limit-0.bin", &zero},
+                                                                         {"far-limit-past-4095.bin", &wide}};
+    for (const auto& [name, input] : inputs)
+    {
+        const FBytes bytes = WriteDrawOrderFuzzInput(*input);
+        if (seeds.Accepts(ReadDrawOrderFuzzInput(bytes.data(), bytes.size()) == *input, name))
+            seeds.Write("fuzz_draw_order", name, bytes);
+    }
+}
 
 // Map models played by two actors (one riding the other, one riding a gear's joint) and a still one, and
 // the same field with a fault in the gears' module; moons of maps 278 and 283 and one across the memory's

@@ -108,6 +108,31 @@ class FFaultingSpriteDrawing final : public Support::FFakeFieldDrawingServices
     }
 };
 
+// A drawing whose entry step (before the party is placed) sets the sky backdrop up, as the map's init
+// scripts' sky opcodes do.
+class FSkySettingDrawing final : public Support::FFakeFieldDrawingServices
+{
+  public:
+    FOptionalError LoadActorMimeAnimation(FFieldState& field) override
+    {
+        field.Screen.Backdrop.On = 1;
+        field.Screen.Backdrop.ColourA = {9, 8, 7};
+        return FFakeFieldDrawingServices::LoadActorMimeAnimation(field);
+    }
+};
+
+TEST(FieldEntryTest, TheEntryTakesTheBackdropTheScriptsSetUpIntoUse)
+{
+    Support::FFieldSessionFixture field(WriteFieldArchive(Support::MakeSmallestMapSpec()));
+    FSkySettingDrawing drawing;
+    field.Environment.Drawing = &drawing;
+    auto session = std::make_unique<FFieldSession>(field.Environment);
+    ASSERT_EQ(session->Enter(Map, nullptr, PlainEntry), std::nullopt);
+    const FFieldScreen& screen = session->State.Screen;
+    EXPECT_EQ(screen.BackdropCurrent.On, 1);
+    EXPECT_EQ(screen.BackdropCurrent, screen.Backdrop);
+}
+
 TEST(FieldEntryTest, AnEntryFillsTheFieldFromTheMapAndTheSession)
 {
     const Support::FFieldArchiveSpec spec = Support::MakeSmallestMapSpec();

@@ -143,7 +143,7 @@ FCellUpload CellUploadOf(const FVramImage& image, const FSpriteFile& file)
 }
 
 // A drawing whose sink leaves one instance and one part in the frame buffer for each sprite the sprite
-// actors hand over (the sprite pass itself comes later): the instance's id the actor's x 8, its field x the
+// actors hand over (standing in for the sprite pass): the instance's id the actor's x 8, its field x the
 // number of the frame the test draws (Mark). DuringStep runs at the frame's first sprite, as a script of
 // the step would queue its writes; with FaultAtDraw each sprite records that fault as the sprite children's
 // drawing would.
@@ -179,13 +179,23 @@ class FMarkingDrawing final : public FFieldDrawing
     std::optional<std::string> FaultAtDraw;
 };
 
-// The marks of a frame's sprite instances, in order.
+// The marks of a frame's sprite instances, in order, without the shadows the frame adds after the step.
 std::vector<std::int32_t> MarksOf(const std::vector<FSpriteInstance>& instances)
 {
     std::vector<std::int32_t> marks;
     for (const FSpriteInstance& instance : instances)
-        marks.push_back(instance.FieldPosition[0]);
+        if (instance.Shadow == 0)
+            marks.push_back(instance.FieldPosition[0]);
     return marks;
+}
+
+// The frame's sprite parts that are no shadows.
+std::size_t SpritePartsOf(const FFieldFrameBuffer& frame)
+{
+    return static_cast<std::size_t>(
+        std::count_if(frame.SpriteParts.begin(), frame.SpriteParts.end(),
+                      [&frame](const FFieldSpritePart& part)
+                      { return frame.SpriteInstances.at(part.Instance).Shadow == 0; }));
 }
 
 // The session on the smallest map (map 1) of a disc that also holds the destination, with a drawing over
@@ -337,8 +347,8 @@ TEST(FieldDrawingTest, AMapEnteredInsideAFrameStartsTheIdsAgainAndDropsTheOldMap
     EXPECT_EQ(field->Frame->Continuous, 0);
     EXPECT_EQ(field->Frame->ClearColour, (std::array<std::uint8_t, 3>{}));
     EXPECT_GT(field->Drawing->Draws, 0);
-    EXPECT_TRUE(field->Frame->SpriteInstances.empty());
-    EXPECT_TRUE(field->Frame->SpriteParts.empty());
+    EXPECT_TRUE(MarksOf(field->Frame->SpriteInstances).empty());
+    EXPECT_EQ(SpritePartsOf(*field->Frame), 0u);
     EXPECT_TRUE(field->Drawing->KeptInstances.empty());
     EXPECT_TRUE(field->Drawing->KeptParts.empty());
     EXPECT_TRUE(field->Drawing->Scenery.has_value());
@@ -383,7 +393,7 @@ TEST(FieldDrawingTest, AFadeOutShowsTheSpritesOfTheLastNormalFrame)
             break;
         EXPECT_EQ(MarksOf(field->Frame->SpriteInstances), std::vector<std::int32_t>{lastNormal})
             << fadeFrames;
-        EXPECT_EQ(field->Frame->SpriteParts.size(), 1u) << fadeFrames;
+        EXPECT_EQ(SpritePartsOf(*field->Frame), 1u) << fadeFrames;
         EXPECT_EQ(MarksOf(field->Drawing->KeptInstances), std::vector<std::int32_t>{lastNormal})
             << fadeFrames;
     }
@@ -392,8 +402,8 @@ TEST(FieldDrawingTest, AFadeOutShowsTheSpritesOfTheLastNormalFrame)
     ASSERT_NE(field->Session().EntryCount, entries);
     EXPECT_GT(fadeFrames, 1);
     EXPECT_EQ(field->Frame->FrameId, 0u);
-    EXPECT_TRUE(field->Frame->SpriteInstances.empty());
-    EXPECT_TRUE(field->Frame->SpriteParts.empty());
+    EXPECT_TRUE(MarksOf(field->Frame->SpriteInstances).empty());
+    EXPECT_EQ(SpritePartsOf(*field->Frame), 0u);
     EXPECT_TRUE(field->Drawing->KeptInstances.empty());
 }
 

@@ -25,21 +25,10 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-// The view of these tests: views 0 and 1 move the scenery 1,000 units in front of the eye, views 2 and 3
-// turn nothing, and the projection distance is the same 1,000, so that a model point (x, y, 0) of a part
-// at the origin lands on pixel (160 + x, 112 + y) exactly.
-constexpr std::int32_t EyeDistance = 1000;
-
-FFieldView StraightView()
-{
-    FFieldView view;
-    for (FFixedTransform& v : view.DerivedViews)
-        v = FFixedTransform::Identity();
-    view.DerivedViews[0].Translation = {0, 0, EyeDistance};
-    view.DerivedViews[1].Translation = {0, 0, EyeDistance};
-    view.Distance = EyeDistance;
-    return view;
-}
+// The tests' plain view (StraightView): a model point (x, y, 0) of a part at the origin lands on pixel
+// (160 + x, 112 + y).
+constexpr std::int32_t EyeDistance = Support::StraightViewDistance;
+using Support::StraightView;
 
 constexpr std::uint8_t FlatTexturedTriangle = 1;
 constexpr std::uint8_t FlatColouredQuad = 8;

@@ -404,12 +404,13 @@ TEST(FieldParticleOpcodesTest, ValueOpcodesWriteTheirWordsAtTheirFields)
              e.Spread = 0;
              e.TargetSpread = 0;
          }},
-        {"blend: the flags' high byte is kept nowhere",
+        {"blend: the second value's low byte goes into the byte after the flags",
          "ParticleBlend",
-         {Imm(7), Imm(0xFF), Imm(32767)},
+         {Imm(7), Imm(0x1FE), Imm(32767)},
          [](FParticleEmitter& e)
          {
              e.SpeedFactor = 7;
+             e.FlagsHigh = 0xFE;
              e.FixedYaw = 32767;
          }},
         {"blend from variables",
@@ -418,6 +419,7 @@ TEST(FieldParticleOpcodesTest, ValueOpcodesWriteTheirWordsAtTheirFields)
          [](FParticleEmitter& e)
          {
              e.SpeedFactor = -1;
+             e.FlagsHigh = 0x01;
              e.FixedYaw = -32767;
          }},
         {"colours",

@@ -111,7 +111,10 @@ void AddEntries(std::vector<FEventScriptEntry>& entries, const FScriptAssembler&
     entries.push_back({actor, 3, OffsetOf(code, prefix + "touch")});
 }
 
-FBytes MakeHeavyMapScripts()
+// The heavy map's actors' scripts, then those of `modelActors` actors that place map models: each one's
+// init script builds its model's rotation from its definition's angles (SetModelRotation about an axis
+// past z, which turns by nothing) and returns, its other scripts return.
+FBytes MakeHeavyMapScripts(std::int32_t modelActors)
 {
     FScriptAssembler code;
     std::vector<FEventScriptEntry> entries;
@@ -145,25 +148,15 @@ FBytes MakeHeavyMapScripts()
         EmitReturns(code, prefix);
         AddEntries(entries, code, actor, prefix);
     }
-    return SectionOf(HeavyMapActors, entries, code);
-}
-
-FFieldArchiveSpec MakeHeavyMapSpec()
-{
-    FFieldArchiveSpec spec =
-        MapSpecWith(MakeHeavyFieldWalkmesh(), MakeHeavyMapScripts(), MessagesOf({"Hello"}));
-    for (std::int32_t actor = 0; actor < HeavyMapActors; ++actor)
+    if (modelActors > 0)
     {
-        const FShortVector start =
-            actor < HeavyMapWalkers
-                ? HeavyMapWalkerStart(actor)
-                : FShortVector{HeavyMapWalkerStart(0).X, 0,
-                               static_cast<std::int16_t>(HeavyMapWalkerStart(0).Z -
-                                                         20 * (actor - HeavyMapWalkers + 1))};
-        spec.Actors.push_back(MakeActorDefinition(SpriteActorDefinition, 0, DefinitionWord(start.X), 0,
-                                                  DefinitionWord(start.Z)));
+        code.Bind("model.init").Emit("SetModelRotation", {Imm(0), 3}).Emit("Return");
+        code.Bind("model.main").Emit("Return");
+        EmitReturns(code, "model.");
+        for (std::int32_t actor = HeavyMapActors; actor < HeavyMapActors + modelActors; ++actor)
+            AddEntries(entries, code, actor, "model.");
     }
-    return spec;
+    return SectionOf(HeavyMapActors + modelActors, entries, code);
 }
 
 } // namespace
@@ -294,6 +287,24 @@ FShortVector HeavyMapWalkerStart(std::int32_t walker)
             static_cast<std::int16_t>(-420 + (walker / 8) * 120)};
 }
 
+FFieldArchiveSpec MakeHeavyMapSpec(std::int32_t modelActors)
+{
+    FFieldArchiveSpec spec =
+        MapSpecWith(MakeHeavyFieldWalkmesh(), MakeHeavyMapScripts(modelActors), MessagesOf({"Hello"}));
+    for (std::int32_t actor = 0; actor < HeavyMapActors; ++actor)
+    {
+        const FShortVector start =
+            actor < HeavyMapWalkers
+                ? HeavyMapWalkerStart(actor)
+                : FShortVector{HeavyMapWalkerStart(0).X, 0,
+                               static_cast<std::int16_t>(HeavyMapWalkerStart(0).Z -
+                                                         20 * (actor - HeavyMapWalkers + 1))};
+        spec.Actors.push_back(MakeActorDefinition(SpriteActorDefinition, 0, DefinitionWord(start.X), 0,
+                                                  DefinitionWord(start.Z)));
+    }
+    return spec;
+}
+
 const FBytes& HeavyFieldMapArchive()
 {
     static const FBytes archive = WriteFieldArchive(MakeHeavyMapSpec());
@@ -365,13 +376,16 @@ FPadSample PadSampleHolding(std::uint16_t gameButtons) noexcept
 
 FFieldSessionFixture::FFieldSessionFixture(const FBytes& archive, std::int32_t map,
                                            std::optional<FBytes> stream,
-                                           std::vector<FFieldMapOnDisc> moreMaps)
+                                           std::vector<FFieldMapOnDisc> moreMaps,
+                                           const std::function<void(FGameDiscBuilder&)>& moreFiles)
     : Map(map)
 {
     FGameDiscBuilder builder;
     AddFieldMap(builder, map, archive, stream ? std::move(*stream) : MakeFieldMapStream());
     for (FFieldMapOnDisc& more : moreMaps)
         AddFieldMap(builder, more.Map, std::move(more.Archive), MakeFieldMapStream());
+    if (moreFiles)
+        moreFiles(builder);
     TResult<FOpenedGameDisc> opened = OpenGameDisc(builder);
     if (!opened)
         throw std::runtime_error("the session's disc does not open: " + std::string(opened.ErrorText()));

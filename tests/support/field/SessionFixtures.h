@@ -28,6 +28,7 @@
 #include "tests/support/graphics/SpriteFileWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -92,6 +93,11 @@ FShortVector HeavyMapWalkerStart(std::int32_t walker);
 // they know their character ids (SetPartyCharacterIds). Every actor has talk and touch scripts that
 // return.
 const FBytes& HeavyFieldMapArchive();
+// The spec the archive is written from, for maps that build on it; with scripts for `modelActors` more
+// actors after the heavy map's 66, which place map models (their definitions are the caller's to add):
+// each one's init script builds its model's rotation from the definition's angles, and its other scripts
+// return.
+FFieldArchiveSpec MakeHeavyMapSpec(std::int32_t modelActors = 0);
 
 // The party slots' actors take their characters as their character ids, which the party trail reads to
 // find a follower's slot. SetPartyCharacter keeps the character in a byte of its own and no opcode writes
@@ -147,11 +153,13 @@ class FFieldSessionFixture
 {
   public:
     // A disc that holds the archive and the texture stream (a stream of one block unless given) as map
-    // `map`, the further maps each with a stream of one block, the game record with party characters 0, 1
-    // and 2 in its slots, the seed 0x1234 and the pad connected. Throws when the disc does not open.
+    // `map`, the further maps each with a stream of one block, and whatever moreFiles adds; the game
+    // record with party characters 0, 1 and 2 in its slots, the seed 0x1234 and the pad connected. Throws
+    // when the disc does not open.
     explicit FFieldSessionFixture(const FBytes& archive, std::int32_t map = SmallestMapNumber,
                                   std::optional<FBytes> stream = std::nullopt,
-                                  std::vector<FFieldMapOnDisc> moreMaps = {});
+                                  std::vector<FFieldMapOnDisc> moreMaps = {},
+                                  const std::function<void(FGameDiscBuilder&)>& moreFiles = {});
     FFieldSessionFixture(const FFieldSessionFixture&) = delete;
     FFieldSessionFixture& operator=(const FFieldSessionFixture&) = delete;
     ~FFieldSessionFixture();

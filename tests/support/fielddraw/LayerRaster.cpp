@@ -32,8 +32,9 @@ FRasterState RasterStateOf(const FScreenPrimitive& primitive)
     state.Textured = primitive.Textured != 0;
     state.RawTexture = !GetTintMark(primitive);
     state.SemiTransparent = (GetBlendFlags(primitive) >> 8) != 0;
-    state.BlendMode = static_cast<std::uint8_t>(GetBlendMode(primitive) & 3);
     const std::uint8_t* bytes = primitive.TextureAttributes.data();
+    // A textured primitive blends as its texture page says, an untextured one by its own mode.
+    state.BlendMode = static_cast<std::uint8_t>((state.Textured ? bytes[13] : GetBlendMode(primitive)) & 3);
     state.Page.X = static_cast<std::int32_t>(LoadU32Le(bytes + 4));
     state.Page.Y = static_cast<std::int32_t>(LoadU32Le(bytes + 8));
     state.Page.ColourDepth = bytes[12];

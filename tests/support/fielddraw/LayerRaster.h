@@ -3,7 +3,7 @@
 // The field's overlay layer drawn by the test rasteriser, so that tests can show a person the windows,
 // fades and instruments they built: each screen primitive as a quad in the list's order, textured ones
 // through the page and palette of their texture attributes, the console's semi-transparency where the
-// primitive asks for it. Clip rectangles are not applied (the tests' frames are the screen). Texture
+// primitive asks for it (in the page's mode for a textured primitive, in its own for an untextured one). Clip rectangles are not applied (the tests' frames are the screen). Texture
 // coordinates are bytes on the console; a coordinate of 256 (a quad's far edge at the end of a page) is
 // drawn as 255.
 

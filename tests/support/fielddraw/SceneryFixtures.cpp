@@ -405,4 +405,15 @@ TResult<FBytes> WriteSeamFuzzInput(const FSeamFuzzInput& input)
     return out;
 }
 
+FFieldView StraightView()
+{
+    FFieldView view;
+    for (FFixedTransform& v : view.DerivedViews)
+        v = FFixedTransform::Identity();
+    view.DerivedViews[0].Translation = {0, 0, StraightViewDistance};
+    view.DerivedViews[1].Translation = {0, 0, StraightViewDistance};
+    view.Distance = StraightViewDistance;
+    return view;
+}
+
 } // namespace Varnoth::Test

@@ -10,6 +10,7 @@
 #include "core/base/Result.h"
 #include "core/field/FieldArchive.h"
 #include "core/field/FieldMap.h"
+#include "core/fielddraw/FieldView.h"
 #include "core/fielddraw/SceneryModel.h"
 #include "tests/support/graphics/MdlWriter.h"
 
@@ -123,5 +124,11 @@ FSeamFuzzInput ReadSeamFuzzInput(FByteSpan bytes);
 // unless the identity), or why it cannot: a coordinate no shift makes a signed byte, more than 15 models or
 // 255 parts, vertices or primitives.
 TResult<FBytes> WriteSeamFuzzInput(const FSeamFuzzInput& input);
+
+// The drawing tests' plain view: views 0 and 1 put the origin StraightViewDistance units in front of the
+// eye, views 2 to 5 turn nothing, and the projection distance is the same, so that a model point (x, y, 0)
+// of a part at the origin lands on pixel (160 + x, 112 + y) exactly.
+inline constexpr std::int32_t StraightViewDistance = 1000;
+FFieldView StraightView();
 
 } // namespace Varnoth::Test
