@@ -366,11 +366,10 @@ std::int32_t FieldFarLimit(const FFieldView& view, const FFieldScreen& screen) n
         Clamp<std::int64_t>(std::int64_t{view.DepthShift} + std::int64_t{screen.Word12}, 0, FarLimitMost));
 }
 
-// The gear performers' change key (FGearPerformers::ChangeKey), 0 without performers. The performer set
-// holds no model sets yet, so nothing of it changes.
-std::uint32_t PerformersChangeKey(const FFieldDrawing&) noexcept
+// The gear performers' change key (FGearPerformers::ChangeKey), 0 without performers.
+std::uint32_t PerformersChangeKey(const FFieldDrawing& drawing) noexcept
 {
-    return 0;
+    return drawing.GearPerformers != nullptr ? drawing.GearPerformers->ChangeKey() : 0;
 }
 
 // The drawing's scratch image as a plain one at the rectangle, so that its write carries the memory's tag.
@@ -549,9 +548,13 @@ void CollectFieldGearPieces(const FFieldDrawing& drawing, const FFieldState& sta
     pieces.clear();
     if (const FGearModels* models = FieldGearModelSet(state))
         AppendGearPieces(*models, 0, pieces);
-    // Then model set k of the drawing's gear performers with base PerformerSetIdBase(k): the performer set
-    // holds no model sets yet.
-    (void)drawing;
+    // Then model set k of the drawing's gear performers with base PerformerSetIdBase(k).
+    if (drawing.GearPerformers == nullptr)
+        return;
+    const std::vector<FPerformerModelSet>& sets = drawing.GearPerformers->ModelSets;
+    for (std::size_t k = 0; k < sets.size(); ++k)
+        if (sets[k].Models != nullptr)
+            AppendGearPieces(*sets[k].Models, PerformerSetIdBase(static_cast<std::int32_t>(k)), pieces);
 }
 
 FOptionalError BuildGearDrawList(FFieldDrawing& drawing, FFieldSession& session, bool keep,
@@ -573,11 +576,25 @@ FOptionalError BuildGearDrawList(FFieldDrawing& drawing, FFieldSession& session,
     else
         ClearModelDrawList(list);
 
-    // The gear performers' model sets come next: FGearPerformers::UpdatePoses (the frame counting as passed
-    // in draw mode 0), then each model set k built with id base PerformerSetIdBase(k), its ten tints, the
-    // default light setup, the far limit, the keep flag, the frame's continuity as the draw flag, depth
-    // shift 2 and the session's light values. The performer set holds no model sets yet, so a drawing
-    // with performers adds nothing to the list.
+    // The gear performers' model sets come next: posed (the frame counting as passed in draw mode 0), then
+    // each model set k built with id base PerformerSetIdBase(k), its ten tints and the default light setup.
+    if (drawing.GearPerformers != nullptr)
+    {
+        FGearPerformers& performers = *drawing.GearPerformers;
+        if (FOptionalError fault = performers.UpdatePoses(session.PhaseDrawMode == 0))
+            return fault;
+        for (std::size_t k = 0; k < performers.ModelSets.size(); ++k)
+        {
+            const FPerformerModelSet& set = performers.ModelSets[k];
+            if (set.Models == nullptr)
+                continue;
+            if (FOptionalError fault =
+                    BuildModelDrawList(*set.Models, PerformerSetIdBase(static_cast<std::int32_t>(k)),
+                                       set.Tints, modelView, DefaultLightSetup(), farLimit, keep,
+                                       frame.Continuous != 0, list, FieldDepthShift, session.LightTransform))
+                return fault;
+        }
+    }
 
     list.Key = FieldGearsHash(drawing, state);
     return std::nullopt;

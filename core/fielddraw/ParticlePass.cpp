@@ -47,17 +47,19 @@ const FParticleEmitter* FirstEmitterInUse(const FParticleEffect& effect) noexcep
 }
 
 // The performers' answer: whether they draw the actor this frame as a running gear, which shows the
-// effect itself. They give none yet, so every effect is drawn here.
-bool PerformersRunGear(const FGearPerformers&, std::int16_t) noexcept
+// effect itself.
+bool PerformersRunGear(const FGearPerformers& performers, std::int16_t actor) noexcept
 {
-    return false;
+    return performers.IsRunning(actor).second;
 }
 
 // The performers' answer: the slot id in the frame's model draw list of the gear that they draw striding
 // for the actor; none when they do not draw one.
-std::optional<std::int32_t> StridingGearSlot(const FGearPerformers&, std::int16_t) noexcept
+std::optional<std::int32_t> StridingGearSlot(const FGearPerformers& performers, std::int16_t actor) noexcept
 {
-    return std::nullopt;
+    if (!performers.IsStriding(actor).second)
+        return std::nullopt;
+    return performers.SlotIdOf(actor);
 }
 
 // An effect is decided once while it runs: left to the performers when they draw the owner of one of its

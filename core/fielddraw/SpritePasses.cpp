@@ -152,6 +152,11 @@ void FFieldDrawing::DrawActorSprite(std::int32_t actor, FSprite& sprite, const F
     // The party's looks may give the actor a look sprite, the gear performers may draw it as its gear
     // (then it gets no sprite of its own), and the detailed pilots may replace its sprite once more, each
     // taking over the draw record. Until they do, every actor is drawn with its own sprite.
+    if (GearPerformers != nullptr && CurrentSession != nullptr &&
+        (GearModelsInScenes || !CutsceneDetector.InScene) &&
+        PrepareFieldGearPerformer(*GearPerformers, *CurrentSession, actor, sprite, record.Transform, Vram,
+                                  std::nullopt))
+        return;
     const FSprite& drawn = sprite;
     const FSpriteDrawRecord& drawnRecord = record;
 

@@ -316,6 +316,9 @@ struct FSpriteData
     ISpriteController* Stepper = nullptr;     // steps the sprite instead of the engine
     ISpriteController* ReleaseHook = nullptr; // releases it instead of the engine
     std::uint8_t Counted = 0;
+    // The gear flag byte: bit 0 the world map draws the sprite's gear untinted, bit 1 the sprite is never
+    // drawn as a gear.
+    std::uint8_t GearFlags = 0;
 };
 
 class FSprite : public FSpriteData

@@ -3174,6 +3174,20 @@ void ModelDrawListSeeds(const FSeedFolder& seeds)
                       "model-draw-list.bin"))
         seeds.Write("fuzz_model_draw_list", "gear.bin", input);
 }
+
+// The known gear sprites' keys, the sprite animation readers and the field's gear performer prepare
+// (fuzz_known_gear_sprites, fuzz_gear_performer_prepare).
+void GearPerformerPrepareSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
+// The gear performers' pose updates (fuzz_gear_performer_poses).
+void GearPerformerPoseSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -3231,5 +3245,7 @@ int main(int argc, char** argv)
     AttachedModelAndMoonGlowSeeds(seeds);
     FieldGearSeeds(seeds);
     ModelDrawListSeeds(seeds);
+    GearPerformerPrepareSeeds(seeds);
+    GearPerformerPoseSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }
