@@ -84,6 +84,9 @@ class FNamedModule
     void Fail(std::string_view message);
     bool HasFault() const noexcept { return FaultText.has_value(); }
     const std::optional<std::string>& Fault() const noexcept { return FaultText; }
+    // Forgets the fault, for an owner that drops what failed (the gear performers drop a slot that could not
+    // be made and keep using the set).
+    void ClearFault() noexcept { FaultText.reset(); }
 
     // A track from the pool, -1 when none is free.
     std::int16_t AcquireTrack();

@@ -64,6 +64,8 @@
 #include "fuzz/FieldGearsInput.h"
 #include "fuzz/FieldLayerInput.h"
 #include "fuzz/FieldParticlesInput.h"
+#include "fuzz/GearPerformerPosesInput.h"
+#include "fuzz/GearPerformerInput.h"
 #include "fuzz/VramRequestsInput.h"
 #include "tests/support/base/CdSector.h"
 #include "tests/support/base/SampleBytes.h"
@@ -81,6 +83,7 @@
 #include "tests/support/field/SnapshotFixtures.h"
 #include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
+#include "tests/support/fielddraw/GearPerformerFixtures.h"
 #include "tests/support/fielddraw/SceneryFixtures.h"
 #include "tests/support/fielddraw/SpriteImageSetWriter.h"
 #include "tests/support/fielddraw/SpriteSectionWriter.h"
@@ -3179,13 +3182,210 @@ void ModelDrawListSeeds(const FSeedFolder& seeds)
 // (fuzz_known_gear_sprites, fuzz_gear_performer_prepare).
 void GearPerformerPrepareSeeds(const FSeedFolder& seeds)
 {
-    (void)seeds;
+    const std::vector<Support::FSpriteFileSpec> specs{
+        Support::MakeGearSpriteSpec(1), Support::MakeGearSpriteSpec(2),
+        Support::MakeGearSpriteSpec(3, 10, {1, 2, 1, 4, 5, 4, 2, 5, 1, 3}),
+        Support::MakeGearSpriteSpec(4, 3, {5, 1, 1})};
+    std::vector<FBytes> files;
+    for (const Support::FSpriteFileSpec& spec : specs)
+        files.push_back(Support::WriteSpriteFile(spec).Bytes);
+    const FBytes section = Support::WriteSpriteSection(specs);
+    const auto write =
+        [&seeds](std::string_view target, std::string_view name, const FGearPerformerFuzzInput& made)
+    {
+        const FBytes bytes = MakeGearPerformerFuzzInput(made);
+        const FGearPerformerFuzzInput back = SplitGearPerformerFuzzInput(bytes, made.Files.size());
+        if (seeds.Accepts(back.Section == made.Section && back.Files == made.Files &&
+                              back.Stream == made.Stream,
+                          std::string(target) + "/" + std::string(name)))
+            seeds.Write(target, name, bytes);
+    };
+
+    {
+        using namespace KnownGearSpritesOperation;
+        // Four file records, rows keyed from entries 0, 1 and 2; looks inside and outside, a new entry, a
+        // changed byte, the readers.
+        FBytes stream{4, 3, 0, 1, 2};
+        for (const std::uint8_t index : {0, 1, 2, 3, 200})
+            stream.insert(stream.end(), {Look, index});
+        stream.insert(stream.end(), {NewEntry, Look, 1, Replace});
+        AppendU16Le(stream, 30);
+        stream.insert(stream.end(), {0x5A, Look, 1, Look, 0, Readers});
+        for (const std::uint32_t value : {0u, 0u, 9u, 1u, 0xFFFFFFFFu, 2u})
+        {
+            AppendU32Le(stream, value);
+            if (value == 1u)
+                stream.push_back(Readers);
+        }
+        write("fuzz_known_gear_sprites", "rows-and-readers.bin", {section, {files[2]}, stream});
+        write("fuzz_known_gear_sprites", "readers-only.bin",
+              {{}, {files[3]}, FBytes{0, 0, Readers, 1, 0, 0, 0, 0, 0, 0, 0}});
+    }
+
+    {
+        using namespace GearPerformerPrepareOperation;
+        // A sprite: the file selector, a built state word (with an offset shift of 2), the animation word,
+        // the flag byte, the frame, the colours, x, y, z and the floor.
+        const auto sprite =
+            [](FBytes& out, std::uint8_t file, std::uint32_t sequence, std::uint16_t frame = 0)
+        {
+            out.push_back(file);
+            AppendU32Le(out, 4u | (2u << 8));
+            AppendU32Le(out, SpriteAnimFlags::NormalSpeed | (sequence << 24));
+            out.push_back(0);
+            AppendU16Le(out, frame);
+            out.insert(out.end(), {200, 100, 50});
+            for (const std::uint32_t axis : {5u << 16, 0u, 9u << 16})
+                AppendU32Le(out, axis);
+            AppendU16Le(out, 0xFFFC);
+        };
+        // The header: no options, character 1's gear 10, a game state and the table, party codes 19, 255 and
+        // 5, column 1 (0, 4096, 0), the scroll (mode 0, x 5, z -3), the rows' gear 3.
+        const auto header = [](std::uint8_t fourth)
+        {
+            FBytes out{0, 0, 0, fourth, 10, 3, 16 + 3, 255, 5};
+            for (const std::uint16_t word : {0, 4096, 0})
+                AppendU16Le(out, word);
+            out.push_back(0);
+            AppendU16Le(out, 5);
+            AppendU16Le(out, 0xFFFD);
+            out.push_back(3);
+            return out;
+        };
+        FBytes field = header(0);
+        // Actors 1, 2, 3 and 6 of the rows of the map's four files, 4 a gear given (3) in its file's sequence
+        // 5, 5 the party's slot 0 (code 19: gear 3).
+        const std::vector<std::array<std::uint8_t, 4>> drawn{{1, 255, 0, 0}, {2, 255, 1, 1}, {3, 255, 2, 2},
+                                                             {4, 7, 2, 5},   {5, 255, 4, 1}, {6, 255, 3, 0}};
+        for (const auto& [actor, gear, file, sequence] : drawn)
+        {
+            field.insert(field.end(), {Field, actor, gear});
+            sprite(field, file, sequence);
+        }
+        field.push_back(Frame);
+        field.insert(field.end(), {Field, 1, 255});
+        sprite(field, 0, 1);
+        field.insert(field.end(), {Options, 1, 1, 0, 1, Frame, Field, 2, 4 + 11});
+        sprite(field, 3, 0);
+        field.insert(field.end(), {Field, 7, 4});
+        sprite(field, 3, 0);
+        field.insert(field.end(), {Clear, Field, 1, 255});
+        sprite(field, 0, 0);
+        write("fuzz_gear_performer_prepare", "field-gears.bin", {section, files, field});
+
+        FBytes world = header(1);
+        world.insert(world.end(), {WorldMap, 9});
+        AppendU16Le(world, 4);
+        world.insert(world.end(), {0, 0, 0, 0, 0});
+        for (const std::uint32_t axis : {1u << 16, 2u << 16, 3u << 16})
+            AppendU32Le(world, axis);
+        AppendU16Le(world, 12);
+        AppendU16Le(world, 300);
+        for (const float value : {2.0f, 1.5f, -2.5f})
+            AppendU32Le(world, std::bit_cast<std::uint32_t>(value));
+        sprite(world, 3, 1, 3);
+        world.insert(world.end(), {Frame, NewEntry, Field, 1, 4});
+        sprite(world, 0, 0);
+        write("fuzz_gear_performer_prepare", "world-map-and-pairing.bin", {section, files, world});
+    }
 }
 
-// The gear performers' pose updates (fuzz_gear_performer_poses).
+// The gear performers' pose updates (fuzz_gear_performer_poses): a walk with the scenery scrolling, a run
+// by the clock beside a looping extra pose with given displacements, loops and held poses hidden and shown
+// over frames that pass and frames that do not, and a damaged pose set (no keys, stride 0) under scales of
+// 0, not a number, below 0 and huge, with clocks and cross-fades set from outside.
 void GearPerformerPoseSeeds(const FSeedFolder& seeds)
 {
-    (void)seeds;
+    using namespace GearPerformerPosesOperation;
+    struct FSeed
+    {
+        const char* Name;
+        FGearPerformerPosesInput Input;
+    };
+    std::vector<FSeed> made;
+    const auto entry = [](std::uint8_t kind, float scale)
+    {
+        FGearPerformerPosesEntry e;
+        e.Kind = kind;
+        e.Y = -20 * 65536;
+        e.Scale = scale;
+        return e;
+    };
+    const auto frame = [](FBytes& out, bool passed, const std::vector<FBytes>& operations)
+    {
+        out.push_back(passed ? 1 : 0);
+        out.push_back(static_cast<std::uint8_t>(operations.size()));
+        for (const FBytes& operation : operations)
+            out.insert(out.end(), operation.begin(), operation.end());
+    };
+    const auto op = [](std::uint8_t target, std::uint32_t operation, std::vector<std::uint32_t> longs = {},
+                       std::vector<std::uint8_t> bytes = {})
+    {
+        FBytes out{target, static_cast<std::uint8_t>(operation)};
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        for (const std::uint32_t value : longs)
+            AppendU32Le(out, value);
+        return out;
+    };
+    const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+
+    {
+        FGearPerformerPosesInput walk;
+        walk.Entries = {entry(2, 1.0f)};
+        walk.Entries[0].ScrollX = 1;
+        for (int i = 0; i < 12; ++i)
+            frame(walk.Frames, true,
+                  i % 4 == 3
+                      ? std::vector<FBytes>{op(0, Move, {4u << 16, 0, 1u << 16}), op(0, Facing, {}, {0, 8})}
+                      : std::vector<FBytes>{op(0, Move, {4u << 16, 0, 0})});
+        made.push_back({"walk.bin", walk});
+    }
+    {
+        FGearPerformerPosesInput run;
+        run.Gear = 2 | 4;
+        run.Entries = {entry(1, 1.5f), entry(6, 0.5f)};
+        const std::uint8_t kinds[] = {3, 3, 2, 2, 1, 3};
+        for (int i = 0; i < 12; ++i)
+            frame(run.Frames, true,
+                  {op(0, Kind, {}, {kinds[i % 6]}),
+                   op(0, Displacement, {bits(i % 3 == 2 ? 300.0f : 10.0f), bits(-2.0f)}, {1})});
+        made.push_back({"run-by-clock.bin", run});
+    }
+    {
+        FGearPerformerPosesInput loops;
+        loops.Gear = 1 | 4;
+        loops.Entries = {entry(5, 1.0f), entry(6, 1.0f), entry(4, 2.0f)};
+        for (int i = 0; i < 10; ++i)
+            frame(loops.Frames, i % 3 != 1,
+                  {op(static_cast<std::uint8_t>(i % 3), Drawn, {}, {static_cast<std::uint8_t>(i % 4)}),
+                   op(2, Kind, {}, {static_cast<std::uint8_t>(i % 7)})});
+        made.push_back({"loops-and-hiding.bin", loops});
+    }
+    {
+        FGearPerformerPosesInput damaged;
+        damaged.Damage = 0x0F;
+        damaged.Stride = 0.0f;
+        damaged.Entries = {entry(2, 0.0f), entry(3, std::numeric_limits<float>::quiet_NaN()), entry(5, -1.0f),
+                           entry(6, 1e30f)};
+        for (FGearPerformerPosesEntry& e : damaged.Entries)
+            e.ScrollZ = -3;
+        for (int i = 0; i < 8; ++i)
+        {
+            FBytes clock =
+                op(static_cast<std::uint8_t>((i + 1) % 4), Clock, {i % 2 == 0 ? 0x7FFFFFFFu : 0x80000000u});
+            clock.push_back(i % 2 == 0 ? 100 : 0xF0); // a cross-fade of 100 frames, or of -16
+            frame(damaged.Frames, true,
+                  {op(static_cast<std::uint8_t>(i % 4), Move, {0x7FFF0000u, 0, 0x80000000u}), clock,
+                   op(static_cast<std::uint8_t>((i + 2) % 4), Scale, {bits(i % 2 == 0 ? 1e-30f : 3.0f)})});
+        }
+        made.push_back({"damaged.bin", damaged});
+    }
+    for (const FSeed& seed : made)
+    {
+        const FBytes bytes = WriteGearPerformerPosesInput(seed.Input);
+        if (seeds.Accepts(ReadGearPerformerPosesInput(bytes.data(), bytes.size()) == seed.Input, seed.Name))
+            seeds.Write("fuzz_gear_performer_poses", seed.Name, bytes);
+    }
 }
 
 } // namespace
