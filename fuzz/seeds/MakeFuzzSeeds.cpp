@@ -215,6 +215,30 @@ FBytes AudioFrames(std::uint32_t count)
     return frames;
 }
 
+// The recolouring of sprite file palettes and TIM pictures (fuzz_palette_recolour).
+void PaletteRecolourSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
+// The party looks and the pilot persona's sprite (fuzz_party_looks, fuzz_pilot_persona_sprite).
+void PartyLookSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
+// The sprite slots and the detailed pilots (fuzz_detailed_pilots).
+void DetailedPilotSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
+// The player's camera (fuzz_player_camera).
+void PlayerCameraSeeds(const FSeedFolder& seeds)
+{
+    (void)seeds;
+}
+
 void SettingsSeeds(const FSeedFolder& seeds)
 {
     const std::string defaults = WriteSettingsFile(FGameSettings{});
@@ -3200,6 +3224,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const FSeedFolder seeds(argv[1]);
+    PaletteRecolourSeeds(seeds);
+    PartyLookSeeds(seeds);
+    DetailedPilotSeeds(seeds);
+    PlayerCameraSeeds(seeds);
     SettingsSeeds(seeds);
     IsoSeeds(seeds);
     PpfSeeds(seeds);
