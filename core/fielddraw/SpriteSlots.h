@@ -80,6 +80,9 @@ class FFieldSpriteSlots
     FSpriteEngine Engine;
 };
 
+// The scale of a copy at the source's own size.
+inline constexpr std::int32_t SpriteSlotFullScale = 4096;
+
 // The copy's draw record from the source's: the rotation's columns scaled by scale / 4,096, the
 // translation moved by the difference of the two sprites' scaled offsets, the last word times 4,096 /
 // scale. The looks use 4,096, the detailed pilots 1,024 (a quarter size).
