@@ -343,7 +343,7 @@ FOptionalError FFieldDrawing::DrawFrame(FFieldSession& session, std::span<const 
     // The view.
     View = ConsoleViewOf(state.Camera);
     if (camera != nullptr)
-        View = camera->AdjustView(View, drawMode == NormalDrawMode, mapEntered);
+        View = UpdatePlayerCamera(*camera, state, drawMode == NormalDrawMode, mapEntered);
     CopyViewInto(View, frame);
 
     DrawSceneryPass(*this, state, culling, View, frame);

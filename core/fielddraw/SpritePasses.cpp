@@ -18,6 +18,7 @@
 #include "core/fieldscript/FieldActorScript.h"
 #include "core/graphics/GeometryState.h"
 #include "core/graphics/SpriteQuads.h"
+#include "core/state/GameRecord.h"
 
 #include <algorithm>
 #include <array>
@@ -142,23 +143,67 @@ void FFieldDrawing::DrawActorSprite(std::int32_t actor, FSprite& sprite, const F
         return;
     FFieldFrameBuffer& frame = *CurrentFrame;
 
-    // Once a frame, at its first sprite: whether a scene runs. The party formation's state and the
-    // party's looks are brought up to date here too.
-    if (CurrentSession != nullptr && SpriteChecksDone == 0)
+    // Once a frame, at its first sprite: whether a scene runs, whether the party walks in its formation,
+    // and which look each party position shows (the party in its stored order while the formation shows
+    // and no scene runs).
+    std::optional<FLookSprite> look;
+    if (CurrentSession != nullptr)
     {
-        CutsceneDetector.Update(CurrentSession->State);
-        SpriteChecksDone = 1;
+        FFieldState& state = CurrentSession->State;
+        if (SpriteChecksDone == 0)
+        {
+            CutsceneDetector.Update(state);
+            UpdatePartyFormationState(PartyFormation, state);
+            const FGameRecord* game = CurrentSession->Environment.GameRecord;
+            if (PartyLooks != nullptr && state.GameState != nullptr && game != nullptr)
+                PartyLooks->Update(state, game->PartyOrder, game->TextCodeOptions,
+                                   PartyFormation.Shown != 0 && !CutsceneDetector.InScene);
+            SpriteChecksDone = 1;
+        }
+        // The party's looks may give the actor a look sprite.
+        if (PartyLooks != nullptr)
+            look = PartyLooks->LookSpriteFor(state, CurrentSession->SpriteFiles, actor, sprite,
+                                             DetailedPilots != nullptr, FrameCounter, Vram);
     }
-    // The party's looks may give the actor a look sprite, the gear performers may draw it as its gear
-    // (then it gets no sprite of its own), and the detailed pilots may replace its sprite once more, each
-    // taking over the draw record. Until they do, every actor is drawn with its own sprite.
+
+    // The gear performers may draw the actor as its gear (then it gets no sprite of its own); a look of a
+    // gear names the gear.
+    const FSprite& shown = look ? *look->Sprite : sprite;
     if (GearPerformers != nullptr && CurrentSession != nullptr &&
         (GearModelsInScenes || !CutsceneDetector.InScene) &&
-        PrepareFieldGearPerformer(*GearPerformers, *CurrentSession, actor, sprite, record.Transform, Vram,
-                                  std::nullopt))
+        PrepareFieldGearPerformer(*GearPerformers, *CurrentSession, actor, shown, record.Transform, Vram,
+                                  look && look->Gear ? std::optional<std::int32_t>(look->Value)
+                                                     : std::nullopt))
         return;
-    const FSprite& drawn = sprite;
-    const FSpriteDrawRecord& drawnRecord = record;
+
+    // A look sprite takes over the draw record; the detailed pilots may replace the actor's sprite once
+    // more, at a quarter of its size, with what the looks give for its position.
+    const FSprite* drawnSprite = &sprite;
+    FSpriteDrawRecord drawnRecord = record;
+    if (look)
+    {
+        drawnSprite = look->Sprite;
+        drawnRecord = CopySpriteDrawingFrame(sprite, *look->Sprite, record, SpriteSlotFullScale);
+    }
+    if (DetailedPilots != nullptr && CurrentSession != nullptr)
+    {
+        const FFieldState& state = CurrentSession->State;
+        std::optional<std::int32_t> character;
+        FLookFileChoice choice;
+        if (PartyLooks != nullptr)
+        {
+            character = PartyLooks->DisplayCharacterOf(state, actor);
+            choice = PartyLooks->LookFileFor(state, actor);
+        }
+        if (FSprite* pilot =
+                DetailedPilots->PilotSpriteFor(state, CurrentSession->SpriteFiles, actor, sprite,
+                                               FrameCounter, Vram, character, choice.File, choice.Image))
+        {
+            drawnSprite = pilot;
+            drawnRecord = CopySpriteDrawingFrame(sprite, *pilot, record, DetailedPilotScale);
+        }
+    }
+    const FSprite& drawn = *drawnSprite;
 
     if (frame.SpriteInstances.size() >= MostSpriteInstances)
         return;

@@ -34,6 +34,7 @@
 #include "core/fielddraw/FieldTextureRegions.h"
 #include "core/fielddraw/OverlayLayer.h"
 #include "core/fielddraw/PartySprites.h"
+#include "core/fielddraw/PilotPersonaSprite.h"
 #include "core/fielddraw/SceneryModel.h"
 #include "core/fielddraw/ScenerySeams.h"
 #include "core/fielddraw/SpriteChildModels.h"
@@ -47,6 +48,7 @@
 #include "core/fieldscript/ScriptOffsetMap.h"
 #include "core/formats/FrameBitstream.h"
 #include "core/formats/Lzss.h"
+#include "core/formats/PaletteRecolour.h"
 #include "core/formats/SectionedFile.h"
 #include "core/formats/TimImage.h"
 #include "core/formats/WaveMusic.h"
@@ -66,6 +68,7 @@
 #include "fuzz/FieldParticlesInput.h"
 #include "fuzz/GearPerformerPosesInput.h"
 #include "fuzz/GearPerformerInput.h"
+#include "fuzz/PlayerCameraInput.h"
 #include "fuzz/VramRequestsInput.h"
 #include "tests/support/base/CdSector.h"
 #include "tests/support/base/SampleBytes.h"
@@ -84,7 +87,9 @@
 #include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
 #include "tests/support/fielddraw/GearPerformerFixtures.h"
+#include "tests/support/fielddraw/PilotPersonaFixtures.h"
 #include "tests/support/fielddraw/SceneryFixtures.h"
+#include "tests/support/fielddraw/SpriteCopyFixtures.h"
 #include "tests/support/fielddraw/SpriteImageSetWriter.h"
 #include "tests/support/fielddraw/SpriteSectionWriter.h"
 #include "tests/support/fieldscript/ScriptAssembler.h"
@@ -216,6 +221,304 @@ FBytes AudioFrames(std::uint32_t count)
         frames.resize(frames.size() + 96, 0);
     }
     return frames;
+}
+
+// The recolouring of sprite file palettes and TIM pictures (fuzz_palette_recolour).
+void PaletteRecolourSeeds(const FSeedFolder& seeds)
+{
+    // Saturated and dark oranges and reds among greys, a pale highlight and semi-transparent black.
+    const std::vector<std::uint16_t> colours = {0x0000, 0x01FF, 0x3A9F, 0x7FFF, 0x0112, 0x14AC,
+                                                0x2108, 0x8000, 0x81FF, 0x009F, 0x02DF, 0x4CEA,
+                                                0x4DAE, 0x0C6C, 0x35BF, 0x4210};
+    Support::FSpriteFileSpec spec;
+    spec.PalettesPerSet = 1;
+    spec.PaletteSets = {colours, std::vector<std::uint16_t>(colours.rbegin(), colours.rend())};
+    const FBytes sprite = Support::WriteSpriteFile(spec).Bytes;
+    FBytes recoloured = sprite;
+    RecolourSpriteFilePalettes(recoloured);
+    if (seeds.Accepts(recoloured != sprite, "sprite-file.bin"))
+        seeds.Write("fuzz_palette_recolour", "sprite-file.bin", sprite);
+
+    // A figure with a pale highlight over oranges, in its lower rows too, at 4 and 8 bits a pixel.
+    const int width = 16;
+    const int height = 12;
+    std::vector<std::uint8_t> figure;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            figure.push_back(static_cast<std::uint8_t>(x < 2 ? 0 : (x == 7 && y < 9) ? 3 : 1 + (x + y) % 6));
+    for (int bits : {4, 8})
+    {
+        Support::FTimPicture picture;
+        picture.BitsPerPixel = bits;
+        picture.Width = width;
+        picture.Height = height;
+        picture.Pixels = figure;
+        picture.Palette = colours;
+        const FBytes tim = Support::WriteTimPicture(picture);
+        auto read = ReadTimImage(tim);
+        bool changes = false;
+        if (read)
+        {
+            FTimImage image = *read;
+            RecolourIndexedImage(image);
+            changes = image.Clut->Units != read->Clut->Units || image.Picture.Units != read->Picture.Units;
+        }
+        const std::string name = std::to_string(bits) + "-bit.tim";
+        if (seeds.Accepts(changes, name))
+            seeds.Write("fuzz_palette_recolour", name, tim);
+    }
+}
+
+// The party looks and the pilot persona's sprite (fuzz_party_looks, fuzz_pilot_persona_sprite).
+void PartyLookSeeds(const FSeedFolder& seeds)
+{
+    // The pilot persona: the placement, the mode, slot 3's picture (mode bit 0), the sprite section of
+    // three small files and Yzq's.
+    const auto personaInput =
+        [](std::int16_t x, std::int16_t y, const Support::FSpriteFileSpec& persona, bool picture)
+    {
+        FBytes input;
+        AppendU16Le(input, static_cast<std::uint16_t>(x));
+        AppendU16Le(input, static_cast<std::uint16_t>(y));
+        input.push_back(picture ? 1 : 0);
+        if (picture)
+            for (std::uint16_t i = 0; i < 64 * 16; ++i)
+                AppendU16Le(input, static_cast<std::uint16_t>(0x4000 + i));
+        const std::vector<Support::FSpriteFileSpec> files{Support::SmallSpriteFileSpec(1),
+                                                          Support::SmallSpriteFileSpec(2),
+                                                          Support::SmallSpriteFileSpec(3), persona};
+        const FBytes section = Support::WriteSpriteSection(files);
+        input.insert(input.end(), section.begin(), section.end());
+        FFieldMap map;
+        map.SlotPlacements[3] = {x, y, true};
+        map.SpriteSection = section;
+        return std::pair{std::move(input), std::move(map)};
+    };
+    Support::FSpriteFileSpec kernelPart = Support::PilotPersonaSpriteSpec();
+    kernelPart.CompactParts[1].Byte0 = 0x12;
+    struct FPersonaSeed
+    {
+        const char* Name;
+        std::int16_t X;
+        std::int16_t Y;
+        Support::FSpriteFileSpec Persona;
+        bool Picture;
+        bool Passes;
+    };
+    for (const FPersonaSeed& seed :
+         {FPersonaSeed{"known.bin", 64, 256, Support::PilotPersonaSpriteSpec(), true, true},
+          FPersonaSeed{"wrapping.bin", 960, -256, Support::PilotPersonaSpriteSpec(), false, true},
+          FPersonaSeed{"kernel-part.bin", 64, 256, kernelPart, false, false}})
+    {
+        const auto [input, map] = personaInput(seed.X, seed.Y, seed.Persona, seed.Picture);
+        if (seeds.Accepts(CheckPilotFieldSprite(map).HasValue() == seed.Passes, seed.Name))
+            seeds.Write("fuzz_pilot_persona_sprite", seed.Name, input);
+    }
+
+    // The party looks: six actors (the party 0 to 2, their gears 3 to 5) showing their slots' files, the
+    // look files of the characters on the disc as plain files of 16 animations that each show a frame.
+    const auto looksInput = [](std::uint8_t optionsByte, const std::array<std::uint8_t, 3>& characters,
+                               const std::array<std::uint8_t, 3>& codes, std::uint8_t gearMode,
+                               const std::vector<std::int32_t>& fileCodes, bool& parsed)
+    {
+        FBytes input{5, optionsByte, 3, 2, 0, 1};
+        input.insert(input.end(), characters.begin(), characters.end());
+        input.insert(input.end(), {0, 1, 2, 3, 4, 5, gearMode, 7});
+        input.insert(input.end(), codes.begin(), codes.end());
+        for (std::uint8_t c = 0; c <= 10; ++c)
+            input.push_back(static_cast<std::uint8_t>(c + 1));
+        input.insert(input.end(), {255, 255, 255, 255});
+        for (std::uint8_t n = 0; n < 6; ++n)
+            input.insert(input.end(),
+                         {static_cast<std::uint8_t>(n == 0 ? 2 : 4), 0, 0, static_cast<std::uint8_t>(n % 3),
+                          static_cast<std::uint8_t>(n), 1, 0, static_cast<std::uint8_t>(16 * n)});
+        parsed = true;
+        for (const std::int32_t code : fileCodes)
+        {
+            const FBytes file =
+                Support::WriteSpriteFile(
+                    Support::SteppingSpriteSpec(16, static_cast<std::uint16_t>(0x100 * (code + 1))))
+                    .Bytes;
+            parsed = parsed && ParseSpriteFile(file).HasValue();
+            AppendU16Le(input, static_cast<std::uint16_t>(code + 5));
+            AppendU16Le(input, static_cast<std::uint16_t>(file.size()));
+            input.insert(input.end(), file.begin(), file.end());
+        }
+        return input;
+    };
+    struct FLooksSeed
+    {
+        const char* Name;
+        std::uint8_t Options;
+        std::array<std::uint8_t, 3> Characters;
+        std::array<std::uint8_t, 3> Codes;
+        std::uint8_t GearMode;
+        std::vector<std::int32_t> Files;
+    };
+    for (const FLooksSeed& seed :
+         {FLooksSeed{"walking-options.bin", 0x0F, {0, 9, 1}, {0, 9, 1}, 0, {0, 1, 2, 9}},
+          FLooksSeed{"stored-order-riding.bin", 0x50, {0, 2, 1}, {17, 19, 18}, 4, {17, 18, 19, 20, 21, 22}}})
+    {
+        bool parsed = false;
+        const FBytes input =
+            looksInput(seed.Options, seed.Characters, seed.Codes, seed.GearMode, seed.Files, parsed);
+        if (seeds.Accepts(parsed, seed.Name))
+            seeds.Write("fuzz_party_looks", seed.Name, input);
+    }
+}
+
+// The sprite slots and the detailed pilots (fuzz_detailed_pilots): a party riding at gear mode 1 whose
+// character 2 shows map file 3, the disc holding character 2's own file; its pilot plays animations 0 to
+// 3 and 5 and restarts, once with the character's own file and once with the looks' file and place, and
+// once held, released and without parts. Each seed's files parse.
+void DetailedPilotSeeds(const FSeedFolder& seeds)
+{
+    struct FFrame
+    {
+        std::int8_t Actor;
+        std::int8_t Animation;
+        std::uint8_t Flags;
+        std::int8_t Character;
+        std::int16_t Facing;
+        std::int8_t Slot;
+        std::uint8_t Scale;
+    };
+    const std::vector<FFrame> running = {
+        {1, 0, 0x43, 0, 0, 0, 64},    {1, 1, 0x43, 0, 1024, 1, 16}, {1, 2, 0x41, 0, 2048, 2, 64},
+        {1, 3, 0x43, 0, 3072, 3, 32}, {1, 5, 0x43, 0, 0, -1, 0},    {0, 1, 0x41, 0, 512, 0, 64},
+    };
+    const std::vector<FFrame> looks = {
+        {1, 1, 0x53, 0, 0, 1, 64},
+        {1, 2, 0x51, 0, 1024, 1, 64},
+        {2, 2, 0x53, 6, 0, 2, 64},
+        {1, 5, 0x51, 0, 0, 0, 64},
+    };
+    const std::vector<FFrame> held = {
+        {1, 1, 0x63, 0, 0, 0, 64}, {1, 1, 0x61, 0, 0, 0, 64}, {1, 1, 0x45, 0, 0, 1, 64},
+        {1, 1, 0x49, 0, 0, 1, 64}, {1, 2, 0x43, 0, 0, 2, 64},
+    };
+    struct FSeed
+    {
+        const char* Name;
+        std::uint8_t Mode;
+        const std::vector<FFrame>* Frames;
+    };
+    const FSeed inputs[] = {
+        {"own-file.bin", 0x01, &running},
+        {"looks-file-and-place.bin", 0x0D, &looks},
+        {"held-released.bin", 0x01, &held},
+    };
+    std::vector<FBytes> files;
+    for (std::uint16_t k = 0; k < 4; ++k)
+        files.push_back(Support::WriteSpriteFile(
+                            Support::SteppingSpriteSpec(6, static_cast<std::uint16_t>(0x1000 + 0x100 * k)))
+                            .Bytes);
+    files.push_back(Support::WriteSpriteFile(Support::SteppingSpriteSpec(6, 0x0200)).Bytes);
+    bool parse = true;
+    for (const FBytes& file : files)
+        parse = parse && ParseSpriteFile(file).HasValue();
+    for (const FSeed& seed : inputs)
+    {
+        FBytes input = {seed.Mode, 2, 2, static_cast<std::uint8_t>(seed.Frames->size())};
+        AppendU16Le(input, 40);
+        AppendU16Le(input, 700);
+        for (const FFrame& frame : *seed.Frames)
+        {
+            for (const std::int8_t b : {frame.Actor, frame.Animation})
+                input.push_back(static_cast<std::uint8_t>(b));
+            input.push_back(frame.Flags);
+            input.push_back(static_cast<std::uint8_t>(frame.Character));
+            AppendU16Le(input, static_cast<std::uint16_t>(frame.Facing));
+            input.push_back(static_cast<std::uint8_t>(frame.Slot));
+            input.push_back(frame.Scale);
+        }
+        for (const FBytes& file : files)
+        {
+            AppendU16Le(input, static_cast<std::uint16_t>(file.size()));
+            input.insert(input.end(), file.begin(), file.end());
+        }
+        if (seeds.Accepts(parse, seed.Name))
+            seeds.Write("fuzz_detailed_pilots", seed.Name, input);
+    }
+}
+
+// The player's camera (fuzz_player_camera).
+void PlayerCameraSeeds(const FSeedFolder& seeds)
+{
+    constexpr std::int32_t unit = 65536;
+    const auto units = [](std::int32_t x, std::int32_t y, std::int32_t z) {
+        return FLongVector{x * unit, y * unit, z * unit};
+    };
+    const auto frame = [](std::uint8_t flags, float yaw, float pitch, float zoom,
+                          std::array<std::int16_t, 3> move = {}) {
+        return FPlayerCameraFuzzFrame{flags, yaw, pitch, zoom, move};
+    };
+
+    // A camera aimed at (100, 0, 200) from 640 units away, the wanted target ahead of it for the steady
+    // follow, turned, tilted and zoomed by the player over a free circle, with a menu frame between and the
+    // camera walking along x.
+    FPlayerCameraFuzzInput turning;
+    turning.SettingBytes = {128, 85, 128};
+    turning.Camera.Target = units(100, 0, 200);
+    turning.Camera.Eye = units(100, -384, 712);
+    turning.Camera.WantedTarget = units(130, 0, 200);
+    turning.Frames = {frame(0, 0, 0, 0),
+                      frame(0, 10, 0, 0, {64, 0, 0}),
+                      frame(0, 20, 5, -0.5f, {64, 0, 0}),
+                      frame(PlayerCameraFuzzOtherMode, -30, 0, 0.25f),
+                      frame(0, 170, -20, 3, {-64, 0, 16}),
+                      frame(0, 0, 0, 0, {0, 0, 16})};
+
+    // A scene: two directions free below the camera's own, the player locked for 40 frames behind a
+    // followed actor while a zoom animation runs, input that the hold drops, then a reset once free.
+    FPlayerCameraFuzzInput scene = turning;
+    scene.Camera.LockMask = DirectionMaskBit(1) | DirectionMaskBit(5);
+    scene.Camera.Flags = CameraFlagZoomAnimation;
+    scene.Camera.ZoomAnimation = {30, 4096 * unit, -16 * unit};
+    scene.Scripts = {units(100, 32, 200)};
+    scene.Frames = {frame(PlayerCameraFuzzToggleLock, -60, 0, 0)};
+    for (int k = 1; k < 40; ++k)
+        scene.Frames.push_back(frame(0, k == 35 ? 45.0f : 0.0f, 0, 0, {8, 0, 0}));
+    scene.Frames.push_back(frame(PlayerCameraFuzzToggleLock | PlayerCameraFuzzReset, 30, 0, 0));
+    scene.Frames.push_back(frame(0, -120, 0, 0));
+
+    // A record at the ends of the 32-bit range on paths, a shake, input that is not a number or infinite, a
+    // map entry and frozen input.
+    FPlayerCameraFuzzInput extremes;
+    extremes.SettingBytes = {255, 255, 0};
+    extremes.Camera.Eye = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
+                           std::numeric_limits<std::int32_t>::max()};
+    extremes.Camera.Target = {std::numeric_limits<std::int32_t>::min(), 0,
+                              std::numeric_limits<std::int32_t>::min()};
+    extremes.Camera.ShakeOffset = units(3, -2, 1);
+    extremes.Camera.TargetYaw = -1;
+    extremes.Camera.Mode = CameraModePaths;
+    extremes.Camera.ShakeOn = 1;
+    extremes.Camera.FollowedActor = 1;
+    extremes.Scripts = {units(1, 2, 3), units(-4, -5, -6)};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    extremes.Frames = {frame(0, nan, infinity, -infinity),
+                       frame(PlayerCameraFuzzNewMap, 1e30f, -1e30f, 1e30f, {32767, -32768, 32767}),
+                       frame(PlayerCameraFuzzFrozen, -1e30f, 1e30f, -1e30f),
+                       frame(PlayerCameraFuzzOtherMode | PlayerCameraFuzzFrozen, 400, 0, -200)};
+
+    // No settings: the console's view whatever the input.
+    FPlayerCameraFuzzInput unset = turning;
+    unset.Options = PlayerCameraFuzzNoSettings | PlayerCameraFuzzNoSteadyFollow;
+
+    for (const auto& [name, input] :
+         {std::pair<const char*, const FPlayerCameraFuzzInput*>{"turning.bin", &turning},
+          {"scene.bin", &scene},
+          {"extremes.bin", &extremes},
+          {"no-settings.bin", &unset}})
+    {
+        const FBytes bytes = WritePlayerCameraFuzzInput(*input);
+        const FBytes again =
+            WritePlayerCameraFuzzInput(ReadPlayerCameraFuzzInput(bytes.data(), bytes.size()));
+        if (seeds.Accepts(again == bytes, name))
+            seeds.Write("fuzz_player_camera", name, bytes);
+    }
 }
 
 void SettingsSeeds(const FSeedFolder& seeds)
@@ -3400,6 +3703,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const FSeedFolder seeds(argv[1]);
+    PaletteRecolourSeeds(seeds);
+    PartyLookSeeds(seeds);
+    DetailedPilotSeeds(seeds);
+    PlayerCameraSeeds(seeds);
     SettingsSeeds(seeds);
     IsoSeeds(seeds);
     PpfSeeds(seeds);
