@@ -6,7 +6,10 @@
 // HeavyDrawnMap.h): the heavy map's session (64 walkers, two followers, four message windows open) with
 // 4,000 textured scenery polygons in 64 parts, its 66 actors sprite actors of the field's own sprites on a
 // floor that shows a shadow, whose walk spawns small model children, 32 line scrolls, 64 particle effects
-// of 8 emitters x 32 particles and face portraits in the windows. The drawing is a real one (its tables
+// of 8 emitters x 32 particles and face portraits in the windows; eight of the walkers drawn as gear
+// performers (one model set of eight posed and animated gears in the frame's gear model list), and the
+// party drawn through the party looks with the four look options on (the leader as the pilot persona's
+// sprite, character 1 recoloured, each a copy in a look slot). The drawing is a real one (its tables
 // filled with what the frame reads), both the session's drawing services and the step's sink, and fills the
 // host's two frame buffers in turn; the leader walks right and left under the player's pad as in the session
 // stage, and each frame goes on from the last. The median DrawFrame is printed as a share of the 4.17 ms
@@ -90,6 +93,15 @@ class FDrawnHeavyField
                     " particle effects, not 64";
         else if (counts.LineScrolls != Test::HeavyDrawnMapLineScrolls)
             Setup = "the heavy drawn map has " + std::to_string(counts.LineScrolls) + " line scrolls, not 32";
+        if (Setup || !Drawn)
+            return;
+        const Test::FHeavyDrawnFrameCounts drawnCounts = Test::CountHeavyDrawnFrame(*Field.Drawing);
+        if (drawnCounts.GearPerformers != Test::HeavyDrawnMapGearPerformers)
+            Setup = "the heavy drawn map draws " + std::to_string(drawnCounts.GearPerformers) +
+                    " gear performers, not 8";
+        else if (drawnCounts.LookCopies != Test::HeavyDrawnMapLookCopies)
+            Setup = "the heavy drawn map draws " + std::to_string(drawnCounts.LookCopies) +
+                    " party look copies, not 2";
     }
 
     const std::optional<std::string>& SetupError() const { return Setup; }
@@ -161,6 +173,7 @@ inline void RunHeavyFieldFrames(benchmark::State& state, bool drawn)
         state.counters["scenery_polygons"] = static_cast<double>(frame.SceneryOutput.DrawOrder.size());
         state.counters["sprite_parts"] = static_cast<double>(frame.SpriteParts.size());
         state.counters["particle_quads"] = static_cast<double>(frame.ParticleQuads.size());
+        state.counters["gear_model_pieces"] = static_cast<double>(frame.GearModels.Pieces.size());
         state.counters["draw_order"] = static_cast<double>(frame.DrawOrder.size());
         state.counters["layer_primitives"] = static_cast<double>(frame.Layer.size());
     }
@@ -228,31 +241,31 @@ inline void PrintFieldDrawingComparison()
 
     const FFieldFrameBuffer& frame = drawn.LastFrame();
     const Test::FHeavyDrawnFieldCounts counts = Test::CountHeavyDrawnField(drawn.DrawnField().Session());
+    const Test::FHeavyDrawnFrameCounts drawnCounts = Test::CountHeavyDrawnFrame(*drawn.DrawnField().Drawing);
     const std::size_t shadows =
         static_cast<std::size_t>(std::count_if(frame.SpriteInstances.begin(), frame.SpriteInstances.end(),
                                                [](const FSpriteInstance& i) { return i.Shadow != 0; }));
     std::printf(
         "field DrawFrame of the heavy drawn map (%d scenery polygons in %d parts, %d sprite actors of which "
-        "%d "
-        "on screen, %d spawned children, %d message windows, %d line scrolls queuing %d copies, %d particle "
-        "effects with %d particles drawn): median %.4f ms, %.2f%% of the %.2f ms display frame; goal: 1 ms "
-        "or "
-        "less (%.2f%%), %s\n",
+        "%d on screen and %d drawn as gear performers, %d party look copies, %d spawned children, %d message "
+        "windows, %d line scrolls queuing %d copies, %d particle effects with %d particles drawn): median "
+        "%.4f ms, %.2f%% of the %.2f ms display frame; goal: 1 ms or less (%.2f%%), %s\n",
         Test::HeavyDrawnMapSceneryPolygons, Test::HeavyDrawnMapSceneryParts, Test::HeavyMapActors,
-        counts.OnScreenSpriteActors, counts.SpawnedChildren, counts.OpenWindows, counts.LineScrolls,
-        counts.LineScrollCopies, counts.RunningEffects, counts.DrawnParticles, draw,
-        100.0 * draw / DisplayFrameMs, DisplayFrameMs, 100.0 * GoalMs / DisplayFrameMs,
-        draw <= GoalMs ? "met" : "not met");
+        counts.OnScreenSpriteActors, drawnCounts.GearPerformers, drawnCounts.LookCopies,
+        counts.SpawnedChildren, counts.OpenWindows, counts.LineScrolls, counts.LineScrollCopies,
+        counts.RunningEffects, counts.DrawnParticles, draw, 100.0 * draw / DisplayFrameMs, DisplayFrameMs,
+        100.0 * GoalMs / DisplayFrameMs, draw <= GoalMs ? "met" : "not met");
     std::printf(
         "  StepFrame alone on the same map: median %.4f ms; DrawFrame / StepFrame = %.2f (the drawing's own "
         "work beside the step about %.4f ms)\n",
         step, draw / step, draw - step);
     std::printf(
         "  the last drawn frame: %zu visible scenery polygons, %zu sprite instances (%zu shadows), %zu "
-        "sprite parts, %zu child model primitives, %zu particle quads, %zu draw-order entries, %zu layer "
-        "primitives\n",
+        "sprite parts, %zu child model primitives, %zu gear model pieces with %zu primitives, %zu particle "
+        "quads, %zu draw-order entries, %zu layer primitives\n",
         frame.SceneryOutput.DrawOrder.size(), frame.SpriteInstances.size(), shadows, frame.SpriteParts.size(),
-        frame.SpriteModelOutput.Primitives.size(), frame.ParticleQuads.size(), frame.DrawOrder.size(),
+        frame.SpriteModelOutput.Primitives.size(), frame.GearModels.Pieces.size(),
+        frame.GearModels.Primitives.size(), frame.ParticleQuads.size(), frame.DrawOrder.size(),
         frame.Layer.size());
 }
 

@@ -17,7 +17,8 @@
 // same shares.
 //
 // The stages in the headers included below time the scenery's seam closing and drawing, and the whole
-// drawn frame, FFieldDrawing::DrawFrame, on the heavy map given a busy map's drawing (FieldFrameDrawing.h).
+// drawn frame, FFieldDrawing::DrawFrame, on the heavy map given a busy map's drawing with eight gear
+// performers and the party's looks (FieldFrameDrawing.h).
 
 #include "bench/BenchTiming.h"
 #include "bench/FieldFrameDrawing.h"

@@ -8,11 +8,15 @@
 #include "core/field/FieldState.h"
 #include "core/fielddraw/FieldDrawing.h"
 #include "core/fielddraw/FieldPasses.h"
+#include "core/fielddraw/ModelDrawList.h"
 #include "core/fielddraw/SceneryDrawing.h"
 #include "core/graphics/GeometryState.h"
+#include "core/graphics/Mdl.h"
 
+#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Varnoth
 {
@@ -212,7 +216,7 @@ FOptionalError DrawParticles(FFieldDrawing& drawing, FFieldState& state, const F
 }
 
 FParticleAnchor GearParticleAnchor(const FFieldDrawing& drawing, const FParticleEffect& effect,
-                                   const FFieldView& /*view*/, const FFieldFrameBuffer& /*frame*/)
+                                   const FFieldView& view, const FFieldFrameBuffer& frame)
 {
     const FParticleEmitter* first = FirstEmitterInUse(effect);
     if (drawing.GearPerformers == nullptr || first == nullptr)
@@ -220,10 +224,80 @@ FParticleAnchor GearParticleAnchor(const FFieldDrawing& drawing, const FParticle
     const std::optional<std::int32_t> slot = StridingGearSlot(*drawing.GearPerformers, first->OwnerActor);
     if (!slot)
         return {};
-    // With the striding gear's slot id, the anchor is the offset from the centre of the effect's youngest
-    // drawn particles (in camera space, under the view as the particles are drawn) to the nearest vertex of
-    // that gear's drawn pieces in the frame's model draw list, which holds no pieces to search yet.
-    return {};
+
+    // The centre of the effect's youngest drawn particles (those of each emitter with the most frames
+    // left), in camera space under the view as the particles are drawn.
+    std::array<double, 3> sum{};
+    std::int64_t count = 0;
+    for (std::size_t v = 0; v < effect.Emitters.size(); ++v)
+    {
+        const FParticleEmitter& emitter = effect.Emitters[v];
+        const std::vector<FParticle>& particles = effect.Particles[v];
+        std::optional<std::int16_t> youngest;
+        for (const FParticle& particle : particles)
+            if (particle.Drawn != 0 && (!youngest || particle.Life > *youngest))
+                youngest = particle.Life;
+        if (!youngest)
+            continue;
+        const FLongVector anchorScale{emitter.AnchorScale, emitter.AnchorScale, emitter.AnchorScale};
+        const bool cameraScaled = ((emitter.Flags >> AnchorKindShift) & 3) == CameraScaledAnchor;
+        const FFixedTransform base =
+            cameraScaled ? ScaleMatrixColumns(view.DerivedViews[0], anchorScale) : view.DerivedViews[0];
+        for (const FParticle& particle : particles)
+        {
+            if (particle.Drawn == 0 || particle.Life != *youngest)
+                continue;
+            FFixedTransform local = FFixedTransform::Identity();
+            local.Translation = {ShiftRightArithmetic(particle.Position[0], 12),
+                                 ShiftRightArithmetic(particle.Position[1], 12),
+                                 ShiftRightArithmetic(particle.Position[2], 12)};
+            const FLongVector at = ComposeTransforms(base, local).Translation;
+            sum[0] += at.X;
+            sum[1] += at.Y;
+            sum[2] += at.Z;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return {};
+    const std::array<double, 3> centre{sum[0] / static_cast<double>(count),
+                                       sum[1] / static_cast<double>(count),
+                                       sum[2] / static_cast<double>(count)};
+
+    // The nearest vertex of the gear's drawn pieces under their float transforms (the first on ties).
+    const FModelDrawList& list = frame.GearModels;
+    std::optional<std::array<double, 3>> nearest;
+    double nearestDistance = 0;
+    for (std::size_t i = 0; i < list.Pieces.size() && i < list.PieceTransforms.size(); ++i)
+    {
+        const FModelPiece& piece = list.Pieces[i];
+        const FModelPieceTransform& transform = list.PieceTransforms[i];
+        if (piece.SlotId != *slot || piece.Part == nullptr || transform.Drawn == 0 ||
+            transform.HasFloatTransform == 0)
+            continue;
+        const FFloatTransform& m = transform.FloatTransform;
+        for (const FShortVector& vertex : piece.Part->Vertices)
+        {
+            std::array<double, 3> at{};
+            for (int row = 0; row < 3; ++row)
+                at[static_cast<std::size_t>(row)] =
+                    double{m.At(row, 0)} * vertex.X + double{m.At(row, 1)} * vertex.Y +
+                    double{m.At(row, 2)} * vertex.Z + double{m.Translation[static_cast<std::size_t>(row)]};
+            double distance = 0;
+            for (std::size_t axis = 0; axis < 3; ++axis)
+                distance += (at[axis] - centre[axis]) * (at[axis] - centre[axis]);
+            if (!nearest || distance < nearestDistance)
+            {
+                nearest = at;
+                nearestDistance = distance;
+            }
+        }
+    }
+    if (!nearest)
+        return {};
+    return {{RoundToInt32((*nearest)[0] - centre[0]), RoundToInt32((*nearest)[1] - centre[1]),
+             RoundToInt32((*nearest)[2] - centre[2])},
+            true};
 }
 
 } // namespace Varnoth

@@ -1,7 +1,8 @@
 // The heavy drawn map of the test support, which the field frame benchmark times: that it is as busy as it
 // claims once it runs (the scenery, the field's own sprites with their spawned children, the particles, the
-// line scrolls, the windows and their portrait), and that a session that is only stepped goes through the
-// same states as one whose frames are drawn, which the benchmark's ratio of the two relies on.
+// line scrolls, the windows and their portrait, the gear performers and the party's look copies), and that a
+// session that is only stepped goes through the same states as one whose frames are drawn, which the
+// benchmark's ratio of the two relies on.
 
 #include "tests/support/fielddraw/HeavyDrawnMap.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -65,6 +67,23 @@ TEST(HeavyDrawnMapTest, RunsAsBusyAsItClaimsAndAStepOnlyTwinKeepsTheSameState)
     EXPECT_GT(counts.OnScreenSpriteActors, 0);
     // The windows asked for face 0, whose portrait the drawing loaded from the disc's files.
     EXPECT_NE(drawn.Drawing->PortraitStamps, (std::array<std::uint32_t, 3>{}));
+
+    // The eight gear walkers are drawn as their gears, in slots 10 to 17 of the frame's gear model list and
+    // not as sprites; the leader and character 1 show look copies.
+    const Support::FHeavyDrawnFrameCounts drawnCounts = Support::CountHeavyDrawnFrame(*drawn.Drawing);
+    EXPECT_EQ(drawnCounts.GearPerformers, Support::HeavyDrawnMapGearPerformers);
+    EXPECT_EQ(drawnCounts.LookCopies, Support::HeavyDrawnMapLookCopies);
+    for (std::int32_t k = 0; k < Support::HeavyDrawnMapGearPerformers; ++k)
+    {
+        const std::int32_t walker = Support::HeavyDrawnMapGearWalker(k);
+        EXPECT_EQ(drawn.Drawing->GearPerformers->SlotIdOf(walker), 10 + k) << walker;
+        EXPECT_TRUE(std::none_of(frame.SpriteInstances.begin(), frame.SpriteInstances.end(),
+                                 [walker](const FSpriteInstance& instance) {
+                                     return instance.Shadow == 0 &&
+                                            instance.InstanceId / 8 == std::uint32_t(walker);
+                                 }))
+            << walker;
+    }
 
     // The heavy map's actors are the field's own sprites: four parts a frame, of the walker's file or the
     // party's.

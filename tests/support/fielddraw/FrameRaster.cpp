@@ -104,9 +104,11 @@ void DrawSpritePart(const FFieldFrameBuffer& frame, const FFieldSpritePart& part
     state.Textured = (code & TexturedCode) != 0;
     state.RawTexture = (code & RawCode) != 0;
     state.SemiTransparent = (code & SemiTransparentCode) != 0;
-    state.Page = DecodeTexpageWord(quad.Texpage);
+    // The sprite engine gives a part whose cells or palette lie in the port's own rows (512 and up, where
+    // the sprite slots keep theirs) bit 11 of the page word and the whole row in the CLUT word.
+    state.Page = DecodeTexpageWordExtended(quad.Texpage);
     state.BlendMode = state.Page.BlendMode;
-    state.Clut = DecodeClutWord(quad.Clut);
+    state.Clut = DecodeClutWordExtended(quad.Clut);
     std::array<FRasterVertex, 4> v = Projected(quad.Transform, quad.Corners, frame.Distance);
     Colour(v, static_cast<std::uint8_t>(quad.Colour), static_cast<std::uint8_t>(quad.Colour >> 8),
            static_cast<std::uint8_t>(quad.Colour >> 16));

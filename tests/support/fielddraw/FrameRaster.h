@@ -7,10 +7,10 @@
 //   semi-transparent as their primitive's code says;
 // - sprite parts and particle quads projected from their rotation, translation and corners with the
 //   frame's projection distance at the screen centre (160, 112), textured through their page and palette
-//   words. A sprite part takes the texels U0..U1 x V0..V1 and its colour word (red, green, blue, then the
-//   console code: bit 0 raw, bit 1 semi-transparent in the page's mode, bit 2 textured); a particle quad
-//   takes the u and v of the low two bytes of each texture word and its colour, semi-transparent in its
-//   page's mode;
+//   words (a sprite part's reaching the port's rows 512 and up, as the sprite slots' parts do). A sprite
+//   part takes the texels U0..U1 x V0..V1 and its colour word (red, green, blue, then the console code:
+//   bit 0 raw, bit 1 semi-transparent in the page's mode, bit 2 textured); a particle quad takes the u
+//   and v of the low two bytes of each texture word and its colour, semi-transparent in its page's mode;
 // - sprite model quads at their screen points, like scenery polygons, through their page and palette words;
 // - the sky band and gear model entries are skipped.
 // Texture coordinates past 255 are drawn as 255. It is an aid for looking, not the game's renderer.

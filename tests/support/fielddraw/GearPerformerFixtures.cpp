@@ -129,9 +129,8 @@ FGearMotionPackSpec MakeGearPerformerMotionSpec()
     return spec;
 }
 
-FGameDiscBuilder MakeGearPerformerDisc()
+void AddGearPerformerFiles(FGameDiscBuilder& disc)
 {
-    FGameDiscBuilder disc;
     const FBattleObjectTables tables = MakeTestBattleObjectTables(7);
     PlaceBattleProgram(disc, MakeBattleObjectTablesImage(tables));
     const FBytes motion = WriteGearMotionPack(MakeGearPerformerMotionSpec());
@@ -148,6 +147,12 @@ FGameDiscBuilder MakeGearPerformerDisc()
             scenes.push_back(scene);
     for (const std::int32_t scene : scenes)
         PlaceBattleSceneGraphics(disc, scene, SceneGraphicsOf(100 + static_cast<std::uint32_t>(scene)));
+}
+
+FGameDiscBuilder MakeGearPerformerDisc()
+{
+    FGameDiscBuilder disc;
+    AddGearPerformerFiles(disc);
     return disc;
 }
 

@@ -45,6 +45,8 @@ inline constexpr std::int32_t GearPerformerPoseRecords = 26;
 FGearModelPackSpec MakeGearPerformerModelSpec(std::uint32_t seed);
 // The motion pack with the pose tracks.
 FGearMotionPackSpec MakeGearPerformerMotionSpec();
+// The disc's files put on another disc (the Battle program, its gears and the scenes).
+void AddGearPerformerFiles(FGameDiscBuilder& disc);
 FGameDiscBuilder MakeGearPerformerDisc();
 // The disc above, built and opened once.
 const FOpenedGameDisc& GearPerformerDisc();

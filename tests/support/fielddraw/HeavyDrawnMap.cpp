@@ -5,11 +5,16 @@
 #include "core/field/FieldParticles.h"
 #include "core/field/FieldScrolls.h"
 #include "core/field/FieldState.h"
+#include "core/fielddraw/PartyLooks.h"
+#include "core/fieldscript/EventScripts.h"
 #include "core/graphics/Sprite.h"
 #include "core/graphics/SpriteEngine.h"
 #include "tests/support/field/FieldMapDisc.h"
+#include "tests/support/fielddraw/GearPerformerFixtures.h"
+#include "tests/support/fielddraw/PilotPersonaFixtures.h"
 #include "tests/support/fielddraw/SceneryFixtures.h"
 #include "tests/support/fielddraw/SpriteSectionWriter.h"
+#include "tests/support/fieldscript/ScriptAssembler.h"
 #include "tests/support/formats/TimWriter.h"
 #include "tests/support/graphics/MdlWriter.h"
 
@@ -124,14 +129,51 @@ FMdlPartSpec GroundGridPart(std::int32_t quads, std::uint8_t kind, std::uint16_t
     return part;
 }
 
-// The cells of the walker's frames: four 16 x 16 cells of 4-bit texels, each of its own colour index.
-std::vector<FSpriteCellSpec> WalkerCells()
+// The cells of the walker's frames: four 16 x 16 cells of 4-bit texels, each of its own colour index (from
+// `first` on).
+std::vector<FSpriteCellSpec> WalkerCells(std::uint16_t first = 1)
 {
     std::vector<FSpriteCellSpec> cells;
     for (std::uint16_t c = 0; c < 4; ++c)
-        cells.push_back(
-            {16, 16, false, std::vector<std::uint16_t>(64, static_cast<std::uint16_t>(0x1111 * (c + 1)))});
+        cells.push_back({16, 16, false,
+                         std::vector<std::uint16_t>(64, static_cast<std::uint16_t>(0x1111 * (c + first)))});
     return cells;
+}
+
+// The bytecode of SetModel with file `file` as an immediate.
+FBytes SetModelCode(std::int32_t file)
+{
+    FScriptAssembler code;
+    code.Emit("SetModel", {Imm(file)});
+    TResult<FBytes> bytes = code.Finish();
+    if (!bytes)
+        throw std::logic_error("SetModel does not assemble: " + std::string(bytes.ErrorText()));
+    return std::move(bytes).Value();
+}
+
+// The heavy map's scripts with actor a's init, which begins with SetModel 0, showing sprite file `file`.
+void ShowSpriteFile(FBytes& section, std::int32_t actor, std::int32_t file)
+{
+    const TResult<FEventScripts> scripts = ParseEventScripts(section);
+    if (!scripts || static_cast<std::size_t>(actor) >= scripts->Entries.size())
+        throw std::logic_error("the heavy map's scripts do not name actor " + std::to_string(actor));
+    const std::uint64_t at = EventScriptHeaderBytes +
+                             std::uint64_t{2 * EventScriptEntryCount} * scripts->Entries.size() +
+                             scripts->Entries[static_cast<std::size_t>(actor)][0];
+    const FBytes from = SetModelCode(0);
+    const FBytes to = SetModelCode(file);
+    if (from.size() != to.size() || at + from.size() > section.size() ||
+        !std::equal(from.begin(), from.end(), section.begin() + static_cast<std::ptrdiff_t>(at)))
+        throw std::logic_error("actor " + std::to_string(actor) + "'s init does not begin with SetModel 0");
+    std::copy(to.begin(), to.end(), section.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::uint32_t Le32At(const FBytes& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 4 && at + k < bytes.size(); ++k)
+        value |= std::uint32_t{bytes[at + k]} << (8 * k);
+    return value;
 }
 
 } // namespace
@@ -174,6 +216,13 @@ FSpriteFileSpec MakeSpawningWalkerSpriteSpec()
     return spec;
 }
 
+FSpriteFileSpec MakeGearWalkerSpriteSpec()
+{
+    FSpriteFileSpec spec = MakeSpawningWalkerSpriteSpec();
+    spec.Cells = WalkerCells(5);
+    return spec;
+}
+
 const FBytes& SpawningWalkerSpriteFile()
 {
     static const FBytes file = []
@@ -190,7 +239,11 @@ FFieldArchiveSpec MakeHeavyDrawnMapSpec()
 {
     FFieldArchiveSpec spec = MakeHeavyMapSpec(HeavyDrawnMapSceneryParts);
     spec.Slots[0] = {HeavyDrawnMapCellX, HeavyDrawnMapCellY, false};
-    spec.Sections[FieldArchiveSection::Sprites] = WriteSpriteSection({MakeSpawningWalkerSpriteSpec()});
+    spec.Slots[1] = {HeavyDrawnMapGearCellX, HeavyDrawnMapGearCellY, false};
+    spec.Sections[FieldArchiveSection::Sprites] =
+        WriteSpriteSection({MakeSpawningWalkerSpriteSpec(), MakeGearWalkerSpriteSpec()});
+    for (std::int32_t k = 0; k < HeavyDrawnMapGearPerformers; ++k)
+        ShowSpriteFile(spec.Sections[FieldArchiveSection::EventScripts], HeavyDrawnMapGearWalker(k), 1);
 
     // The scenery: model k placed by actor 66 + k under walker k's start, turned by k sixty-fourths. A
     // quarter of the parts are lit by the map's lights (and relit every frame), a quarter sort by their far
@@ -223,8 +276,29 @@ const FBytes& HeavyDrawnMapArchive()
     return archive;
 }
 
+std::span<const FKnownGearSprite> HeavyDrawnMapGearRows()
+{
+    static const std::vector<FKnownGearSprite> rows = []
+    {
+        // The key of the section's entry 1: its bytes from the entry's offset on.
+        const FFieldArchiveSpec spec = MakeHeavyDrawnMapSpec();
+        const FBytes& section = spec.Sections[FieldArchiveSection::Sprites];
+        const std::uint32_t offset = Le32At(section, 8);
+        if (Le32At(section, 0) != 2 || offset >= section.size())
+            throw std::logic_error("the heavy drawn map's sprite section does not hold two files");
+        FKnownGearSprite row = GearPerformerRow(0, HeavyDrawnMapGear);
+        row.MotionKinds[1] = 2;
+        row.MotionKinds[2] = 3;
+        row.Key = KnownGearSpriteKey(FByteSpan(section).subspan(offset));
+        return std::vector<FKnownGearSprite>{row};
+    }();
+    return rows;
+}
+
 void AddHeavyDrawnMapFiles(FGameDiscBuilder& disc)
 {
+    AddGearPerformerFiles(disc);
+    AddPilotPersonaMap(disc, PilotPersonaMapSpec(WriteSpriteFile(PilotPersonaSpriteSpec()).Bytes));
     for (std::int32_t code = 0; code < 3; ++code)
         AddPartySpriteFile(disc, code, SpawningWalkerSpriteFile());
     for (std::int32_t j = 0; j < 2; ++j)
@@ -342,6 +416,10 @@ FHeavyDrawnField::FHeavyDrawnField()
     // sprite files and the party's.
     Field.Environment.Drawing = Drawing.get();
     Field.Environment.PartySprites = &Party;
+    Drawing->GearPerformers =
+        std::make_unique<FGearPerformers>(&Field.Disc->Disc, &Field.Disc->Index, HeavyDrawnMapGearRows());
+    FTextCodeOptions& options = Field.Record.TextCodeOptions;
+    options.A = options.B = options.C = options.D = 1;
 }
 
 FOptionalError FHeavyDrawnField::Enter()
@@ -411,6 +489,18 @@ FHeavyDrawnFieldCounts CountHeavyDrawnField(FFieldSession& session)
         if ((state.Actors[a].Flags & FieldActorDrawnBySystem) != 0 &&
             (state.ActorScripts[a].StatusFlags() & ActorStatus::OffScreen) == 0)
             ++counts.OnScreenSpriteActors;
+    return counts;
+}
+
+FHeavyDrawnFrameCounts CountHeavyDrawnFrame(const FFieldDrawing& drawing)
+{
+    FHeavyDrawnFrameCounts counts;
+    if (drawing.GearPerformers != nullptr)
+        for (const FGearPerformerEntry& entry : drawing.GearPerformers->Entries)
+            counts.GearPerformers += entry.DrawnThisFrame != 0 ? 1 : 0;
+    if (drawing.PartyLooks != nullptr)
+        for (const std::unique_ptr<FSpriteSlot>& slot : drawing.PartyLooks->Slots.Slots)
+            counts.LookCopies += slot != nullptr && slot->File != nullptr && slot->Failed == 0 ? 1 : 0;
     return counts;
 }
 

@@ -16,7 +16,14 @@
 // - 64 particle effects, one on each walker, of 8 emitters of 32 particles that never stop emitting
 //   (pictures 0 to 20 in turn), half of them sorted by their depth;
 // - the four message windows show face 0's portrait (a script state's face until a script names another),
-//   whose files the disc holds.
+//   whose files the disc holds;
+// - eight gear performers: walkers 3, 11, ..., 59 show the map's second sprite file, the gear walker,
+//   which the drawing's gear performers know by the one row of their catalogue (a gear of the Battle
+//   program's table, whose files the disc holds), so that those eight are drawn as their gear, all in one
+//   model set;
+// - the party drawn through the party looks with the four look options on: the leader (character 0) as
+//   the pilot persona's sprite of map 682, which the disc holds, and character 1 recoloured, each a copy
+//   in a look slot (character 2 keeps its own look).
 // FHeavyDrawnField is a session on that map whose drawing (a real FFieldDrawing, without the system
 // images) is both the session's drawing services and, for its drawn frames, the step's sink.
 
@@ -26,6 +33,7 @@
 #include "core/field/FieldSession.h"
 #include "core/fielddraw/FieldDrawing.h"
 #include "core/fielddraw/FieldFrameBuffer.h"
+#include "core/fielddraw/GearPerformers.h"
 #include "core/fielddraw/PartySprites.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/field/FieldArchiveWriter.h"
@@ -56,20 +64,40 @@ inline constexpr std::int16_t HeavyDrawnMapCellY = 384;
 // its two image files in directory 4.
 inline constexpr std::int32_t HeavyDrawnMapFaceFile = 80;
 
+// The walkers drawn as gears: walker 8 k + 3 for k of 0 to 7, each of the gear walker's file (sprite
+// file 1 of the map), whose cells go to sprite slot 1.
+inline constexpr std::int32_t HeavyDrawnMapGearPerformers = 8;
+constexpr std::int32_t HeavyDrawnMapGearWalker(std::int32_t k) noexcept
+{
+    return 8 * k + 3;
+}
+inline constexpr std::int16_t HeavyDrawnMapGear = 5; // of the Battle program's table
+inline constexpr std::int16_t HeavyDrawnMapGearCellX = 800;
+inline constexpr std::int16_t HeavyDrawnMapGearCellY = 448;
+// The party's looks drawn as copies: the leader's pilot persona and character 1's recoloured look.
+inline constexpr std::int32_t HeavyDrawnMapLookCopies = 2;
+
 // The walker's sprite file (MakeWalkerSpriteSpec's animations 0 to 2, its frames of four 16 x 16 cells)
 // whose walk and run spawn animation 3 at their start: a model sprite (kind 2) that shows the model in the
 // file's trailer and releases itself after four ticks.
 FSpriteFileSpec MakeSpawningWalkerSpriteSpec();
 // Its bytes as a sprite section and as the party's sprite files hold them.
 const FBytes& SpawningWalkerSpriteFile();
+// The gear walker: the spawning walker with cells of its own colours (so that its key is its own).
+FSpriteFileSpec MakeGearWalkerSpriteSpec();
 
-// The heavy map's spec with the scenery actors and models and the spawning walker as the sprite section;
-// the archive written once.
+// The heavy map's spec with the scenery actors and models, the spawning walker and the gear walker as the
+// sprite section, and the gear walkers' scripts showing file 1; the archive written once.
 FFieldArchiveSpec MakeHeavyDrawnMapSpec();
 const FBytes& HeavyDrawnMapArchive();
+// The gear performers' catalogue: one row of gear HeavyDrawnMapGear keyed from the map's sprite file 1,
+// standing, walking and running with the walker's animations 0 to 2.
+std::span<const FKnownGearSprite> HeavyDrawnMapGearRows();
 
 // The map's files beside the archive: the party's sprite files of characters 0 to 2 (codes 0 to 2, the
-// spawning walker) and face 0's two image files (8-bit pictures of 32 x 64 units with 256 colours).
+// spawning walker), face 0's two image files (8-bit pictures of 32 x 64 units with 256 colours), the gear
+// performers' files (the Battle program's table with its gears, and battle scenes) and map 682 with the
+// pilot persona's sprite.
 void AddHeavyDrawnMapFiles(FGameDiscBuilder& disc);
 
 // Drawing tables with what the map's frames read: the 21 particle pictures, the message windows' frame
@@ -81,7 +109,8 @@ FFieldDrawingTables MakeHeavyDrawnMapTables();
 // scrolls (the room for their copies reserved as the opcode reserves it) and the 64 particle effects.
 void StartHeavyDrawnMapEffects(FFieldState& state);
 
-// The session on the heavy drawn map.
+// The session on the heavy drawn map: the game record's four look options on, the drawing's gear
+// performers over the disc with the map's catalogue.
 class FHeavyDrawnField
 {
   public:
@@ -122,5 +151,13 @@ struct FHeavyDrawnFieldCounts
     std::int32_t OnScreenSpriteActors = 0;
 };
 FHeavyDrawnFieldCounts CountHeavyDrawnField(FFieldSession& session);
+
+// What the drawing drew of the map's gears and looks in its last frame:
+struct FHeavyDrawnFrameCounts
+{
+    std::int32_t GearPerformers = 0; // actors drawn as their gear
+    std::int32_t LookCopies = 0;     // the party looks' slots that show a copy
+};
+FHeavyDrawnFrameCounts CountHeavyDrawnFrame(const FFieldDrawing& drawing);
 
 } // namespace Varnoth::Test
