@@ -8,11 +8,11 @@ namespace Varnoth
 
 TResult<std::optional<FSaveState>> CaptureSaveState(const FGameRunner& runner, const FConsoleContext& context)
 {
-    (void)context;
     if (runner.Mode() != RunnerProgramRunning)
         return std::optional<FSaveState>();
-    // The field's and the world map's captures read their hosts' state; neither host is built yet, so no
-    // program can be taken.
+    for (IGameProgram* program : {runner.GetFieldProgram(), runner.GetWorldMapProgram()})
+        if (auto* capture = dynamic_cast<ISaveStateCapture*>(program))
+            return capture->CaptureSaveState(context);
     return std::optional<FSaveState>();
 }
 

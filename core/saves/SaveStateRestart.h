@@ -18,10 +18,19 @@
 namespace Varnoth
 {
 
+// What a program host that can be saved answers: its state now, none when it cannot be taken at this
+// moment, or the capture's error. The Field program implements it (the world-map host will too); the
+// capture finds it on the runner's program as the runner finds its roam queries.
+class ISaveStateCapture
+{
+  public:
+    virtual ~ISaveStateCapture() = default;
+    virtual TResult<std::optional<FSaveState>> CaptureSaveState(const FConsoleContext& context) = 0;
+};
+
 // The state of the running game, or none when it cannot be taken now: only while a program runs, and
-// only the Field program in its plain running phase or the world map while it runs can be taken. Their
-// captures come with the Field and world-map hosts; until then every game answers none ("Can't save
-// here."). An error is a capture that failed.
+// only the Field program or the world map, through their capture query (a program without one answers
+// none: "Can't save here."). An error is a capture that failed.
 TResult<std::optional<FSaveState>> CaptureSaveState(const FGameRunner& runner,
                                                     const FConsoleContext& context);
 

@@ -1,0 +1,1 @@
+#include "core/programs/FieldGameProgram.h"

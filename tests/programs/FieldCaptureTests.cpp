@@ -1,0 +1,3 @@
+#include "core/programs/FieldCapture.h"
+
+#include <gtest/gtest.h>
