@@ -117,8 +117,8 @@ FPlayTime CurrentClock(const FFieldSession& session) noexcept
     return session.Environment.PlayTime != nullptr ? *session.Environment.PlayTime : FPlayTime{};
 }
 
-// The host's view record as the transform the gear models keep: the three points are the rows, the
-// 64-bit value holds the first two translation words (x low), the 32-bit value the third.
+} // namespace
+
 FFixedTransform HostViewTransform(const FFieldHostView& view) noexcept
 {
     FFixedTransform transform;
@@ -134,6 +134,9 @@ FFixedTransform HostViewTransform(const FFieldHostView& view) noexcept
     transform.Translation.Z = static_cast<std::int32_t>(view.Value32);
     return transform;
 }
+
+namespace
+{
 
 // The tick's lights: the lit actor's transform with the map's built lights; on a map with gears and gear
 // models the gears' light search and the screen's light colours; then the gears' return lighting.

@@ -127,6 +127,11 @@ struct FFieldHostView
     friend bool operator==(const FFieldHostView&, const FFieldHostView&) = default;
 };
 
+// The view record as a transform (the gear models' view, the next-program request's camera): the three
+// points are the rows, the 64-bit value holds the first two translation words (x low), the 32-bit value
+// the third.
+FFixedTransform HostViewTransform(const FFieldHostView& view) noexcept;
+
 // What the host hands the session at construction. The session reads the pointers; it owns none.
 struct FFieldEnvironment
 {

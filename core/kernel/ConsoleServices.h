@@ -30,6 +30,8 @@ class FIso9660;
 class FDiscFileIndex;
 struct FBootExecutable;
 class FConsoleContext;
+class IGameProgram;
+struct FProgramRequest;
 
 // A disc and its file index, neither owned; both null when not given.
 struct FDiscSources
@@ -164,6 +166,11 @@ class IMenuProgramFactory
 {
   public:
     virtual ~IMenuProgramFactory() = default;
+    // The Menu over the context, opened as the request's menu values say (its menu mode and the resume
+    // record's menu parameter); the Menu's error when it cannot be made. A factory may answer no program,
+    // which the callers take as a Menu that is not run.
+    virtual TResult<std::unique_ptr<IGameProgram>> CreateMenuProgram(FConsoleContext& context,
+                                                                     const FProgramRequest& request) = 0;
 };
 
 // The shell's service objects: the first for the shell's own use, the second handed to the Menu's

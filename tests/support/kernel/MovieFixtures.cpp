@@ -39,7 +39,10 @@ std::unique_ptr<FMovieConsole> MakeMovieConsole(const FMovieConsoleSpec& spec)
             builder.AddIndexedFile(1, 18, PackLzss(*spec.MovieProgram, ELzssPacking::Literals).Bytes);
         for (const auto& [set, writer] : spec.CueEffects)
             builder.AddIndexedFile(28, set + 277, writer.Build());
+        if (spec.AddFiles)
+            spec.AddFiles(builder);
     };
+    contents.FieldSongs = spec.FieldSongs;
     contents.UserDataImage = spec.UserDataImage;
     console->Disc = MakeSoundDisc(contents);
     auto session = FGameSoundSession::Start(console->Disc->Disc, console->Disc->Options());

@@ -14,6 +14,7 @@
 #include "tests/support/sound/SoundFileWriters.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,10 @@ struct FMovieConsoleSpec
     std::optional<FBytes> RawMovieProgramFile;
     std::map<std::int32_t, FSedsWriter> CueEffects; // by cue set N
     bool UserDataImage = false;                     // 2,048-byte sectors instead of raw ones
+    // The Field program's song table (its file at directory 1 file 14) and files of the test's own,
+    // added last.
+    std::vector<FFieldSong> FieldSongs;
+    std::function<void(FGameDiscBuilder&)> AddFiles;
 };
 
 struct FMovieConsole

@@ -38,6 +38,9 @@ struct FFieldSongDiscOptions
 };
 
 std::unique_ptr<FSoundDisc> MakeFieldSongDisc(const FFieldSongDiscOptions& options);
+// The files that disc holds besides the resident ones (the songs, their banks, the common bank and the
+// options' own), for a disc that another fixture builds.
+void AddFieldSongFiles(FGameDiscBuilder& builder, const FFieldSongDiscOptions& options);
 
 // How many of the driver's song players have a song bound (call with the lock held).
 std::uint32_t BoundSongCount(const FSoundDriver& driver);
