@@ -28,8 +28,7 @@ void FInputDeviceMapper::MapDevice(std::int32_t device, std::int32_t user, bool 
     entry.User = user;
     entry.Connected = connected;
     if (changed)
-        for (const FConnectionListener& listener : Listeners)
-            listener(device, connected);
+        Listeners.Broadcast(device, connected);
 }
 
 bool FInputDeviceMapper::RemapDevice(std::int32_t device, std::int32_t user)
@@ -52,9 +51,26 @@ bool FInputDeviceMapper::IsConnected(std::int32_t device) const
     return found != Devices.end() && found->second.Connected;
 }
 
-void FInputDeviceMapper::OnConnectionChange(FConnectionListener listener)
+Platform::FDelegateHandle FInputDeviceMapper::OnConnectionChange(FConnectionListener listener)
 {
-    Listeners.push_back(std::move(listener));
+    return Listeners.Add(std::move(listener));
+}
+
+void FInputDeviceMapper::RemoveConnectionListener(Platform::FDelegateHandle& handle)
+{
+    Listeners.Remove(handle);
+}
+
+void FInputDeviceMapper::SetDeviceName(std::int32_t device, std::string name)
+{
+    if (device >= 0)
+        Devices[device].Name = std::move(name);
+}
+
+std::string FInputDeviceMapper::DeviceName(std::int32_t device) const
+{
+    const auto found = Devices.find(device);
+    return found == Devices.end() ? std::string() : found->second.Name;
 }
 
 } // namespace Varnoth

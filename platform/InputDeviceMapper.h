@@ -2,13 +2,15 @@
 
 // The engine's input-device mapper, as this build has it: input device ids handed out once, each mapped
 // to a platform user (user N is local player N and has controller id N), with connection changes
-// announced to whoever listens.
+// announced to whoever listens, and each device's hardware name as the device that made it gave it.
 
 #include "core/input/InputDevices.h"
+#include "platform/MulticastDelegate.h"
 
 #include <functional>
 #include <map>
-#include <vector>
+#include <string>
+#include <string_view>
 
 namespace Varnoth
 {
@@ -27,17 +29,23 @@ class FInputDeviceMapper final : public IInputDeviceMapper
     std::int32_t ControllerIdOf(std::int32_t user) const override;
 
     bool IsConnected(std::int32_t device) const;
-    void OnConnectionChange(FConnectionListener listener);
+    Platform::FDelegateHandle OnConnectionChange(FConnectionListener listener);
+    void RemoveConnectionListener(Platform::FDelegateHandle& handle);
+
+    // The device's identifier name (the product's name as its driver reports it); empty when it has none.
+    void SetDeviceName(std::int32_t device, std::string name);
+    std::string DeviceName(std::int32_t device) const;
 
   private:
     struct FDevice
     {
         std::int32_t User = NoPlatformUser;
         bool Connected = false;
+        std::string Name;
     };
     std::int32_t NextId = 0;
     std::map<std::int32_t, FDevice> Devices;
-    std::vector<FConnectionListener> Listeners;
+    Platform::TMulticastDelegate<std::int32_t, bool> Listeners;
 };
 
 } // namespace Varnoth

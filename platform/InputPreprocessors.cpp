@@ -41,6 +41,30 @@ bool FInputPreprocessorChain::Analog(std::string_view key, std::int32_t device, 
     return false;
 }
 
+bool FInputPreprocessorChain::MouseMove(float deltaX, float deltaY)
+{
+    for (const FEntry& entry : Entries)
+        if (entry.Processor->HandleMouseMove(deltaX, deltaY))
+            return true;
+    return false;
+}
+
+bool FInputPreprocessorChain::MouseButtonDown(std::string_view key, std::int32_t device, bool fromTouch)
+{
+    for (const FEntry& entry : Entries)
+        if (entry.Processor->HandleMouseButtonDown(key, device, fromTouch))
+            return true;
+    return false;
+}
+
+bool FInputPreprocessorChain::MouseWheel(float delta, bool gesture, bool fromTouch)
+{
+    for (const FEntry& entry : Entries)
+        if (entry.Processor->HandleMouseWheel(delta, gesture, fromTouch))
+            return true;
+    return false;
+}
+
 bool FPadPortsPreprocessor::Finish(const FPortEventResult& result, std::int32_t device)
 {
     if (result.Claimed && OnClaim)

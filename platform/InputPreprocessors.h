@@ -23,6 +23,12 @@ class IInputPreprocessor
     virtual bool HandleKeyDown(std::string_view, std::int32_t, bool) { return false; }
     virtual bool HandleKeyUp(std::string_view, std::int32_t) { return false; }
     virtual bool HandleAnalog(std::string_view, std::int32_t, float) { return false; }
+    // The pointer moved by so many pixels (right and down positive).
+    virtual bool HandleMouseMove(float, float) { return false; }
+    // A mouse button's key ("LeftMouseButton"...); `fromTouch` for a press that a touch stands for.
+    virtual bool HandleMouseButtonDown(std::string_view, std::int32_t, bool) { return false; }
+    // The wheel turned by the delta (positive up); a gesture or a touch scroll is flagged.
+    virtual bool HandleMouseWheel(float, bool, bool) { return false; }
 };
 
 inline constexpr int PadPortsPreprocessorType = 5;
@@ -37,6 +43,9 @@ class FInputPreprocessorChain
     bool KeyDown(std::string_view key, std::int32_t device, bool repeat);
     bool KeyUp(std::string_view key, std::int32_t device);
     bool Analog(std::string_view key, std::int32_t device, float value);
+    bool MouseMove(float deltaX, float deltaY);
+    bool MouseButtonDown(std::string_view key, std::int32_t device, bool fromTouch);
+    bool MouseWheel(float delta, bool gesture, bool fromTouch);
 
   private:
     struct FEntry

@@ -1,0 +1,1 @@
+#include "Private/Input/ButtonGlyphSubsystem.h"
