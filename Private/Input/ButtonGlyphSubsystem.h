@@ -19,6 +19,7 @@ namespace Varnoth
 
 class UPlayerSettingsSubsystem;
 class UButtonGlyphSubsystem;
+class FInputApplication;
 
 // The "VarnothDeviceUse" pre-processor: reports device use to its subsystem and never consumes.
 class FDeviceUsePreprocessor final : public IInputPreprocessor
@@ -68,7 +69,12 @@ class UButtonGlyphSubsystem final : public Platform::UGameInstanceSubsystem,
     bool DevicePresent = true;
 
   private:
+    // Moves the style serial on and tells the listeners.
+    void NoteStyleChange();
+
     UPlayerSettingsSubsystem* Settings = nullptr;
+    // The application the pre-processor and the connection listener were registered with.
+    FInputApplication* Application = nullptr;
     Platform::FDelegateHandle SettingsSubscription;
     Platform::FDelegateHandle ConnectionSubscription;
 };

@@ -18,6 +18,7 @@
 namespace Varnoth
 {
 
+class FInputApplication;
 class UPlayerSettingsSubsystem;
 class UButtonGlyphSubsystem;
 class UKeyListenerSubsystem;
@@ -25,6 +26,8 @@ class UKeyListenerSubsystem;
 class FKeyListenerPreprocessor final : public IInputPreprocessor
 {
   public:
+    static constexpr std::string_view DebugName = "VarnothKeyListener";
+
     explicit FKeyListenerPreprocessor(UKeyListenerSubsystem& owner) : Owner(owner) {}
     bool HandleKeyDown(std::string_view key, std::int32_t device, bool repeat) override;
     bool HandleKeyUp(std::string_view key, std::int32_t device) override;
@@ -68,6 +71,8 @@ class UKeyListenerSubsystem final : public Platform::UGameInstanceSubsystem,
     friend class FKeyListenerPreprocessor;
     UPlayerSettingsSubsystem* Settings = nullptr;
     UButtonGlyphSubsystem* Glyphs = nullptr;
+    // The application the pre-processor and the subscriptions were given to (null: there was none).
+    FInputApplication* Application = nullptr;
     Platform::FDelegateHandle ActivationSubscription;
     Platform::FDelegateHandle BackgroundSubscription;
     Platform::FDelegateHandle ConnectionSubscription;

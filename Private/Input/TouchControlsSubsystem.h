@@ -32,10 +32,19 @@ class UTouchControlsSubsystem final : public Platform::UGameInstanceSubsystem, p
     std::uint16_t PadBits() const override;
     void DropTouches() override;
 
+    // The player's control settings (the defaults while there is no settings subsystem).
+    const FControlSettings& GetControls() const;
+    // Touch is the input in use (false without the button glyph subsystem).
+    bool IsTouchInUse() const;
+
     FTouchControls Touch;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::uint8_t MovementMode = 0;
+
+  private:
+    UPlayerSettingsSubsystem* Settings = nullptr;
+    UButtonGlyphSubsystem* Glyphs = nullptr;
 };
 
 UTouchControlsSubsystem* GetTouchControlsSubsystem(const Platform::UGameInstance& instance);

@@ -58,7 +58,10 @@
 #include "core/gear/GearShopTable.h"
 #include "core/gear/GearPerformer.h"
 #include "core/gear/SceneModels.h"
+#include "core/input/GlyphNames.h"
+#include "core/input/GlyphPictures.h"
 #include "core/input/PadQueue.h"
+#include "core/input/TouchControls.h"
 #include "core/saves/SaveState.h"
 #include "core/settings/SettingsText.h"
 #include "fuzz/AttachedModelsFuzzing.h"
@@ -69,6 +72,7 @@
 #include "fuzz/GearPerformerPosesInput.h"
 #include "fuzz/GearPerformerInput.h"
 #include "fuzz/PlayerCameraInput.h"
+#include "fuzz/TouchAndKeysInput.h"
 #include "fuzz/VramRequestsInput.h"
 #include "tests/support/base/CdSector.h"
 #include "tests/support/base/SampleBytes.h"
@@ -518,6 +522,135 @@ void PlayerCameraSeeds(const FSeedFolder& seeds)
             WritePlayerCameraFuzzInput(ReadPlayerCameraFuzzInput(bytes.data(), bytes.size()));
         if (seeds.Accepts(again == bytes, name))
             seeds.Write("fuzz_player_camera", name, bytes);
+    }
+}
+
+// Touch and key streams: a command chord of two touch buttons, a capture of two touch buttons, a finger
+// sliding off the stick into positions that are no numbers with a start for its id while it is down, and
+// a chord of gamepad keys with a repeat and the releases.
+void TouchAndKeysSeeds(const FSeedFolder& seeds)
+{
+    using Op = ETouchAndKeysFuzzOp;
+    constexpr std::uint8_t aspectByte = 82; // about 16 by 9
+    const float aspect = TouchAndKeysFuzzAspect(aspectByte);
+    const FTouchControls layout(aspect, TouchMovementDPad);
+    // A finger event on the control of that index, moved by (dx, dy) of its radii.
+    const auto finger = [&](Op op, std::uint8_t id, std::size_t control, float dx = 0.0f, float dy = 0.0f)
+    {
+        const FTouchControl& c = layout.Controls[control];
+        return FTouchAndKeysFuzzEvent{static_cast<std::uint8_t>(op), id, 0,
+                                      TouchAndKeysFuzzXWord(c.X + dx * c.Radius, aspect),
+                                      TouchAndKeysFuzzYWord(c.Y + dy * c.Radius)};
+    };
+    const auto raw = [](Op op, std::uint8_t id, float x, float y)
+    {
+        return FTouchAndKeysFuzzEvent{
+            static_cast<std::uint8_t>(static_cast<std::uint8_t>(op) | TouchAndKeysFuzzRawPosition), id, 0,
+            std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y)};
+    };
+    const auto plain = [](Op op, std::uint8_t selector, std::uint8_t device = 0) {
+        return FTouchAndKeysFuzzEvent{static_cast<std::uint8_t>(op), selector, device, 0, 0};
+    };
+    constexpr std::size_t dpad = 0, triangle = 1, circle = 2, cross = 3, l1 = 6;
+    constexpr std::uint8_t l1Key = 10, triangleKey = 12, spaceKey = 21;
+
+    FTouchAndKeysFuzzInput chord{0, aspectByte, {}};
+    chord.Events = {finger(Op::Start, 0, l1),
+                    plain(Op::Frame, 1),
+                    finger(Op::Start, 1, triangle),
+                    plain(Op::Frame, 0),
+                    finger(Op::Move, 1, triangle, 0.4f, 0.0f),
+                    finger(Op::Move, 1, circle),
+                    plain(Op::End, 1),
+                    finger(Op::Start, 2, dpad, 0.0f, -0.6f),
+                    finger(Op::Start, 3, cross),
+                    plain(Op::End, 0),
+                    plain(Op::End, 2),
+                    plain(Op::End, 3),
+                    plain(Op::Frame, 0)};
+
+    FTouchAndKeysFuzzInput capture{0, aspectByte, {}};
+    capture.Events = {plain(Op::Listen, 1 | 2), finger(Op::Start, 4, cross), finger(Op::Start, 5, circle),
+                      plain(Op::End, 4),        plain(Op::End, 5),           finger(Op::Start, 6, triangle),
+                      plain(Op::Listen, 1),     finger(Op::Start, 7, cross), plain(Op::End, 6),
+                      plain(Op::End, 7),        plain(Op::Listen, 0),        plain(Op::Frame, 1)};
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    FTouchAndKeysFuzzInput stick{TouchAndKeysFuzzStick, aspectByte, {}};
+    stick.Events = {finger(Op::Start, 9, dpad, 0.1f, 0.0f),
+                    plain(Op::Frame, 0),
+                    finger(Op::Move, 9, dpad, 2.0f, 0.0f),
+                    plain(Op::Frame, 0),
+                    raw(Op::Move, 9, nan, 0.7f),
+                    plain(Op::Frame, 0),
+                    raw(Op::Move, 9, infinity, -infinity),
+                    finger(Op::Start, 9, cross),
+                    finger(Op::Start, 10, dpad),
+                    raw(Op::Start, 11, nan, nan),
+                    plain(Op::Frame, 0),
+                    plain(Op::End, 9),
+                    plain(Op::End, 10),
+                    plain(Op::Frame, 0),
+                    plain(Op::Frame, 0)};
+
+    FTouchAndKeysFuzzInput keys{0, aspectByte, {}};
+    keys.Events = {plain(Op::KeyDown, l1Key, 1),
+                   plain(Op::KeyDown, triangleKey, 1),
+                   plain(Op::KeyRepeat, triangleKey, 1),
+                   plain(Op::KeyUp, triangleKey, 1),
+                   plain(Op::Frame, 1),
+                   plain(Op::KeyDown, triangleKey, 2),
+                   plain(Op::KeyDown, spaceKey, 0),
+                   finger(Op::Start, 0, l1),
+                   plain(Op::KeyUp, l1Key, 1),
+                   finger(Op::Start, 1, triangle),
+                   plain(Op::KeyUp, triangleKey, 2),
+                   plain(Op::End, 0),
+                   plain(Op::End, 1),
+                   plain(Op::Frame, 0)};
+
+    for (const auto& [name, input] :
+         {std::pair<const char*, const FTouchAndKeysFuzzInput*>{"chord.bin", &chord},
+          {"capture.bin", &capture},
+          {"stick.bin", &stick},
+          {"keys.bin", &keys}})
+    {
+        const FBytes bytes = WriteTouchAndKeysFuzzInput(*input);
+        if (seeds.Accepts(ReadTouchAndKeysFuzzInput(bytes.data(), bytes.size()) == *input, name))
+            seeds.Write("fuzz_touch_and_keys", name, bytes);
+    }
+}
+
+// Key names as a settings file holds them: a face button, a negated axis, a d-pad direction, a chord of
+// two gamepad keys, a number pad key, a barred name and a mouse key. Each one shows in every style.
+void GlyphNameSeeds(const FSeedFolder& seeds)
+{
+    const std::pair<const char*, std::string_view> names[] = {
+        {"face-button", "Gamepad_FaceButton_Right"},
+        {"negated-axis", "-Gamepad_LeftY"},
+        {"dpad", "Gamepad_DPad_Left"},
+        {"chord", "Gamepad_LeftShoulder+Gamepad_FaceButton_Top"},
+        {"number-pad", "NumPadSeven"},
+        {"barred", "LeftShift|Up|PageDown"},
+        {"mouse", "MouseWheelAxis"},
+    };
+    for (const auto& [file, name] : names)
+    {
+        bool shown = true;
+        for (const EGlyphStyle style : {EGlyphStyle::Keyboard, EGlyphStyle::Xbox, EGlyphStyle::PlayStation,
+                                        EGlyphStyle::Nintendo, EGlyphStyle::SteamDeck})
+        {
+            const FGlyphPicture picture =
+                MakePadGlyphPicture(style, KeyDisplayName(style, name), EGlyphPictureKind::Square);
+            shown = shown && picture.Width >= 24 && picture.Width <= 256 &&
+                    std::any_of(picture.Pixels.begin(), picture.Pixels.end(),
+                                [](std::uint16_t pixel) { return pixel != 0; });
+        }
+        if (std::string_view(file) == "chord")
+            shown = shown && SplitKeyCombination(name).has_value();
+        if (seeds.Accepts(shown, file))
+            seeds.WriteText("fuzz_glyph_names", file, name);
     }
 }
 
@@ -3707,6 +3840,8 @@ int main(int argc, char** argv)
     PartyLookSeeds(seeds);
     DetailedPilotSeeds(seeds);
     PlayerCameraSeeds(seeds);
+    TouchAndKeysSeeds(seeds);
+    GlyphNameSeeds(seeds);
     SettingsSeeds(seeds);
     IsoSeeds(seeds);
     PpfSeeds(seeds);
