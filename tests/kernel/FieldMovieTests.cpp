@@ -2,13 +2,12 @@
 
 #include "core/kernel/ConsoleContext.h"
 #include "tests/support/kernel/MovieFixtures.h"
+#include "tests/support/sound/RenderingAudioThread.h"
 #include "tests/support/sound/SoundDriverFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Varnoth
@@ -284,17 +283,7 @@ TEST(FieldMovieThreads, DestroyedMidCueBesideTheAudioThread)
 {
     auto console = MakeConsole(30);
     console->Cues->Sets[CueSet] = {{1, 0, 0, 4}, {2, 1, 0, 10}, {3, 2, 0, 12}, {4, 3, 0, 4}};
-    std::atomic<bool> done{false};
-    std::thread audio(
-        [&]
-        {
-            std::vector<std::int16_t> samples(2 * 184);
-            while (!done.load())
-            {
-                console->Host().Render(samples);
-                std::this_thread::yield();
-            }
-        });
+    Varnoth::Test::FRenderingAudioThread audio(console->Host());
     for (int round = 0; round < 3; ++round)
     {
         auto movie = FFieldMovie::Create(*console->Context, Request(30, CueSet, 1));
@@ -302,8 +291,7 @@ TEST(FieldMovieThreads, DestroyedMidCueBesideTheAudioThread)
         for (int n = 0; n < 200 && (*movie)->NextCue() < 2 + static_cast<std::size_t>(round % 2); ++n)
             ASSERT_TRUE((*movie)->Step(1));
     }
-    done.store(true);
-    audio.join();
+    audio.Stop();
     EXPECT_EQ(console->Host().Lock().Driver().FindSequence(CueEffectSetId), nullptr);
 }
 

@@ -5,13 +5,10 @@
 #include "core/programs/FieldGameProgram.h"
 
 #include "tests/support/programs/FieldProgramFixtures.h"
+#include "tests/support/sound/RenderingAudioThread.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
-#include <thread>
-#include <vector>
 
 namespace Varnoth
 {
@@ -23,17 +20,7 @@ using namespace Test;
 TEST(FieldProgramThreads, TheAudioThreadRendersWhileTheHostIsMadeFramedAndDestroyed)
 {
     auto console = MakeFieldProgramConsole();
-    std::atomic<bool> done{false};
-    std::thread audio(
-        [&]
-        {
-            std::vector<std::int16_t> samples(2 * 184);
-            while (!done.load())
-            {
-                console->Host().Render(samples);
-                std::this_thread::yield();
-            }
-        });
+    FRenderingAudioThread audio(console->Host());
     for (int round = 0; round < 3; ++round)
     {
         TResult<std::unique_ptr<FFieldGameProgram>> program = FFieldGameProgram::Create(console->Context());
@@ -47,8 +34,7 @@ TEST(FieldProgramThreads, TheAudioThreadRendersWhileTheHostIsMadeFramedAndDestro
             ASSERT_EQ((*program)->LeaveField({.Kind = 2, .Target = 3}), std::nullopt);
         }
     }
-    done.store(true);
-    audio.join();
+    audio.Stop();
     EXPECT_FALSE(console->EffectSetRegistered());
 }
 

@@ -7,11 +7,11 @@
 #include "tests/support/base/Tools.h"
 #include "tests/support/formats/MovieWriter.h"
 #include "tests/support/sound/MovieFixtures.h"
+#include "tests/support/sound/RenderingAudioThread.h"
 #include "tests/support/sound/SoundDiscFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -609,14 +609,7 @@ TEST(MoviePlayerThreads, PlaysWhileTheAudioThreadRenders)
     spec.Frames = 24;
     FMovieRig rig(spec);
     rig.Host().OutputLatency = 512;
-    std::atomic<bool> done = false;
-    std::thread audio(
-        [&rig, &done]
-        {
-            std::vector<std::int16_t> samples(2 * 256);
-            while (!done.load())
-                rig.Host().Render(samples);
-        });
+    Varnoth::Test::FRenderingAudioThread audio(rig.Host(), 256, false);
     FMovieParameters parameters = MovieProgramParameters(20);
     parameters.Loop = 1;
     auto player = rig.Player(parameters);
@@ -629,8 +622,7 @@ TEST(MoviePlayerThreads, PlaysWhileTheAudioThreadRenders)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     player.reset();
-    done = true;
-    audio.join();
+    audio.Stop();
     EXPECT_EQ(rig.CdWaiting(), 0u);
 }
 
