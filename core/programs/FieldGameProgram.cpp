@@ -409,23 +409,23 @@ FOptionalError FFieldGameProgram::FrameSteps(std::span<const FPadSample> samples
         return ShowTranslationNotice();
     }
 
+    // While the clear-save countdown runs (the screen fading out), the field's requests wait: the frame
+    // ends here, and at 0 the Menu opens on the clear save.
     if (ClearSaveCountdown >= 0)
     {
         ClearSaveCountdown -= 1;
-        if (ClearSaveCountdown == 0)
-        {
-            PrepareClearSaveState(Context->Record);
-            StopWhenSubProgramEnds = 1;
-            FFieldRequest menu;
-            menu.Kind = MenuRequestKind;
-            menu.MenuMode = ClearSaveMenuMode;
-            menu.MenuArgument = 0;
-            menu.ByPlayerButton = 0;
-            return OpenMenu(menu);
-        }
+        if (ClearSaveCountdown != 0)
+            return std::nullopt;
+        PrepareClearSaveState(Context->Record);
+        StopWhenSubProgramEnds = 1;
+        FFieldRequest menu;
+        menu.Kind = MenuRequestKind;
+        menu.MenuMode = ClearSaveMenuMode;
+        menu.MenuArgument = 0;
+        menu.ByPlayerButton = 0;
+        return OpenMenu(menu);
     }
-    else
-        WatchClearSave(samples);
+    WatchClearSave(samples);
     return TakeFieldRequest();
 }
 

@@ -515,8 +515,14 @@ TEST(FieldGameProgramTest, TheClearSaveWatchFiresOnANewPressAfter180SamplesParke
     EXPECT_EQ(program->GetFieldRoamFacts().ClearSaveCountdown, ClearSaveFadeFrames);
     EXPECT_TRUE(program->Session->State.Screen.FadedOut);
 
+    // While it runs the field's requests wait: a stop asked for now is not taken.
+    program->Session->Request.Kind = 7;
+    ASSERT_EQ(StepFieldProgram(*program), std::nullopt);
+    EXPECT_EQ(program->Status(), ProgramRunning);
+    program->Session->Request.Kind = 0;
+
     // At its end the clear save's state is prepared and its Menu opens.
-    for (int frame = 1; frame < ClearSaveFadeFrames; ++frame)
+    for (int frame = 2; frame < ClearSaveFadeFrames; ++frame)
         ASSERT_EQ(StepFieldProgram(*program), std::nullopt);
     EXPECT_EQ(program->SubProgram, nullptr);
     ASSERT_EQ(StepFieldProgram(*program), std::nullopt);
