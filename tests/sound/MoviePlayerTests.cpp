@@ -609,7 +609,7 @@ TEST(MoviePlayerThreads, PlaysWhileTheAudioThreadRenders)
     spec.Frames = 24;
     FMovieRig rig(spec);
     rig.Host().OutputLatency = 512;
-    Varnoth::Test::FRenderingAudioThread audio(rig.Host(), 256, false);
+    Varnoth::Test::FRenderingAudioThread audio(rig.Host(), 256);
     FMovieParameters parameters = MovieProgramParameters(20);
     parameters.Loop = 1;
     auto player = rig.Player(parameters);

@@ -2,10 +2,13 @@
 
 // An audio thread that renders the sound host's output, as the engine's audio device pulls it, from its
 // start until it is stopped or goes: what the threads tests run beside the game thread's driver calls.
+// Like a device it rests a moment between two renders, so the game thread (whose calls take the same
+// lock) is not starved where a render is slow, as under ThreadSanitizer.
 
 #include "core/sound/SoundDriverHost.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
@@ -17,17 +20,16 @@ namespace Varnoth::Test
 class FRenderingAudioThread
 {
   public:
-    // Renders `frames` stereo frames at a time; `pause` yields between renders.
-    explicit FRenderingAudioThread(FSoundDriverHost& host, std::size_t frames = 184, bool pause = true)
+    // Renders `frames` stereo frames at a time.
+    explicit FRenderingAudioThread(FSoundDriverHost& host, std::size_t frames = 184)
         : Thread(
-              [this, &host, frames, pause]
+              [this, &host, frames]
               {
                   std::vector<std::int16_t> samples(2 * frames);
                   while (!Done.load())
                   {
                       host.Render(samples);
-                      if (pause)
-                          std::this_thread::yield();
+                      std::this_thread::sleep_for(RestBetweenRenders);
                   }
               })
     {
@@ -44,6 +46,7 @@ class FRenderingAudioThread
     }
 
   private:
+    static constexpr std::chrono::microseconds RestBetweenRenders{200};
     std::atomic<bool> Done{false};
     std::thread Thread;
 };
