@@ -21,7 +21,6 @@ namespace Varnoth
 namespace
 {
 
-constexpr FModelTint NeutralTint{128, 128, 128};
 // The Battle program's table holds gears 0 to 18.
 constexpr std::int32_t TableGears = 19;
 // A sprite whose state word's low byte is below this has no parts built.

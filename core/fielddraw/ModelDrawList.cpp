@@ -23,7 +23,6 @@ namespace Varnoth
 namespace
 {
 
-constexpr FModelTint NeutralTint{128, 128, 128};
 constexpr std::uint8_t GroundQuadGrey = 64;
 constexpr std::uint16_t NearestDepthStart = 65535;
 constexpr std::int32_t SortByAverageDepth = 1;

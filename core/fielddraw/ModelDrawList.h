@@ -111,6 +111,8 @@ struct FModelDrawList
 
 // A slot's tint: red, green, blue; 128 leaves a channel as it is, 255 nearly doubles it.
 using FModelTint = std::array<std::uint8_t, 3>;
+// The tint that leaves a slot's colours as they are.
+inline constexpr FModelTint NeutralTint{128, 128, 128};
 
 // What a build takes of its user's view: derived view 0 (world to view) and the projection distance that
 // goes with it, the two members the field's view and the world map's begin with.
