@@ -36,15 +36,6 @@ constexpr std::string_view Cross = "Gamepad_FaceButton_Bottom";
 constexpr int SaveState = ActionNumber(EControlAction::SaveState);
 constexpr int MessageLog = ActionNumber(EControlAction::MessageLog);
 
-std::vector<FListenedKey> Drain(FKeyListenerState& listener)
-{
-    std::vector<FListenedKey> keys;
-    FListenedKey key;
-    while (listener.PopEvent(key))
-        keys.push_back(key);
-    return keys;
-}
-
 // The listener behind the pad ports, as the pre-processor chain orders them: a claim of port 2 drops the
 // claiming device's keys, and port 2's events never reach the listener.
 class KeyListenerTest : public testing::Test
@@ -245,7 +236,7 @@ TEST_F(KeyListenerTest, TheCaptureTakesEachPressOnceAndStartsAfresh)
     Down(Triangle, -1); // a gamepad key of a device without an id
     Down(L1, OtherUserPad);
     Up(Cross, PrimaryPad);
-    EXPECT_EQ(Drain(Listener), (std::vector<FListenedKey>{
+    EXPECT_EQ(Support::DrainListenedKeys(Listener), (std::vector<FListenedKey>{
                                    {std::string(Cross), 0},
                                    {"SpaceBar", 0},
                                    {std::string(Triangle), 0},
@@ -258,15 +249,15 @@ TEST_F(KeyListenerTest, TheCaptureTakesEachPressOnceAndStartsAfresh)
     // Each switch empties the queue; switching off leaves WaitForRelease for the game screen.
     Down("E", Keyboard);
     Listener.SetListening(true, false);
-    EXPECT_TRUE(Drain(Listener).empty());
+    EXPECT_TRUE(Support::DrainListenedKeys(Listener).empty());
     Down("E", Keyboard);
     Listener.SetListening(false, true);
     EXPECT_FALSE(Listener.Listening);
     EXPECT_FALSE(Listener.CombinationsAllowed);
     EXPECT_TRUE(Listener.WaitForRelease);
-    EXPECT_TRUE(Drain(Listener).empty());
+    EXPECT_TRUE(Support::DrainListenedKeys(Listener).empty());
     Down("E", Keyboard);
-    EXPECT_TRUE(Drain(Listener).empty());
+    EXPECT_TRUE(Support::DrainListenedKeys(Listener).empty());
 }
 
 TEST_F(KeyListenerTest, ACombinationCaptureJoinsTwoKeysOfOnePad)
@@ -276,9 +267,9 @@ TEST_F(KeyListenerTest, ACombinationCaptureJoinsTwoKeysOfOnePad)
 
     // L1 pressed and released alone is captured alone, on its release.
     Down(L1, PrimaryPad);
-    EXPECT_TRUE(Drain(Listener).empty());
+    EXPECT_TRUE(Support::DrainListenedKeys(Listener).empty());
     Up(L1, PrimaryPad);
-    EXPECT_EQ(Drain(Listener), (std::vector<FListenedKey>{{std::string(L1), 0}}));
+    EXPECT_EQ(Support::DrainListenedKeys(Listener), (std::vector<FListenedKey>{{std::string(L1), 0}}));
 
     // A second key of the same pad joins it; another pad's press and release are no part of it, and a
     // keyboard key is captured alone meanwhile.
@@ -290,7 +281,7 @@ TEST_F(KeyListenerTest, ACombinationCaptureJoinsTwoKeysOfOnePad)
     Down(Triangle, PrimaryPad);
     Up(Triangle, PrimaryPad);
     Up(L1, PrimaryPad);
-    EXPECT_EQ(Drain(Listener), (std::vector<FListenedKey>{
+    EXPECT_EQ(Support::DrainListenedKeys(Listener), (std::vector<FListenedKey>{
                                    {"SpaceBar", 0},
                                    {std::string(L1) + "+" + std::string(Triangle), 0},
                                }));
@@ -306,7 +297,7 @@ TEST_F(KeyListenerTest, ACombinationCaptureJoinsTwoKeysOfOnePad)
         Down(L1, PrimaryPad);
         drop();
         Up(L1, PrimaryPad);
-        EXPECT_TRUE(Drain(Listener).empty());
+        EXPECT_TRUE(Support::DrainListenedKeys(Listener).empty());
     }
 }
 
@@ -338,12 +329,12 @@ TEST_F(KeyListenerTest, AnAxisIsCapturedOncePerPushBeyondHalfway)
     {
         SCOPED_TRACE(std::string(step.Key) + " " + std::to_string(step.Value));
         EXPECT_FALSE(Axis(step.Key, PrimaryPad, step.Value));
-        EXPECT_EQ(Drain(Listener), step.Captured);
+        EXPECT_EQ(Support::DrainListenedKeys(Listener), step.Captured);
     }
     // A new capture forgets the pushed axes, so a stick still pushed is taken again.
     Listener.SetListening(true, false);
     Axis("Gamepad_RightY", PrimaryPad, 0.8f);
-    EXPECT_EQ(Drain(Listener), (std::vector<FListenedKey>{{"Gamepad_RightY", 1}}));
+    EXPECT_EQ(Support::DrainListenedKeys(Listener), (std::vector<FListenedKey>{{"Gamepad_RightY", 1}}));
 }
 
 TEST_F(KeyListenerTest, OtherUsersPadsDrivePlayerOne)
@@ -450,7 +441,7 @@ TEST_F(KeyListenerTest, TheMouseIsCapturedAfterFortyUnitsOnItsLongerAxis)
         Listener.SetListening(true, false);
         for (const auto& [x, y] : c.Moves)
             Listener.MouseMove(x, y);
-        EXPECT_EQ(Drain(Listener), c.Captured);
+        EXPECT_EQ(Support::DrainListenedKeys(Listener), c.Captured);
         Listener.SetListening(false, false);
     }
 
@@ -460,7 +451,7 @@ TEST_F(KeyListenerTest, TheMouseIsCapturedAfterFortyUnitsOnItsLongerAxis)
     Listener.MouseButtonDown("RightMouseButton", false);
     for (const float delta : {120.0f, 0.0f, -0.5f, nan})
         Listener.MouseWheel(delta);
-    EXPECT_EQ(Drain(Listener), (std::vector<FListenedKey>{
+    EXPECT_EQ(Support::DrainListenedKeys(Listener), (std::vector<FListenedKey>{
                                    {"RightMouseButton", 0},
                                    {"MouseWheelAxis", 1},
                                    {"MouseWheelAxis", -1},
@@ -486,7 +477,7 @@ TEST_F(KeyListenerTest, APhonesVolumeBackAndMenuKeysNeverCount)
             }
             Listener.RecordListenedKey(key, 0);
             Listener.MouseButtonDown(key, false);
-            EXPECT_TRUE(Drain(Listener).empty());
+            EXPECT_TRUE(Support::DrainListenedKeys(Listener).empty());
         }
     }
     EXPECT_TRUE(Forwarder.Forwarded.empty());

@@ -28,6 +28,7 @@ namespace
 namespace Support = Varnoth::Test;
 using Support::FForwardedKey;
 using Support::FInputGame;
+using Support::DrainListenedKeys;
 
 constexpr std::string_view L1 = "Gamepad_LeftShoulder";
 constexpr std::string_view Triangle = "Gamepad_FaceButton_Top";
@@ -38,15 +39,6 @@ constexpr std::int32_t KeyboardDevice = -1;
 
 constexpr int SaveState = ActionNumber(EControlAction::SaveState);
 constexpr int MessageLog = ActionNumber(EControlAction::MessageLog);
-
-std::vector<FListenedKey> Drain(IKeyListener& listener)
-{
-    std::vector<FListenedKey> keys;
-    FListenedKey key;
-    while (listener.PopEvent(key))
-        keys.push_back(key);
-    return keys;
-}
 
 class KeyListenerSubsystemTest : public testing::Test
 {
@@ -144,7 +136,7 @@ TEST_F(KeyListenerSubsystemTest, TheControlsPageCapturesThroughTheChain)
     page.SetListening(true, true);
     EXPECT_TRUE(Listener->WaitForRelease());
     Chain().MouseMove(30.0f, 30.0f);
-    EXPECT_TRUE(Drain(page).empty());
+    EXPECT_TRUE(DrainListenedKeys(page).empty());
     Chain().MouseMove(0.0f, 10.0f);
     Chain().MouseWheel(-3.0f, false, false);
     Chain().MouseButtonDown("LeftMouseButton", KeyboardDevice, true);
@@ -159,7 +151,7 @@ TEST_F(KeyListenerSubsystemTest, TheControlsPageCapturesThroughTheChain)
     Chain().KeyDown(L1, PrimaryPad, false);
     Chain().Analog("Gamepad_LeftY", PrimaryPad, -0.8f);
     Chain().KeyDown(Cross, PrimaryPad, false);
-    EXPECT_EQ(Drain(page), (std::vector<FListenedKey>{
+    EXPECT_EQ(DrainListenedKeys(page), (std::vector<FListenedKey>{
                                {"MouseY", -1},
                                {"MouseWheelAxis", -1},
                                {"LeftMouseButton", 0},
@@ -170,7 +162,7 @@ TEST_F(KeyListenerSubsystemTest, TheControlsPageCapturesThroughTheChain)
     page.SetListening(false, false);
     EXPECT_FALSE(Listener->IsCapturing());
     Chain().KeyDown("SpaceBar", KeyboardDevice, false);
-    EXPECT_TRUE(Drain(page).empty());
+    EXPECT_TRUE(DrainListenedKeys(page).empty());
 }
 
 TEST_F(KeyListenerSubsystemTest, AnotherUsersPadDrivesPlayerOne)

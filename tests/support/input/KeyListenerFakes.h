@@ -53,4 +53,14 @@ FControlSettings MakeControlsWithChords(const std::vector<FCommandChord>& chords
 // "Gamepad_LeftShoulder+Gamepad_FaceButton_Top" as the save-state chord.
 inline constexpr std::string_view SaveStateChord = "Gamepad_LeftShoulder+Gamepad_FaceButton_Top";
 
+// Every captured key that waits, oldest first, taken from the listener (its state or its subsystem).
+template <class TListener> std::vector<FListenedKey> DrainListenedKeys(TListener& listener)
+{
+    std::vector<FListenedKey> keys;
+    FListenedKey key;
+    while (listener.PopEvent(key))
+        keys.push_back(key);
+    return keys;
+}
+
 } // namespace Varnoth::Test
