@@ -60,7 +60,7 @@ void UButtonGlyphSubsystem::Initialize(Platform::FSubsystemCollectionBase& colle
 {
     Settings = DependOnPlayerSettingsSubsystem(collection);
     if (Settings)
-        SettingsSubscription = Settings->Changed.Add([this] { NoteStyleChange(); });
+        SettingsSubscription = Settings->Changed.Add([this] { CountSettingsChange(); });
 
     Application = FInputApplication::Get();
     if (!Application)
@@ -143,6 +143,11 @@ void UButtonGlyphSubsystem::NoteTouchUse()
     FamilyInUse = EGlyphStyle::PlayStation;
     if (GetEffectiveStyle() != old)
         NoteStyleChange();
+}
+
+void UButtonGlyphSubsystem::CountSettingsChange()
+{
+    NoteStyleChange();
 }
 
 void UButtonGlyphSubsystem::NoteStyleChange()

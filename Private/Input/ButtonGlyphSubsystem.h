@@ -49,6 +49,9 @@ class UButtonGlyphSubsystem final : public Platform::UGameInstanceSubsystem,
 
     void NoteKeyUse(std::string_view key, std::int32_t device);
     void NoteTouchUse();
+    // The handler of the player settings' change event: counts the change (the style serial) and tells the
+    // listeners, whatever the change was.
+    void CountSettingsChange();
 
     // The device use as the frame's pad sample assembly reads it.
     bool IsPresent() const override { return DevicePresent; }

@@ -16,6 +16,11 @@ std::string PathToText(const std::filesystem::path& path);
 // A path from narrow UTF-8 text.
 std::filesystem::path TextToPath(const std::string& text);
 
+// The path in weakly canonical form: made absolute, its longest existing leading part resolved through the
+// file system (links, "." and ".."), the rest normalised lexically. Empty when that fails, and for an
+// empty path.
+std::filesystem::path MakeCanonicalPath(const std::filesystem::path& path);
+
 // The operating system's text for an error code.
 std::string SystemErrorText(const std::error_code& code);
 

@@ -178,7 +178,7 @@ void DrawWindowFace(const FFieldMessageWindow& window, const FFieldDrawingTables
 
     FScreenPrimitive& face = out.emplace_back();
     InitScreenQuad(face, left, top, right - left, bottom - top,
-                   MakeAttributes(704, 256, ColourDepthIndex8, 0, 0, 224 + slot).ToBytes(), 0, 0, Grey);
+                   MakeAttributes(704, 256, ColourDepthIndex8, 0, 0, 224 + slot), 0, 0, Grey);
     for (std::size_t i = 0; i < 4; ++i)
     {
         face.Vertices[i].U = static_cast<float>(u + (i % 2 == 1 ? FaceTexels : 0));
@@ -287,8 +287,7 @@ void DrawMessageWindowText(FWindowDrawContext& context, std::int32_t window)
             const auto index = static_cast<std::int32_t>(context.Layer.size());
             FScreenPrimitive& quad = context.Layer.emplace_back();
             InitScreenQuad(quad, record.TextX + part.Column, y, part.Width, TextRows,
-                           MakeAttributes(part.PageX, pageY, ColourDepthIndex4, 0, clutX, 240).ToBytes(), u,
-                           v, colour);
+                           MakeAttributes(part.PageX, pageY, ColourDepthIndex4, 0, clutX, 240), u, v, colour);
             SetTintMark(quad, highlighted);
             if (buttons)
                 LayoutLineWithButtons(buttonLine, text, i, part.Column, part.Width, options.Font, index,
@@ -390,7 +389,7 @@ void DrawTiledPicture(const FTableRectangle& picture, std::int32_t x, std::int32
         const auto c = static_cast<std::uint32_t>(coordinate);
         return static_cast<std::uint8_t>(((c & ~mask) | (static_cast<std::uint32_t>(place) & mask)) & 0xFFu);
     };
-    const std::array<std::uint8_t, 24> attributes = texture.Attributes.ToBytes();
+    const FScreenTextureAttributes& attributes = texture.Attributes;
 
     std::int32_t tile = 0;
     std::int32_t band = 0;

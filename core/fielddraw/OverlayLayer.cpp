@@ -64,7 +64,7 @@ FScreenPrimitive& AppendCornerQuad(FFieldLayer& out, const FQuadPoints& corners,
                                    const FScreenTextureAttributes& texture, const FRgb& colour)
 {
     FScreenPrimitive& quad = out.emplace_back();
-    InitScreenQuad(quad, 0, 0, 0, 0, texture.ToBytes(), 0, 0, colour);
+    InitScreenQuad(quad, 0, 0, 0, 0, texture, 0, 0, colour);
     for (std::size_t i = 0; i < 4; ++i)
     {
         FScreenVertex& v = quad.Vertices[i];
@@ -274,14 +274,14 @@ void DrawHiResStill(FFieldLayer& out)
     {
         FScreenPrimitive& quad = out.emplace_back();
         InitScreenQuad(quad, 512 - 128 * column, 0, 128, 224,
-                       TextureOf(896 - 64 * column, 0, ColourDepthIndex8, 0, 0, 232).ToBytes(), 0, 0, Grey);
+                       TextureOf(896 - 64 * column, 0, ColourDepthIndex8, 0, 0, 232), 0, 0, Grey);
     }
 }
 
 void DrawScreenMarkers(const FFieldScreen& screen, FFieldLayer& out)
 {
-    const std::array<std::uint8_t, 24> texture =
-        TextureOf(MarkerPageX, MarkerPageY, ColourDepthIndex4, 0, MarkerClutX, MarkerClutY).ToBytes();
+    const FScreenTextureAttributes texture =
+        TextureOf(MarkerPageX, MarkerPageY, ColourDepthIndex4, 0, MarkerClutX, MarkerClutY);
     for (std::size_t i = screen.Markers.size(); i-- > 0;)
     {
         const FScreenMarkerPlacement& marker = screen.Markers[i];
@@ -332,16 +332,14 @@ void DrawMapPicture(const FFieldScreen& screen, FFieldLayer& out)
     {
         FScreenPrimitive& quad = out.emplace_back();
         InitScreenQuad(quad, 256 - 128 * column, 0, 128, 223,
-                       TextureOf(896 - 64 * column, 256, ColourDepthIndex8, 0, 0, 246).ToBytes(), 0, 0,
-                       {g, g, g});
+                       TextureOf(896 - 64 * column, 256, ColourDepthIndex8, 0, 0, 246), 0, 0, {g, g, g});
         SetBlendFlags(quad, SemiTransparentBlendFlags);
         SetClipRect(quad, ScreenClip);
     }
     FScreenPrimitive& marker = out.emplace_back();
-    InitScreenQuad(
-        marker, LoadI16Le(screen.Picture.data() + 10), LoadI16Le(screen.Picture.data() + 12), 16, 16,
-        TextureOf(MarkerPageX, MarkerPageY, ColourDepthIndex4, 0, MarkerClutX, MarkerClutY).ToBytes(), 224,
-        112, {g, g, g});
+    InitScreenQuad(marker, LoadI16Le(screen.Picture.data() + 10), LoadI16Le(screen.Picture.data() + 12), 16,
+                   16, TextureOf(MarkerPageX, MarkerPageY, ColourDepthIndex4, 0, MarkerClutX, MarkerClutY),
+                   224, 112, {g, g, g});
     SetClipRect(marker, ScreenClip);
 }
 
@@ -351,7 +349,7 @@ void DrawPauseImage(const FPausePicture& picture, std::uint8_t parity, FFieldLay
     const std::int32_t y = std::int32_t{picture.Y} + PauseOffsetY;
     FScreenPrimitive& quad = out.emplace_back();
     InitScreenQuad(quad, x, y, picture.Width, picture.Height,
-                   TextureOf(x & ~63, (parity & 1) != 0 ? 0 : 256, ColourDepthDirect, 0, 0, 0).ToBytes(),
+                   TextureOf(x & ~63, (parity & 1) != 0 ? 0 : 256, ColourDepthDirect, 0, 0, 0),
                    static_cast<std::uint8_t>(x & 63), static_cast<std::uint8_t>(y), Grey);
 }
 

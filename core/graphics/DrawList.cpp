@@ -227,9 +227,14 @@ void SetQuadCorners(FScreenPrimitive& primitive, std::int32_t x, std::int32_t y,
         primitive.Vertices[i].Flags = 0;
     }
     primitive.VertexCount = 4;
-    primitive.DrawWord = 256;
-    primitive.DrawBytes = {0, 0, 0, 0, 0, 4, 0, 2};
-    primitive.DrawHalf = 0;
+    primitive.TexelBounds = {};
+    primitive.HasTexelBounds = 0;
+    primitive.Modulate = 1;
+    primitive.SemiTransparent = 0;
+    primitive.SemiMode = 0;
+    primitive.Clip = VramClipRect;
+    primitive.Unbounded = 0;
+    primitive.Marked = 0;
     primitive.InterpolationId = 0;
 }
 
@@ -248,14 +253,14 @@ FScreenPrimitive& InitGouraudQuad(FScreenPrimitive& primitive, const FScreenRect
         v.U = 0;
         v.V = 0;
     }
-    primitive.Untextured = 1;
+    primitive.Shaded = 1;
     primitive.Textured = 0;
     return primitive;
 }
 
 FScreenPrimitive& InitScreenQuad(FScreenPrimitive& primitive, std::int32_t x, std::int32_t y,
                                  std::int32_t width, std::int32_t height,
-                                 const std::array<std::uint8_t, 24>& attributes, std::uint8_t uOrigin,
+                                 const FScreenTextureAttributes& attributes, std::uint8_t uOrigin,
                                  std::uint8_t vOrigin, const FRgb& colour) noexcept
 {
     SetQuadCorners(primitive, x, y, width, height);
@@ -268,8 +273,8 @@ FScreenPrimitive& InitScreenQuad(FScreenPrimitive& primitive, std::int32_t x, st
         v.U = static_cast<float>(uOrigin) + (i % 2 == 1 ? static_cast<float>(width) : 0.0f);
         v.V = static_cast<float>(vOrigin) + (i >= 2 ? static_cast<float>(height) : 0.0f);
     }
-    primitive.Untextured = 0;
-    primitive.TextureAttributes = attributes;
+    primitive.Shaded = 0;
+    primitive.Texture = attributes;
     primitive.Textured = 1;
     return primitive;
 }

@@ -195,7 +195,7 @@ FScreenPrimitive& InitGouraudQuad(FScreenPrimitive& primitive, const FScreenRect
 // A textured quad in one colour whose texels run from (u origin, v origin) as far as the quad is large.
 FScreenPrimitive& InitScreenQuad(FScreenPrimitive& primitive, std::int32_t x, std::int32_t y,
                                  std::int32_t width, std::int32_t height,
-                                 const std::array<std::uint8_t, 24>& attributes, std::uint8_t uOrigin,
+                                 const FScreenTextureAttributes& attributes, std::uint8_t uOrigin,
                                  std::uint8_t vOrigin, const FRgb& colour) noexcept;
 
 } // namespace Varnoth

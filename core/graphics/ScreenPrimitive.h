@@ -1,6 +1,6 @@
 #pragma once
 
-// One entry of the game screen's screen list: a polygon in screen pixels with its colours, texture
+// One entry of a screen draw list: a polygon in the console's screen units with its colours, texture
 // coordinates and texture attributes. The game screen's picture builders fill most of it; the graphics
 // core fills full-screen style quads (InitGouraudQuad, InitScreenQuad) and matches entries of two game
 // frames by their interpolation id (MatchScreenPrimitivesById).
@@ -23,40 +23,17 @@ struct FScreenVertex
     float V = 0;
 };
 
-struct FScreenPrimitive
-{
-    std::array<FScreenVertex, 4> Vertices{};
-    std::uint8_t VertexCount = 0;
-    std::uint8_t Untextured = 0;
-    std::array<std::uint8_t, 24> TextureAttributes{}; // the picture builder's texture description
-    std::uint8_t Textured = 0;
-    // Drawing parameters of the game screen's own: the quad initialisers write 256, then the bytes
-    // 0, 0, 0, 0, 0, 4, 0, 2, then 0.
-    std::uint32_t DrawWord = 0;
-    std::array<std::uint8_t, 8> DrawBytes{};
-    std::uint16_t DrawHalf = 0;
-    std::int32_t InterpolationId = 0; // 0: not matched with the previous frame
-};
-
-// The texture attribute block: which video memory a textured primitive samples (0 the picture's own) and
-// the page and palette there. Its 24 bytes, little-endian: the source (16-bit) at 0, page x (units) at 4,
-// page y at 8, the colour depth at 12, the page's blend mode at 13, palette x at 16 and y at 20 (32-bit
-// each); the other bytes are 0.
+// The texture attributes of a textured primitive: which video memory it samples (0 the picture's own, 1
+// the glyph video memory of the button pictures) and the page and palette there.
 struct FScreenTextureAttributes
 {
     std::uint16_t Source = 0;
     FTexturePage Page;
     FClutPosition Palette;
 
-    std::array<std::uint8_t, 24> ToBytes() const noexcept;
+    friend constexpr bool operator==(const FScreenTextureAttributes&, const FScreenTextureAttributes&) = default;
 };
 
-// The fields after the textured flag, named. The quad builders leave them as the console's defaults:
-//   DrawWord, low byte first: the texel-bounds flag (0), the modulate flag (1: texels multiplied by the
-//   vertex colour; the overlays' tint mark), the semi-transparent flag (0 opaque, 1 the console's
-//   semi-transparency, 2 the whole quad blended) and the semi-transparency mode (0 to 3);
-//   DrawBytes: the clip rectangle as four 16-bit values x, y, width, height (0, 0, 1,024, 512);
-//   DrawHalf: the unbounded flag (low byte) and the marked flag.
 struct FScreenClipRect
 {
     std::int16_t X = 0;
@@ -67,6 +44,32 @@ struct FScreenClipRect
     friend constexpr bool operator==(const FScreenClipRect&, const FScreenClipRect&) = default;
 };
 
+// The clip rectangle the quad initialisers give: all of video memory.
+inline constexpr FScreenClipRect VramClipRect{0, 0, 1024, 512};
+
+struct FScreenPrimitive
+{
+    std::array<FScreenVertex, 4> Vertices{};
+    std::uint8_t VertexCount = 0;
+    std::uint8_t Shaded = 0; // each vertex has its own colour
+    FScreenTextureAttributes Texture;
+    std::uint8_t Textured = 0;
+    // The texels a textured polygon may sample: u min, v min, u max, v max, valid when HasTexelBounds.
+    std::array<std::uint8_t, 4> TexelBounds{};
+    std::uint8_t HasTexelBounds = 0;
+    std::uint8_t Modulate = 0; // texels multiplied by the vertex colour (the overlays' tint mark)
+    // 0 opaque, 1 the console's semi-transparency, 2 semi-transparent and drawn in one blended draw even
+    // when textured.
+    std::uint8_t SemiTransparent = 0;
+    std::uint8_t SemiMode = 0; // 0 average, 1 add, 2 subtract, 3 add a quarter
+    FScreenClipRect Clip;
+    std::uint8_t Unbounded = 0; // covers the whole picture area whatever its vertices say
+    std::uint8_t Marked = 0;    // shifted right by the draw range's shift, or left out when asked
+    std::uint32_t InterpolationId = 0; // 0: not matched with the previous frame
+};
+
+// Accessors of the drawing fields, as the overlays set them (the blend flags as one word: the modulate
+// flag in its low byte, the semi-transparent flag in its high byte).
 void SetClipRect(FScreenPrimitive& primitive, const FScreenClipRect& clip) noexcept;
 FScreenClipRect GetClipRect(const FScreenPrimitive& primitive) noexcept;
 

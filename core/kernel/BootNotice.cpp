@@ -79,9 +79,9 @@ void FBootNotice::Draw(std::vector<FScreenPrimitive>& list) const
         attributes.Page = Blocks[quad.Block].Page;
         attributes.Palette = Blocks[quad.Block].Palette;
         FScreenPrimitive& primitive = list.emplace_back();
-        InitScreenQuad(primitive, quad.X, quad.Y, quad.Width, quad.Height, attributes.ToBytes(), 0, 0,
+        InitScreenQuad(primitive, quad.X, quad.Y, quad.Width, quad.Height, attributes, 0, 0,
                        {level, level, level});
-        primitive.InterpolationId = static_cast<std::int32_t>(q + 1);
+        primitive.InterpolationId = static_cast<std::uint32_t>(q + 1);
     }
 }
 

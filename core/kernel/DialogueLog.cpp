@@ -327,8 +327,8 @@ void FDialogueLog::Draw(std::vector<FScreenPrimitive>& list, std::vector<FButton
             attributes.Palette = {k % 2 == 0 ? 0 : OddLinePaletteX, DialoguePaletteY};
             const auto sprite = static_cast<std::int32_t>(list.size());
             FScreenPrimitive& quad = list.emplace_back();
-            InitScreenQuad(quad, parts[p].X, y, std::max(parts[p].Width, 0), DialogueGlyphRows,
-                           attributes.ToBytes(), 0, row, colour);
+            InitScreenQuad(quad, parts[p].X, y, std::max(parts[p].Width, 0), DialogueGlyphRows, attributes, 0,
+                           row, colour);
             SetClipRect(quad, DialogueTextClipRect);
             SetTintMark(quad, colour != DialogueNeutralColour);
             LayoutJoinedLineWithButtons(ButtonState, glyphs, next, static_cast<std::int32_t>(p) * SpriteWidth,

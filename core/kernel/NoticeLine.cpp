@@ -83,7 +83,7 @@ void DrawNoticeStrips(std::int32_t x, std::int32_t y, std::int32_t width, std::i
         attributes.Page = {offset, 0, ColourDepthDirect, blend};
         FScreenPrimitive& strip = list.emplace_back();
         InitScreenQuad(strip, Add32(x, offset), y, std::min(NoticeStripWidth, width - offset),
-                       NoticeLineHeight, attributes.ToBytes(), 0, static_cast<std::uint8_t>(textureRow),
+                       NoticeLineHeight, attributes, 0, static_cast<std::uint8_t>(textureRow),
                        {brightness, brightness, brightness});
         SetBlendFlags(strip, SemiTransparentBlendFlags);
         SetBlendMode(strip, blend);

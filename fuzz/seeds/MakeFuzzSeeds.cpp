@@ -58,6 +58,8 @@
 #include "core/gear/GearShopTable.h"
 #include "core/gear/GearPerformer.h"
 #include "core/gear/SceneModels.h"
+#include "core/graphics/DrawListInterpolation.h"
+#include "core/graphics/ScreenDrawList.h"
 #include "core/input/GlyphNames.h"
 #include "core/input/GlyphPictures.h"
 #include "core/input/PadQueue.h"
@@ -72,6 +74,7 @@
 #include "fuzz/GearPerformerPosesInput.h"
 #include "fuzz/GearPerformerInput.h"
 #include "fuzz/PlayerCameraInput.h"
+#include "fuzz/ScreenDrawListInput.h"
 #include "fuzz/TouchAndKeysInput.h"
 #include "fuzz/VramRequestsInput.h"
 #include "tests/support/base/CdSector.h"
@@ -105,6 +108,7 @@
 #include "tests/support/gear/GearRecordFixtures.h"
 #include "tests/support/gear/GearPairFixtures.h"
 #include "tests/support/gear/SequenceAssembler.h"
+#include "tests/support/graphics/PacketFrameBuilder.h"
 #include "tests/support/graphics/SpriteFileWriter.h"
 #include "tests/support/sound/MovieFixtures.h"
 #include "tests/support/sound/SoundFileWriters.h"
@@ -3824,6 +3828,94 @@ void GearPerformerPoseSeeds(const FSeedFolder& seeds)
     }
 }
 
+
+// Two game frames of a menu picture drawn between them: screen-space and camera-space polygons matched by
+// id (one jumped beyond the distance), textured quads with glyph codes, a line, a polyline, rectangles
+// after a draw mode, an unbounded backdrop and button pictures, with the match map of the two lists; and
+// one frame alone in the whole area, clipped to a range with its marked primitives shifted.
+void ScreenDrawListSeeds(const FSeedFolder& seeds)
+{
+    const auto frame = [](std::int16_t step, std::int16_t yaw)
+    {
+        FPacketFrame made;
+        made.Camera = {{0, yaw, 0}, {0, -40, 600}};
+        FGpuPacket backdrop = Support::MakePolygonPacket(0x38, {Support::PacketVertex(0, 0, 0, 0, {20, 20, 60}),
+                                                                Support::PacketVertex(320, 0),
+                                                                Support::PacketVertex(0, 224),
+                                                                Support::PacketVertex(320, 224, 0, 0, {0, 0, 0})});
+        backdrop.FullScreen = 1;
+        made.Packets.push_back(backdrop);
+        made.Packets.push_back(Support::MakeDrawModePacket(0x0000'0225));
+        FGpuPacket glyph = Support::WithTexture(
+            Support::MakePolygonPacket(0x2C, {Support::PacketVertex(40 + step, 30, 16, 0),
+                                              Support::PacketVertex(56 + step, 30, 0, 0),
+                                              Support::PacketVertex(40 + step, 46, 16, 16),
+                                              Support::PacketVertex(56 + step, 46, 0, 16)},
+                                       1),
+            0x0105, 0x7C10);
+        glyph.GlyphCode = 16;
+        made.Packets.push_back(glyph);
+        made.Packets.push_back(Support::MakePolygonPacket(
+            0x26, {Support::PacketVertex(100, 100, 8, 8), Support::PacketVertex(100 + 30 * step, 104, 24, 8),
+                   Support::PacketVertex(100, 120, 8, 24)},
+            2));
+        made.Packets.push_back(Support::MakeCameraPolygonPacket(
+            0x20, GpuSpace::Camera, {{-50, 0, 0}, {50, 0, 0}, {0, -80, static_cast<std::int16_t>(10 * step)}}, 3));
+        made.Packets.push_back(Support::MakeCameraPolygonPacket(0x24, 2, {{0, 0, 0}, {32, 0, 0}, {0, 32, -600}}, 4));
+        made.Packets.push_back(Support::MakeLinePacket(200, 60, 120, 60, {255, 255, 255}, GpuCode::SemiTransparent));
+        made.Packets.push_back(Support::MakePolylinePacket(
+            {Support::PacketVertex(10, 200), Support::PacketVertex(60, 180), Support::PacketVertex(60, 220)}, 3));
+        made.Packets.push_back(Support::WithTexture(Support::MakeRectanglePacket(0x64, 250, 20, 48, 16, 0, 64), 0, 0x4020));
+        made.Packets.push_back(Support::MakeRectanglePacket(0x62, 250, 40, 48, 8));
+        FButtonPictureRecord button;
+        button.Entry = 2;
+        button.X = 4;
+        button.Width = 16;
+        button.Button = EPadButton::Cross;
+        button.SecondEntry = 3;
+        button.OwnerValue = 9;
+        made.ButtonPictures = {button};
+        return made;
+    };
+
+    FScreenDrawListFuzzInput blend;
+    blend.MaxInterpolationDistance = 16.0f;
+    blend.Fraction = 0.5f;
+    blend.XShift = 3;
+    blend.Previous = frame(0, 4000);
+    blend.Current = frame(4, 100);
+    FScreenDrawListBuilder builder;
+    builder.MaxInterpolationDistance = blend.MaxInterpolationDistance;
+    std::vector<FScreenPrimitive> older;
+    std::vector<FScreenPrimitive> newer;
+    BuildScreenDrawList(builder, *blend.Previous, nullptr, blend.Fraction, older);
+    BuildScreenDrawList(builder, blend.Current, &*blend.Previous, blend.Fraction, newer);
+    std::vector<FIdIndex> scratch;
+    MatchScreenPrimitivesById(older, newer, blend.MatchMap, scratch);
+
+    FScreenDrawListFuzzInput alone;
+    alone.WholeArea = true;
+    alone.SkipMarked = true;
+    alone.First = 1;
+    alone.End = 6;
+    alone.XShift = -2;
+    alone.Current = frame(0, 0);
+
+    const std::pair<const char*, const FScreenDrawListFuzzInput*> inputs[] = {{"two-frames.bin", &blend},
+                                                                              {"one-frame.bin", &alone}};
+    for (const auto& [name, input] : inputs)
+    {
+        const FBytes bytes = WriteScreenDrawListFuzzInput(*input);
+        const FScreenDrawListFuzzInput back = ReadScreenDrawListFuzzInput(bytes.data(), bytes.size());
+        std::vector<FScreenPrimitive> list;
+        BuildScreenDrawList(builder, back.Current, back.Previous ? &*back.Previous : nullptr, back.Fraction, list);
+        if (seeds.Accepts(WriteScreenDrawListFuzzInput(back) == bytes && list.size() == 10 &&
+                              builder.GlyphCodes.size() == 1 && builder.ButtonPictures.size() == 1,
+                          name))
+            seeds.Write("fuzz_screen_draw_list", name, bytes);
+    }
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -3889,5 +3981,6 @@ int main(int argc, char** argv)
     ModelDrawListSeeds(seeds);
     GearPerformerPrepareSeeds(seeds);
     GearPerformerPoseSeeds(seeds);
+    ScreenDrawListSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

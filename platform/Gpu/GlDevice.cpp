@@ -60,7 +60,7 @@ GLenum TargetOf(const FGpuTextureDesc& desc) noexcept
 {
     if (desc.Samples > 1)
         return GL_TEXTURE_2D_MULTISAMPLE;
-    return desc.ArraySize > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+    return desc.IsLayered() ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
 }
 
 GLenum BlendFactorOf(EBlendFactor factor) noexcept
@@ -160,6 +160,8 @@ TResult<std::unique_ptr<FGlDevice>> FGlDevice::Create(std::unique_ptr<FHeadlessG
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glCreateVertexArrays(1, &device->VertexArray);
     glCreateFramebuffers(1, &device->Framebuffer);
+    glCreateFramebuffers(1, &device->StretchRead);
+    glCreateFramebuffers(1, &device->StretchDraw);
     device->UniformBufferBytes = 1 << 20;
     glCreateBuffers(1, &device->UniformBuffer);
     glNamedBufferData(device->UniformBuffer, static_cast<GLsizeiptr>(device->UniformBufferBytes), nullptr,
@@ -190,6 +192,8 @@ FGlDevice::~FGlDevice()
     for (const auto& [key, pipeline] : Pipelines)
         glDeleteProgramPipelines(1, &pipeline);
     glDeleteBuffers(1, &UniformBuffer);
+    glDeleteFramebuffers(1, &StretchDraw);
+    glDeleteFramebuffers(1, &StretchRead);
     glDeleteFramebuffers(1, &Framebuffer);
     glDeleteVertexArrays(1, &VertexArray);
     glFinish();
@@ -293,7 +297,7 @@ FOptionalError FGlDevice::DoUpdateTexture2D(FGpuTexture& texture, const FUpdateT
     const FGpuTextureDesc& desc = texture.GetDesc();
     const FGlFormat format = GlFormatOf(desc.Format);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / BytesPerTexel(desc.Format)));
-    if (desc.ArraySize > 1)
+    if (desc.IsLayered())
         glTextureSubImage3D(texture.GetHandle(), 0, static_cast<GLint>(region.DestinationX),
                             static_cast<GLint>(region.DestinationY), 0, static_cast<GLsizei>(region.Width),
                             static_cast<GLsizei>(region.Height), 1, format.Format, format.Type,
@@ -336,31 +340,51 @@ TResult<std::uint32_t> FGlDevice::DoCreateBuffer(const FGpuBufferDesc& desc,
     return std::uint32_t{buffer};
 }
 
-FOptionalError FGlDevice::DoClearTexture(FGpuTexture& texture, const FClearValue& value)
+FOptionalError FGlDevice::DoClearTexture(FGpuTexture& texture, const FClearValue& value, const FIntRect& rect)
 {
     const FGpuTextureDesc& desc = texture.GetDesc();
+    const bool whole = rect == FIntRect{{0, 0}, desc.Extent};
     if (desc.Format == EPixelFormat::DepthStencil || desc.Samples > 1)
     {
         const GLenum attachment =
             desc.Format == EPixelFormat::DepthStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
         glNamedFramebufferTexture(Framebuffer, attachment, texture.GetHandle(), 0);
+        // A draw's scissor and write masks would hold back a framebuffer clear.
+        glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        if (whole)
+            glDisable(GL_SCISSOR_TEST);
+        else
+        {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(rect.Min.X, rect.Min.Y, rect.Width(), rect.Height());
+        }
         if (desc.Format == EPixelFormat::DepthStencil)
             glClearNamedFramebufferfi(Framebuffer, GL_DEPTH_STENCIL, 0, value.Depth, value.Stencil);
         else
             glClearNamedFramebufferfv(Framebuffer, GL_COLOR, 0, value.Colour.data());
+        glDisable(GL_SCISSOR_TEST);
         glNamedFramebufferTexture(Framebuffer, attachment, 0, 0);
         return CheckGl("target clear");
     }
+    const auto clear = [&](GLenum format, GLenum type, const void* data)
+    {
+        if (whole)
+            glClearTexImage(texture.GetHandle(), 0, format, type, data);
+        else
+            glClearTexSubImage(texture.GetHandle(), 0, rect.Min.X, rect.Min.Y, 0, rect.Width(), rect.Height(),
+                               static_cast<GLsizei>(desc.ArraySize), format, type, data);
+    };
     if (IsIntegerFormat(desc.Format))
     {
         GLint words[4];
         for (int i = 0; i < 4; ++i)
             words[i] = static_cast<GLint>(value.Colour[static_cast<std::size_t>(i)]);
-        glClearTexImage(texture.GetHandle(), 0, GL_RGBA_INTEGER,
-                        IsSignedFormat(desc.Format) ? GL_INT : GL_UNSIGNED_INT, words);
+        clear(GL_RGBA_INTEGER, IsSignedFormat(desc.Format) ? GL_INT : GL_UNSIGNED_INT, words);
     }
     else
-        glClearTexImage(texture.GetHandle(), 0, GL_RGBA, GL_FLOAT, value.Colour.data());
+        clear(GL_RGBA, GL_FLOAT, value.Colour.data());
     return CheckGl("texture clear");
 }
 
@@ -372,6 +396,35 @@ FOptionalError FGlDevice::DoCopyTexture(const FGpuTexture& source, FGpuTexture& 
                        copy.DestinationPosition.X, copy.DestinationPosition.Y, 0, copy.Size.X, copy.Size.Y,
                        1);
     return CheckGl("texture copy");
+}
+
+FOptionalError FGlDevice::DoStretchTexture(const FGpuTexture& source, FGpuTexture& destination,
+                                           const FTextureStretch& stretch)
+{
+    const auto attach = [](GLuint framebuffer, const FGpuTexture& texture)
+    {
+        if (texture.GetDesc().ArraySize > 1)
+            glNamedFramebufferTextureLayer(framebuffer, GL_COLOR_ATTACHMENT0, texture.GetHandle(), 0, 0);
+        else
+            glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture.GetHandle(), 0);
+    };
+    attach(StretchRead, source);
+    attach(StretchDraw, destination);
+    glNamedFramebufferReadBuffer(StretchRead, GL_COLOR_ATTACHMENT0);
+    glNamedFramebufferDrawBuffer(StretchDraw, GL_COLOR_ATTACHMENT0);
+    // A blit passes the scissor test (and, on some drivers, the write mask) a draw left behind.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Rows count from the top in both, so the rectangles go as they are; a linear blit samples the
+    // source at the destination's texel centres, as the engine's bilinear copy does.
+    const FIntRect& from = stretch.Source;
+    const FIntRect& to = stretch.Destination;
+    glBlitNamedFramebuffer(StretchRead, StretchDraw, from.Min.X, from.Min.Y, from.Max.X, from.Max.Y, to.Min.X,
+                           to.Min.Y, to.Max.X, to.Max.Y, GL_COLOR_BUFFER_BIT,
+                           stretch.Filter == ESamplerFilter::Bilinear ? GL_LINEAR : GL_NEAREST);
+    glNamedFramebufferTexture(StretchRead, GL_COLOR_ATTACHMENT0, 0, 0);
+    glNamedFramebufferTexture(StretchDraw, GL_COLOR_ATTACHMENT0, 0, 0);
+    return CheckGl("texture stretch");
 }
 
 TResult<std::uint32_t> FGlDevice::DoCompileShader(EShaderStage stage, const std::string& label,
@@ -453,7 +506,7 @@ FOptionalError FGlDevice::DoDraw(const FDrawCall& draw)
     {
         const FGpuTexture* target = draw.ColourTargets[i];
         const GLenum attachment = static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i);
-        if (target && target->GetDesc().ArraySize > 1)
+        if (target && target->GetDesc().IsLayered())
             glNamedFramebufferTextureLayer(Framebuffer, attachment, target->GetHandle(), 0, 0);
         else
             glNamedFramebufferTexture(Framebuffer, attachment, target ? target->GetHandle() : 0, 0);
@@ -470,7 +523,14 @@ FOptionalError FGlDevice::DoDraw(const FDrawCall& draw)
                          ")");
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer);
     glViewport(draw.Viewport.Min.X, draw.Viewport.Min.Y, draw.Viewport.Width(), draw.Viewport.Height());
-    glDisable(GL_SCISSOR_TEST);
+    if (draw.ScissorEnabled)
+    {
+        // Window rows count from the top, as the viewport's do.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(draw.Scissor.Min.X, draw.Scissor.Min.Y, draw.Scissor.Width(), draw.Scissor.Height());
+    }
+    else
+        glDisable(GL_SCISSOR_TEST);
 
     // Fixed states.
     const FBlendState& blend = draw.Blend;
@@ -555,6 +615,7 @@ FOptionalError FGlDevice::DoDraw(const FDrawCall& draw)
     // Nothing stays bound that a later draw might write.
     for (const FTextureBinding& binding : draw.Textures)
         glBindTextureUnit(binding.Unit, 0);
+    glDisable(GL_SCISSOR_TEST); // the clears of framebuffers would keep to it
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     return CheckGl("draw");
 }

@@ -43,9 +43,12 @@ class FGlDevice final : public IGpuDevice
                                                      const FIntRect& rect) override;
     TResult<std::uint32_t> DoCreateBuffer(const FGpuBufferDesc& desc,
                                           std::span<const std::uint8_t> data) override;
-    FOptionalError DoClearTexture(FGpuTexture& texture, const FClearValue& value) override;
+    FOptionalError DoClearTexture(FGpuTexture& texture, const FClearValue& value,
+                                  const FIntRect& rect) override;
     FOptionalError DoCopyTexture(const FGpuTexture& source, FGpuTexture& destination,
                                  const FTextureCopy& copy) override;
+    FOptionalError DoStretchTexture(const FGpuTexture& source, FGpuTexture& destination,
+                                    const FTextureStretch& stretch) override;
     TResult<std::uint32_t> DoCompileShader(EShaderStage stage, const std::string& label,
                                            const std::string& source) override;
     FOptionalError DoDraw(const FDrawCall& draw) override;
@@ -60,6 +63,9 @@ class FGlDevice final : public IGpuDevice
     std::int32_t MaxSize = 0;
     std::uint32_t VertexArray = 0;
     std::uint32_t Framebuffer = 0;
+    // The two sides of a stretch, each with only its first colour attachment.
+    std::uint32_t StretchRead = 0;
+    std::uint32_t StretchDraw = 0;
     std::uint32_t UniformBuffer = 0;
     std::uint64_t UniformBufferBytes = 0;
     std::uint64_t UniformBufferOffset = 0;

@@ -52,7 +52,7 @@ FOptionalError CheckTextureDesc(const FGpuTextureDesc& desc, std::int32_t maxTex
         return MakeError("texture ", desc.Name, " asks for ", desc.ArraySize, " layers, not 1 to 2048");
     if (desc.Samples != 1 && desc.Samples != 2 && desc.Samples != 4 && desc.Samples != 8)
         return MakeError("texture ", desc.Name, " asks for ", desc.Samples, " samples, not 1, 2, 4 or 8");
-    if (desc.Samples > 1 && desc.ArraySize > 1)
+    if (desc.Samples > 1 && desc.IsLayered())
         return MakeError("texture ", desc.Name, " cannot be multisampled and layered at once");
     return std::nullopt;
 }
@@ -150,15 +150,24 @@ FOptionalError CheckDraw(const FDrawCall& draw)
         return MakeError("draw of ", draw.PixelShader->GetLabel(), " has a viewport (", v.Min.X, ", ",
                          v.Min.Y, ") to (", v.Max.X, ", ", v.Max.Y, ") outside its ", targetSize.X, " x ",
                          targetSize.Y, " target");
+    if (draw.ScissorEnabled)
+    {
+        const FIntRect& s = draw.Scissor;
+        if (s.Min.X < 0 || s.Min.Y < 0 || s.Width() < 0 || s.Height() < 0 || s.Max.X > targetSize.X ||
+            s.Max.Y > targetSize.Y)
+            return MakeError("draw of ", draw.PixelShader->GetLabel(), " has a scissor rectangle (", s.Min.X,
+                             ", ", s.Min.Y, ") to (", s.Max.X, ", ", s.Max.Y, ") outside its ", targetSize.X,
+                             " x ", targetSize.Y, " target");
+    }
     if (draw.RangeSource)
     {
-        const std::uint64_t end =
-            (std::uint64_t{draw.FirstVertex} + draw.VertexCount) * std::uint64_t{draw.RangeStride};
+        const std::uint64_t first = std::uint64_t{draw.RangeBase} + draw.FirstVertex;
+        const std::uint64_t end = (first + draw.VertexCount) * std::uint64_t{draw.RangeStride};
         if (draw.RangeStride == 0 || end > draw.RangeSource->GetDesc().Bytes)
-            return MakeError("draw of ", draw.PixelShader->GetLabel(), " reads vertices ", draw.FirstVertex,
-                             " to ", std::uint64_t{draw.FirstVertex} + draw.VertexCount, " of ",
-                             draw.RangeStride, " bytes past the ", draw.RangeSource->GetDesc().Bytes,
-                             " bytes of buffer ", draw.RangeSource->GetDesc().Name);
+            return MakeError("draw of ", draw.PixelShader->GetLabel(), " reads vertices ", first, " to ",
+                             first + draw.VertexCount, " of ", draw.RangeStride, " bytes past the ",
+                             draw.RangeSource->GetDesc().Bytes, " bytes of buffer ",
+                             draw.RangeSource->GetDesc().Name);
     }
     for (const FBufferBinding& binding : draw.Buffers)
         if (!binding.Buffer)
@@ -216,7 +225,14 @@ TResult<FGpuBufferRef> IGpuDevice::CreateBuffer(const FGpuBufferDesc& desc,
 
 FOptionalError IGpuDevice::ClearTexture(FGpuTexture& texture, const FClearValue& value)
 {
-    return DoClearTexture(texture, value);
+    return DoClearTexture(texture, value, FIntRect{{0, 0}, texture.GetDesc().Extent});
+}
+
+FOptionalError IGpuDevice::ClearTexture(FGpuTexture& texture, const FClearValue& value, const FIntRect& rect)
+{
+    if (FOptionalError error = CheckTextureRect(texture.GetDesc(), rect))
+        return error;
+    return DoClearTexture(texture, value, rect);
 }
 
 FOptionalError IGpuDevice::CopyTexture(const FGpuTexture& source, FGpuTexture& destination,
@@ -253,6 +269,33 @@ FOptionalError IGpuDevice::CopyTexture(const FGpuTexture& source, FGpuTexture& d
     if (FOptionalError error = CheckTextureRect(to, destinationRect))
         return error;
     return DoCopyTexture(source, destination, whole);
+}
+
+FOptionalError IGpuDevice::StretchTexture(const FGpuTexture& source, FGpuTexture& destination,
+                                          const FTextureStretch& stretch)
+{
+    const FGpuTextureDesc& from = source.GetDesc();
+    const FGpuTextureDesc& to = destination.GetDesc();
+    if (&source == &destination)
+        return MakeError("texture ", from.Name, " cannot be stretched into itself");
+    if (from.Format == EPixelFormat::DepthStencil || to.Format == EPixelFormat::DepthStencil ||
+        IsIntegerFormat(from.Format) != IsIntegerFormat(to.Format))
+        return MakeError("texture ", from.Name, " of ", PixelFormatName(from.Format),
+                         " cannot be stretched into ", to.Name, " of ", PixelFormatName(to.Format));
+    if (stretch.Filter == ESamplerFilter::Bilinear && IsIntegerFormat(from.Format))
+        return MakeError("texture ", from.Name, " of ", PixelFormatName(from.Format),
+                         " holds integers and cannot be filtered");
+    if (from.Samples > 1 || to.Samples > 1)
+        return MakeError("texture ", from.Samples > 1 ? from.Name : to.Name,
+                         " is multisampled and cannot be stretched");
+    if (!(to.Flags & TextureRenderTargetable))
+        return MakeError("texture ", from.Name, " cannot be stretched into ", to.Name,
+                         ", which is no render target");
+    if (FOptionalError error = CheckTextureRect(from, stretch.Source))
+        return error;
+    if (FOptionalError error = CheckTextureRect(to, stretch.Destination))
+        return error;
+    return DoStretchTexture(source, destination, stretch);
 }
 
 TResult<FGpuShaderRef> IGpuDevice::CompileShader(EShaderStage stage, const std::string& label,

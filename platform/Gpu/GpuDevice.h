@@ -127,6 +127,15 @@ struct FTextureCopy
     FIntPoint Size; // 0, 0 copies the whole source
 };
 
+// A rectangle of one texture drawn into a rectangle of another, stretched to fit and sampled with the
+// filter at the destination's texel centres (the engine's draw of a texture into a texture).
+struct FTextureStretch
+{
+    FIntRect Source;
+    FIntRect Destination;
+    ESamplerFilter Filter = ESamplerFilter::Bilinear;
+};
+
 struct FTextureBinding
 {
     std::uint32_t Unit = 0;
@@ -161,6 +170,9 @@ struct FDrawCall
     std::array<FGpuTexture*, MaxColourTargets> ColourTargets{};
     FGpuTexture* DepthTarget = nullptr;
     FIntRect Viewport;
+    // Pixels outside the scissor rectangle are left alone, when it is on; an empty one draws nothing.
+    bool ScissorEnabled = false;
+    FIntRect Scissor;
     FBlendState Blend;
     FDepthStencilState DepthStencil;
     FRasterizerState Rasterizer;
@@ -170,6 +182,7 @@ struct FDrawCall
     std::uint32_t InstanceCount = 1;
     const FGpuBuffer* RangeSource = nullptr;
     std::uint32_t RangeStride = 0; // bytes a vertex of RangeSource
+    std::uint32_t RangeBase = 0;   // vertices the shader adds to each index (its FirstVertex parameter)
 };
 
 class IGpuDevice
@@ -189,7 +202,13 @@ class IGpuDevice
     TResult<std::vector<std::uint8_t>> ReadTexture(const FGpuTexture& texture, const FIntRect& rect);
     TResult<FGpuBufferRef> CreateBuffer(const FGpuBufferDesc& desc, std::span<const std::uint8_t> data);
     FOptionalError ClearTexture(FGpuTexture& texture, const FClearValue& value);
+    // Clears a rectangle of level 0 (of every layer).
+    FOptionalError ClearTexture(FGpuTexture& texture, const FClearValue& value, const FIntRect& rect);
     FOptionalError CopyTexture(const FGpuTexture& source, FGpuTexture& destination, const FTextureCopy& copy);
+    // Into a render target of colour, from another colour texture; both single-sampled, bilinear
+    // filtering only between non-integer formats.
+    FOptionalError StretchTexture(const FGpuTexture& source, FGpuTexture& destination,
+                                  const FTextureStretch& stretch);
     TResult<FGpuShaderRef> CompileShader(EShaderStage stage, const std::string& label,
                                          const std::string& source);
     FOptionalError Draw(const FDrawCall& draw);
@@ -214,9 +233,12 @@ class IGpuDevice
                                                              const FIntRect& rect) = 0;
     virtual TResult<std::uint32_t> DoCreateBuffer(const FGpuBufferDesc& desc,
                                                   std::span<const std::uint8_t> data) = 0;
-    virtual FOptionalError DoClearTexture(FGpuTexture& texture, const FClearValue& value) = 0;
+    virtual FOptionalError DoClearTexture(FGpuTexture& texture, const FClearValue& value,
+                                          const FIntRect& rect) = 0;
     virtual FOptionalError DoCopyTexture(const FGpuTexture& source, FGpuTexture& destination,
                                          const FTextureCopy& copy) = 0;
+    virtual FOptionalError DoStretchTexture(const FGpuTexture& source, FGpuTexture& destination,
+                                            const FTextureStretch& stretch) = 0;
     virtual TResult<std::uint32_t> DoCompileShader(EShaderStage stage, const std::string& label,
                                                    const std::string& source) = 0;
     virtual FOptionalError DoDraw(const FDrawCall& draw) = 0;

@@ -55,6 +55,8 @@ struct FIntRect
 // Bits of FGpuTextureDesc::Flags.
 inline constexpr std::uint32_t TextureShaderResource = 1;
 inline constexpr std::uint32_t TextureRenderTargetable = 2;
+// An array of layers even with one layer (shaders read it as an array).
+inline constexpr std::uint32_t TextureLayered = 4;
 
 // Where a texture starts: readable by shaders, or as a render target.
 enum class EResourceState : std::uint8_t
@@ -82,12 +84,14 @@ struct FGpuTextureDesc
     std::uint32_t Mips = 1;
     std::uint32_t Samples = 1;
     std::uint32_t Depth = 1;
-    std::uint32_t ArraySize = 1; // more than one makes an array of layers
+    std::uint32_t ArraySize = 1; // more than one (or the flag TextureLayered) makes an array of layers
     std::uint32_t Flags = 0;
     EResourceState InitialState = EResourceState::Unknown;
     FClearValue Clear;
     std::uint32_t GpuMask = ~0u; // all GPUs
     std::uint8_t FastMemoryShare = 255;
+
+    bool IsLayered() const noexcept { return ArraySize > 1 || (Flags & TextureLayered) != 0; }
 
     // Two descriptions make interchangeable pooled textures when all but the name agree.
     bool SameShape(const FGpuTextureDesc& other) const noexcept

@@ -28,6 +28,12 @@ std::vector<FRecordedCall> FRecordingDevice::Calls() const
     return *Record;
 }
 
+std::vector<FRecordedDraw> FRecordingDevice::Draws() const
+{
+    std::lock_guard lock(Mutex);
+    return DrawRecord;
+}
+
 std::size_t FRecordingDevice::LiveTextures() const
 {
     std::lock_guard lock(Mutex);
@@ -135,21 +141,37 @@ TResult<std::uint32_t> FRecordingDevice::DoCreateBuffer(const FGpuBufferDesc& de
     return handle;
 }
 
-FOptionalError FRecordingDevice::DoClearTexture(FGpuTexture& texture, const FClearValue& value)
+FOptionalError FRecordingDevice::DoClearTexture(FGpuTexture& texture, const FClearValue& value,
+                                                const FIntRect& rect)
 {
+    const FGpuTextureDesc& desc = texture.GetDesc();
+    const bool whole = rect == FIntRect{{0, 0}, desc.Extent};
     {
         std::lock_guard lock(Mutex);
         FMemoryTexture& memory = Textures.at(texture.GetHandle());
         // Integer textures of one channel take the red value; others are cleared to zero bytes here.
         const auto word = static_cast<std::uint32_t>(value.Colour[0]);
-        if (IsIntegerFormat(texture.GetDesc().Format) && memory.BytesPerTexel <= 4)
-            for (std::size_t i = 0; i + memory.BytesPerTexel <= memory.Bytes.size();
-                 i += memory.BytesPerTexel)
-                std::memcpy(memory.Bytes.data() + i, &word, memory.BytesPerTexel);
-        else
-            std::fill(memory.Bytes.begin(), memory.Bytes.end(), std::uint8_t{0});
+        const bool integer = IsIntegerFormat(desc.Format) && memory.BytesPerTexel <= 4;
+        const std::uint64_t rows = static_cast<std::uint64_t>(desc.Extent.Y) * desc.ArraySize;
+        for (std::uint64_t r = 0; r < rows; ++r)
+        {
+            const auto y = static_cast<std::int32_t>(r % static_cast<std::uint64_t>(desc.Extent.Y));
+            if (y < rect.Min.Y || y >= rect.Max.Y)
+                continue;
+            std::uint8_t* row = memory.Bytes.data() + r * memory.Pitch;
+            for (std::int32_t x = rect.Min.X; x < rect.Max.X; ++x)
+            {
+                std::uint8_t* texel = row + static_cast<std::uint64_t>(x) * memory.BytesPerTexel;
+                if (integer)
+                    std::memcpy(texel, &word, memory.BytesPerTexel);
+                else
+                    std::fill(texel, texel + memory.BytesPerTexel, std::uint8_t{0});
+            }
+        }
     }
-    Note("clear texture", texture.GetDesc().Name);
+    Note("clear texture", desc.Name,
+         whole ? std::string()
+               : JoinText("(", rect.Min.X, ", ", rect.Min.Y, ") to (", rect.Max.X, ", ", rect.Max.Y, ")"));
     return std::nullopt;
 }
 
@@ -173,6 +195,19 @@ FOptionalError FRecordingDevice::DoCopyTexture(const FGpuTexture& source, FGpuTe
     return std::nullopt;
 }
 
+FOptionalError FRecordingDevice::DoStretchTexture(const FGpuTexture& source, FGpuTexture& destination,
+                                                  const FTextureStretch& stretch)
+{
+    // Drawn nowhere, as draws are.
+    const FIntRect& from = stretch.Source;
+    const FIntRect& to = stretch.Destination;
+    Note("stretch texture", destination.GetDesc().Name,
+         JoinText(source.GetDesc().Name, " (", from.Min.X, ", ", from.Min.Y, ") to (", from.Max.X, ", ",
+                  from.Max.Y, ") into (", to.Min.X, ", ", to.Min.Y, ") to (", to.Max.X, ", ", to.Max.Y, ")",
+                  stretch.Filter == ESamplerFilter::Bilinear ? " bilinear" : " point"));
+    return std::nullopt;
+}
+
 TResult<std::uint32_t> FRecordingDevice::DoCompileShader(EShaderStage stage, const std::string& label,
                                                          const std::string& source)
 {
@@ -189,6 +224,33 @@ FOptionalError FRecordingDevice::DoDraw(const FDrawCall& draw)
     for (const FGpuTexture* target : draw.ColourTargets)
         if (target)
             targets += (targets.empty() ? "" : ", ") + target->GetDesc().Name;
+    FRecordedDraw recorded;
+    recorded.VertexShader = draw.VertexShader->GetLabel();
+    recorded.PixelShader = draw.PixelShader->GetLabel();
+    for (const FGpuTexture* target : draw.ColourTargets)
+        if (target)
+            recorded.Targets.push_back(target->GetDesc().Name);
+    recorded.Viewport = draw.Viewport;
+    recorded.ScissorEnabled = draw.ScissorEnabled;
+    recorded.Scissor = draw.Scissor;
+    recorded.Blend = draw.Blend;
+    recorded.DepthStencil = draw.DepthStencil;
+    recorded.Rasterizer = draw.Rasterizer;
+    recorded.FirstVertex = draw.FirstVertex;
+    recorded.VertexCount = draw.VertexCount;
+    recorded.InstanceCount = draw.InstanceCount;
+    recorded.RangeBase = draw.RangeBase;
+    for (const FTextureBinding& binding : draw.Textures)
+        recorded.Textures.emplace_back(binding.Unit,
+                                       binding.Texture ? binding.Texture->GetDesc().Name : std::string());
+    for (const FBufferBinding& binding : draw.Buffers)
+        recorded.Buffers.emplace_back(binding.Binding,
+                                      binding.Buffer ? binding.Buffer->GetDesc().Name : std::string());
+    recorded.UniformBlocks = draw.UniformBlocks;
+    {
+        std::lock_guard lock(Mutex);
+        DrawRecord.push_back(std::move(recorded));
+    }
     Note("draw", draw.PixelShader->GetLabel(),
          JoinText(targets, " (", draw.Viewport.Min.X, ", ", draw.Viewport.Min.Y, ") to (",
                   draw.Viewport.Max.X, ", ", draw.Viewport.Max.Y, ")"));

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Varnoth::Gpu
@@ -20,6 +21,28 @@ struct FRecordedCall
     std::string Kind; // "command", "create texture", "update texture", "draw", "destroy texture", ...
     std::string Name; // the command's, texture's, buffer's or pixel shader's name
     std::string Detail;
+};
+
+// What a draw was given, for the tests of the passes that make draws: shaders, targets, fixed states,
+// vertex range, bound resources by name ("" for none) and the parameter blocks' bytes.
+struct FRecordedDraw
+{
+    std::string VertexShader;
+    std::string PixelShader;
+    std::vector<std::string> Targets;
+    FIntRect Viewport;
+    bool ScissorEnabled = false;
+    FIntRect Scissor;
+    FBlendState Blend;
+    FDepthStencilState DepthStencil;
+    FRasterizerState Rasterizer;
+    std::uint32_t FirstVertex = 0;
+    std::uint32_t VertexCount = 0;
+    std::uint32_t InstanceCount = 1;
+    std::uint32_t RangeBase = 0;
+    std::vector<std::pair<std::uint32_t, std::string>> Textures; // unit, texture
+    std::vector<std::pair<std::uint32_t, std::string>> Buffers;  // binding, buffer
+    std::vector<FUniformBlock> UniformBlocks;
 };
 
 class FRecordingDevice final : public IGpuDevice
@@ -37,6 +60,8 @@ class FRecordingDevice final : public IGpuDevice
     void DestroyShader(std::uint32_t handle) noexcept override;
 
     std::vector<FRecordedCall> Calls() const;
+    // Every draw, in order (each is also a "draw" call).
+    std::vector<FRecordedDraw> Draws() const;
     std::size_t LiveTextures() const;
     // Shared with the recording after the device is gone.
     std::shared_ptr<std::vector<FRecordedCall>> SharedCalls() const { return Record; }
@@ -49,9 +74,12 @@ class FRecordingDevice final : public IGpuDevice
                                                      const FIntRect& rect) override;
     TResult<std::uint32_t> DoCreateBuffer(const FGpuBufferDesc& desc,
                                           std::span<const std::uint8_t> data) override;
-    FOptionalError DoClearTexture(FGpuTexture& texture, const FClearValue& value) override;
+    FOptionalError DoClearTexture(FGpuTexture& texture, const FClearValue& value,
+                                  const FIntRect& rect) override;
     FOptionalError DoCopyTexture(const FGpuTexture& source, FGpuTexture& destination,
                                  const FTextureCopy& copy) override;
+    FOptionalError DoStretchTexture(const FGpuTexture& source, FGpuTexture& destination,
+                                    const FTextureStretch& stretch) override;
     TResult<std::uint32_t> DoCompileShader(EShaderStage stage, const std::string& label,
                                            const std::string& source) override;
     FOptionalError DoDraw(const FDrawCall& draw) override;
@@ -71,6 +99,7 @@ class FRecordingDevice final : public IGpuDevice
     std::shared_ptr<std::vector<FRecordedCall>> Record = std::make_shared<std::vector<FRecordedCall>>();
     std::map<std::uint32_t, FMemoryTexture> Textures;
     std::map<std::uint32_t, std::string> BufferNames;
+    std::vector<FRecordedDraw> DrawRecord;
     std::uint32_t NextHandle = 1;
 };
 

@@ -200,6 +200,44 @@ void AddClearRenderTargetPass(FRenderGraphBuilder& graph, FRdgTexture* texture, 
                   });
 }
 
+void AddClearRenderTargetPass(FRenderGraphBuilder& graph, FRdgTexture* texture, const FClearValue& value,
+                              const FIntRect& rect)
+{
+    graph.AddPass("ClearRenderTarget",
+                  [&graph, texture, value, rect](FRhiCommandList& list) -> FOptionalError
+                  {
+                      TResult<FGpuTexture*> resolved = graph.Resolve(texture);
+                      if (!resolved)
+                          return std::move(resolved).Error();
+                      if (!*resolved)
+                          return MakeError("clear has no texture");
+                      return list.Device().ClearTexture(**resolved, value, rect);
+                  });
+}
+
+void AddDrawTexturePass(FRenderGraphBuilder& graph, FRdgTexture* input, const FIntRect& inputRect,
+                        FRdgTexture* output, const FIntRect& outputRect)
+{
+    graph.AddPass(
+        "DrawTexture",
+        [&graph, input, inputRect, output, outputRect](FRhiCommandList& list) -> FOptionalError
+        {
+            TResult<FGpuTexture*> from = graph.Resolve(input);
+            if (!from)
+                return std::move(from).Error();
+            TResult<FGpuTexture*> to = graph.Resolve(output);
+            if (!to)
+                return std::move(to).Error();
+            if (!*from || !*to)
+                return MakeError("draw of a texture lacks its ", *from ? "output" : "input");
+            const FIntPoint size{inputRect.Width(), inputRect.Height()};
+            if (size == FIntPoint{outputRect.Width(), outputRect.Height()} &&
+                (*from)->GetDesc().Format == (*to)->GetDesc().Format && *from != *to)
+                return list.Device().CopyTexture(**from, **to, {inputRect.Min, outputRect.Min, size});
+            return list.Device().StretchTexture(**from, **to, {inputRect, outputRect});
+        });
+}
+
 void AddCopyTexturePass(FRenderGraphBuilder& graph, FRdgTexture* source, FRdgTexture* destination,
                         const FTextureCopy& copy)
 {

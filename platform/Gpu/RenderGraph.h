@@ -3,7 +3,8 @@
 // A small render graph in the engine's manner: textures made by the graph (from the pool) or registered
 // from outside, passes with parameter structs allocated from the graph, run in the order they were added
 // when the graph executes, and textures extracted into pooled targets that outlive it. The passes the
-// module needs are here: clear, copy and the full-screen triangle of a pixel shader. The first fault of
+// module needs are here: clear (of a texture or a rectangle of it), copy, the draw of a rectangle of one
+// texture into a rectangle of another, and the full-screen triangle of a pixel shader. The first fault of
 // an execution (a bad size, a shader the map lacks) is its result; the faulty pass is skipped.
 
 #include "core/base/Result.h"
@@ -106,8 +107,17 @@ FOptionalError BindShaderParameters(FRenderGraphBuilder& graph, const FShaderBin
                                     const void* parameters, FDrawCall& draw);
 
 void AddClearRenderTargetPass(FRenderGraphBuilder& graph, FRdgTexture* texture, const FClearValue& value);
+// Clears only the rectangle (the engine's clear of a viewport).
+void AddClearRenderTargetPass(FRenderGraphBuilder& graph, FRdgTexture* texture, const FClearValue& value,
+                              const FIntRect& rect);
 void AddCopyTexturePass(FRenderGraphBuilder& graph, FRdgTexture* source, FRdgTexture* destination,
                         const FTextureCopy& copy = {});
+
+// The engine's draw of a texture into a texture: a rectangle of the input into a rectangle of the output,
+// whose other texels stay. Rectangles of one size and textures of one format copy; otherwise the input is
+// stretched over the output rectangle, sampled bilinearly.
+void AddDrawTexturePass(FRenderGraphBuilder& graph, FRdgTexture* input, const FIntRect& inputRect,
+                        FRdgTexture* output, const FIntRect& outputRect);
 
 struct FFullscreenStates
 {

@@ -28,7 +28,7 @@ using FOffset = std::array<std::int16_t, 2>;
 
 std::int32_t PageXOf(const FScreenPrimitive& primitive)
 {
-    return static_cast<std::int32_t>(primitive.TextureAttributes[4] | (primitive.TextureAttributes[5] << 8));
+    return primitive.Texture.Page.X;
 }
 
 // Whether the layer is exactly the captured picture's five columns, column 4 first, at the level.
@@ -413,7 +413,7 @@ TEST(LayerPassTest, TheLayerShowsAFollowingWindowWhereItsSpeakerStandsUnderTheTu
     // The box is drawn at (B.x, B.y + 1), moved by the offset.
     ASSERT_FALSE(pass.Frame->Layer.empty());
     const FScreenPrimitive& box = pass.Frame->Layer[0];
-    EXPECT_EQ(box.InterpolationId, 0x10001);
+    EXPECT_EQ(box.InterpolationId, 0x10001u);
     EXPECT_EQ(box.Vertices[0].X, 152.0f);
     EXPECT_EQ(box.Vertices[0].Y, 77.0f);
 }

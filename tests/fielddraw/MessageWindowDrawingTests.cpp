@@ -5,7 +5,6 @@
 
 #include "core/fielddraw/MessageWindowDrawing.h"
 
-#include "core/base/Bytes.h"
 #include "core/field/FieldState.h"
 #include "core/graphics/DrawList.h"
 #include "core/graphics/Vram.h"
@@ -96,13 +95,8 @@ std::ostream& operator<<(std::ostream& out, const FTexture& t)
 
 FTexture TextureOf(const FScreenPrimitive& p)
 {
-    const std::uint8_t* b = p.TextureAttributes.data();
-    return {static_cast<std::int32_t>(LoadU32Le(b + 4)),
-            static_cast<std::int32_t>(LoadU32Le(b + 8)),
-            b[12],
-            b[13],
-            static_cast<std::int32_t>(LoadU32Le(b + 16)),
-            static_cast<std::int32_t>(LoadU32Le(b + 20))};
+    const FScreenTextureAttributes& t = p.Texture;
+    return {t.Page.X, t.Page.Y, t.Page.ColourDepth, t.Page.BlendMode, t.Palette.X, t.Palette.Y};
 }
 
 bool SemiTransparent(const FScreenPrimitive& p)
@@ -389,8 +383,8 @@ TEST(MessageWindowDrawingTest, InterpolationIdsNameTheWindowThePieceAndTheTile)
         FWindowScene scene;
         scene.Open(k);
         const FFieldLayer layer = scene.Draw(k);
-        const std::int32_t base = (k + 1) << 16;
-        std::vector<std::int32_t> frameIds;
+        const std::uint32_t base = static_cast<std::uint32_t>(k + 1) << 16;
+        std::vector<std::uint32_t> frameIds;
         for (const FScreenPrimitive& p : layer)
         {
             const std::string kind = KindOf(p);
@@ -401,14 +395,14 @@ TEST(MessageWindowDrawingTest, InterpolationIdsNameTheWindowThePieceAndTheTile)
             else if (kind == "frame")
                 frameIds.push_back(p.InterpolationId);
             else
-                EXPECT_EQ(p.InterpolationId, 0) << kind << " of window " << k;
+                EXPECT_EQ(p.InterpolationId, 0u) << kind << " of window " << k;
         }
         // Pieces 7 down to 0, each with its tiles counted from 0: the 224-pixel top and bottom edges take 14
         // tiles, the 54-pixel sides 4 (periods of 16), the corners one.
-        std::vector<std::int32_t> expected;
-        const std::int32_t tiles[8] = {1, 4, 1, 4, 1, 14, 1, 14};
-        for (std::int32_t piece = 7; piece >= 0; --piece)
-            for (std::int32_t t = 0; t < tiles[piece]; ++t)
+        std::vector<std::uint32_t> expected;
+        const std::uint32_t tiles[8] = {1, 4, 1, 4, 1, 14, 1, 14};
+        for (std::uint32_t piece = 8; piece-- > 0;)
+            for (std::uint32_t t = 0; t < tiles[piece]; ++t)
                 expected.push_back((base + ((piece + 1) << 8)) | t);
         EXPECT_EQ(frameIds, expected) << k;
     }
@@ -417,11 +411,11 @@ TEST(MessageWindowDrawingTest, InterpolationIdsNameTheWindowThePieceAndTheTile)
 // The smallest rectangle around a piece's tiles of non-zero size.
 FPlace PieceBounds(const FFieldLayer& layer, std::int32_t window, std::int32_t piece)
 {
-    const std::int32_t id = ((window + 1) << 16) + ((piece + 1) << 8);
+    const auto id = static_cast<std::uint32_t>(((window + 1) << 16) + ((piece + 1) << 8));
     std::optional<FPlace> bounds;
     for (const FScreenPrimitive& p : layer)
     {
-        if (KindOf(p) != "frame" || (p.InterpolationId & ~0xFF) != id)
+        if (KindOf(p) != "frame" || (p.InterpolationId & ~0xFFu) != id)
             continue;
         const FPlace t = PlaceOf(p);
         if (t.Width == 0 || t.Height == 0)
@@ -478,7 +472,7 @@ TEST(MessageWindowDrawingTest, AGrowingWindowKeepsItsFrameTilesWithZeroSizeBeyon
 
     const auto frameIds = [](const FFieldLayer& layer)
     {
-        std::vector<std::int32_t> ids;
+        std::vector<std::uint32_t> ids;
         for (const FScreenPrimitive& p : layer)
             if (KindOf(p) == "frame")
                 ids.push_back(p.InterpolationId);
@@ -488,7 +482,7 @@ TEST(MessageWindowDrawingTest, AGrowingWindowKeepsItsFrameTilesWithZeroSizeBeyon
     // The top edge has no width yet: all its 14 tiles sit at X + 8 with width 0; the sides have no height.
     for (const FScreenPrimitive& p : opening)
     {
-        const std::int32_t piece = ((p.InterpolationId >> 8) & 0xFF) - 1;
+        const std::int32_t piece = static_cast<std::int32_t>((p.InterpolationId >> 8) & 0xFF) - 1;
         if (KindOf(p) != "frame" || (piece != 5 && piece != 1))
             continue;
         const FPlace t = PlaceOf(p);
@@ -575,7 +569,7 @@ TEST(MessageWindowDrawingTest, TheFaceShowsItsSlotsPortraitMirroredWhenItsAreaRu
         }
         EXPECT_EQ(TextureOf(face), (FTexture{704, 256, 1, 0, 0, 224 + c.Slot})) << c.Name;
         EXPECT_FALSE(SemiTransparent(face));
-        EXPECT_EQ(face.InterpolationId, (3 << 16) + 2);
+        EXPECT_EQ(face.InterpolationId, (3u << 16) + 2);
     }
 }
 
@@ -717,7 +711,7 @@ TEST(TiledPictureTest, TilesCarryTheTextureAndTheirNumberedIds)
     for (std::size_t t = 0; t < layer.size(); ++t)
     {
         const FScreenPrimitive& tile = layer[t];
-        EXPECT_EQ(tile.InterpolationId, 0x30500 | static_cast<std::int32_t>(t));
+        EXPECT_EQ(tile.InterpolationId, 0x30500u | static_cast<std::uint32_t>(t));
         EXPECT_EQ(TextureOf(tile), (FTexture{640, 256, 0, 2, 256, 244}));
         EXPECT_TRUE(SemiTransparent(tile));
         EXPECT_EQ(GetBlendMode(tile), 2);
@@ -731,7 +725,7 @@ TEST(TiledPictureTest, TilesCarryTheTextureAndTheirNumberedIds)
     ASSERT_EQ(layer.size(), 2u);
     for (const FScreenPrimitive& tile : layer)
     {
-        EXPECT_EQ(tile.InterpolationId, 0) << "no base, no id";
+        EXPECT_EQ(tile.InterpolationId, 0u) << "no base, no id";
         EXPECT_FALSE(SemiTransparent(tile));
     }
 }
@@ -797,7 +791,7 @@ TEST(MessageWindowTextTest, TwoLinesShareABandAndThePaletteShowsTheLinesBits)
             EXPECT_EQ(UvOf(quad), (FUv{0, 20 + 13 * (i / 2)})) << lines << " lines, line " << i;
             EXPECT_EQ(TextureOf(quad), (FTexture{512, 0, 0, 0, i % 2 == 0 ? 256 : 272, 240}))
                 << lines << " lines, line " << i;
-            EXPECT_EQ(quad.InterpolationId, 0);
+            EXPECT_EQ(quad.InterpolationId, 0u);
             EXPECT_FALSE(SemiTransparent(quad));
         }
     }

@@ -61,13 +61,8 @@ struct FTextureOf
 
 FTextureOf TextureOf(const FScreenPrimitive& primitive)
 {
-    const std::uint8_t* bytes = primitive.TextureAttributes.data();
-    return {static_cast<std::int32_t>(LoadU32Le(bytes + 4)),
-            static_cast<std::int32_t>(LoadU32Le(bytes + 8)),
-            bytes[12],
-            bytes[13],
-            static_cast<std::int32_t>(LoadU32Le(bytes + 16)),
-            static_cast<std::int32_t>(LoadU32Le(bytes + 20))};
+    const FScreenTextureAttributes& t = primitive.Texture;
+    return {t.Page.X, t.Page.Y, t.Page.ColourDepth, t.Page.BlendMode, t.Palette.X, t.Palette.Y};
 }
 
 std::ostream& operator<<(std::ostream& out, const FTextureOf& t)
@@ -358,7 +353,7 @@ TEST(OverlayLayerTest, AFadeIsItsColourOverTheFullScreenBlendedByTheLowBitsOfIts
             EXPECT_EQ(GetBlendFlags(quad), SemiTransparentBlendFlags);
             EXPECT_EQ(GetBlendMode(quad), c.Blend);
             EXPECT_EQ(GetClipRect(quad), FullScreen);
-            EXPECT_EQ(quad.InterpolationId, index + 1);
+            EXPECT_EQ(quad.InterpolationId, static_cast<std::uint32_t>(index + 1));
         }
 }
 
@@ -380,7 +375,7 @@ TEST(OverlayLayerTest, TheMenuFadeDarkensByFourTimesItsLevelInEightBits)
         EXPECT_EQ(GetBlendFlags(quad), SemiTransparentBlendFlags);
         EXPECT_EQ(GetBlendMode(quad), 2);
         EXPECT_EQ(GetClipRect(quad), FullScreen);
-        EXPECT_EQ(quad.InterpolationId, 3);
+        EXPECT_EQ(quad.InterpolationId, 3u);
     }
 }
 
@@ -564,7 +559,7 @@ TEST(OverlayLayerTest, ThePictureBlendsColumnsFollowTheZoomAboutTheScreensCentre
                       (FTextureOf{static_cast<std::int32_t>(960 - 64 * i), 256, 2, 0, 0, 0}));
             EXPECT_EQ(ColourOf(quad, 1), (std::array<std::uint8_t, 3>{0x50, 0x50, 0x50}));
             EXPECT_FALSE(SemiTransparent(quad));
-            EXPECT_EQ(quad.InterpolationId, 0);
+            EXPECT_EQ(quad.InterpolationId, 0u);
         }
     }
 }
@@ -753,17 +748,17 @@ TEST(OverlayLayerTest, CompassQuadsCarryTheirIndexInTheirIdsAndTheirOwnTextures)
               (std::array<std::array<float, 2>, 4>{{{5, 6}, {20, 6}, {5, 30}, {20, 31}}}));
     EXPECT_EQ(TextureOf(layer[0]), (FTextureOf{640, 256, 0, 2, 256, 242}));
     EXPECT_EQ(GetBlendFlags(layer[0]), SemiTransparentBlendFlags);
-    EXPECT_EQ(layer[0].InterpolationId, 0xC0000);
+    EXPECT_EQ(layer[0].InterpolationId, 0xC0000u);
     EXPECT_EQ(TextureOf(layer[1]), (FTextureOf{704, 0, 1, 0, 16, 250}));
     EXPECT_FALSE(SemiTransparent(layer[1]));
-    EXPECT_EQ(layer[1].InterpolationId, 0xC0001);
+    EXPECT_EQ(layer[1].InterpolationId, 0xC0001u);
 
     // A count past the 25 quads draws the 25.
     instrument.Count = 200;
     layer.clear();
     DrawInstrumentQuads(instrument, layer);
     ASSERT_EQ(layer.size(), InstrumentQuadCount);
-    EXPECT_EQ(layer.back().InterpolationId, 0xC0000 + 24);
+    EXPECT_EQ(layer.back().InterpolationId, 0xC0000u + 24);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -788,7 +783,7 @@ std::vector<std::int32_t> BoxesInOrder(const FFieldLayer& layer)
     for (const FScreenPrimitive& primitive : layer)
         if ((primitive.InterpolationId & 0xFFFF) == 1 && primitive.InterpolationId >> 16 >= 1 &&
             primitive.InterpolationId >> 16 <= 4)
-            windows.push_back((primitive.InterpolationId >> 16) - 1);
+            windows.push_back(static_cast<std::int32_t>(primitive.InterpolationId >> 16) - 1);
     return windows;
 }
 
@@ -816,7 +811,7 @@ TEST(OverlayLayerTest, AWindowsOffsetMovesEveryPrimitiveItDrawsAndNothingElse)
     // fade and the marker.
     ASSERT_EQ(Describe(still, static_cast<std::uint32_t>(still.size())), "fade1 window marker |");
     ASSERT_GE(still.size(), 7u);
-    EXPECT_EQ(still[1].InterpolationId, 0x20001);
+    EXPECT_EQ(still[1].InterpolationId, 0x20001u);
 
     const FOffsets offsets{{{0, 0}, {5, -3}, {-100, 100}, {0, 0}}};
     overlay.Build(0, &offsets);

@@ -301,14 +301,14 @@ TEST(DrawListInterpolationTest, FloatTransformsOfInstances)
 TEST(DrawListInterpolationTest, ScreenPrimitivesMatchByIdAndVertexCount)
 {
     std::vector<FScreenPrimitive> older(5), newer(4);
-    const std::int32_t olderIds[] = {3, 0, 7, 3, 9};
+    const std::uint32_t olderIds[] = {3, 0, 7, 3, 9};
     for (std::size_t i = 0; i < older.size(); ++i)
     {
         older[i].InterpolationId = olderIds[i];
         older[i].VertexCount = 4;
     }
     older[4].VertexCount = 3;
-    const std::int32_t newerIds[] = {3, 0, 9, 5};
+    const std::uint32_t newerIds[] = {3, 0, 9, 5};
     for (std::size_t i = 0; i < newer.size(); ++i)
     {
         newer[i].InterpolationId = newerIds[i];

@@ -348,7 +348,7 @@ TEST(DrawListTest, ATerrainTrianglesPrimitive)
 TEST(DrawListTest, ScreenQuads)
 {
     FScreenPrimitive gouraud;
-    gouraud.TextureAttributes[3] = 9;
+    gouraud.Texture.Page.X = 9;
     gouraud.InterpolationId = 5;
     InitGouraudQuad(gouraud, {-4, 6, 20, 10},
                     {FRgb{1, 2, 3}, FRgb{4, 5, 6}, FRgb{7, 8, 9}, FRgb{10, 11, 12}});
@@ -363,25 +363,33 @@ TEST(DrawListTest, ScreenQuads)
         EXPECT_EQ(gouraud.Vertices[i].U, 0);
     }
     EXPECT_EQ(gouraud.VertexCount, 4);
-    EXPECT_EQ(gouraud.Untextured, 1);
+    EXPECT_EQ(gouraud.Shaded, 1);
     EXPECT_EQ(gouraud.Textured, 0);
-    EXPECT_EQ(gouraud.TextureAttributes[3], 9); // not written
-    EXPECT_EQ(gouraud.DrawWord, 256u);
-    EXPECT_EQ(gouraud.DrawBytes, (std::array<std::uint8_t, 8>{0, 0, 0, 0, 0, 4, 0, 2}));
-    EXPECT_EQ(gouraud.InterpolationId, 0);
+    EXPECT_EQ(gouraud.Texture.Page.X, 9); // not written
+    EXPECT_EQ(gouraud.TexelBounds, (std::array<std::uint8_t, 4>{}));
+    EXPECT_EQ(gouraud.HasTexelBounds, 0);
+    EXPECT_EQ(gouraud.Modulate, 1);
+    EXPECT_EQ(gouraud.SemiTransparent, 0);
+    EXPECT_EQ(gouraud.SemiMode, 0);
+    EXPECT_EQ(gouraud.Clip, VramClipRect);
+    EXPECT_EQ(gouraud.Unbounded, 0);
+    EXPECT_EQ(gouraud.Marked, 0);
+    EXPECT_EQ(gouraud.InterpolationId, 0u);
 
     FScreenPrimitive textured;
-    std::array<std::uint8_t, 24> attributes{};
-    attributes[0] = 0xAB;
+    FScreenTextureAttributes attributes;
+    attributes.Source = 1;
+    attributes.Page = {768, 256, ColourDepthIndex8, 3};
+    attributes.Palette = {16, 496};
     InitScreenQuad(textured, 10, 20, 32, 8, attributes, 100, 50, {9, 8, 7});
     EXPECT_EQ(textured.Vertices[0].U, 100);
     EXPECT_EQ(textured.Vertices[1].U, 132);
     EXPECT_EQ(textured.Vertices[1].X, 42);
     EXPECT_EQ(textured.Vertices[2].V, 58);
     EXPECT_EQ(textured.Vertices[3].Green, 8);
-    EXPECT_EQ(textured.Untextured, 0);
+    EXPECT_EQ(textured.Shaded, 0);
     EXPECT_EQ(textured.Textured, 1);
-    EXPECT_EQ(textured.TextureAttributes[0], 0xAB);
+    EXPECT_EQ(textured.Texture, attributes);
 }
 
 } // namespace

@@ -8,17 +8,6 @@ namespace Varnoth
 namespace
 {
 
-TEST(ScreenPrimitiveTest, TheAttributeBlockHoldsItsFieldsAtTheirPlaces)
-{
-    FScreenTextureAttributes attributes;
-    attributes.Source = 0x0102;
-    attributes.Page = {768, 256, ColourDepthIndex8, 3};
-    attributes.Palette = {16, 496};
-    const std::array<std::uint8_t, 24> expected = {0x02, 0x01, 0, 0, 0x00, 0x03, 0, 0, 0x00, 0x01, 0, 0,
-                                                   1,    3,    0, 0, 16,   0,    0, 0, 0xF0, 0x01, 0, 0};
-    EXPECT_EQ(attributes.ToBytes(), expected);
-}
-
 TEST(ScreenPrimitiveTest, TheNamedFieldsReadBackAndLeaveTheirNeighbours)
 {
     FScreenPrimitive quad;
@@ -31,16 +20,26 @@ TEST(ScreenPrimitiveTest, TheNamedFieldsReadBackAndLeaveTheirNeighbours)
 
     SetClipRect(quad, {-8192, -8192, 16704, 16608});
     EXPECT_EQ(GetClipRect(quad), (FScreenClipRect{-8192, -8192, 16704, 16608}));
-    EXPECT_EQ(quad.DrawBytes, (std::array<std::uint8_t, 8>{0x00, 0xE0, 0x00, 0xE0, 0x40, 0x41, 0xE0, 0x40}));
+    EXPECT_EQ(quad.Clip, (FScreenClipRect{-8192, -8192, 16704, 16608}));
 
     SetBlendFlags(quad, WholeQuadBlendFlags);
     SetBlendMode(quad, 2);
-    EXPECT_EQ(quad.DrawWord, 0x02020100u);
+    EXPECT_EQ(quad.Modulate, 1);
+    EXPECT_EQ(quad.SemiTransparent, 2);
+    EXPECT_EQ(quad.SemiMode, 2);
     EXPECT_EQ(GetBlendFlags(quad), 0x0201);
     SetTintMark(quad, false);
-    EXPECT_EQ(quad.DrawWord, 0x02020000u);
+    EXPECT_EQ(quad.Modulate, 0);
+    EXPECT_EQ(quad.SemiTransparent, 2);
+    EXPECT_EQ(quad.SemiMode, 2);
     EXPECT_FALSE(GetTintMark(quad));
     EXPECT_EQ(GetBlendMode(quad), 2);
+    // The setters touch only their own fields.
+    EXPECT_EQ(quad.HasTexelBounds, 0);
+    EXPECT_EQ(quad.TexelBounds, (std::array<std::uint8_t, 4>{}));
+    EXPECT_EQ(quad.Unbounded, 0);
+    EXPECT_EQ(quad.Marked, 0);
+    EXPECT_EQ(quad.Clip, (FScreenClipRect{-8192, -8192, 16704, 16608}));
 }
 
 } // namespace

@@ -158,12 +158,12 @@ TEST(BootNoticeTest, TheBootNoticeFadesInHoldsAndFadesOut)
     FScreenTextureAttributes attributes;
     attributes.Page = {640, 0, ColourDepthIndex4, 0};
     attributes.Palette = {0, 240};
-    EXPECT_EQ(quad.TextureAttributes, attributes.ToBytes());
+    EXPECT_EQ(quad.Texture, attributes);
     EXPECT_EQ(quad.Vertices[0].X, 32.0f);
     EXPECT_EQ(quad.Vertices[3].Y, 136.0f);
     EXPECT_EQ(quad.Vertices[0].U, 0.0f);
     EXPECT_EQ(quad.Vertices[3].U, 256.0f);
-    EXPECT_EQ(quad.InterpolationId, 1);
+    EXPECT_EQ(quad.InterpolationId, 1u);
 }
 
 TEST(BootNoticeTest, ASkippableNoticeWaitsForANewPressAfterItsFadeIn)
@@ -229,7 +229,7 @@ TEST(BootNoticeTest, TheTranslationsPictureTakesTheBootNoticesPlace)
     stepped.Step(0);
     stepped.Draw(list);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1].InterpolationId, 2);
+    EXPECT_EQ(list[1].InterpolationId, 2u);
     EXPECT_EQ(list[1].Vertices[0].X, 256.0f);
 }
 

@@ -110,7 +110,7 @@ TEST(DialogueLogTest, WithoutMessagesTheLogSaysSo)
     ASSERT_EQ(list.size(), 3u); // the background twice and the one line; no scroll bar
     for (std::size_t i = 0; i < 2; ++i)
     {
-        EXPECT_EQ(list[i].Untextured, 1);
+        EXPECT_EQ(list[i].Shaded, 1);
         EXPECT_EQ(list[i].Vertices[3].X, 320.0f);
         EXPECT_EQ(list[i].Vertices[3].Y, 224.0f);
         EXPECT_EQ(list[i].Vertices[2].Blue, 90);
@@ -327,7 +327,7 @@ TEST(DialogueLogTest, VisibleLinesAreSpritesOfTheirPairsRows)
         FScreenTextureAttributes attributes;
         attributes.Page = {0, 0, ColourDepthIndex4, 0};
         attributes.Palette = {k % 2 == 0 ? 0 : 16, 496};
-        EXPECT_EQ(sprite.TextureAttributes, attributes.ToBytes()) << k;
+        EXPECT_EQ(sprite.Texture, attributes) << k;
         EXPECT_EQ(GetClipRect(sprite), DialogueTextClipRect);
     }
     // The image holds the five lines in three pairs of rows, even lines in the low bits of each pixel.
@@ -440,7 +440,7 @@ TEST(DialogueLogTest, AWideLineIsTwoSpritesAndEndsAtColumn320)
     FScreenTextureAttributes second;
     second.Page = {64, 0, ColourDepthIndex4, 0};
     second.Palette = {0, 496};
-    EXPECT_EQ(list[3].TextureAttributes, second.ToBytes());
+    EXPECT_EQ(list[3].Texture, second);
 
     // The glyph at 309 is drawn up to column 320 and nothing of it reaches the next rows; the one at 312
     // is not drawn.

@@ -150,7 +150,7 @@ TEST(NoticeLineTest, StripsCoverTheWidthInPagesOf256)
                 FScreenTextureAttributes attributes;
                 attributes.Page = {256 * static_cast<std::int32_t>(s), 0, ColourDepthDirect,
                                    static_cast<std::uint8_t>(image == 0 ? 2 : 1)};
-                EXPECT_EQ(strip.TextureAttributes, attributes.ToBytes());
+                EXPECT_EQ(strip.Texture, attributes);
                 EXPECT_EQ(GetBlendMode(strip), image == 0 ? 2 : 1);
                 EXPECT_EQ(GetBlendFlags(strip), SemiTransparentBlendFlags);
                 EXPECT_EQ(GetClipRect(strip), ScreenClipRect);

@@ -99,7 +99,7 @@ TEST(ChapterCardTest, TheCardIsThreeBandsAndTheTitle)
     for (std::size_t b = 0; b < 3; ++b)
     {
         const FScreenPrimitive& band = list[b];
-        EXPECT_EQ(band.Untextured, 1);
+        EXPECT_EQ(band.Shaded, 1);
         EXPECT_EQ(band.Vertices[0].X, -8192.0f);
         EXPECT_EQ(band.Vertices[1].X, 8512.0f);
         EXPECT_EQ(band.Vertices[0].Y, bands[b].Top);

@@ -321,6 +321,18 @@ TEST_F(ButtonGlyphSubsystemTest, EveryChangeOfTheSettingsMovesTheSerialOnceWhate
     EXPECT_EQ(Glyphs.GetStyleSerial(), 4);
 }
 
+TEST_F(ButtonGlyphSubsystemTest, TheSettingsHandlerCountsEachChangeAndTellsTheListeners)
+{
+    Glyphs.CountSettingsChange();
+    EXPECT_EQ(Glyphs.GetStyleSerial(), 1);
+    EXPECT_EQ(Broadcasts, 1);
+    // The handler is the one on the settings' event: a change of the settings counts the same way.
+    Game.ChangeControls([](FControlSettings& controls) { controls.MouseSensitivity = 7; });
+    EXPECT_EQ(Glyphs.GetStyleSerial(), 2);
+    EXPECT_EQ(Broadcasts, 2);
+    EXPECT_EQ(Glyphs.GetEffectiveStyle(), Keyboard);
+}
+
 TEST_F(ButtonGlyphSubsystemTest, DescribesPadButtonsInTheStyleOfTheDeviceInUse)
 {
     struct FCase

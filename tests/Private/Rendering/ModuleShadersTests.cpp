@@ -163,12 +163,19 @@ TEST_F(ModuleShadersOnGpu, BlockOffsetsAndBindingsMatchTheDriversReflection)
                         EXPECT_EQ(static_cast<std::uint32_t>(offset), value.Slot)
                             << where << " " << value.Name;
                     }
-                    const bool replacementRead = d != &FScreenDrawListPS::Declaration() || permutation == 1;
+                    // The screen draw list reads the array of decoded textures in its first permutation and
+                    // video memory with the replacement tables in its second.
+                    const auto isRead = [&](const std::string& name)
+                    {
+                        if (d != &FScreenDrawListPS::Declaration())
+                            return true;
+                        const bool vramSide = name == "Vram" || name.starts_with("Replacement");
+                        return vramSide == (permutation == 1);
+                    };
                     for (const Gpu::FShaderBoundMember& texture : layout.Textures)
                     {
                         const GLint location = glGetUniformLocation(program, texture.Name.c_str());
-                        const bool replacementMember = texture.Name.starts_with("Replacement");
-                        if (replacementMember && !replacementRead)
+                        if (!isRead(texture.Name))
                         {
                             EXPECT_EQ(location, -1) << where << " must not read " << texture.Name;
                             continue;

@@ -132,17 +132,32 @@ TEST(GpuChecks, DrawsNeedTargetsViewportsAndRangesInside)
     EXPECT_TRUE(draw([](FDrawCall& c) { c.Viewport = {{8, 8}, {8, 9}}; })) << "empty viewport";
     EXPECT_TRUE(draw([](FDrawCall& c) { c.VertexCount = 0; })) << "no vertices";
     EXPECT_TRUE(draw([](FDrawCall& c) { std::swap(c.VertexShader, c.PixelShader); })) << "stages swapped";
+    const auto scissor = [&](FIntRect rect)
+    {
+        return !draw(
+            [&](FDrawCall& c)
+            {
+                c.ScissorEnabled = true;
+                c.Scissor = rect;
+            });
+    };
+    EXPECT_TRUE(scissor({{0, 8}, {64, 8}})) << "an empty scissor draws nothing";
+    EXPECT_FALSE(scissor({{0, 8}, {64, 7}})) << "an inverted scissor";
+    EXPECT_FALSE(scissor({{0, 0}, {64, 33}})) << "a scissor past the target";
     struct FRange
     {
         const char* Name;
         std::uint32_t First;
         std::uint32_t Count;
         bool Valid;
+        std::uint32_t Base = 0;
     };
     const FRange ranges[] = {
         {"the last vertices of the buffer", 3, 3, true},
         {"one vertex past the buffer", 4, 3, false},
         {"a range whose end overflows 32 bits", 0xFFFFFFFFu, 2, false},
+        {"the last vertices, counted from the shader's base", 0, 3, true, 3},
+        {"a base that moves the range past the buffer", 1, 3, false, 3},
     };
     for (const FRange& range : ranges)
         EXPECT_EQ(!draw(
@@ -152,6 +167,7 @@ TEST(GpuChecks, DrawsNeedTargetsViewportsAndRangesInside)
                           c.RangeStride = 64;
                           c.FirstVertex = range.First;
                           c.VertexCount = range.Count;
+                          c.RangeBase = range.Base;
                       }),
                   range.Valid)
             << range.Name;

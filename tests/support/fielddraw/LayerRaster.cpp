@@ -2,8 +2,6 @@
 
 #include "tests/support/fielddraw/LayerRaster.h"
 
-#include "core/base/Bytes.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -32,15 +30,11 @@ FRasterState RasterStateOf(const FScreenPrimitive& primitive)
     state.Textured = primitive.Textured != 0;
     state.RawTexture = !GetTintMark(primitive);
     state.SemiTransparent = (GetBlendFlags(primitive) >> 8) != 0;
-    const std::uint8_t* bytes = primitive.TextureAttributes.data();
     // A textured primitive blends as its texture page says, an untextured one by its own mode.
-    state.BlendMode = static_cast<std::uint8_t>((state.Textured ? bytes[13] : GetBlendMode(primitive)) & 3);
-    state.Page.X = static_cast<std::int32_t>(LoadU32Le(bytes + 4));
-    state.Page.Y = static_cast<std::int32_t>(LoadU32Le(bytes + 8));
-    state.Page.ColourDepth = bytes[12];
-    state.Page.BlendMode = bytes[13];
-    state.Clut.X = static_cast<std::int32_t>(LoadU32Le(bytes + 16));
-    state.Clut.Y = static_cast<std::int32_t>(LoadU32Le(bytes + 20));
+    state.BlendMode = static_cast<std::uint8_t>(
+        (state.Textured ? primitive.Texture.Page.BlendMode : GetBlendMode(primitive)) & 3);
+    state.Page = primitive.Texture.Page;
+    state.Clut = primitive.Texture.Palette;
     return state;
 }
 
