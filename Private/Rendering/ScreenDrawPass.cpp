@@ -188,6 +188,39 @@ TResult<Gpu::FGpuTextureRef> CreateTextureArray(Gpu::IGpuDevice& device, const s
     return device.CreateTexture(desc, &contents);
 }
 
+FScreenDrawRangeView ScreenDrawRangeViewOf(const FScreenDrawRange& range)
+{
+    FScreenDrawRangeView view;
+    if (range.Primitives)
+        view.Primitives = *range.Primitives;
+    if (range.OtherPrimitives && range.MatchMap)
+    {
+        view.OtherPrimitives = *range.OtherPrimitives;
+        view.MatchMap = *range.MatchMap;
+    }
+    view.Fraction = range.Fraction;
+    view.First = range.First;
+    view.End = range.End;
+    view.XShift = range.XShift;
+    view.SkipMarked = range.SkipMarked;
+    return view;
+}
+
+FScreenDrawTextureLookup ScreenDrawTextureLookupOf(const FScreenDrawTextures* textures, bool readsVram)
+{
+    return [textures, readsVram](const FScreenPrimitive& primitive)
+    {
+        if (!primitive.Textured)
+            return FScreenDrawTexture{};
+        if (readsVram)
+            return VramTextureOf(primitive);
+        const std::int32_t slot =
+            textures ? FindScreenTextureSlot(*textures, primitive.Texture) : ScreenDrawUntextured;
+        // A description the table does not hold leaves the primitive out.
+        return FScreenDrawTexture{slot == ScreenDrawUntextured ? -1 : slot, 0};
+    };
+}
+
 void AddScreenDrawPass(Gpu::FRenderGraphBuilder& graph, const FScreenDrawSources& sources,
                        const FScreenDrawRange& range, Gpu::FRdgTexture* target,
                        const Gpu::FIntRect& targetRect, Gpu::FIntPoint sourceSize)
@@ -199,34 +232,14 @@ void AddScreenDrawPass(Gpu::FRenderGraphBuilder& graph, const FScreenDrawSources
         return;
     const Gpu::FIntPoint targetSize = target->GetDesc().Extent;
 
-    FScreenDrawRangeView view;
-    view.Primitives = *range.Primitives;
-    if (range.OtherPrimitives && range.MatchMap)
-    {
-        view.OtherPrimitives = *range.OtherPrimitives;
-        view.MatchMap = *range.MatchMap;
-    }
-    view.Fraction = range.Fraction;
-    view.First = range.First;
-    view.End = range.End;
-    view.XShift = range.XShift;
-    view.SkipMarked = range.SkipMarked;
+    const FScreenDrawRangeView view = ScreenDrawRangeViewOf(range);
     const FScreenDrawExtent extent =
         ComputeScreenDrawExtent(targetRect.Min.X, targetRect.Min.Y, targetRect.Max.X, targetRect.Max.Y,
                                 sourceSize.X, sourceSize.Y, targetSize.X, targetSize.Y, range.XShift);
 
     const FScreenDrawTextures* textures = sources.Textures;
     const bool readsVram = sources.Vram != nullptr;
-    const FScreenDrawTextureLookup lookup = [textures, readsVram](const FScreenPrimitive& primitive)
-    {
-        if (!primitive.Textured)
-            return FScreenDrawTexture{};
-        if (readsVram)
-            return VramTextureOf(primitive);
-        const std::int32_t slot =
-            textures ? FindScreenTextureSlot(*textures, primitive.Texture) : ScreenDrawUntextured;
-        return FScreenDrawTexture{slot == ScreenDrawUntextured ? -1 : slot, 0};
-    };
+    const FScreenDrawTextureLookup lookup = ScreenDrawTextureLookupOf(textures, readsVram);
     FScreenDrawExpansion expansion;
     if (FOptionalError error = ExpandScreenDrawRange(view, extent, lookup, expansion))
     {

@@ -78,6 +78,12 @@ struct FScreenDrawSources
     FVramTexture* Vram = nullptr;
 };
 
+// The range as the expansion reads it, and the texture each textured primitive reads: video memory when
+// the pass reads it, else the slot of the screen draw textures (a description
+// they do not hold leaves the primitive out).
+FScreenDrawRangeView ScreenDrawRangeViewOf(const FScreenDrawRange& range);
+FScreenDrawTextureLookup ScreenDrawTextureLookupOf(const FScreenDrawTextures* textures, bool readsVram);
+
 // Draws the range into `targetRect` (x0, y0, x1, y1 in target pixels) of the target; `sourceSize` is the
 // source picture's extent in screen units (320 x 224, 320 x 216, ...).
 void AddScreenDrawPass(Gpu::FRenderGraphBuilder& graph, const FScreenDrawSources& sources,

@@ -189,33 +189,13 @@ FOptionalError DrawScreenDrawReference(FRgbaImage& target, const FScreenDrawRefe
     const std::int32_t tw = target.Width;
     const std::int32_t th = target.Height;
 
-    FScreenDrawRangeView view;
-    view.Primitives = *range.Primitives;
-    if (range.OtherPrimitives && range.MatchMap)
-    {
-        view.OtherPrimitives = *range.OtherPrimitives;
-        view.MatchMap = *range.MatchMap;
-    }
-    view.Fraction = range.Fraction;
-    view.First = range.First;
-    view.End = range.End;
-    view.XShift = range.XShift;
-    view.SkipMarked = range.SkipMarked;
+    const FScreenDrawRangeView view = ScreenDrawRangeViewOf(range);
     const FScreenDrawExtent extent =
         ComputeScreenDrawExtent(targetRect.Min.X, targetRect.Min.Y, targetRect.Max.X, targetRect.Max.Y,
                                 sourceSize.X, sourceSize.Y, tw, th, range.XShift);
     const FScreenDrawTextures* textures = sources.Textures;
     const bool readsVram = sources.Vram != nullptr;
-    const FScreenDrawTextureLookup lookup = [textures, readsVram](const FScreenPrimitive& primitive)
-    {
-        if (!primitive.Textured)
-            return FScreenDrawTexture{};
-        if (readsVram)
-            return VramTextureOf(primitive);
-        const std::int32_t slot =
-            textures ? FindScreenTextureSlot(*textures, primitive.Texture) : ScreenDrawUntextured;
-        return FScreenDrawTexture{slot == ScreenDrawUntextured ? -1 : slot, 0};
-    };
+    const FScreenDrawTextureLookup lookup = ScreenDrawTextureLookupOf(textures, readsVram);
     FScreenDrawExpansion expansion;
     if (FOptionalError error = ExpandScreenDrawRange(view, extent, lookup, expansion))
         return error;
