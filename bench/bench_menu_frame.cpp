@@ -1,0 +1,411 @@
+// One display frame of a busy menu: 2,000 console packets (draw-mode changes; flat, Gouraud and textured
+// triangles and quads, some semi-transparent; lines and polylines; flat and textured rectangles), blended
+// with the game frame before, where the same items stand two pixels away under the same ids and one item
+// in ten is new.
+//
+// (a) BuildScreenDrawList of that frame at the display frame's fraction, then the game screen's choice of
+//     the picture (FGameLoopScreen::GetPicture, with the overlays it lays over), the built list being the
+//     screen's program picture: against the 1 ms that the picture side may take a display frame
+//     ("build_over_limit" and the printed ratio).
+// (b) The screen draw pass of that list over video memory into 1,280 x 960 on the headless Mesa context
+//     (llvmpipe on a machine without a GPU), and in the same run a draw of a whole 1,280 x 960 texture into
+//     the target (AddDrawTexturePass: the copy of one of that size, and the stretch of a 320 x 240 one), as
+//     shares of a 240 Hz display frame (4.17 ms). Skipped, with the reason, without a headless context.
+
+#include "Private/Rendering/ModuleShaders.h"
+#include "Private/Rendering/RenderResources.h"
+#include "Private/Rendering/ScreenDrawPass.h"
+#include "Private/Rendering/ScreenPictures.h"
+#include "Private/Rendering/VramTexture.h"
+#include "Private/Screens/PicturePool.h"
+#include "core/graphics/ScreenDrawList.h"
+#include "core/kernel/GameProgram.h"
+#include "platform/Gpu/GlDevice.h"
+#include "platform/Gpu/RenderCommands.h"
+#include "tests/support/Private/Screens/ScreenFixtures.h"
+#include "tests/support/graphics/PacketFrameBuilder.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace Varnoth;
+namespace Support = Varnoth::Test;
+using FClock = std::chrono::steady_clock;
+
+constexpr std::size_t MenuPackets = 2000;
+constexpr double PictureSideLimit = 1e-3;
+constexpr double FrameAt240Hz = 1.0 / 240.0;
+constexpr Gpu::FIntPoint TargetSize{1280, 960};
+constexpr Gpu::FIntPoint MenuSize{320, 224};
+
+// The menu's textures: a 4-bit page at (640, 0) and an 8-bit one at (704, 0), their palettes on row 480.
+constexpr std::uint16_t FourBitPage = 10 | (0 << 7);
+constexpr std::uint16_t EightBitPage = 11 | (1 << 7);
+constexpr std::uint16_t FourBitClut = (0 / 16) | (480 << 6);
+constexpr std::uint16_t EightBitClut = (16 / 16) | (481 << 6);
+
+// Seconds per display frame, for the lines printed at the end.
+struct FTimes
+{
+    double Build = 0;
+    double Pass = 0;
+    double Copy = 0;
+    double Stretch = 0;
+    std::string GpuSkipped;
+    ~FTimes()
+    {
+        if (Build > 0)
+            std::printf("build and picture choice %.1f us a display frame; ratio to the 1 ms limit: %.3f\n",
+                        Build * 1e6, Build / PictureSideLimit);
+        if (!GpuSkipped.empty())
+            std::printf("screen draw pass skipped: %s\n", GpuSkipped.c_str());
+        else if (Pass > 0 && Copy > 0 && Stretch > 0)
+            std::printf("screen draw pass at 1280 x 960 %.3f ms: share of 4.17 ms %.3f\n"
+                        "copy of 1280 x 960 %.3f ms: share of 4.17 ms %.3f\n"
+                        "stretch of 320 x 240 to 1280 x 960 %.3f ms: share of 4.17 ms %.3f\n"
+                        "ratio pass/copy: %.2f, pass/stretch: %.2f\n",
+                        Pass * 1e3, Pass / FrameAt240Hz, Copy * 1e3, Copy / FrameAt240Hz, Stretch * 1e3,
+                        Stretch / FrameAt240Hz, Pass / Copy, Pass / Stretch);
+    }
+} Times;
+
+Support::FPacketColour RandomColour(std::mt19937& random)
+{
+    return {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+            static_cast<std::uint8_t>(random())};
+}
+
+// The menu's packets of one game frame, every item `shift` pixels across; item ids are 1, 2, ... and those
+// of the items new in the current frame (one in ten) are left out when `previous`. Sized as a menu's:
+// glyphs of 8-12 x 10-12, icons of 16 x 16, gauges and bars of 16-48 x 4-8, a few window panels.
+std::vector<FGpuPacket> MenuFramePackets(std::int16_t shift, bool previous)
+{
+    std::mt19937 random(11);
+    std::vector<FGpuPacket> packets;
+    packets.reserve(MenuPackets);
+    for (std::size_t i = 0; packets.size() < MenuPackets; ++i)
+    {
+        const auto x = static_cast<std::int16_t>(random() % 272 + shift);
+        const auto y = static_cast<std::int16_t>(random() % 200);
+        const auto glyphWidth = static_cast<std::int16_t>(random() % 5 + 8);
+        const auto glyphHeight = static_cast<std::int16_t>(random() % 3 + 10);
+        const auto barWidth = static_cast<std::int16_t>(random() % 33 + 16);
+        const auto barHeight = static_cast<std::int16_t>(random() % 5 + 4);
+        const auto u = static_cast<std::uint8_t>(random() % 200);
+        const auto v = static_cast<std::uint8_t>(random() % 200);
+        const Support::FPacketColour colour = RandomColour(random);
+        const auto id = static_cast<std::uint32_t>(i + 1);
+        const std::uint32_t itemId = previous && i % 10 == 9 ? 0 : id;
+        const auto at = [&](std::int16_t dx, std::int16_t dy, std::uint8_t du = 0, std::uint8_t dv = 0)
+        {
+            return Support::PacketVertex(static_cast<std::int16_t>(x + dx), static_cast<std::int16_t>(y + dy),
+                                         static_cast<std::uint8_t>(u + du), static_cast<std::uint8_t>(v + dv),
+                                         colour);
+        };
+        const auto quad = [&](std::uint8_t code, std::int16_t w, std::int16_t h)
+        {
+            const auto wu = static_cast<std::uint8_t>(w);
+            const auto hv = static_cast<std::uint8_t>(h);
+            return Support::MakePolygonPacket(
+                code, {at(0, 0), at(w, 0, wu), at(0, h, 0, hv), at(w, h, wu, hv)}, itemId);
+        };
+        switch (i % 10)
+        {
+        case 0: // a draw-mode change: the page and the semi-transparency mode of what follows
+            packets.push_back(Support::MakeDrawModePacket(
+                static_cast<std::uint32_t>((i / 10) % 2 ? FourBitPage : EightBitPage) |
+                static_cast<std::uint32_t>(((i / 10) % 4) << 5)));
+            break;
+        case 1: // a flat triangle, a cursor's arrow
+            packets.push_back(
+                Support::MakePolygonPacket(0x20, {at(0, 0), at(glyphWidth, 6), at(0, 12)}, itemId));
+            break;
+        case 2: // a Gouraud quad: a window's panel one time in ten, else a gauge
+        {
+            FGpuPacket panel = i % 100 == 2 ? quad(0x38, 128, 64) : quad(0x38, barWidth, barHeight);
+            panel.Vertices[3].Red = 20;
+            packets.push_back(panel);
+            break;
+        }
+        case 3: // a glyph
+        case 4:
+            packets.push_back(
+                Support::WithTexture(quad(0x2C, glyphWidth, glyphHeight), FourBitPage, FourBitClut));
+            break;
+        case 5: // a semi-transparent glyph, a shadow
+            packets.push_back(Support::WithTexture(quad(0x2E, glyphWidth, glyphHeight),
+                                                   static_cast<std::uint16_t>(EightBitPage | (1 << 5)),
+                                                   EightBitClut));
+            break;
+        case 6: // a textured Gouraud triangle
+            packets.push_back(Support::WithTexture(
+                Support::MakePolygonPacket(0x34, {at(0, 0), at(16, 0, 16), at(0, 16, 0, 16)}, itemId),
+                FourBitPage, FourBitClut));
+            break;
+        case 7: // a line and a polyline, the frames' edges
+            if (i % 20 == 7)
+                packets.push_back(
+                    Support::MakeLinePacket(x, y, static_cast<std::int16_t>(x + barWidth), y, colour));
+            else
+                packets.push_back(
+                    Support::MakePolylinePacket({at(0, 0), at(barWidth, 0), at(barWidth, 12), at(0, 12)}, 4));
+            packets.back().InterpolationId = itemId;
+            break;
+        case 8: // a flat rectangle, a bar
+            packets.push_back(Support::MakeRectanglePacket(0x62, x, y, barWidth, barHeight, 0, 0, colour));
+            packets.back().InterpolationId = itemId;
+            break;
+        default: // a textured rectangle, an icon
+            packets.push_back(Support::WithTexture(
+                Support::MakeRectanglePacket(0x64, x, y, 16, 16, u, v, colour), 0, FourBitClut));
+            packets.back().InterpolationId = itemId;
+            break;
+        }
+    }
+    return packets;
+}
+
+struct FMenuFrames
+{
+    FPacketFrame Previous;
+    FPacketFrame Current;
+};
+const FMenuFrames& MenuFrames()
+{
+    static const FMenuFrames frames = []
+    {
+        FMenuFrames made;
+        made.Previous.Packets = MenuFramePackets(0, true);
+        made.Current.Packets = MenuFramePackets(2, false);
+        return made;
+    }();
+    return frames;
+}
+
+// The menu's video memory: noise in both pages, palettes of colours that are not 0.
+FVram MenuVram()
+{
+    std::mt19937 random(5);
+    FVram vram;
+    const auto upload = [&](std::uint16_t x, std::uint16_t y, std::int16_t width, std::int16_t height)
+    {
+        FVramImage image;
+        image.X = x;
+        image.Y = y;
+        image.Width = width;
+        image.Height = height;
+        image.Units.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (std::uint16_t& unit : image.Units)
+            unit = static_cast<std::uint16_t>(random() | 1);
+        vram.Upload(image);
+    };
+    upload(640, 0, 64, 256);
+    upload(704, 0, 128, 256);
+    upload(0, 480, 16, 1);
+    upload(16, 481, 256, 1);
+    return vram;
+}
+
+// (a): per display frame, the list built at that frame's fraction into a pooled list held by a pooled
+// picture, which the screen then chooses with its overlays. The menu's picture builder is not written
+// yet; its list picture stands in as the screen's fallback, which the screen chooses for a program without
+// a picture builder of its own (a fake program under the battle's code here: the runner starts the Menu
+// program only from another program).
+void BM_MenuFrameBuildAndPictureChoice(benchmark::State& state)
+{
+    const FMenuFrames& frames = MenuFrames();
+    Support::FScreenRig rig;
+    rig.GiveConsole();
+    rig.StartFakeProgram(BattleProgramCode);
+    FGameLoopScreen& screen = *rig.Screen;
+    FScreenDrawListBuilder builder;
+    TPicturePool<std::vector<FScreenPrimitive>> lists;
+    TPicturePool<FScreenListPicture> pictures;
+    const float fractions[4] = {0.25f, 0.5f, 0.75f, 1.0f}; // a 60 Hz game frame's four 240 Hz display frames
+    std::size_t frame = 0;
+    const auto started = FClock::now();
+    for (auto _ : state)
+    {
+        const float fraction = fractions[frame++ % 4];
+        std::shared_ptr<std::vector<FScreenPrimitive>> list = lists.Take();
+        BuildScreenDrawList(builder, frames.Current, &frames.Previous, fraction, *list);
+        std::shared_ptr<FScreenListPicture> picture = pictures.Take();
+        picture->Size = MenuSize;
+        picture->List = std::move(list);
+        picture->Fraction = 1.0f;
+        screen.FallbackPicture = std::move(picture);
+        std::shared_ptr<IScreenPicture> top = screen.GetPicture();
+        benchmark::DoNotOptimize(top.get());
+    }
+    const double seconds = std::chrono::duration<double>(FClock::now() - started).count();
+    Times.Build = seconds / static_cast<double>(state.iterations());
+    screen.LastPicture.reset();
+    std::vector<FScreenPrimitive> built;
+    BuildScreenDrawList(builder, frames.Current, &frames.Previous, 0.5f, built);
+    state.counters["primitives"] = static_cast<double>(built.size());
+    state.counters["build_over_limit"] = Times.Build / PictureSideLimit;
+}
+BENCHMARK(BM_MenuFrameBuildAndPictureChoice)->Unit(benchmark::kMicrosecond);
+
+// One render side for the GPU benchmarks: commands run at once on this thread, where the context is.
+Gpu::FRenderCommandQueue* Queue()
+{
+    static std::unique_ptr<Gpu::FRenderCommandQueue> queue = []
+    {
+        Gpu::FRenderStart start;
+        start.MakeDevice = [] { return Gpu::FGlDevice::CreateHeadless(); };
+        const auto shaders = ModuleShaderDeclarations();
+        start.Shaders.assign(shaders.begin(), shaders.end());
+        start.Sources = ModuleShaderSources();
+        TResult<std::unique_ptr<Gpu::FRenderCommandQueue>> made =
+            Gpu::FRenderCommandQueue::StartInline(start);
+        if (!made)
+        {
+            Times.GpuSkipped = "no headless OpenGL context: " + made.Error().What();
+            return std::unique_ptr<Gpu::FRenderCommandQueue>();
+        }
+        return std::move(*made);
+    }();
+    return queue.get();
+}
+
+Gpu::FGpuTextureRef MakeTarget(Gpu::FRenderCommandQueue& queue, const char* name, Gpu::FIntPoint size)
+{
+    Gpu::FGpuTextureRef texture;
+    queue.Enqueue("MakeTarget",
+                  [&](Gpu::FRhiCommandList& list)
+                  {
+                      Gpu::FGpuTextureDesc desc = MakeTextureDesc(name, size, Gpu::EPixelFormat::R8G8B8A8);
+                      desc.Flags = Gpu::TextureRenderTargetable | Gpu::TextureShaderResource;
+                      TResult<Gpu::FGpuTextureRef> made = list.Device().CreateTexture(desc);
+                      if (made)
+                          texture = *made;
+                  });
+    queue.Flush();
+    return texture;
+}
+
+// Seconds of one graph of the passes `add` gives, executed and finished on the GPU; none on a fault.
+template <class Add> double TimeGraph(Gpu::FRenderCommandQueue& queue, Add&& add, bool& failed)
+{
+    glFinish();
+    const auto t0 = FClock::now();
+    queue.Enqueue("MenuFrameGraph",
+                  [&](Gpu::FRhiCommandList& list)
+                  {
+                      Gpu::FRenderGraphBuilder graph(list);
+                      add(graph);
+                      if (FOptionalError error = graph.Execute())
+                      {
+                          std::fprintf(stderr, "graph failed: %s\n", error->What().c_str());
+                          failed = true;
+                      }
+                  });
+    queue.Flush();
+    glFinish();
+    return std::chrono::duration<double>(FClock::now() - t0).count();
+}
+
+// (b): range 0 the screen draw pass, 1 the copy of a 1,280 x 960 texture, 2 the stretch of a 320 x 240 one.
+void BM_MenuFrameOnGpu(benchmark::State& state)
+{
+    Gpu::FRenderCommandQueue* queue = Queue();
+    if (!queue)
+    {
+        state.SkipWithError(Times.GpuSkipped.c_str());
+        return;
+    }
+    const FMenuFrames& frames = MenuFrames();
+    FScreenDrawListBuilder builder;
+    std::vector<FScreenPrimitive> list;
+    BuildScreenDrawList(builder, frames.Current, &frames.Previous, 0.5f, list);
+    const FVram vram = MenuVram();
+    std::shared_ptr<FVramTexture> vramTexture = MakeVramTexture(*queue);
+    FollowVram(*vramTexture, vram);
+    const Gpu::FGpuTextureRef target = MakeTarget(*queue, "MenuFrameTarget", TargetSize);
+    const Gpu::FGpuTextureRef large = MakeTarget(*queue, "MenuFrameCopySource", TargetSize);
+    const Gpu::FGpuTextureRef small = MakeTarget(*queue, "MenuFrameStretchSource", {320, 240});
+    if (!target || !large || !small)
+    {
+        state.SkipWithError("the targets could not be made");
+        return;
+    }
+    const FPictureTarget where{{{0, 0}, TargetSize}};
+    const Gpu::FIntRect menuRect = where.FitCentred(MenuSize);
+    FScreenDrawRange range;
+    range.Primitives = &list;
+
+    const auto add = [&](Gpu::FRenderGraphBuilder& graph)
+    {
+        Gpu::FRdgTexture* output = graph.RegisterExternalTexture(target);
+        switch (state.range(0))
+        {
+        case 0:
+            AddScreenDrawPass(graph, {nullptr, vramTexture.get()}, range, output, menuRect, MenuSize);
+            break;
+        case 1:
+            Gpu::AddDrawTexturePass(graph, graph.RegisterExternalTexture(large), {{0, 0}, TargetSize}, output,
+                                    {{0, 0}, TargetSize});
+            break;
+        default:
+            Gpu::AddDrawTexturePass(graph, graph.RegisterExternalTexture(small), {{0, 0}, {320, 240}}, output,
+                                    {{0, 0}, TargetSize});
+            break;
+        }
+    };
+    bool failed = false;
+    TimeGraph(*queue, add, failed); // the first run makes the programs and buffers
+    double total = 0;
+    for (auto _ : state)
+    {
+        const double seconds = TimeGraph(*queue, add, failed);
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (failed)
+    {
+        state.SkipWithError("a graph failed");
+        return;
+    }
+    const double seconds = total / static_cast<double>(state.iterations());
+    (state.range(0) == 0 ? Times.Pass : state.range(0) == 1 ? Times.Copy : Times.Stretch) = seconds;
+    state.counters["ms"] = seconds * 1e3;
+    state.counters["share_of_240hz_frame"] = seconds / FrameAt240Hz;
+    if (state.range(0) == 0)
+    {
+        // What the pass draws: its vertices and the draw calls they make.
+        FScreenDrawRangeView view;
+        view.Primitives = list;
+        const FScreenDrawExtent extent =
+            ComputeScreenDrawExtent(menuRect.Min.X, menuRect.Min.Y, menuRect.Max.X, menuRect.Max.Y,
+                                    MenuSize.X, MenuSize.Y, TargetSize.X, TargetSize.Y, 0);
+        FScreenDrawExpansion expansion;
+        if (!ExpandScreenDrawRange(view, extent, VramTextureOf, expansion))
+        {
+            state.counters["vertices"] = static_cast<double>(expansion.Vertices.size());
+            state.counters["draw_calls"] = static_cast<double>(expansion.Batches.size());
+        }
+        state.counters["primitives"] = static_cast<double>(list.size());
+    }
+}
+BENCHMARK(BM_MenuFrameOnGpu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("pass_copy_stretch")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
