@@ -12,12 +12,12 @@
 //     the target (AddDrawTexturePass: the copy of one of that size, and the stretch of a 320 x 240 one), as
 //     shares of a 240 Hz display frame (4.17 ms). Skipped, with the reason, without a headless context.
 
-#include "Private/Rendering/ModuleShaders.h"
 #include "Private/Rendering/RenderResources.h"
 #include "Private/Rendering/ScreenDrawPass.h"
 #include "Private/Rendering/ScreenPictures.h"
 #include "Private/Rendering/VramTexture.h"
 #include "Private/Screens/PicturePool.h"
+#include "bench/BenchGpuQueue.h"
 #include "core/graphics/ScreenDrawList.h"
 #include "core/kernel/GameProgram.h"
 #include "platform/Gpu/GlDevice.h"
@@ -262,13 +262,7 @@ Gpu::FRenderCommandQueue* Queue()
 {
     static std::unique_ptr<Gpu::FRenderCommandQueue> queue = []
     {
-        Gpu::FRenderStart start;
-        start.MakeDevice = [] { return Gpu::FGlDevice::CreateHeadless(); };
-        const auto shaders = ModuleShaderDeclarations();
-        start.Shaders.assign(shaders.begin(), shaders.end());
-        start.Sources = ModuleShaderSources();
-        TResult<std::unique_ptr<Gpu::FRenderCommandQueue>> made =
-            Gpu::FRenderCommandQueue::StartInline(start);
+        TResult<std::unique_ptr<Gpu::FRenderCommandQueue>> made = Bench::StartBenchRenderQueue();
         if (!made)
         {
             Times.GpuSkipped = "no headless OpenGL context: " + made.Error().What();

@@ -5,8 +5,8 @@
 // times the resolution for that frame's changes and for a full rebuild, as a share of a 240 Hz frame
 // (4.17 ms). Runs on the headless Mesa context (llvmpipe on a machine without a GPU).
 
-#include "Private/Rendering/ModuleShaders.h"
 #include "Private/Rendering/VramTexture.h"
+#include "bench/BenchGpuQueue.h"
 #include "platform/Gpu/GlDevice.h"
 #include "platform/Gpu/RenderCommands.h"
 
@@ -54,13 +54,7 @@ Gpu::FRenderCommandQueue* Queue()
 {
     static std::unique_ptr<Gpu::FRenderCommandQueue> queue = []
     {
-        Gpu::FRenderStart start;
-        start.MakeDevice = [] { return Gpu::FGlDevice::CreateHeadless(); };
-        const auto shaders = ModuleShaderDeclarations();
-        start.Shaders.assign(shaders.begin(), shaders.end());
-        start.Sources = ModuleShaderSources();
-        TResult<std::unique_ptr<Gpu::FRenderCommandQueue>> made =
-            Gpu::FRenderCommandQueue::StartInline(start);
+        TResult<std::unique_ptr<Gpu::FRenderCommandQueue>> made = Bench::StartBenchRenderQueue();
         if (!made)
         {
             std::fprintf(stderr, "no render queue: %s\n", made.Error().What().c_str());
