@@ -100,12 +100,13 @@ float TurnedBy(float turn, float step, const FYawLimits& limits) noexcept
     return std::clamp(within + step, limits.Min, limits.Max);
 }
 
-// `from` moved toward `to` by at most `step`: the shorter way round, wrapped, on a full circle.
+// `from` moved toward `to` by at most `step`: the shorter way round, wrapped, on a full circle. Within the
+// limits the result stays between the two (the sum's rounding could pass `to`, and so the limit).
 float YawToward(float from, float to, float step, bool fullCircle) noexcept
 {
     if (fullCircle)
         return WrapDegrees(from + std::clamp(WrapDegrees(to - from), -step, step));
-    return from + std::clamp(to - from, -step, step);
+    return std::clamp(from + std::clamp(to - from, -step, step), std::min(from, to), std::max(from, to));
 }
 
 std::int32_t Saturate32(std::int64_t value) noexcept

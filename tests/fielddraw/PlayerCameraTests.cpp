@@ -229,6 +229,21 @@ TEST_F(PlayerCameraTest, TheViewRunsAheadByTheInputWhileTheCommittedTurnStepsBeh
     EXPECT_EQ(Camera.AppliedYaw, 26.875f);
 }
 
+TEST_F(PlayerCameraTest, AWholeTurnToTheLimitLandsOnTheLimitNotPastIt)
+{
+    // Committed at 89.9999847 with the turn limited to -180 to 90: a large input reaches -180 in one step,
+    // where the float sum 89.9999847 + (-180 - 89.9999847) rounds to -180.000015.
+    Settings.CameraTurn = -180.0f;
+    Camera.HasView = 1;
+    Camera.Blend = 1.0f;
+    Camera.CurrentYaw = 89.9999847f;
+    Camera.YawMin = -180.0f;
+    Camera.YawMax = 90.0f;
+    Camera.FullCircle = 0;
+    Camera.PendingYaw = -2170879.75f;
+    EXPECT_EQ(Camera.View().Yaw, -180.0f);
+}
+
 TEST_F(PlayerCameraTest, OnAFullCircleTheTurnGoesTheShortWayRound)
 {
     Settings.CameraTurn = 170.0f;
