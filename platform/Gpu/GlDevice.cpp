@@ -160,6 +160,7 @@ TResult<std::unique_ptr<FGlDevice>> FGlDevice::Create(std::unique_ptr<FHeadlessG
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glCreateVertexArrays(1, &device->VertexArray);
     glCreateFramebuffers(1, &device->Framebuffer);
+    glCreateFramebuffers(1, &device->ClearFramebuffer);
     glCreateFramebuffers(1, &device->StretchRead);
     glCreateFramebuffers(1, &device->StretchDraw);
     device->UniformBufferBytes = 1 << 20;
@@ -194,6 +195,7 @@ FGlDevice::~FGlDevice()
     glDeleteBuffers(1, &UniformBuffer);
     glDeleteFramebuffers(1, &StretchDraw);
     glDeleteFramebuffers(1, &StretchRead);
+    glDeleteFramebuffers(1, &ClearFramebuffer);
     glDeleteFramebuffers(1, &Framebuffer);
     glDeleteVertexArrays(1, &VertexArray);
     glFinish();
@@ -348,7 +350,9 @@ FOptionalError FGlDevice::DoClearTexture(FGpuTexture& texture, const FClearValue
     {
         const GLenum attachment =
             desc.Format == EPixelFormat::DepthStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
-        glNamedFramebufferTexture(Framebuffer, attachment, texture.GetHandle(), 0);
+        glNamedFramebufferTexture(ClearFramebuffer, attachment, texture.GetHandle(), 0);
+        glNamedFramebufferDrawBuffer(
+            ClearFramebuffer, desc.Format == EPixelFormat::DepthStencil ? GL_NONE : GL_COLOR_ATTACHMENT0);
         // A draw's scissor and write masks would hold back a framebuffer clear.
         glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
@@ -361,11 +365,11 @@ FOptionalError FGlDevice::DoClearTexture(FGpuTexture& texture, const FClearValue
             glScissor(rect.Min.X, rect.Min.Y, rect.Width(), rect.Height());
         }
         if (desc.Format == EPixelFormat::DepthStencil)
-            glClearNamedFramebufferfi(Framebuffer, GL_DEPTH_STENCIL, 0, value.Depth, value.Stencil);
+            glClearNamedFramebufferfi(ClearFramebuffer, GL_DEPTH_STENCIL, 0, value.Depth, value.Stencil);
         else
-            glClearNamedFramebufferfv(Framebuffer, GL_COLOR, 0, value.Colour.data());
+            glClearNamedFramebufferfv(ClearFramebuffer, GL_COLOR, 0, value.Colour.data());
         glDisable(GL_SCISSOR_TEST);
-        glNamedFramebufferTexture(Framebuffer, attachment, 0, 0);
+        glNamedFramebufferTexture(ClearFramebuffer, attachment, 0, 0);
         return CheckGl("target clear");
     }
     const auto clear = [&](GLenum format, GLenum type, const void* data)

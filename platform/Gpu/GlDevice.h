@@ -63,6 +63,9 @@ class FGlDevice final : public IGpuDevice
     std::int32_t MaxSize = 0;
     std::uint32_t VertexArray = 0;
     std::uint32_t Framebuffer = 0;
+    // The target of a framebuffer clear (depth-stencil and multisampled textures), with nothing else
+    // attached: a draw's framebuffer keeps its other targets, which would shrink or spoil the clear.
+    std::uint32_t ClearFramebuffer = 0;
     // The two sides of a stretch, each with only its first colour attachment.
     std::uint32_t StretchRead = 0;
     std::uint32_t StretchDraw = 0;

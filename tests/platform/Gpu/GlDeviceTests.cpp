@@ -171,6 +171,48 @@ TEST(GlDevice, AFullscreenPassWritesItsViewportWithRowsFromTheTop)
         });
 }
 
+TEST(GlDevice, AFramebufferClearAfterADrawSeesOnlyItsOwnTarget)
+{
+    // A draw leaves its small single-sampled target attached to the draw framebuffer; a later clear of a
+    // multisampled depth or colour target must not be joined with it (mixed sample counts make the
+    // framebuffer incomplete and the clear fail).
+    Support::FTestQueue test = Support::StartGlQueue(false, ProbeShaders, Probe::Sources());
+    VARNOTH_SKIP_WITHOUT_GPU(test);
+    test.Queue->Enqueue(
+        "Probe",
+        [](FRhiCommandList& list)
+        {
+            const std::vector<std::uint8_t> source(8 * 8 * 2, 0);
+            const FTextureData contents{source, 16};
+            TResult<FGpuTextureRef> input = list.Device().CreateTexture(
+                Desc("Input", {8, 8}, EPixelFormat::R16Uint, TextureShaderResource), &contents);
+            ASSERT_TRUE(input);
+            FRenderGraphBuilder graph(list);
+            FRdgTexture* output = graph.CreateTexture(Desc("Output", {8, 8}, EPixelFormat::R16Uint,
+                                                           TextureRenderTargetable | TextureShaderResource));
+            auto* parameters = graph.AllocParameters<Probe::FProbeParameters>();
+            parameters->Source = graph.RegisterExternalTexture(*input);
+            parameters->RenderTargets[0] = {output, ELoadAction::Clear};
+            AddFullscreenPass(graph, "Add", Probe::AddShader(), 0, parameters, {{0, 0}, {8, 8}});
+            const FOptionalError drawn = graph.Execute();
+            ASSERT_FALSE(drawn) << drawn->What();
+
+            FGpuTextureDesc depth =
+                Desc("Depth", {32, 32}, EPixelFormat::DepthStencil, TextureRenderTargetable);
+            depth.Samples = 4;
+            FGpuTextureDesc colour = Desc("Colour", {32, 32}, EPixelFormat::R8G8B8A8,
+                                          TextureRenderTargetable | TextureShaderResource);
+            colour.Samples = 4;
+            for (const FGpuTextureDesc& desc : {depth, colour})
+            {
+                TResult<FGpuTextureRef> target = list.Device().CreateTexture(desc);
+                ASSERT_TRUE(target) << target.ErrorText();
+                const FOptionalError cleared = list.Device().ClearTexture(**target, {{0, 0, 0, 1}, 0.0f, 0});
+                EXPECT_FALSE(cleared) << desc.Name << ": " << cleared->What();
+            }
+        });
+}
+
 TEST(GlDevice, ClearsAndCopies)
 {
     Support::FTestQueue test = Support::StartGlQueue(false);
