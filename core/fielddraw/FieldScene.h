@@ -49,7 +49,9 @@ struct FFieldSceneSources
     float Fraction = 1.0f;
     const FFieldSceneStatic& Static;
     bool BlendScenery = false; // both frames have the same scenery objects
+    FFieldSceneSettings Settings;
     FTextureIdentityCache* TextureCache = nullptr;
+    FUploadLog UploadLog; // of the field's video memory: where the backdrop's images lie
 };
 
 // The previous frame continues into the current: the next frame number, both drawn, the eye and target
@@ -61,7 +63,7 @@ bool IsFieldFrameContinuation(const FFieldFrameBuffer& current, const FFieldFram
 bool BuildFieldSceneFrame(const FSceneryModel& scenery, const FFieldFrameBuffer& current,
                           const FFieldFrameBuffer* previous, float fraction, const FFieldSceneStatic& scene,
                           const FFieldSceneSettings& settings, FFieldSceneFrame& frame,
-                          FTextureIdentityCache* textureCache);
+                          FTextureIdentityCache* textureCache, FUploadLog uploadLog = {});
 
 // The objects and colours: the scenery objects, the view object, the scenery colours, and with matching
 // gears the gear colours, the gear piece objects, the view transform's object and the attached
@@ -103,7 +105,8 @@ void AppendReplacedSceneryPolygon(const FFieldSceneSources& sources, std::int32_
 void AppendWaveGrid(std::span<const FWaveCell> currentQuads, std::span<const FWaveCell> previousQuads,
                     std::int32_t columns, std::int32_t firstColumn, float fraction,
                     std::vector<FFieldWaveVertex>& grid);
-// Both grids of the frame (HasWave set), from the current and the previous frame buffer.
+// Both grids of the frame from the current and the previous frame buffer (the order sets HasWave and
+// WaveBeforePasses before it calls this).
 void AppendFieldWaveGrids(const FFieldSceneSources& sources, FFieldSceneFrame& frame);
 
 // The draw order.

@@ -13,8 +13,9 @@ bool IsFieldFrameContinuation(const FFieldFrameBuffer& current, const FFieldFram
 bool BuildFieldSceneFrame(const FSceneryModel& scenery, const FFieldFrameBuffer& current,
                           const FFieldFrameBuffer* previous, float fraction, const FFieldSceneStatic& scene,
                           const FFieldSceneSettings& settings, FFieldSceneFrame& frame,
-                          FTextureIdentityCache* textureCache)
+                          FTextureIdentityCache* textureCache, FUploadLog uploadLog)
 {
+    (void)uploadLog;
     (void)scenery;
     (void)current;
     (void)previous;
