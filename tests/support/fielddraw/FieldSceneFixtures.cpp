@@ -169,4 +169,133 @@ FFieldFrameBuffer MakeSceneFixtureFrame(const FSceneryModel& scenery, std::uint3
     return frame;
 }
 
+FBackdropBand MakeSceneFixtureBackdrop()
+{
+    FBackdropBand band;
+    band.Active = 1;
+    FBackdropSettings& settings = band.Settings;
+    settings.On = 1;
+    settings.Width = 160;
+    settings.Height = 32;
+    settings.PaletteY = 480;
+    settings.ColourA = {10, 20, 30};
+    settings.ColourB = {40, 50, 60};
+    settings.ColourC = {70, 80, 90};
+    band.Scroll = 80;
+    band.Horizon = 112;
+    band.Ground = 160;
+    return band;
+}
+
+void SetSceneFixtureWave(FFieldFrameBuffer& frame, std::int32_t dx, std::int32_t dy, std::size_t wideCells)
+{
+    const auto place = [dx, dy](std::size_t cell, std::size_t columns, std::int32_t firstColumn) {
+        FWaveCell wave;
+        const std::int32_t x = (firstColumn + static_cast<std::int32_t>(cell % columns)) * 16 + dx;
+        const std::int32_t y = static_cast<std::int32_t>(cell / columns) * 16 + dy;
+        wave.Corners = {{{x, y}, {x + 16, y}, {x, y + 16}, {x + 16, y + 16}}};
+        return wave;
+    };
+    frame.ScreenWaveOn = true;
+    for (std::size_t cell = 0; cell < frame.ScreenWave.size(); ++cell)
+        frame.ScreenWave[cell] = place(cell, 20, 0);
+    frame.WideWaveGrid.clear();
+    for (std::size_t cell = 0; cell < wideCells; ++cell)
+        frame.WideWaveGrid.push_back(place(cell, 56, -18));
+}
+
+FSpriteInstance MakeSceneFixtureAnchor(std::uint32_t id, const std::array<std::int32_t, 3>& position,
+                                       bool world)
+{
+    FSpriteInstance anchor;
+    anchor.InstanceId = id;
+    anchor.CameraPosition = {static_cast<float>(position[0]), static_cast<float>(position[1]),
+                             static_cast<float>(position[2])};
+    anchor.FieldPosition = position;
+    anchor.Shadow = world ? 1 : 0;
+    return anchor;
+}
+
+FFieldSpritePart MakeSceneFixtureSprite(std::uint16_t instance, const std::array<std::int32_t, 3>& at,
+                                        std::int32_t order)
+{
+    FFieldSpritePart sprite;
+    sprite.Instance = instance;
+    FSpriteQuad& quad = sprite.Quad;
+    quad.Transform = Identity();
+    quad.Transform.Translation = {at[0], at[1], at[2]};
+    quad.Corners = {{{-8, -16, 0}, {8, -16, 0}, {-8, 0, 0}, {8, 0, 0}}};
+    quad.U0 = 0;
+    quad.U1 = 16;
+    quad.V0 = 0;
+    quad.V1 = 32;
+    quad.PartV0 = 0;
+    quad.PartV1 = 32;
+    quad.Texpage = SceneFixtureTexpage;
+    quad.Clut = SceneFixtureClut;
+    quad.Colour = 0x404040;
+    quad.Order = order;
+    return sprite;
+}
+
+FParticleQuad MakeSceneFixtureParticleQuad(std::uint32_t id, std::uint16_t life,
+                                           const std::array<std::int32_t, 3>& position,
+                                           const std::array<std::uint8_t, 3>& colour)
+{
+    FParticleQuad quad;
+    quad.Id = id;
+    quad.Life = life;
+    quad.Transform = Identity();
+    quad.Transform.Translation = {position[0], position[1], position[2]};
+    quad.Corners = {{{-4, -4, 0}, {4, -4, 0}, {-4, 4, 0}, {4, 4, 0}}};
+    quad.TextureWords = {0u, 15u, 15u << 16, 15u | 15u << 16};
+    quad.TexturePage = SceneFixtureTexpage;
+    quad.Clut = SceneFixtureClut;
+    quad.Colour = colour;
+    quad.Depth = 40;
+    quad.Position = position;
+    return quad;
+}
+
+FChildModelObject MakeSceneFixtureModelObject(const std::array<std::int32_t, 3>& translation)
+{
+    FChildModelObject model;
+    model.View = Identity();
+    model.View.Translation = {translation[0], translation[1], translation[2]};
+    model.Translation = translation;
+    return model;
+}
+
+FChildModelPrimitive MakeSceneFixtureModelPolygon(std::uint32_t object, std::uint32_t id, std::uint8_t kind)
+{
+    FChildModelPrimitive primitive;
+    primitive.Object = object;
+    primitive.Id = id;
+    primitive.Kind = kind;
+    primitive.VertexCount = GetPrimitiveKind(kind).Vertices;
+    primitive.Vertices = {{{-4, -4, 0}, {4, -4, 0}, {-4, 4, 0}, {4, 4, 0}}};
+    primitive.Uvs = {0, 0, 31, 0, 0, 31, 31, 31};
+    primitive.Texpage = SceneFixtureTexpage;
+    primitive.Clut = SceneFixtureClut;
+    primitive.Colours = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    primitive.Depth = 60;
+    primitive.Visible = 1;
+    return primitive;
+}
+
+FLitTriangle MakeSceneFixtureClothTriangle(std::uint8_t key, const std::array<std::uint32_t, 3>& ids,
+                                           const std::array<FShortVector, 3>& vertices)
+{
+    FLitTriangle triangle;
+    triangle.Vertices = vertices;
+    triangle.Colours = {{{10, 0, 0}, {0, 20, 0}, {0, 0, 30}}};
+    triangle.Uvs = {{{0, 0}, {15, 0}, {0, 15}}};
+    triangle.Texpage = 0x0819;
+    triangle.Clut = 0x8010;
+    triangle.Depth = 70;
+    triangle.Object = key;
+    triangle.Ids = ids;
+    return triangle;
+}
+
 } // namespace Varnoth::Test
