@@ -8,6 +8,8 @@
 
 #include "core/fielddraw/FieldScene.h"
 
+#include "core/fielddraw/FieldScenePrimitives.h"
+
 #include "core/graphics/DrawList.h"
 #include "core/graphics/Mdl.h"
 #include "core/graphics/TextureKey.h"
@@ -394,16 +396,7 @@ void AppendFieldModelPolygons(const FFieldSceneSources& sources, FFieldSceneFram
             record.Key =
                 EncodeTextureKey(DecodeTexpageWord(primitive.Texpage), DecodeClutWord(primitive.Clut));
             record.Flags = primitive.ShadingFlags & 1u;
-            std::uint8_t lowU = 255, lowV = 255, highU = 0, highV = 0;
-            for (std::size_t c = 0; c < primitive.VertexCount; ++c)
-            {
-                lowU = std::min(lowU, primitive.Uvs[2 * c]);
-                highU = std::max(highU, primitive.Uvs[2 * c]);
-                lowV = std::min(lowV, primitive.Uvs[2 * c + 1]);
-                highV = std::max(highV, primitive.Uvs[2 * c + 1]);
-            }
-            record.WindowLow = std::uint32_t{lowU} | std::uint32_t{lowV} << 8;
-            record.WindowHigh = std::uint32_t{highU} | std::uint32_t{highV} << 8;
+            SetUvWindow(record, primitive.Uvs, primitive.VertexCount);
         }
         frame.DynamicPolygons.push_back(record);
 

@@ -1,5 +1,7 @@
 #include "core/fielddraw/FieldScene.h"
 
+#include "core/fielddraw/FieldScenePrimitives.h"
+
 #include "core/graphics/Mdl.h"
 #include "core/graphics/TextureKey.h"
 
@@ -43,20 +45,6 @@ const FFieldPolygon* FindPolygon(const FFieldSceneStatic& scene, const FFieldSce
         return &scene.Polygons[unsignedIndex];
     const std::size_t dynamic = unsignedIndex - scene.Polygons.size();
     return dynamic < frame.DynamicPolygons.size() ? &frame.DynamicPolygons[dynamic] : nullptr;
-}
-
-// The scenery polygon's model primitive, or null when any index on the way leaves its list.
-const FMdlPrimitive* FindSceneryPrimitive(const FSceneryModel& scenery,
-                                          const FSceneryPolygon& polygon) noexcept
-{
-    if (polygon.PartIndex >= scenery.Parts.size())
-        return nullptr;
-    const std::size_t model = scenery.Parts[polygon.PartIndex].ModelIndex;
-    if (model >= scenery.Models.size() || scenery.Models[model].empty())
-        return nullptr;
-    const FMdlPart& part = scenery.Models[model].front();
-    return polygon.PrimitiveIndex < part.Primitives.size() ? &part.Primitives[polygon.PrimitiveIndex]
-                                                           : nullptr;
 }
 
 bool IsDrawnFirst(const FSceneryModel& scenery, const FSceneryPolygon& polygon) noexcept

@@ -8,6 +8,8 @@
 
 #include "core/fielddraw/FieldScene.h"
 
+#include "core/fielddraw/FieldScenePrimitives.h"
+
 #include "core/field/BackdropBand.h"
 #include "core/graphics/Mdl.h"
 #include "core/graphics/TextureKey.h"
@@ -59,26 +61,6 @@ class FVertexBuffer
     std::array<FVertex, FixedVertexRoom> Fixed;
     std::vector<FVertex> Heap;
 };
-
-// The model part of a scenery part, or null when its model index or model is missing.
-const FMdlPart* PartModel(const FSceneryModel& scenery, std::size_t part) noexcept
-{
-    if (part >= scenery.Parts.size())
-        return nullptr;
-    const std::size_t model = scenery.Parts[part].ModelIndex;
-    if (model >= scenery.Models.size() || scenery.Models[model].empty())
-        return nullptr;
-    return &scenery.Models[model][0];
-}
-
-// The primitive of a scenery polygon and its part's model, or null when any index fails.
-const FMdlPrimitive* PolygonPrimitive(const FSceneryModel& scenery, const FSceneryPolygon& record) noexcept
-{
-    const FMdlPart* model = PartModel(scenery, record.PartIndex);
-    if (model == nullptr || record.PrimitiveIndex >= model->Primitives.size())
-        return nullptr;
-    return &model->Primitives[record.PrimitiveIndex];
-}
 
 // The part is drawn in the frame buffer.
 bool IsPartDrawn(const FFieldFrameBuffer& frame, std::size_t part) noexcept
@@ -214,7 +196,7 @@ void AppendAnimatedScenery(const FFieldSceneSources& sources, FFieldSceneFrame& 
     {
         if (!HasMorphOrScroll(output, part))
             continue;
-        const FMdlPart* model = PartModel(sources.Scenery, part);
+        const FMdlPart* model = FindSceneryPartModel(sources.Scenery, part);
         if (model == nullptr)
             continue;
 
@@ -278,7 +260,7 @@ void ReopenBrokenSeams(const FFieldSceneSources& sources, FFieldSceneFrame& fram
             frame.ReplacedStatic[static_cast<std::size_t>(polygon)] != -1)
             continue;
         const FSceneryPolygon& record = sources.Scenery.Polygons[static_cast<std::size_t>(polygon)];
-        const FMdlPrimitive* primitive = PolygonPrimitive(sources.Scenery, record);
+        const FMdlPrimitive* primitive = FindSceneryPrimitive(sources.Scenery, record);
         if (primitive == nullptr)
             continue;
         const std::uint8_t count = GetPrimitiveKind(primitive->Kind).Vertices;
@@ -290,7 +272,7 @@ void ReopenBrokenSeams(const FFieldSceneSources& sources, FFieldSceneFrame& fram
         }
         if (!broken)
             continue;
-        const FMdlPart* model = PartModel(sources.Scenery, record.PartIndex);
+        const FMdlPart* model = FindSceneryPartModel(sources.Scenery, record.PartIndex);
         AppendReplacedSceneryPolygon(sources, polygon, FSceneryVertexSource{ModelVertices(*model, buffer)}, 0, 0,
                                      seams, frame);
     }
@@ -306,7 +288,7 @@ void AppendReplacedSceneryPolygon(const FFieldSceneSources& sources, std::int32_
         return;
     const auto index = static_cast<std::size_t>(polygon);
     const FSceneryPolygon& record = sources.Scenery.Polygons[index];
-    const FMdlPrimitive* primitive = PolygonPrimitive(sources.Scenery, record);
+    const FMdlPrimitive* primitive = FindSceneryPrimitive(sources.Scenery, record);
     if (primitive == nullptr)
         return;
     const FPrimitiveKind& kind = GetPrimitiveKind(primitive->Kind);
@@ -362,16 +344,7 @@ void AppendReplacedSceneryPolygon(const FFieldSceneSources& sources, std::int32_
     {
         copy.Key = EncodeTextureKey(record.Page, record.Clut);
         copy.Flags = primitive->Code & FieldPolygonFlag::RawTexture;
-        std::uint32_t lowU = 255, lowV = 255, highU = 0, highV = 0;
-        for (std::size_t c = 0; c < kind.Vertices; ++c)
-        {
-            lowU = std::min<std::uint32_t>(lowU, uvs[2 * c]);
-            highU = std::max<std::uint32_t>(highU, uvs[2 * c]);
-            lowV = std::min<std::uint32_t>(lowV, uvs[2 * c + 1]);
-            highV = std::max<std::uint32_t>(highV, uvs[2 * c + 1]);
-        }
-        copy.WindowLow = lowU | lowV << 8;
-        copy.WindowHigh = highU | highV << 8;
+        SetUvWindow(copy, uvs, kind.Vertices);
     }
     frame.DynamicPolygons.push_back(copy);
 

@@ -7,6 +7,8 @@
 
 #include "core/fielddraw/FieldScene.h"
 
+#include "core/fielddraw/FieldScenePrimitives.h"
+
 #include "core/fielddraw/FieldTextureRegions.h"
 #include "core/graphics/TextureKey.h"
 
@@ -59,31 +61,16 @@ std::optional<FResolvedPrimitive> ResolvePrimitive(const FMdlPart& part, const F
 std::optional<FResolvedPrimitive> ResolveSceneryPolygon(const FSceneryModel& scenery,
                                                         const FSceneryPolygon& polygon) noexcept
 {
-    if (polygon.PartIndex >= scenery.Parts.size())
+    const FMdlPrimitive* primitive = FindSceneryPrimitive(scenery, polygon);
+    if (primitive == nullptr)
         return std::nullopt;
-    const FSceneryPart& part = scenery.Parts[polygon.PartIndex];
-    if (part.ModelIndex >= scenery.Models.size() || scenery.Models[part.ModelIndex].empty())
-        return std::nullopt;
-    const FMdlPart& model = scenery.Models[part.ModelIndex][0];
-    if (polygon.PrimitiveIndex >= model.Primitives.size())
-        return std::nullopt;
-    return ResolvePrimitive(model, model.Primitives[polygon.PrimitiveIndex]);
+    return ResolvePrimitive(*FindSceneryPartModel(scenery, polygon.PartIndex), *primitive);
 }
 
 // The lowest and highest column and row over the primitive's corners, packed as a polygon's window.
 void SetWindow(FFieldPolygon& polygon, const FResolvedPrimitive& resolved) noexcept
 {
-    const std::array<std::uint8_t, 8>& uvs = resolved.Primitive->Uvs;
-    std::uint8_t lowU = 255, lowV = 255, highU = 0, highV = 0;
-    for (std::size_t c = 0; c < resolved.Corners; ++c)
-    {
-        lowU = std::min(lowU, uvs[2 * c]);
-        highU = std::max(highU, uvs[2 * c]);
-        lowV = std::min(lowV, uvs[2 * c + 1]);
-        highV = std::max(highV, uvs[2 * c + 1]);
-    }
-    polygon.WindowLow = std::uint32_t{lowU} | std::uint32_t{lowV} << 8;
-    polygon.WindowHigh = std::uint32_t{highU} | std::uint32_t{highV} << 8;
+    SetUvWindow(polygon, resolved.Primitive->Uvs, resolved.Corners);
 }
 
 // One corner of a model primitive: the vertex its c-th index names, its c-th texel.
