@@ -18,11 +18,13 @@
 //
 // The stages in the headers included below time the scenery's seam closing and drawing, and the whole
 // drawn frame, FFieldDrawing::DrawFrame, on the heavy map given a busy map's drawing with eight gear
-// performers and the party's looks (FieldFrameDrawing.h).
+// performers and the party's looks (FieldFrameDrawing.h), and the field's 3-D scene for the GPU, its
+// arrays and order built from a busy frame and its scene pass on the headless context (FieldFrameScene.h).
 
 #include "bench/BenchTiming.h"
 #include "bench/FieldFrameDrawing.h"
 #include "bench/FieldFrameGears.h"
+#include "bench/FieldFrameScene.h"
 #include "bench/FieldFrameScenery.h"
 #include "bench/FieldFrameSeams.h"
 #include "core/field/FieldMovement.h"
@@ -396,5 +398,6 @@ int main(int argc, char** argv)
     Varnoth::Bench::PrintSceneryDrawingComparison();
     Varnoth::Bench::PrintGearDrawingComparison();
     Varnoth::Bench::PrintFieldDrawingComparison();
+    Varnoth::Bench::PrintFieldSceneComparison();
     return 0;
 }

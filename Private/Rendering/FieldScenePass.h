@@ -27,6 +27,10 @@ struct FFieldSceneResources
     FVramTexture* Vram = nullptr;
 };
 
+// The release command of the pooled static buffers (FFieldSceneStatic::GpuBuffers), which the scene passes
+// make with the render queue of the video-memory texture on their first upload.
+inline constexpr const char* ReleaseFieldSceneBuffersCommand = "ReleaseFieldSceneBuffers";
+
 // The seven buffers of one scene draw.
 struct FFieldSceneBuffers
 {
@@ -86,5 +90,10 @@ const Gpu::FBlendState& FieldSceneBlendState(const FFieldSceneDrawPass& pass) no
 float FieldSceneEntryMargin(std::uint8_t group, std::uint8_t depthVariant) noexcept;
 // The vertex shader's projection scale for a viewport: (H * vh / (112 * vw), H / 112).
 std::array<float, 2> FieldSceneProjectionScale(float projectionDistance, Gpu::FIntPoint viewport) noexcept;
+// The screen wave's vertices for a scene of w x h pixels: a quad over the whole scene mapping every point to
+// itself, then the frame's wave grid (its wide grid, faded out near the scene's sides, when the scene is
+// wider than 10 : 7 and the frame has one).
+std::vector<FFieldWaveVertex> FieldSceneWaveVertices(const FFieldSceneFrame& frame, std::int32_t width,
+                                                     std::int32_t height);
 
 } // namespace Varnoth

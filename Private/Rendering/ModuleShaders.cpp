@@ -57,8 +57,8 @@ constexpr const char* ScreenMovieFile = "/Varnoth/Private/ScreenMovie.usf";
 constexpr const char* TextureUpscaleFile = "/Varnoth/Private/TextureUpscale.usf";
 constexpr const char* TouchControlsFile = "/Varnoth/Private/TouchControls.usf";
 
-// The element types of the structured buffers, laid out word by word until their passes read them by
-// field: FScreenVertex 64 bytes, FFieldCorner 32, FFieldPolygon 16.
+// The element types of the structured buffers: FScreenVertex 64 bytes, word by word; FFieldCorner 32 and
+// FFieldPolygon 16 by field, as core/graphics/FieldScene.h lays them out (std430: every member 4 bytes).
 constexpr std::string_view Prelude = R"glsl(
 struct FScreenVertex
 {
@@ -66,11 +66,21 @@ struct FScreenVertex
 };
 struct FFieldCorner
 {
-    uvec4 Words[2];
+    float X;
+    float Y;
+    float Z;
+    int Polygon;
+    float U;
+    float V;
+    int Object;
+    int ColorIndex;
 };
 struct FFieldPolygon
 {
-    uvec4 Words;
+    uint Key;
+    uint Flags;
+    uint WindowLow;
+    uint WindowHigh;
 };
 )glsl";
 

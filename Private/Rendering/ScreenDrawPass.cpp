@@ -55,22 +55,6 @@ FBatchBlend BlendOfBatch(const FScreenDrawBatch& batch)
     return out;
 }
 
-void FillReplacementParameters(FTextureReplacementParameters& out, const FVramTexture* vram)
-{
-    out = {};
-    if (!vram)
-        return;
-    const FTextureReplacementResources& resources = vram->ReplacementResources;
-    out.ReplacementViews = resources.Views.get();
-    out.ReplacementRegionMaps = resources.Maps.get();
-    out.ReplacementRegions = resources.Regions.get();
-    out.ReplacementPalettes = resources.Palettes.get();
-    out.ReplacementAtlas = resources.Atlas.get();
-    // The texture packs set the mask and the count with their tables; until then nothing is replaced.
-    out.ReplacementMask = 0;
-    out.ReplacementCount = 0;
-}
-
 // One draw of the pass: its batch and the parameters of both shaders, allocated from the graph.
 struct FScreenDrawCall
 {

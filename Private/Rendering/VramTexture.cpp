@@ -29,6 +29,22 @@ void FTextureReplacementResources::ReleaseRHI()
     Atlas.reset();
 }
 
+void FillReplacementParameters(FTextureReplacementParameters& out, const FVramTexture* vram)
+{
+    out = {};
+    if (!vram)
+        return;
+    const FTextureReplacementResources& resources = vram->ReplacementResources;
+    out.ReplacementViews = resources.Views.get();
+    out.ReplacementRegionMaps = resources.Maps.get();
+    out.ReplacementRegions = resources.Regions.get();
+    out.ReplacementPalettes = resources.Palettes.get();
+    out.ReplacementAtlas = resources.Atlas.get();
+    // The texture packs set the mask and the count with their tables; until then nothing is replaced.
+    out.ReplacementMask = 0;
+    out.ReplacementCount = 0;
+}
+
 void FVramTexture::InitRHI(Gpu::FRhiCommandList& commandList)
 {
     ReplacementResources.InitRHI(commandList);

@@ -30,6 +30,8 @@
 namespace Varnoth
 {
 
+struct FTextureReplacementParameters;
+
 // A copy of a video-memory image for the render thread.
 struct FVramSnapshot
 {
@@ -107,6 +109,10 @@ bool FollowVram(FVramTexture& texture, const FVram& vram);
 // Follows the field filters (on when either is "upscaled"); switching off lets the scaled copies go,
 // switching on makes the next snapshot whole.
 void SetVramUpscaling(FVramTexture& texture, bool on);
+
+// The texture-replacement parameters of a pass that samples the texture: its replacement textures (all
+// empty without a texture), with nothing replaced yet.
+void FillReplacementParameters(FTextureReplacementParameters& out, const FVramTexture* vram);
 
 // The render commands' bodies.
 void RunFollowVramCommand(Gpu::FRhiCommandList& commandList, FVramTexture& texture, FVramSnapshot& snapshot);

@@ -265,7 +265,11 @@ void AppendFieldObjectsAndColours(const FFieldSceneSources& sources, FFieldScene
     const std::size_t sceneryPolygons = static_cast<std::size_t>(std::max(scene.SceneryPolygonCount, 0));
     const std::size_t gearPolygons =
         scene.Polygons.size() > sceneryPolygons ? scene.Polygons.size() - sceneryPolygons : 0;
-    frame.GearsMatch = gearPolygons > 0 && gears.Key == scene.GearHash && gears.Primitives.size() == gearPolygons;
+    // The frame's gears are the static arrays' when the hash, the colour records and the pieces agree: a
+    // piece list of another length would put the static gear corners on other objects.
+    const auto pieces = static_cast<std::size_t>(std::max(scene.GearPieceCount, 0));
+    frame.GearsMatch = gearPolygons > 0 && gears.Key == scene.GearHash && gears.Primitives.size() == gearPolygons &&
+                       gears.PieceTransforms.size() == pieces && gears.Pieces.size() == pieces;
     if (!frame.GearsMatch)
     {
         frame.Colors.insert(frame.Colors.end(), gearPolygons, ZeroColours());

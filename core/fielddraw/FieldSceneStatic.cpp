@@ -217,6 +217,7 @@ void BuildFieldSceneStaticArrays(FFieldSceneStatic& scene, const FSceneryModel& 
     scene.FirstCorners.clear();
     scene.SeamedPolygons.clear();
     scene.GearPolygonBits.clear();
+    scene.GearPieceCount = 0;
     scene.Regions.clear();
 
     const std::size_t count = scenery.Polygons.size();
@@ -271,6 +272,7 @@ void BuildFieldSceneStaticArrays(FFieldSceneStatic& scene, const FSceneryModel& 
 
 void AppendFieldGearPieces(FFieldSceneStatic& scene, std::span<const FModelPiece> pieces)
 {
+    scene.GearPieceCount += static_cast<std::int32_t>(pieces.size());
     std::size_t polygons = 0;
     std::size_t corners = 0;
     for (const FModelPiece& piece : pieces)

@@ -159,6 +159,7 @@ struct FFieldSceneStatic
     std::uint32_t GearHash = 0;               // the gear hash it was built for, 0 without gears
     std::int32_t ObjectBase = 0; // scenery objects + 1: the view object is ObjectBase - 1, gear piece b
                                  // ObjectBase + b
+    std::int32_t GearPieceCount = 0;           // gear pieces, on objects ObjectBase and on
     std::vector<std::uint8_t> GearPolygonBits; // per gear-piece polygon: FieldGearPolygonBit
     std::vector<FTextureRegion> Regions;       // of the static polygons, sorted, no repeats
 

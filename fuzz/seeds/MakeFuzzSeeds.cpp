@@ -69,6 +69,7 @@
 #include "fuzz/AttachedModelsFuzzing.h"
 #include "fuzz/DrawOrderInput.h"
 #include "fuzz/FieldGearsInput.h"
+#include "fuzz/FieldSceneInput.h"
 #include "fuzz/FieldLayerInput.h"
 #include "fuzz/FieldParticlesInput.h"
 #include "fuzz/GearPerformerPosesInput.h"
@@ -93,6 +94,7 @@
 #include "tests/support/field/SnapshotFixtures.h"
 #include "tests/support/field/WalkingFixtures.h"
 #include "tests/support/field/WalkmeshWriter.h"
+#include "tests/support/fielddraw/FieldSceneFixtures.h"
 #include "tests/support/fielddraw/GearPerformerFixtures.h"
 #include "tests/support/fielddraw/PilotPersonaFixtures.h"
 #include "tests/support/fielddraw/SceneryFixtures.h"
@@ -3916,6 +3918,160 @@ void ScreenDrawListSeeds(const FSeedFolder& seeds)
     }
 }
 
+// The field's scene arrays (fuzz_field_scene): the scene fixture's scenery and frame continued from the
+// frame before it; with sprites, particle quads and model polygons (one of each naming what is not there)
+// beside a culled part whose seam opens; with the screen wave, the backdrop, a scrolled and a morphed
+// part; with the gear pieces, their triangles and a part stretched in a wide view.
+FFieldSceneFuzzInput SceneFixtureInput(const Support::FSceneFixtureGears* gears)
+{
+    FFieldSceneFuzzInput input;
+    input.Fraction = 0.5f;
+    input.Scenery = Support::MakeSceneFixtureScenery();
+    if (gears != nullptr)
+    {
+        input.GearHash = Support::SceneFixtureGearHash;
+        input.GearParts.push_back(*gears->Part);
+        input.GearLitParts.push_back(*gears->Lit);
+        for (const FModelPiece& piece : gears->Pieces)
+            input.Pieces.push_back({.SlotId = piece.SlotId,
+                                    .Part = static_cast<std::uint8_t>(piece.Part != nullptr ? 0 : 0xFF),
+                                    .Lit = static_cast<std::uint8_t>(piece.Piece != nullptr ? 0 : 0xFF),
+                                    .HalfWidth = piece.HalfWidth,
+                                    .HalfDepth = piece.HalfDepth,
+                                    .FirstPrimitive = piece.FirstPrimitive,
+                                    .PrimitiveCount = piece.PrimitiveCount,
+                                    .HighRows = piece.HighRows});
+    }
+    input.Current = Support::MakeSceneFixtureFrame(input.Scenery, 2, gears);
+    FFieldFrameBuffer& previous =
+        input.Previous.emplace(Support::MakeSceneFixtureFrame(input.Scenery, 1, gears));
+    // The parts a little to the left the frame before.
+    for (std::size_t part = 0; part < previous.SceneryOutput.PartViews.size(); ++part)
+    {
+        previous.SceneryOutput.PartViews[part].FloatView.Translation[0] -= 4.0f;
+        previous.SceneryOutput.PartPositions[part].X -= 4;
+    }
+    return input;
+}
+
+void FieldSceneSeeds(const FSeedFolder& seeds)
+{
+    const Support::FSceneFixtureGears fixtureGears = Support::MakeSceneFixtureGears();
+
+    FFieldSceneFuzzInput fixture = SceneFixtureInput(nullptr);
+
+    FFieldSceneFuzzInput sprites = SceneFixtureInput(nullptr);
+    sprites.Settings = {FieldSorting::PerPixel, FieldFilter::Bilinear, FieldFilter::Upscaled,
+                        FieldAntiAliasing::Msaa};
+    for (FFieldFrameBuffer* frame : {&sprites.Current, &*sprites.Previous})
+    {
+        const std::int32_t step = frame == &sprites.Current ? 0 : -4;
+        frame->SpriteInstances = {Support::MakeSceneFixtureAnchor(8, {step, 0, 800}, false),
+                                  Support::MakeSceneFixtureAnchor(15, {50 + step, 0, 900}, true)};
+        frame->SpriteParts = {Support::MakeSceneFixtureSprite(0, {0, 0, 0}, 30),
+                              Support::MakeSceneFixtureSprite(1, {0, 0, 0}, 31),
+                              Support::MakeSceneFixtureSprite(5, {0, 0, 0}, 32)};
+        frame->SpriteParts[1].Quad.Colour |= 1u << 25;
+        frame->ParticleQuads = {Support::MakeSceneFixtureParticleQuad(
+            0x20000, frame == &sprites.Current ? 10 : 11, {10 + step, 10, 700},
+            frame == &sprites.Current ? std::array<std::uint8_t, 3>{100, 100, 100}
+                                      : std::array<std::uint8_t, 3>{60, 80, 100})};
+        frame->SpriteModelOutput.Objects = {Support::MakeSceneFixtureModelObject({step, 50, 600})};
+        frame->SpriteModelOutput.Primitives = {Support::MakeSceneFixtureModelPolygon(0, 0x1000, 13),
+                                               Support::MakeSceneFixtureModelPolygon(0, 0x1001, 6),
+                                               Support::MakeSceneFixtureModelPolygon(3, 0x1002, 13)};
+        frame->SpriteModelOutput.Primitives[1].ShadingFlags = 0x02;
+        for (std::uint32_t index = 0; index < 3; ++index)
+        {
+            frame->DrawOrder.push_back({index, DrawOrderKind::SpritePart, 0});
+            frame->DrawOrder.push_back({index, DrawOrderKind::SpriteModelQuad, 0});
+        }
+        frame->DrawOrder.push_back({0, DrawOrderKind::ParticleQuad, 0});
+        frame->DrawOrder.push_back({9, DrawOrderKind::SpritePart, 0});
+        frame->DrawOrder.push_back({0, 7, 0});
+    }
+    sprites.Current.SceneryOutput.PartViews[1].Culled = 1;
+
+    FFieldSceneFuzzInput wave = SceneFixtureInput(nullptr);
+    wave.Settings.Sorting = FieldSorting::SceneryToo;
+    wave.Fraction = 0.25f;
+    for (FFieldFrameBuffer* frame : {&wave.Current, &*wave.Previous})
+    {
+        const bool current = frame == &wave.Current;
+        Support::SetSceneFixtureWave(*frame, current ? 2 : 0, current ? 1 : 0, 56);
+        frame->BackdropBand = Support::MakeSceneFixtureBackdrop();
+        frame->BackdropBand.Scroll = current ? 80 : 76;
+        frame->DrawOrder.insert(frame->DrawOrder.begin(), {0, DrawOrderKind::Backdrop, 0});
+        frame->SceneryOutput.PolygonDraws[2].Depth = 1;
+        frame->SceneryOutput.TextureScrolls = {{.Part = 0, .Du = 3, .Dv = -2}};
+        frame->SceneryOutput.Morphs = {{.Part = 1, .Count = 3, .First = 0}};
+        const std::int16_t lift = current ? 2 : 0;
+        frame->SceneryOutput.MorphVertices = {
+            {0, lift, 0}, {20, lift, 0}, {0, static_cast<std::int16_t>(20 + lift), 0}};
+    }
+
+    FFieldSceneFuzzInput gears = SceneFixtureInput(&fixtureGears);
+    gears.Settings.AntiAliasing = FieldAntiAliasing::Supersampling;
+    gears.Scenery.Parts[1].ScreenSurface = 1;
+    for (FFieldFrameBuffer* frame : {&gears.Current, &*gears.Previous})
+    {
+        const std::int16_t step = frame == &gears.Current ? 0 : -2;
+        FClothTransformEntry attached;
+        attached.SlotId = 0;
+        attached.FloatTransform.Translation = {0.0f, -20.0f, 500.0f};
+        frame->GearModels.ClothTransforms = {attached};
+        frame->GearModels.ClothTriangles = {Support::MakeSceneFixtureClothTriangle(
+            0, {0x10001, 0x10002, 0x10003},
+            {FShortVector{step, 0, 0}, FShortVector{static_cast<std::int16_t>(10 + step), 0, 0},
+             FShortVector{step, 10, 0}})};
+        frame->DrawOrder.push_back({0, DrawOrderKind::GearModel, ModelDrawKind::Primitive});
+        frame->DrawOrder.push_back({1, DrawOrderKind::GearModel, ModelDrawKind::Primitive});
+        frame->DrawOrder.push_back({0, DrawOrderKind::GearModel, ModelDrawKind::ClothTriangle});
+    }
+
+    // Each seed read back builds what it is for, every triangle in range.
+    const auto fixtureBuilt = [](const FFieldSceneFrame& frame, bool accepted)
+    { return accepted && frame.Order.size() == 12 && frame.DroppedTriangles == 0; };
+    const auto spritesBuilt = [](const FFieldSceneFrame& frame, bool accepted)
+    {
+        return accepted && frame.DroppedTriangles == 0 && frame.SpriteCorners.size() == 3 &&
+               frame.SpriteCorners[0] >= 0 && frame.SpriteCorners[1] >= 0 && frame.SpriteCorners[2] == -1 &&
+               frame.ModelPolygonCorners.size() == 3 && frame.ModelPolygonCorners[0] >= 0 &&
+               frame.ModelPolygonCorners[1] >= 0 && frame.ModelPolygonCorners[2] == -1 &&
+               frame.ReplacedStatic.at(0) >= 0;
+    };
+    const auto waveBuilt = [](const FFieldSceneFrame& frame, bool accepted)
+    {
+        return accepted && frame.DroppedTriangles == 0 && frame.HasWave && frame.WaveGrid.size() == 6 * 280 &&
+               frame.WideWaveGrid.size() == 6 * 56 && frame.WaveBeforePasses > 0 &&
+               static_cast<std::size_t>(frame.WaveBeforePasses) < frame.DrawPasses.size() &&
+               frame.BackdropCornerCount > 0 && frame.ReplacedStatic.at(0) >= 0 &&
+               frame.ReplacedStatic.at(2) >= 0;
+    };
+    const auto gearsBuilt = [](const FFieldSceneFrame& frame, bool accepted)
+    {
+        return accepted && frame.DroppedTriangles == 0 && frame.GearsMatch && frame.WideViewActive &&
+               frame.CornerAnchors.size() == frame.DynamicCorners.size() && !frame.DynamicCorners.empty();
+    };
+    using FBuilt = bool (*)(const FFieldSceneFrame&, bool);
+    const std::tuple<const char*, const FFieldSceneFuzzInput*, FBuilt> inputs[] = {
+        {"fixture-frame.bin", &fixture, fixtureBuilt},
+        {"sprites-and-quads.bin", &sprites, spritesBuilt},
+        {"wave.bin", &wave, waveBuilt},
+        {"gears.bin", &gears, gearsBuilt}};
+    for (const auto& [name, input, built] : inputs)
+    {
+        const FBytes bytes = WriteFieldSceneFuzzInput(*input);
+        const FFieldSceneFuzzInput back = ReadFieldSceneFuzzInput(bytes.data(), bytes.size());
+        FFieldSceneStatic scene;
+        BuildFieldSceneFuzzStatic(back, scene);
+        FFieldSceneFrame frame;
+        const bool accepted = BuildFieldSceneFuzzFrame(back, scene, frame, nullptr);
+        if (seeds.Accepts(WriteFieldSceneFuzzInput(back) == bytes && built(frame, accepted), name))
+            seeds.Write("fuzz_field_scene", name, bytes);
+    }
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -3982,5 +4138,6 @@ int main(int argc, char** argv)
     GearPerformerPrepareSeeds(seeds);
     GearPerformerPoseSeeds(seeds);
     ScreenDrawListSeeds(seeds);
+    FieldSceneSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

@@ -431,6 +431,24 @@ FOptionalError FGlDevice::DoStretchTexture(const FGpuTexture& source, FGpuTextur
     return CheckGl("texture stretch");
 }
 
+FOptionalError FGlDevice::DoResolveTexture(const FGpuTexture& source, FGpuTexture& destination)
+{
+    // A blit from a multisampled framebuffer into a single-sampled one of the same size averages the
+    // samples of each texel.
+    glNamedFramebufferTexture(StretchRead, GL_COLOR_ATTACHMENT0, source.GetHandle(), 0);
+    glNamedFramebufferTexture(StretchDraw, GL_COLOR_ATTACHMENT0, destination.GetHandle(), 0);
+    glNamedFramebufferReadBuffer(StretchRead, GL_COLOR_ATTACHMENT0);
+    glNamedFramebufferDrawBuffer(StretchDraw, GL_COLOR_ATTACHMENT0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const FIntPoint extent = source.GetDesc().Extent;
+    glBlitNamedFramebuffer(StretchRead, StretchDraw, 0, 0, extent.X, extent.Y, 0, 0, extent.X, extent.Y,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glNamedFramebufferTexture(StretchRead, GL_COLOR_ATTACHMENT0, 0, 0);
+    glNamedFramebufferTexture(StretchDraw, GL_COLOR_ATTACHMENT0, 0, 0);
+    return CheckGl("texture resolve");
+}
+
 TResult<std::uint32_t> FGlDevice::DoCompileShader(EShaderStage stage, const std::string& label,
                                                   const std::string& source)
 {

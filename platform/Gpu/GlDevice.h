@@ -49,6 +49,7 @@ class FGlDevice final : public IGpuDevice
                                  const FTextureCopy& copy) override;
     FOptionalError DoStretchTexture(const FGpuTexture& source, FGpuTexture& destination,
                                     const FTextureStretch& stretch) override;
+    FOptionalError DoResolveTexture(const FGpuTexture& source, FGpuTexture& destination) override;
     TResult<std::uint32_t> DoCompileShader(EShaderStage stage, const std::string& label,
                                            const std::string& source) override;
     FOptionalError DoDraw(const FDrawCall& draw) override;

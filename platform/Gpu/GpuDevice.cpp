@@ -298,6 +298,26 @@ FOptionalError IGpuDevice::StretchTexture(const FGpuTexture& source, FGpuTexture
     return DoStretchTexture(source, destination, stretch);
 }
 
+FOptionalError IGpuDevice::ResolveTexture(const FGpuTexture& source, FGpuTexture& destination)
+{
+    const FGpuTextureDesc& from = source.GetDesc();
+    const FGpuTextureDesc& to = destination.GetDesc();
+    if (from.Samples < 2 || to.Samples != 1)
+        return MakeError("texture ", from.Name, " of ", from.Samples, " samples cannot be resolved into ",
+                         to.Name, " of ", to.Samples);
+    if (from.Format != to.Format || from.Format == EPixelFormat::DepthStencil || IsIntegerFormat(from.Format))
+        return MakeError("texture ", from.Name, " of ", PixelFormatName(from.Format),
+                         " cannot be resolved into ", to.Name, " of ", PixelFormatName(to.Format));
+    if (!(from.Extent == to.Extent))
+        return MakeError("texture ", from.Name, " of ", from.Extent.X, " x ", from.Extent.Y,
+                         " texels cannot be resolved into ", to.Name, " of ", to.Extent.X, " x ",
+                         to.Extent.Y);
+    if (!(to.Flags & TextureRenderTargetable))
+        return MakeError("texture ", from.Name, " cannot be resolved into ", to.Name,
+                         ", which is no render target");
+    return DoResolveTexture(source, destination);
+}
+
 TResult<FGpuShaderRef> IGpuDevice::CompileShader(EShaderStage stage, const std::string& label,
                                                  const std::string& source)
 {

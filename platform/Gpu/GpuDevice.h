@@ -209,6 +209,9 @@ class IGpuDevice
     // filtering only between non-integer formats.
     FOptionalError StretchTexture(const FGpuTexture& source, FGpuTexture& destination,
                                   const FTextureStretch& stretch);
+    // The average of each texel's samples of a multisampled colour render target into a single-sampled
+    // render target of the same size and format.
+    FOptionalError ResolveTexture(const FGpuTexture& source, FGpuTexture& destination);
     TResult<FGpuShaderRef> CompileShader(EShaderStage stage, const std::string& label,
                                          const std::string& source);
     FOptionalError Draw(const FDrawCall& draw);
@@ -239,6 +242,7 @@ class IGpuDevice
                                          const FTextureCopy& copy) = 0;
     virtual FOptionalError DoStretchTexture(const FGpuTexture& source, FGpuTexture& destination,
                                             const FTextureStretch& stretch) = 0;
+    virtual FOptionalError DoResolveTexture(const FGpuTexture& source, FGpuTexture& destination) = 0;
     virtual TResult<std::uint32_t> DoCompileShader(EShaderStage stage, const std::string& label,
                                                    const std::string& source) = 0;
     virtual FOptionalError DoDraw(const FDrawCall& draw) = 0;

@@ -91,6 +91,7 @@ TResult<std::uint32_t> FRecordingDevice::DoCreateTexture(const FGpuTextureDesc& 
     }
     Note("create texture", desc.Name,
          JoinText(desc.Extent.X, " x ", desc.Extent.Y, " ", PixelFormatName(desc.Format),
+                  desc.Samples > 1 ? JoinText(" ", desc.Samples, " samples") : std::string(),
                   data ? " with data" : ""));
     return handle;
 }
@@ -208,6 +209,19 @@ FOptionalError FRecordingDevice::DoStretchTexture(const FGpuTexture& source, FGp
     return std::nullopt;
 }
 
+FOptionalError FRecordingDevice::DoResolveTexture(const FGpuTexture& source, FGpuTexture& destination)
+{
+    // A multisampled texture is kept as one value a texel, which the resolve copies.
+    {
+        std::lock_guard lock(Mutex);
+        const FMemoryTexture& from = Textures.at(source.GetHandle());
+        FMemoryTexture& to = Textures.at(destination.GetHandle());
+        to.Bytes = from.Bytes;
+    }
+    Note("resolve texture", destination.GetDesc().Name, source.GetDesc().Name);
+    return std::nullopt;
+}
+
 TResult<std::uint32_t> FRecordingDevice::DoCompileShader(EShaderStage stage, const std::string& label,
                                                          const std::string& source)
 {
@@ -236,6 +250,7 @@ FOptionalError FRecordingDevice::DoDraw(const FDrawCall& draw)
     recorded.Blend = draw.Blend;
     recorded.DepthStencil = draw.DepthStencil;
     recorded.Rasterizer = draw.Rasterizer;
+    recorded.StencilReference = draw.StencilReference;
     recorded.FirstVertex = draw.FirstVertex;
     recorded.VertexCount = draw.VertexCount;
     recorded.InstanceCount = draw.InstanceCount;

@@ -36,6 +36,7 @@ struct FRecordedDraw
     FBlendState Blend;
     FDepthStencilState DepthStencil;
     FRasterizerState Rasterizer;
+    std::uint32_t StencilReference = 0;
     std::uint32_t FirstVertex = 0;
     std::uint32_t VertexCount = 0;
     std::uint32_t InstanceCount = 1;
@@ -80,6 +81,7 @@ class FRecordingDevice final : public IGpuDevice
                                  const FTextureCopy& copy) override;
     FOptionalError DoStretchTexture(const FGpuTexture& source, FGpuTexture& destination,
                                     const FTextureStretch& stretch) override;
+    FOptionalError DoResolveTexture(const FGpuTexture& source, FGpuTexture& destination) override;
     TResult<std::uint32_t> DoCompileShader(EShaderStage stage, const std::string& label,
                                            const std::string& source) override;
     FOptionalError DoDraw(const FDrawCall& draw) override;

@@ -45,6 +45,16 @@ FRdgBuffer* FRenderGraphBuilder::CreateStructuredBuffer(std::string name, std::u
     return &buffer;
 }
 
+FRdgBuffer* FRenderGraphBuilder::RegisterExternalBuffer(const FGpuBufferRef& external)
+{
+    if (!external)
+        return nullptr;
+    FRdgBuffer& buffer = Buffers.emplace_back();
+    buffer.Desc = external->GetDesc();
+    buffer.Buffer = external;
+    return &buffer;
+}
+
 void FRenderGraphBuilder::AddPass(std::string name, FPassFunction execute)
 {
     Names.push_back(std::move(name));
@@ -169,9 +179,11 @@ FOptionalError BindShaderParameters(FRenderGraphBuilder& graph, const FShaderBin
             if (!resolved)
                 return std::move(resolved).Error();
             draw.ColourTargets[i] = *resolved;
+            // The clear value the graph was asked for: a pooled texture of the same shape may have been
+            // made with another.
             if (*resolved && targets.Colour[i].Load == ELoadAction::Clear)
-                if (FOptionalError error =
-                        graph.CommandList().Device().ClearTexture(**resolved, (*resolved)->GetDesc().Clear))
+                if (FOptionalError error = graph.CommandList().Device().ClearTexture(
+                        **resolved, targets.Colour[i].Texture->GetDesc().Clear))
                     return error;
         }
         TResult<FGpuTexture*> depth = graph.Resolve(targets.DepthStencil.Texture);
@@ -179,8 +191,8 @@ FOptionalError BindShaderParameters(FRenderGraphBuilder& graph, const FShaderBin
             return std::move(depth).Error();
         draw.DepthTarget = *depth;
         if (*depth && targets.DepthStencil.Load == ELoadAction::Clear)
-            if (FOptionalError error =
-                    graph.CommandList().Device().ClearTexture(**depth, (*depth)->GetDesc().Clear))
+            if (FOptionalError error = graph.CommandList().Device().ClearTexture(
+                    **depth, targets.DepthStencil.Texture->GetDesc().Clear))
                 return error;
     }
     return std::nullopt;

@@ -69,6 +69,8 @@ class FRenderGraphBuilder
     // A structured buffer of the given elements, uploaded when the graph executes.
     FRdgBuffer* CreateStructuredBuffer(std::string name, std::uint32_t stride,
                                        std::vector<std::uint8_t> data);
+    // A buffer made outside the graph (kept from an earlier frame), held by the graph until it is freed.
+    FRdgBuffer* RegisterExternalBuffer(const FGpuBufferRef& buffer);
 
     // A parameter struct owned by the graph, value-initialised, freed with the graph.
     template <class T> T* AllocParameters()

@@ -18,10 +18,12 @@ using Test::MakeSceneFixtureScenery;
 using Test::SceneFixtureGearHash;
 
 // Static arrays as the static builder leaves them, made by hand: the scenery's objects and polygons
-// counted, `gearPolygons` gear-piece polygons after them, every polygon without corners.
+// counted, `gearPolygons` gear-piece polygons after them (of the gear fixture's two pieces), every polygon
+// without corners.
 FFieldSceneStatic MakeStatic(const FSceneryModel& scenery, std::size_t gearPolygons, std::uint32_t gearHash)
 {
     FFieldSceneStatic scene;
+    scene.GearPieceCount = gearPolygons > 0 ? 2 : 0;
     scene.ObjectBase = static_cast<std::int32_t>(scenery.Parts.size()) + 1;
     scene.SceneryPolygonCount = static_cast<std::int32_t>(scenery.Polygons.size());
     scene.GearHash = gearHash;
@@ -362,17 +364,20 @@ TEST_F(FieldSceneFrameTest, GearsThatDoNotMatchGetZeroColoursAndNoObjects)
         std::size_t StaticGearPolygons;
         std::uint32_t StaticHash;
         std::size_t ColourRecords;
+        std::size_t PieceTransforms = 2;
     };
     const FCase cases[] = {
         {"another gear hash", 2, SceneFixtureGearHash + 1, 2},
         {"another colour count", 2, SceneFixtureGearHash, 3},
         {"no gear polygons", 0, 0, 0},
+        {"a piece transform missing", 2, SceneFixtureGearHash, 2, 1},
     };
     for (const FCase& test : cases)
     {
         FFieldFrameBuffer current = MakeSceneFixtureFrame(Scenery, 2, &Gears);
         const FModelPrimitiveEntry record = current.GearModels.Primitives[0];
         current.GearModels.Primitives.resize(test.ColourRecords, record);
+        current.GearModels.PieceTransforms.resize(test.PieceTransforms);
         if (test.StaticHash == 0)
             current.GearModels.Key = 0;
         current.GearModels.ClothTransforms = {FClothTransformEntry{3, Translated({1, 2, 3})}};

@@ -9,16 +9,12 @@
 #include "core/graphics/ScreenDrawList.h"
 #include "core/graphics/TextureWindow.h"
 #include "tests/Private/Rendering/ModuleShaderQueue.h"
+#include "tests/support/Private/Rendering/GpuPictureChecks.h"
 #include "tests/support/Private/Rendering/ScreenDrawReference.h"
 #include "tests/support/base/TempFolder.h"
-#include "tests/support/base/Tools.h"
-#include "tests/support/graphics/VramPng.h"
 #include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <functional>
 
 namespace Varnoth
 {
@@ -27,101 +23,17 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-// Console colours from 5-bit channels. The fixtures' channels keep c / 4 even, so that every widened
-// channel is even and mode 0 over the even background never meets a half step.
-constexpr std::uint16_t Console(std::uint32_t r, std::uint32_t g, std::uint32_t b, bool semi = false)
-{
-    return static_cast<std::uint16_t>(r | (g << 5) | (b << 10) | (semi ? 0x8000u : 0u));
-}
+using Support::Clut4, Support::Clut8, Support::Console, Support::Describe, Support::DirectColour,
+    Support::ExpectSamePicture, Support::Image, Support::Page15, Support::Page4, Support::Page8,
+    Support::PixelAt, Support::Value;
 
 constexpr FRgbaColour Background{66, 140, 206, 255};
 
-constexpr FTexturePage Page4{640, 0, ColourDepthIndex4, 0};
-constexpr FTexturePage Page8{704, 0, ColourDepthIndex8, 0};
-constexpr FTexturePage Page15{960, 256, ColourDepthDirect, 0};
-constexpr FClutPosition Clut4{0, 500};
-constexpr FClutPosition Clut8{16, 501};
-
-constexpr std::uint16_t Palette[16] = {
-    0,
-    Console(8, 16, 24),
-    Console(24, 8, 16, true),
-    Console(2, 10, 18),
-    0x8000, // black with the semi-transparency bit: drawn, not transparent
-    Console(26, 26, 1),
-    Console(17, 3, 25, true),
-    Console(9, 19, 11),
-    Console(0, 27, 16),
-    Console(18, 0, 9, true),
-    Console(25, 25, 25),
-    Console(3, 8, 27),
-    Console(16, 16, 0, true),
-    Console(11, 2, 19),
-    Console(27, 17, 8),
-    Console(1, 24, 26),
-};
-
-// Page texels: 4-bit index (u + 2v) % 16, 8-bit index (3u + v) % 24, direct colour of (u + v) % 8.
-std::uint16_t DirectColour(std::int32_t u, std::int32_t v)
-{
-    static constexpr std::uint16_t colours[8] = {0,
-                                                 Console(8, 17, 26),
-                                                 Console(24, 1, 10, true),
-                                                 0x8000,
-                                                 Console(19, 25, 2),
-                                                 Console(10, 10, 10, true),
-                                                 Console(3, 16, 24),
-                                                 Console(26, 9, 17)};
-    return colours[(u + v) % 8];
-}
-
-FVramImage Image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                 std::vector<std::uint16_t> units = {})
-{
-    FVramImage image;
-    image.X = static_cast<std::uint16_t>(x);
-    image.Y = static_cast<std::uint16_t>(y);
-    image.Width = static_cast<std::int16_t>(width);
-    image.Height = static_cast<std::int16_t>(height);
-    image.Units = std::move(units);
-    return image;
-}
-
-// The video memory of the fixtures: a 4-bit, an 8-bit and a direct-colour texture of 32 x 32 texels at the
-// pages above (the direct one 80 units wide, running across the column wrap) and their palettes.
+// The video memory of the fixtures: the texture pages with the direct one 80 units wide, running across
+// the column wrap.
 void FillScreenDrawVram(FVram& vram, std::uint32_t seed = 0)
 {
-    FVramImage clut4 = Image(Clut4.X, Clut4.Y, 16, 1);
-    clut4.Units.assign(std::begin(Palette), std::end(Palette));
-    vram.Upload(clut4);
-    FVramImage clut8 = Image(Clut8.X, Clut8.Y, 256, 1);
-    clut8.Units.resize(256, 0);
-    for (std::size_t i = 0; i < 24; ++i)
-        clut8.Units[i] = Palette[(i * 5 + seed) % 16];
-    vram.Upload(clut8);
-
-    FVramImage four = Image(Page4.X, 0, 8, 32);
-    for (std::int32_t v = 0; v < 32; ++v)
-        for (std::int32_t unit = 0; unit < 8; ++unit)
-        {
-            std::uint16_t value = 0;
-            for (std::int32_t n = 0; n < 4; ++n)
-                value = static_cast<std::uint16_t>(
-                    value | (((unit * 4 + n + 2 * v + static_cast<std::int32_t>(seed)) % 16) << (4 * n)));
-            four.Units.push_back(value);
-        }
-    vram.Upload(four);
-    FVramImage eight = Image(Page8.X, 0, 16, 32);
-    for (std::int32_t v = 0; v < 32; ++v)
-        for (std::int32_t unit = 0; unit < 16; ++unit)
-            eight.Units.push_back(static_cast<std::uint16_t>(((3 * (unit * 2) + v) % 24) |
-                                                             (((3 * (unit * 2 + 1) + v) % 24) << 8)));
-    vram.Upload(eight);
-    FVramImage direct = Image(Page15.X, Page15.Y, 80, 32);
-    for (std::int32_t v = 0; v < 32; ++v)
-        for (std::int32_t u = 0; u < 80; ++u)
-            direct.Units.push_back(DirectColour(u, v));
-    vram.Upload(direct);
+    Support::FillTexturePages(vram, 80, seed);
 }
 
 FScreenTextureAttributes Attributes(const FTexturePage& page, const FClutPosition& clut,
@@ -163,82 +75,11 @@ FScreenPrimitive SemiTransparent(FScreenPrimitive primitive, std::uint8_t flag, 
     return primitive;
 }
 
-FRgbaColour PixelAt(const FRgbaImage& picture, std::int32_t x, std::int32_t y)
-{
-    const std::uint8_t* p =
-        picture.Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) +
-                                 static_cast<std::size_t>(x)) *
-                                    4;
-    return {p[0], p[1], p[2], p[3]};
-}
-
-std::string Describe(const FRgbaColour& c)
-{
-    return "(" + std::to_string(c.R) + ", " + std::to_string(c.G) + ", " + std::to_string(c.B) + ", " +
-           std::to_string(c.A) + ")";
-}
-
-// The first pixel where two pictures differ, written out with both pictures for a person to look at.
-void ExpectSamePicture(const FRgbaImage& gpu, const FRgbaImage& reference, const std::string& what)
-{
-    ASSERT_EQ(gpu.Width, reference.Width) << what;
-    ASSERT_EQ(gpu.Height, reference.Height) << what;
-    ASSERT_EQ(gpu.Pixels.size(), reference.Pixels.size()) << what;
-    std::size_t differing = 0;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < gpu.Pixels.size(); i += 4)
-        if (std::memcmp(&gpu.Pixels[i], &reference.Pixels[i], 4) != 0 && differing++ == 0)
-            first = i / 4;
-    if (differing == 0)
-        return;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "varnoth-failed-pictures";
-    std::filesystem::create_directories(folder);
-    (void)Support::WriteRgbaPng(folder / (what + "-gpu.png"), gpu);
-    (void)Support::WriteRgbaPng(folder / (what + "-reference.png"), reference);
-    const auto x = static_cast<std::int32_t>(first % static_cast<std::size_t>(gpu.Width));
-    const auto y = static_cast<std::int32_t>(first / static_cast<std::size_t>(gpu.Width));
-    FAIL() << what << ": " << differing << " pixels differ, the first at (" << x << ", " << y
-           << "): " << Describe(PixelAt(gpu, x, y)) << " instead of " << Describe(PixelAt(reference, x, y))
-           << "; pictures in " << folder.string();
-}
-
-using FAddPasses = std::function<void(Gpu::FRenderGraphBuilder&, Gpu::FRdgTexture*)>;
-
-Gpu::FGpuTextureDesc TargetDesc(Gpu::FIntPoint size)
-{
-    Gpu::FGpuTextureDesc desc = MakeTextureDesc("ScreenDrawTarget", size, Gpu::EPixelFormat::R8G8B8A8);
-    desc.Flags = Gpu::TextureRenderTargetable | Gpu::TextureShaderResource;
-    desc.InitialState = Gpu::EResourceState::RenderTarget;
-    return desc;
-}
-
 // Runs the passes over a target that starts as `start` and reads it back.
-FRgbaImage DrawOnQueue(Gpu::FRenderCommandQueue& queue, const FRgbaImage& start, const FAddPasses& add,
-                       std::size_t* passCount = nullptr)
+Support::FDrawnPicture DrawOnQueue(Gpu::FRenderCommandQueue& queue, const FRgbaImage& start,
+                                   const Support::FAddPasses& add)
 {
-    FRgbaImage picture;
-    queue.Enqueue(
-        "ScreenDrawTest",
-        [&](Gpu::FRhiCommandList& list)
-        {
-            const Gpu::FTextureData contents{start.Pixels, static_cast<std::uint64_t>(start.Width) * 4};
-            TResult<Gpu::FGpuTextureRef> target =
-                list.Device().CreateTexture(TargetDesc({start.Width, start.Height}), &contents);
-            ASSERT_TRUE(target) << target.ErrorText();
-            Gpu::FRenderGraphBuilder graph(list);
-            add(graph, graph.RegisterExternalTexture(*target));
-            if (passCount)
-                *passCount = graph.PassNames().size();
-            const FOptionalError error = graph.Execute();
-            ASSERT_FALSE(error) << error->What();
-            TResult<std::vector<std::uint8_t>> read =
-                list.Device().ReadTexture(**target, {{0, 0}, {start.Width, start.Height}});
-            ASSERT_TRUE(read) << read.ErrorText();
-            picture.Width = start.Width;
-            picture.Height = start.Height;
-            picture.Pixels = std::move(*read);
-        });
-    return picture;
+    return Support::DrawOnQueue(queue, Support::PictureDesc("ScreenDrawTarget"), start, add);
 }
 
 // One call of the pass, for the GPU and the reference alike.
@@ -309,7 +150,8 @@ class ScreenDrawPassOnGpu : public testing::Test
                                          for (const FDrawCall& call : calls)
                                              AddScreenDrawPass(graph, {textures, texture.get()}, call.Range(),
                                                                target, call.TargetRect, call.SourceSize);
-                                     });
+                                     })
+                             .Picture;
         EXPECT_FALSE(texture && texture->FirstFault) << texture->FirstFault->What();
         FRgbaImage reference = start;
         for (const FDrawCall& call : calls)
@@ -561,16 +403,15 @@ TEST_F(ScreenDrawPassOnGpu, PassesBySourceReadTheGlyphMemoryForSourceOne)
     call.First = 0;
     call.End = 5;
     const FRgbaImage start = Support::MakeFilledPicture(SceneSize.X, SceneSize.Y, Background);
-    std::size_t passes = 0;
-    const FRgbaImage gpu = DrawOnQueue(
-        *Started->Queue, start,
-        [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* target)
-        {
-            AddScreenDrawPassesBySource(graph, mainTexture.get(), glyphTexture.get(), call.Range(), target,
-                                        WholeScene, SceneSize);
-        },
-        &passes);
-    EXPECT_EQ(passes, 3u) << "runs of sources 0 (with the untextured quad), 1 and 0";
+    const Support::FDrawnPicture drawn =
+        DrawOnQueue(*Started->Queue, start,
+                    [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* target)
+                    {
+                        AddScreenDrawPassesBySource(graph, mainTexture.get(), glyphTexture.get(),
+                                                    call.Range(), target, WholeScene, SceneSize);
+                    });
+    const FRgbaImage& gpu = drawn.Picture;
+    EXPECT_EQ(drawn.PassNames.size(), 3u) << "runs of sources 0 (with the untextured quad), 1 and 0";
 
     FRgbaImage reference = start;
     const std::pair<std::size_t, const FVram*> runs[] = {{0, &main}, {2, &glyphs}, {4, &main}};
@@ -602,7 +443,8 @@ TEST_F(ScreenDrawPassOnGpu, TheWholeListDrawsBetweenItsPartners)
         const FRgbaImage gpu =
             DrawOnQueue(*Started->Queue, start,
                         [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* target)
-                        { AddScreenDrawPassWhole(graph, nullptr, holder, fraction, target, rect); });
+                        { AddScreenDrawPassWhole(graph, nullptr, holder, fraction, target, rect); })
+                .Picture;
         FRgbaImage reference = start;
         FScreenDrawRange range;
         range.Primitives = &holder.Primitives;
@@ -627,45 +469,10 @@ TEST_F(ScreenDrawPassOnGpu, TheWholeListDrawsBetweenItsPartners)
     }
 }
 
-// ImageMagick's compare: `magick compare` (version 7) or `compare` (version 6), with its first arguments.
-std::optional<std::pair<std::filesystem::path, std::vector<std::string>>> FindCompare()
-{
-    if (std::optional<std::filesystem::path> magick = Support::FindTool("magick"))
-        return std::make_pair(*magick, std::vector<std::string>{"compare"});
-    if (std::optional<std::filesystem::path> compare = Support::FindTool("compare"))
-        return std::make_pair(*compare, std::vector<std::string>{});
-    return std::nullopt;
-}
-
-// compare's count of differing pixels (its metric AE) between two pictures written into `folder`.
-TResult<std::int64_t>
-CountDifferingPixels(const std::pair<std::filesystem::path, std::vector<std::string>>& compare,
-                     const FRgbaImage& a, const FRgbaImage& b, const std::filesystem::path& folder)
-{
-    const std::filesystem::path first = folder / "gpu.png";
-    const std::filesystem::path second = folder / "reference.png";
-    if (FOptionalError error = Support::WriteRgbaPng(first, a))
-        return std::move(*error);
-    if (FOptionalError error = Support::WriteRgbaPng(second, b))
-        return std::move(*error);
-    std::vector<std::string> arguments = compare.second;
-    arguments.insert(arguments.end(), {"-metric", "AE", first.string(), second.string(), "null:"});
-    const Support::FToolRun run = Support::RunTool(compare.first, arguments);
-    try
-    {
-        if (run.ExitCode == 0 || run.ExitCode == 1)
-            return static_cast<std::int64_t>(std::stod(run.Errors));
-    }
-    catch (const std::exception&)
-    {
-    }
-    return MakeError("compare gave exit code ", run.ExitCode, ": ", run.Errors);
-}
-
 TEST_F(ScreenDrawPassOnGpu, AtTwiceAndFourTimesTheSizeTheDrawingStaysCloseToTheReference)
 {
     VARNOTH_SKIP_WITHOUT_GPU(*Started);
-    const auto compare = FindCompare();
+    const auto compare = Support::FindCompare();
     if (!compare)
         GTEST_SKIP() << "ImageMagick's compare is not installed (imagemagick)";
     FVram vram;
@@ -691,7 +498,8 @@ TEST_F(ScreenDrawPassOnGpu, AtTwiceAndFourTimesTheSizeTheDrawingStaysCloseToTheR
         const Gpu::FIntPoint size{SceneSize.X * scale, SceneSize.Y * scale};
         const auto [gpu, reference] = Draw(Scaled({scene, shifted}, scale), size, &vram);
         Support::FTempFolder folder;
-        const TResult<std::int64_t> differing = CountDifferingPixels(*compare, gpu, reference, folder.Path());
+        const TResult<std::int64_t> differing =
+            Support::CountDifferingPixels(*compare, gpu, reference, folder.Path());
         ASSERT_TRUE(differing) << differing.ErrorText();
         // Mesa's llvmpipe matches exactly; another rasteriser may round a few pixels of the shaded quad
         // and the slanted edge otherwise, but never one in 200 of the picture.
@@ -810,29 +618,12 @@ class ScreenDrawPassStructure : public testing::Test
 
     std::size_t Run(const FDrawCall& call, FVramTexture* vram)
     {
-        std::size_t passes = 0;
-        DrawOnQueue(
-            *Test.Queue, Support::MakeFilledPicture(SceneSize.X, SceneSize.Y, Background),
-            [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* target) {
-                AddScreenDrawPass(graph, {nullptr, vram}, call.Range(), target, call.TargetRect,
-                                  call.SourceSize);
-            },
-            &passes);
-        return passes;
-    }
-
-    template <class T>
-    static T Value(const Gpu::FRecordedDraw& draw, const Gpu::FShaderDeclaration& shader, const char* name)
-    {
-        const Gpu::FShaderBindingLayout layout =
-            Gpu::MakeShaderBindingLayout(*shader.Parameters, shader.Stage);
-        T value{};
-        for (const Gpu::FUniformBlock& block : draw.UniformBlocks)
-            if (block.Binding == layout.BlockBinding)
-                for (const Gpu::FShaderBoundMember& member : layout.Values)
-                    if (member.Name == name && member.Slot + sizeof(T) <= block.Bytes.size())
-                        std::memcpy(&value, block.Bytes.data() + member.Slot, sizeof(T));
-        return value;
+        return DrawOnQueue(*Test.Queue, Support::MakeFilledPicture(SceneSize.X, SceneSize.Y, Background),
+                           [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* target) {
+                               AddScreenDrawPass(graph, {nullptr, vram}, call.Range(), target,
+                                                 call.TargetRect, call.SourceSize);
+                           })
+            .PassNames.size();
     }
 
     std::vector<Gpu::FRecordedCall> CallsOf(const std::string& kind) const

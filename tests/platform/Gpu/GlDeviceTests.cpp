@@ -1,7 +1,7 @@
 // The OpenGL device on a headless Mesa context: immutable single-level textures with nearest filtering,
 // exact uploads and read-backs at the given pitches, the full-screen pass with rows counted from the top,
-// clears and copies, sizes refused before OpenGL sees them, shader failures that name their variant, and a
-// context that lives on the render thread.
+// clears, copies and the resolve of multisampled targets, sizes refused before OpenGL sees them, shader
+// failures that name their variant, and a context that lives on the render thread.
 
 #include "platform/Gpu/GlDevice.h"
 #include "platform/Gpu/RenderGraph.h"
@@ -210,6 +210,35 @@ TEST(GlDevice, AFramebufferClearAfterADrawSeesOnlyItsOwnTarget)
                 const FOptionalError cleared = list.Device().ClearTexture(**target, {{0, 0, 0, 1}, 0.0f, 0});
                 EXPECT_FALSE(cleared) << desc.Name << ": " << cleared->What();
             }
+        });
+}
+
+TEST(GlDevice, AResolveAveragesTheSamplesOfEachTexel)
+{
+    Support::FTestQueue test = Support::StartGlQueue(false);
+    VARNOTH_SKIP_WITHOUT_GPU(test);
+    test.Queue->Enqueue(
+        "Probe",
+        [](FRhiCommandList& list)
+        {
+            const std::uint32_t flags = TextureRenderTargetable | TextureShaderResource;
+            FGpuTextureDesc many = Desc("Many", {16, 8}, EPixelFormat::R8G8B8A8, flags);
+            many.Samples = 4;
+            TResult<FGpuTextureRef> source = list.Device().CreateTexture(many);
+            TResult<FGpuTextureRef> target =
+                list.Device().CreateTexture(Desc("One", {16, 8}, EPixelFormat::R8G8B8A8, flags));
+            ASSERT_TRUE(source && target);
+            ASSERT_FALSE(list.Device().ClearTexture(**target, {{1, 1, 1, 1}}));
+            ASSERT_FALSE(list.Device().ClearTexture(**source, {{0.2f, 0.4f, 0.6f, 1.0f}}));
+            ASSERT_FALSE(list.Device().ClearTexture(**source, {{1.0f, 0.0f, 0.0f, 0.0f}}, {{4, 2}, {8, 6}}));
+            const FOptionalError resolved = list.Device().ResolveTexture(**source, **target);
+            ASSERT_FALSE(resolved) << resolved->What();
+            TResult<std::vector<std::uint8_t>> read = list.Device().ReadTexture(**target, {{3, 2}, {5, 3}});
+            ASSERT_TRUE(read);
+            EXPECT_EQ(*read, (std::vector<std::uint8_t>{51, 102, 153, 255, 255, 0, 0, 0}))
+                << "every sample of a texel cleared alike, outside and inside the rectangle";
+            EXPECT_TRUE(list.Device().ResolveTexture(**target, **source)) << "the other way round";
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         });
 }
 

@@ -173,6 +173,49 @@ TEST(GpuChecks, DrawsNeedTargetsViewportsAndRangesInside)
             << range.Name;
 }
 
+TEST(GpuChecks, AResolveTakesAMultisampledColourTargetIntoASingleSampledOneOfItsShape)
+{
+    FRecordingDevice device;
+    const auto make = [&device](FIntPoint extent, EPixelFormat format, std::uint32_t samples,
+                                std::uint32_t flags = TextureRenderTargetable | TextureShaderResource)
+    {
+        FGpuTextureDesc desc = Desc(extent, format, flags);
+        desc.Samples = samples;
+        TResult<FGpuTextureRef> made = device.CreateTexture(desc);
+        EXPECT_TRUE(made) << made.ErrorText();
+        return made ? *made : FGpuTextureRef();
+    };
+    const FGpuTextureRef source = make({8, 4}, EPixelFormat::R8G8B8A8, 4);
+    const FGpuTextureRef target = make({8, 4}, EPixelFormat::R8G8B8A8, 1);
+    ASSERT_TRUE(source && target);
+    struct FCase
+    {
+        const char* Name;
+        FGpuTextureRef From;
+        FGpuTextureRef To;
+    };
+    const FCase refused[] = {
+        {"a single-sampled source", make({8, 4}, EPixelFormat::R8G8B8A8, 1), target},
+        {"a multisampled target", source, make({8, 4}, EPixelFormat::R8G8B8A8, 4)},
+        {"another size", source, make({8, 5}, EPixelFormat::R8G8B8A8, 1)},
+        {"another format", source, make({8, 4}, EPixelFormat::FloatRgba, 1)},
+        {"depth", make({8, 4}, EPixelFormat::DepthStencil, 4), make({8, 4}, EPixelFormat::DepthStencil, 1)},
+        {"a target that is no render target", source,
+         make({8, 4}, EPixelFormat::R8G8B8A8, 1, TextureShaderResource)},
+    };
+    const std::size_t before = device.Calls().size();
+    for (const FCase& c : refused)
+        EXPECT_TRUE(device.ResolveTexture(*c.From, *c.To)) << c.Name;
+    const std::vector<FRecordedCall> calls = device.Calls();
+    ASSERT_EQ(calls.size(), before) << "nothing refused reached the device";
+    EXPECT_EQ(calls[0].Detail, "8 x 4 R8G8B8A8 4 samples") << "the sample count is noted";
+
+    const FOptionalError resolved = device.ResolveTexture(*source, *target);
+    ASSERT_FALSE(resolved) << resolved->What();
+    EXPECT_EQ(device.Calls().back().Kind, "resolve texture");
+    EXPECT_EQ(device.Calls().back().Name, "Probe");
+}
+
 TEST(RecordingDevice, KeepsTexturesInMemory)
 {
     FRecordingDevice device;

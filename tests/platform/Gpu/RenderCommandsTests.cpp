@@ -1,8 +1,10 @@
 // Render commands in the engine's three cases, the render thread's order, frames in flight, and the
-// render graph with its parameters, pooled targets and extraction, on the recording device.
+// render graph with its parameters, pooled targets (cleared as asked), buffers made outside and
+// extraction, on the recording device.
 
 #include "platform/Gpu/RenderCommands.h"
 #include "platform/Gpu/RenderGraph.h"
+#include "tests/platform/Gpu/ProbeShaders.h"
 #include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +215,69 @@ TEST(RenderGraph, PassesRunInOrderWithTheirTexturesMadeFromThePool)
                             EXPECT_FALSE(graph.Execute());
                             EXPECT_EQ(list.Pool().Size(), 2u);
                         });
+}
+
+TEST(RenderGraph, ABufferMadeOutsideIsUsedAsItIs)
+{
+    Support::FTestQueue test = Support::StartRecordingQueue(false);
+    ASSERT_TRUE(test.Queue) << test.SkipReason;
+    test.Queue->Enqueue("Graph",
+                        [&](FRhiCommandList& list)
+                        {
+                            const std::vector<std::uint8_t> bytes(64, 3);
+                            TResult<FGpuBufferRef> kept = list.Device().CreateBuffer({"Kept", 64, 16}, bytes);
+                            ASSERT_TRUE(kept) << kept.ErrorText();
+                            FRenderGraphBuilder graph(list);
+                            EXPECT_EQ(graph.RegisterExternalBuffer(nullptr), nullptr);
+                            FRdgBuffer* registered = graph.RegisterExternalBuffer(*kept);
+                            ASSERT_NE(registered, nullptr);
+                            EXPECT_EQ(registered->GetRhi(), kept->get()) << "there before the graph executes";
+                            EXPECT_EQ(registered->GetDesc().Name, "Kept");
+                            EXPECT_EQ(registered->GetDesc().Stride, 16u);
+                            TResult<FGpuBuffer*> resolved = graph.Resolve(registered);
+                            ASSERT_TRUE(resolved);
+                            EXPECT_EQ(*resolved, kept->get());
+                            EXPECT_FALSE(graph.Execute());
+                        });
+    std::size_t made = 0;
+    for (const FRecordedCall& call : test.Recording->Calls())
+        made += call.Kind == "create buffer" ? 1 : 0;
+    EXPECT_EQ(made, 1u) << "the graph made no buffer of its own";
+}
+
+TEST(RenderGraph, ATargetFromThePoolIsClearedToTheValueAskedFor)
+{
+    const FShaderDeclaration* const shaders[] = {&Probe::AddShader()};
+    Support::FTestQueue test = Support::StartRecordingQueue(false, shaders, Probe::Sources());
+    ASSERT_TRUE(test.Queue) << test.SkipReason;
+    test.Queue->Enqueue(
+        "Graph",
+        [&](FRhiCommandList& list)
+        {
+            for (const float value : {7.0f, 9.0f})
+            {
+                FRenderGraphBuilder graph(list);
+                FGpuTextureDesc desc;
+                desc.Name = "Target";
+                desc.Extent = {4, 4};
+                desc.Format = EPixelFormat::R8Uint;
+                desc.Flags = TextureRenderTargetable | TextureShaderResource;
+                desc.Clear.Colour = {value, 0, 0, 0};
+                FRdgTexture* target = graph.CreateTexture(desc);
+                auto* parameters = graph.AllocParameters<Probe::FProbeParameters>();
+                parameters->RenderTargets[0] = {target, ELoadAction::Clear};
+                AddFullscreenPass(graph, "Add", Probe::AddShader(), 0, parameters, {{0, 0}, {4, 4}});
+                FPooledRenderTargetRef kept;
+                graph.QueueTextureExtraction(target, &kept);
+                const FOptionalError error = graph.Execute();
+                ASSERT_FALSE(error) << error->What();
+                EXPECT_EQ(list.Pool().Size(), 1u) << "the second graph takes the first one's target";
+                TResult<std::vector<std::uint8_t>> read =
+                    list.Device().ReadTexture(*kept->GetTexture(), {{0, 0}, {4, 4}});
+                ASSERT_TRUE(read);
+                EXPECT_EQ(*read, std::vector<std::uint8_t>(16, static_cast<std::uint8_t>(value)));
+            }
+        });
 }
 
 TEST(RenderGraph, TheFirstFaultIsTheResultAndLaterPassesStillRun)
