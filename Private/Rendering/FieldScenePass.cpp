@@ -171,8 +171,7 @@ constexpr FSubPassRow SubPassRows[] = {
     {9, EGroupMatch::Any, EFloorMatch::WithoutFloor, {T5, DepthStateCount, 0}, {}},
 };
 
-// The blend states: no colour writes, none, the even mix, the subtraction and the sum; red, green and blue
-// written, alpha kept.
+// The depth-only passes' blend: no colour writes. The others take the console's blend table.
 constexpr Gpu::FBlendState NoColourWrites{false,
                                           Gpu::EBlendOperation::Add,
                                           Gpu::EBlendFactor::One,
@@ -181,30 +180,6 @@ constexpr Gpu::FBlendState NoColourWrites{false,
                                           Gpu::EBlendFactor::One,
                                           Gpu::EBlendFactor::Zero,
                                           0};
-constexpr Gpu::FBlendState Opaque{false,
-                                  Gpu::EBlendOperation::Add,
-                                  Gpu::EBlendFactor::One,
-                                  Gpu::EBlendFactor::Zero,
-                                  Gpu::EBlendOperation::Add,
-                                  Gpu::EBlendFactor::One,
-                                  Gpu::EBlendFactor::Zero,
-                                  Gpu::ColourWriteRgb};
-constexpr Gpu::FBlendState Mix{true,
-                               Gpu::EBlendOperation::Add,
-                               Gpu::EBlendFactor::SourceAlpha,
-                               Gpu::EBlendFactor::InverseSourceAlpha,
-                               Gpu::EBlendOperation::Add,
-                               Gpu::EBlendFactor::One,
-                               Gpu::EBlendFactor::Zero,
-                               Gpu::ColourWriteRgb};
-constexpr Gpu::FBlendState Sum{true,
-                               Gpu::EBlendOperation::Add,
-                               Gpu::EBlendFactor::One,
-                               Gpu::EBlendFactor::One,
-                               Gpu::EBlendOperation::Add,
-                               Gpu::EBlendFactor::One,
-                               Gpu::EBlendFactor::Zero,
-                               Gpu::ColourWriteRgb};
 
 bool IsBlended(const FFieldSceneDrawPass& pass) noexcept
 {
@@ -439,16 +414,8 @@ const Gpu::FBlendState& FieldSceneBlendState(const FFieldSceneDrawPass& pass) no
         break;
     }
     if (!IsBlended(pass))
-        return Opaque;
-    switch (pass.SemiMode & 3)
-    {
-    case 0:
-        return Mix;
-    case 2:
-        return SubtractiveBlendState();
-    default:
-        return Sum;
-    }
+        return OpaqueRgbBlendState();
+    return ConsoleSemiTransparencyBlend(pass.SemiMode).Blend;
 }
 
 float FieldSceneEntryMargin(std::uint8_t group, std::uint8_t depthVariant) noexcept
@@ -653,8 +620,8 @@ void AddSceneDrawPass(Gpu::FRenderGraphBuilder& graph, const FFieldSceneStatic& 
             pixel->DrawPass = drawPass.Kind;
             pixel->Filter = sceneryFilter;
             pixel->SpriteFilter = spriteFilter;
-            pixel->ColorScale = blended && mode == 3 ? 0.25f : 1.0f;
-            pixel->OutputAlpha = blended && mode == 0 ? 0.5f : 1.0f;
+            pixel->ColorScale = blended ? ConsoleSemiTransparencyBlend(mode).ColorScale : 1.0f;
+            pixel->OutputAlpha = blended ? ConsoleSemiTransparencyBlend(mode).OutputAlpha : 1.0f;
             draw.Pixel = pixel;
         }
     }

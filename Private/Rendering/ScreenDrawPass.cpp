@@ -28,31 +28,11 @@ struct FBatchBlend
 FBatchBlend BlendOfBatch(const FScreenDrawBatch& batch)
 {
     FBatchBlend out;
-    out.Blend.WriteMask = Gpu::ColourWriteRgb;
+    out.Blend = OpaqueRgbBlendState();
     if (batch.DrawPass != ScreenDrawSecondOfTwo && batch.DrawPass != ScreenDrawBlended)
         return out;
-    switch (batch.BlendMode & 3)
-    {
-    case 0:
-        out.Blend.Enabled = true;
-        out.Blend.ColourSource = Gpu::EBlendFactor::SourceAlpha;
-        out.Blend.ColourDestination = Gpu::EBlendFactor::InverseSourceAlpha;
-        out.OutputAlpha = 0.5f;
-        break;
-    case 1:
-        out.Blend.Enabled = true;
-        out.Blend.ColourDestination = Gpu::EBlendFactor::One;
-        break;
-    case 2:
-        out.Blend = SubtractiveBlendState();
-        break;
-    default:
-        out.Blend.Enabled = true;
-        out.Blend.ColourDestination = Gpu::EBlendFactor::One;
-        out.ColorScale = 0.25f;
-        break;
-    }
-    return out;
+    const FConsoleBlend& blend = ConsoleSemiTransparencyBlend(batch.BlendMode);
+    return {blend.Blend, blend.ColorScale, blend.OutputAlpha};
 }
 
 // One draw of the pass: its batch and the parameters of both shaders, allocated from the graph.
