@@ -201,4 +201,75 @@ void AddFieldPictureDraw(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* sour
     AddFieldPictureRasterPass(graph, source, target, input);
 }
 
+namespace
+{
+
+// One pass over `rect`, the target loaded, colour scale 1.
+void AddPassOverRect(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* source, Gpu::FRdgTexture* target,
+                     const Gpu::FIntRect& rect, std::span<const FFieldPictureVertex> vertices,
+                     std::span<const float> shades, std::uint8_t mode, const std::array<float, 4>& placement,
+                     const std::array<float, 4>& sourcePlacement)
+{
+    // A mesh past what one draw counts is drawn up to that count.
+    if (vertices.size() > 0xFFFFFFFFu)
+        vertices = vertices.first(0xFFFFFFFFu);
+    const FFieldPictureBuffers buffers = CreateFieldPictureBuffers(graph, vertices, shades);
+    FFieldPictureRasterInput input;
+    input.Vertices = buffers.Vertices;
+    input.Shades = buffers.Shades;
+    input.TargetExtent = target->GetDesc().Extent;
+    input.VertexCount = static_cast<std::uint32_t>(vertices.size());
+    input.Shaded = buffers.Shaded;
+    input.Placement = placement;
+    input.SourcePlacement = sourcePlacement;
+    input.ColorScale = 1.0f;
+    input.Mode = mode;
+    input.Scissor = true;
+    input.ScissorRect = rect;
+    AddFieldPictureRasterPass(graph, source, target, input);
+}
+
+} // namespace
+
+void AddFieldPicturePasses(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* source,
+                           const FFieldPictureData& mesh, Gpu::FRdgTexture* target, const Gpu::FIntRect& rect)
+{
+    if (!source || !target || mesh.Vertices.empty())
+        return;
+    // In 64 bits: an upside-down rectangle of extreme corners must not wrap round to a wide one.
+    const std::int64_t width = std::int64_t{rect.Max.X} - rect.Min.X;
+    const std::int64_t height = std::int64_t{rect.Max.Y} - rect.Min.Y;
+    if (width < 1 || height < 1)
+        return;
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    // The console picture scaled to the rectangle's height (h / 224), and half the width left over.
+    const float scale = h * 0.004464286f;
+    const float offsetX = w * 0.5f - h * 0.71428573f;
+    AddPassOverRect(graph, source, target, rect, mesh.Vertices, mesh.Shades, mesh.MeshKind,
+                    {scale, scale, static_cast<float>(rect.Min.X) + offsetX, static_cast<float>(rect.Min.Y)},
+                    {scale / w, scale / h, offsetX / w, 0.0f});
+}
+
+void AddFieldPictureCopyPass(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* source,
+                             Gpu::FRdgTexture* target, const Gpu::FIntRect& rect)
+{
+    if (!source || !target)
+        return;
+    const std::int64_t width = std::int64_t{rect.Max.X} - rect.Min.X;
+    const std::int64_t height = std::int64_t{rect.Max.Y} - rect.Min.Y;
+    if (width < 1 || height < 1)
+        return;
+    static constexpr std::array<FFieldPictureVertex, 4> corners{{{0.0f, 0.0f, 0.0f, 0.0f},
+                                                                 {1.0f, 0.0f, 1.0f, 0.0f},
+                                                                 {0.0f, 1.0f, 0.0f, 1.0f},
+                                                                 {1.0f, 1.0f, 1.0f, 1.0f}}};
+    const std::array<FFieldPictureVertex, 6> vertices{corners[0], corners[1], corners[2],
+                                                      corners[1], corners[3], corners[2]};
+    AddPassOverRect(graph, source, target, rect, vertices, {}, FieldPictureMode::Opaque,
+                    {static_cast<float>(width), static_cast<float>(height), static_cast<float>(rect.Min.X),
+                     static_cast<float>(rect.Min.Y)},
+                    {1.0f, 1.0f, 0.0f, 0.0f});
+}
+
 } // namespace Varnoth

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace Varnoth
 {
@@ -60,6 +61,16 @@ struct FFieldPictureRasterInput
     Gpu::FIntRect ScissorRect;
 };
 
+// A mesh of the field picture as the battle picture builder hands it over: vertices in pixels of the
+// 320 x 224 console picture, one shade a vertex (1.0 leaves the texels unchanged; another count draws the
+// mesh unshaded) and the mesh kind, which is the pass mode it draws with.
+struct FFieldPictureData
+{
+    std::vector<FFieldPictureVertex> Vertices;
+    std::vector<float> Shades;
+    std::uint8_t MeshKind = FieldPictureMode::Opaque;
+};
+
 // The vertex buffer, and the shade buffer (the shades when there is one per vertex, else one 1.0 and
 // Shaded false), copied into the graph.
 struct FFieldPictureBuffers
@@ -78,5 +89,17 @@ void AddFieldPictureRasterPass(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture
 // The draw as given.
 void AddFieldPictureDraw(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* source, Gpu::FRdgTexture* target,
                          const FFieldPictureDraw& draw);
+
+// The mesh over `rect` of the target: the 320 x 224 console picture fitted to the rectangle's height and
+// centred across it, the source taken to cover the rectangle exactly, drawn in the mesh kind's mode and
+// held to the rectangle. Nothing is drawn without a source, for a rectangle under one pixel wide or high
+// or for a mesh without vertices.
+void AddFieldPicturePasses(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* source,
+                           const FFieldPictureData& mesh, Gpu::FRdgTexture* target,
+                           const Gpu::FIntRect& rect);
+// The whole source stretched over `rect` of the target (mode 0, held to the rectangle); nothing without a
+// source or for an empty rectangle.
+void AddFieldPictureCopyPass(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* source,
+                             Gpu::FRdgTexture* target, const Gpu::FIntRect& rect);
 
 } // namespace Varnoth

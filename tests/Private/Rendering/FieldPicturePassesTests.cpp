@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -381,6 +382,86 @@ TEST_F(FieldPicturePassOnGpu, PlacementAndSourcePlacementOffsetsMoveThePictureAn
         "moved");
 }
 
+// A picture each of whose pixels is its own colour.
+FRgbaImage CoordinatePicture(std::int32_t width, std::int32_t height)
+{
+    FRgbaImage picture = Support::MakeFilledPicture(width, height, {});
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            SetPixel(picture, x, y,
+                     {static_cast<std::uint8_t>(x & 255), static_cast<std::uint8_t>(y & 255),
+                      static_cast<std::uint8_t>(((x >> 8) << 6) | ((y >> 8) << 4) | ((x + y) & 15)), 255});
+    return picture;
+}
+
+TEST_F(FieldPicturePassOnGpu, TheConsolePictureFitsTheRectanglesHeightCentredAcrossIt)
+{
+    VARNOTH_SKIP_WITHOUT_GPU(*Started);
+    // The mesh of the whole console picture, each point sampling itself, over a source that covers the
+    // rectangle: the picture lands at scale 2, beside margins of what the height leaves over.
+    FFieldPictureData mesh;
+    mesh.Vertices = Quad(0, 0, 320, 224, 0, 0, 320, 224);
+    struct FCase
+    {
+        const char* What;
+        Gpu::FIntPoint Target;
+        Gpu::FIntRect Rect;
+        std::int32_t Margin;
+    };
+    const FCase cases[] = {
+        {"640 x 448: no margins", {640, 448}, {{0, 0}, {640, 448}}, 0},
+        {"800 x 448, moved: 80 on each side", {816, 456}, {{8, 4}, {808, 452}}, 80},
+    };
+    for (const FCase& c : cases)
+    {
+        const FRgbaImage source = CoordinatePicture(c.Rect.Width(), c.Rect.Height());
+        const Support::FDrawnPicture drawn =
+            DrawOnQueue(Queue(), source, Support::MakeFilledPicture(c.Target.X, c.Target.Y, Background),
+                        [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* from, Gpu::FRdgTexture* to)
+                        { AddFieldPicturePasses(graph, from, mesh, to, c.Rect); });
+        ExpectPicture(
+            drawn.Picture,
+            [&](std::int32_t x, std::int32_t y)
+            {
+                const std::int32_t left = c.Rect.Min.X + c.Margin;
+                const bool inside = x >= left && x < left + 640 && y >= c.Rect.Min.Y && y < c.Rect.Max.Y;
+                return inside ? OverBackground(PixelAt(source, x - c.Rect.Min.X, y - c.Rect.Min.Y))
+                              : Background;
+            },
+            c.What);
+    }
+}
+
+TEST_F(FieldPicturePassOnGpu, TheCopyPassStretchesTheWholeSourceOverTheRectangle)
+{
+    VARNOTH_SKIP_WITHOUT_GPU(*Started);
+    // Four texels stretched over a 16 x 16 square: the outer 4 x 4 pixels of each corner sample only their
+    // corner's texel (bilinear, clamped), the pixels between blend.
+    const std::array<FRgbaColour, 4> texels{
+        FRgbaColour{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}, {200, 200, 200, 255}};
+    FRgbaImage source = Support::MakeFilledPicture(2, 2, {});
+    for (std::int32_t i = 0; i < 4; ++i)
+        SetPixel(source, i % 2, i / 2, texels[static_cast<std::size_t>(i)]);
+    const Gpu::FIntRect rect{{8, 0}, {24, 16}};
+    const Support::FDrawnPicture drawn =
+        DrawOnQueue(Queue(), source, Support::MakeFilledPicture(TargetSize.X, TargetSize.Y, Background),
+                    [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* from, Gpu::FRdgTexture* to)
+                    { AddFieldPictureCopyPass(graph, from, to, rect); });
+    EXPECT_EQ(drawn.PassNames.size(), 1u);
+    ExpectPicture(
+        drawn.Picture,
+        [&](std::int32_t x, std::int32_t y)
+        {
+            if (x < rect.Min.X || x >= rect.Max.X)
+                return Background;
+            const std::int32_t u = x - rect.Min.X;
+            if ((u >= 4 && u < 12) || (y >= 4 && y < 12))
+                return PixelAt(drawn.Picture, x, y); // blended between texels
+            return OverBackground(texels[static_cast<std::size_t>((u >= 12 ? 1 : 0) + (y >= 12 ? 2 : 0))]);
+        },
+        "stretched");
+}
+
 // The pass on the recording device: its buffers, its draw with the states and parameter values.
 class FieldPicturePassStructure : public testing::Test
 {
@@ -549,6 +630,83 @@ TEST_F(FieldPicturePassStructure, AnEmptySourceOrFewerThanThreeVerticesAddNoPass
     EXPECT_EQ(Run(none), 0u) << "a count without vertices";
     EXPECT_TRUE(BuffersMade().empty());
     EXPECT_TRUE(Test.Recording->Draws().empty());
+}
+
+TEST_F(FieldPicturePassStructure, FieldPicturePassesPlaceTheMeshByTheRectangleInItsKindsMode)
+{
+    FFieldPictureData mesh;
+    mesh.Vertices = Quad(0, 0, 320, 224, 0, 0, 320, 224);
+    mesh.Shades.assign(6, 0.5f);
+    mesh.MeshKind = FieldPictureMode::Mix;
+    const Gpu::FIntRect rect{{3, 2}, {23, 16}}; // 20 x 14: scale 1/16, 20 / 2 - 14 x 160 / 224 = 0 left over
+    const Support::FDrawnPicture drawn =
+        DrawOnQueue(*Test.Queue, Support::MakeFilledPicture(4, 4, SourceColour),
+                    Support::MakeFilledPicture(TargetSize.X, TargetSize.Y, Background),
+                    [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* source, Gpu::FRdgTexture* target)
+                    { AddFieldPicturePasses(graph, source, mesh, target, rect); });
+    EXPECT_EQ(drawn.PassNames.size(), 1u);
+    const std::vector<Gpu::FRecordedDraw> draws = Test.Recording->Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    const Gpu::FRecordedDraw& d = draws[0];
+    EXPECT_TRUE(d.ScissorEnabled);
+    EXPECT_EQ(d.Scissor, rect);
+    const Gpu::FShaderDeclaration& vs = FFieldPictureVS::Declaration();
+    const Gpu::FShaderDeclaration& ps = FFieldPicturePS::Declaration();
+    const Gpu::FFloat4 placement = Value<Gpu::FFloat4>(d, vs, "Placement");
+    EXPECT_FLOAT_EQ(placement.X, 0.0625f);
+    EXPECT_FLOAT_EQ(placement.Y, 0.0625f);
+    EXPECT_NEAR(placement.Z, 3.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(placement.W, 2.0f);
+    const Gpu::FFloat4 sourcePlacement = Value<Gpu::FFloat4>(d, vs, "SourcePlacement");
+    EXPECT_FLOAT_EQ(sourcePlacement.X, 0.0625f / 20.0f);
+    EXPECT_FLOAT_EQ(sourcePlacement.Y, 0.0625f / 14.0f);
+    EXPECT_NEAR(sourcePlacement.Z, 0.0f, 1e-6f);
+    EXPECT_EQ(sourcePlacement.W, 0.0f);
+    EXPECT_EQ(Value<std::uint32_t>(d, vs, "bShaded"), 1u);
+    EXPECT_EQ(Value<float>(d, ps, "ColorScale"), 1.0f);
+    EXPECT_EQ(Value<float>(d, ps, "OutputAlpha"), 0.5f) << "the mesh kind is the mode";
+}
+
+TEST_F(FieldPicturePassStructure, EmptyRectanglesMeshesAndMissingSourcesDrawNothing)
+{
+    FFieldPictureData mesh;
+    mesh.Vertices = Quad(0, 0, 320, 224);
+    const FFieldPictureData empty;
+    struct FCase
+    {
+        const char* What;
+        bool Copy; // the copy pass, else the field picture passes
+        bool WithSource;
+        const FFieldPictureData* Mesh;
+        Gpu::FIntRect Rect;
+    };
+    const FCase cases[] = {
+        {"0 high", false, true, &mesh, {{0, 4}, {32, 4}}},
+        {"0 wide", false, true, &mesh, {{5, 0}, {5, 16}}},
+        {"upside down", false, true, &mesh, {{0, 16}, {32, 0}}},
+        {"extreme corners, upside down", false, true, &mesh, {{INT32_MAX, 0}, {INT32_MIN, 16}}},
+        {"no vertices", false, true, &empty, {{0, 0}, {32, 16}}},
+        {"no source", false, false, &mesh, {{0, 0}, {32, 16}}},
+        {"copy without a source", true, false, &mesh, {{0, 0}, {32, 16}}},
+        {"copy into 0 high", true, true, &mesh, {{0, 4}, {32, 4}}},
+    };
+    for (const FCase& c : cases)
+    {
+        SetUp();
+        const FRgbaImage source =
+            c.WithSource ? Support::MakeFilledPicture(4, 4, SourceColour) : FRgbaImage{};
+        const Support::FDrawnPicture drawn = DrawOnQueue(
+            *Test.Queue, source, Support::MakeFilledPicture(TargetSize.X, TargetSize.Y, Background),
+            [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* from, Gpu::FRdgTexture* to)
+            {
+                if (c.Copy)
+                    AddFieldPictureCopyPass(graph, from, to, c.Rect);
+                else
+                    AddFieldPicturePasses(graph, from, *c.Mesh, to, c.Rect);
+            });
+        EXPECT_TRUE(drawn.PassNames.empty()) << c.What;
+        EXPECT_TRUE(BuffersMade().empty()) << c.What;
+    }
 }
 
 } // namespace

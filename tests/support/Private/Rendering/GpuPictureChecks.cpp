@@ -196,6 +196,14 @@ Gpu::FRdgTexture* UploadPicture(Gpu::FRenderGraphBuilder& graph, Gpu::FGpuTextur
     return graph.RegisterExternalTexture(*made);
 }
 
+void FImagePicture::Render(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* target,
+                           const FPictureTarget& where)
+{
+    Gpu::FRdgTexture* image = UploadPicture(graph, PictureDesc("ImagePicture", false), Image);
+    if (image && target)
+        Gpu::AddDrawTexturePass(graph, image, {{0, 0}, {Image.Width, Image.Height}}, target, where.Rect);
+}
+
 FDrawnPicture DrawOnQueue(Gpu::FRenderCommandQueue& queue, Gpu::FGpuTextureDesc target,
                           const FRgbaImage& start, const FAddPasses& add)
 {

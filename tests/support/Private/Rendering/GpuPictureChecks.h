@@ -5,6 +5,7 @@
 // reference (pixel for pixel, or by ImageMagick's count of differing pixels) and the parameter values of
 // a draw on the recording device. The checks report through GoogleTest.
 
+#include "Private/Rendering/ScreenPictures.h"
 #include "core/base/Result.h"
 #include "core/base/RgbaImage.h"
 #include "core/formats/TimImage.h"
@@ -81,6 +82,19 @@ Gpu::FGpuTextureDesc PictureDesc(std::string name, bool target = true);
 // none when that fails.
 Gpu::FRdgTexture* UploadPicture(Gpu::FRenderGraphBuilder& graph, Gpu::FGpuTextureDesc desc,
                                 const FRgbaImage& picture);
+
+// A picture that draws a fixed image over the rectangle it is given (copied when the sizes agree, else
+// stretched): the stand-in of a captured screen.
+class FImagePicture final : public IScreenPicture
+{
+  public:
+    explicit FImagePicture(FRgbaImage image) : Image(std::move(image)) {}
+    void Render(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* target,
+                const FPictureTarget& where) override;
+    Gpu::FIntPoint GetSize() const override { return {Image.Width, Image.Height}; }
+
+    FRgbaImage Image;
+};
 
 // What passes drew: their target read back, and the names of the graph's passes.
 struct FDrawnPicture
