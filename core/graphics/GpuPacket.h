@@ -84,6 +84,8 @@ struct FGpuPacket
     // picture (code - 512) of the sprite sheet that drew it.
     std::int16_t GlyphCode = 0;
     std::uint8_t ShoulderButton = 0; // with a pad button code: set for codes 4 and 8
+    // The face button (its pad-word mask) that a packet of the button pictures shows; 0 for none.
+    std::uint16_t FaceButtonTag = 0;
     std::uint8_t PolylineCount = 0;
     std::int16_t RectWidth = 0;
     std::int16_t RectHeight = 0;

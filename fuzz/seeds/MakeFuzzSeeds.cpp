@@ -67,6 +67,7 @@
 #include "core/saves/SaveState.h"
 #include "core/settings/SettingsText.h"
 #include "fuzz/AttachedModelsFuzzing.h"
+#include "fuzz/ButtonPicturesInput.h"
 #include "fuzz/DrawOrderInput.h"
 #include "fuzz/FieldGearsInput.h"
 #include "fuzz/FieldSceneInput.h"
@@ -3918,6 +3919,104 @@ void ScreenDrawListSeeds(const FSeedFolder& seeds)
     }
 }
 
+// Button pictures (fuzz_button_pictures): two lines of help text with a button on each and two on the
+// first line's quad, the d-pad, a group end and a shift end, with the match map and the split; glyph
+// codes of a mask, a named picture, a sheet picture and a sheet frame, in keyboard pictures; and the face
+// buttons' diamond of packets exchanged for a controller whose right button says "A".
+void ButtonPictureSeeds(const FSeedFolder& seeds)
+{
+    const auto quad = [](float x0, float x1, float y0)
+    {
+        FScreenPrimitive primitive;
+        primitive.VertexCount = 4;
+        primitive.Textured = 1;
+        const float xs[4] = {x0, x1, x0, x1};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            primitive.Vertices[i].X = xs[i];
+            primitive.Vertices[i].Y = y0 + (i >= 2 ? 12.0f : 0.0f);
+            primitive.Vertices[i].U = xs[i] - x0;
+            primitive.Vertices[i].V = i >= 2 ? 12.0f : 0.0f;
+        }
+        return primitive;
+    };
+    const auto record = [](std::int32_t entry, std::int16_t x, EPadButton button, std::uint8_t directional,
+                           std::int32_t groupEnd, std::int32_t shiftEnd)
+    {
+        FButtonPictureRecord made;
+        made.Entry = entry;
+        made.X = x;
+        made.Width = 12;
+        made.Button = button;
+        made.Directional = directional;
+        made.SecondEntry = groupEnd;
+        made.OwnerValue = shiftEnd;
+        return made;
+    };
+    const auto name = [](EGlyphStyle style, const char* text) { return FSettingsRowItem{style, "", text}; };
+
+    FButtonPicturesFuzzInput lines;
+    lines.Counter = 3;
+    lines.Style.Revision = 5;
+    for (const auto& [button, text] : std::initializer_list<std::pair<int, const char*>>{
+             {4, "W"}, {5, "D"}, {6, "S"}, {7, "A"}, {13, "Backspace"}, {14, "Enter"}, {15, "Q"}})
+        lines.Style.Buttons[static_cast<std::size_t>(button)] = name(EGlyphStyle::Keyboard, text);
+    lines.Primitives = {quad(10, 110, 20), quad(110, 150, 20), quad(10, 110, 40), quad(110, 150, 40),
+                        quad(200, 224, 60)};
+    lines.Records = {record(0, 20, EPadButton::Cross, 0, 2, 0), record(0, 60, EPadButton::Circle, 0, 2, 0),
+                     record(2, 40, EPadButton::Cross, 1, 4, 5)};
+    lines.GlyphCodes = {{4, 0x20, 0}, {4, 0x04, 1}, {1, 256, 0}, {3, 512, 0}, {2, 0x10, 2}};
+    lines.NamedPictures = {name(EGlyphStyle::Xbox, "Y")};
+    FSheetPicture picture;
+    picture.Width = 8;
+    picture.Height = 4;
+    picture.Texels = ButtonPicturesFuzz::PictureTexels(8, 4);
+    lines.Sheet.AddPicture(std::move(picture));
+    std::vector<FSheetPart> parts(2);
+    parts[1].U = 40;
+    parts[1].Width = 16;
+    parts[1].Height = 16;
+    parts[1].PageX = 640;
+    lines.Sheet.SetFrame(251, parts);
+    lines.IndexMap = std::vector<std::int32_t>{0, 1, 2, 3, 4};
+
+    FButtonPicturesFuzzInput faces;
+    for (const auto& [button, text] :
+         std::initializer_list<std::pair<int, const char*>>{{12, "Y"}, {13, "B"}, {14, "A"}, {15, "X"}})
+        faces.Style.Buttons[static_cast<std::size_t>(button)] = name(EGlyphStyle::Nintendo, text);
+    const auto face = [](std::int16_t x, std::int16_t y, std::uint16_t tag)
+    {
+        FGpuPacket packet;
+        packet.Code = 0x2C;
+        packet.FaceButtonTag = tag;
+        packet.GlyphCode = static_cast<std::int16_t>(tag);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            packet.Vertices[i].X = static_cast<std::int16_t>(x + (i % 2 == 1 ? 16 : 0));
+            packet.Vertices[i].Y = static_cast<std::int16_t>(y + (i >= 2 ? 16 : 0));
+        }
+        return packet;
+    };
+    faces.Packets = {face(100, 40, 0x80), face(130, 70, 0x40), face(100, 100, 0x20), face(70, 70, 0x10)};
+    faces.Primitives = {quad(100, 116, 100)};
+    faces.GlyphCodes = {{0, 0x40, 0}};
+
+    const std::pair<const char*, const FButtonPicturesFuzzInput*> inputs[] = {{"two-lines.bin", &lines},
+                                                                              {"face-buttons.bin", &faces}};
+    for (const auto& [file, input] : inputs)
+    {
+        const FBytes bytes = WriteButtonPicturesFuzzInput(*input);
+        const FButtonPicturesFuzzInput back = ReadButtonPicturesFuzzInput(bytes.data(), bytes.size());
+        if (seeds.Accepts(WriteButtonPicturesFuzzInput(back) == bytes &&
+                              back.Primitives.size() == input->Primitives.size() &&
+                              back.Records.size() == input->Records.size() &&
+                              back.Packets.size() == input->Packets.size() &&
+                              back.Style.Buttons == input->Style.Buttons,
+                          file))
+            seeds.Write("fuzz_button_pictures", file, bytes);
+    }
+}
+
 // The field's scene arrays (fuzz_field_scene): the scene fixture's scenery and frame continued from the
 // frame before it; with sprites, particle quads and model polygons (one of each naming what is not there)
 // beside a culled part whose seam opens; with the screen wave, the backdrop, a scrolled and a morphed
@@ -4138,6 +4237,7 @@ int main(int argc, char** argv)
     GearPerformerPrepareSeeds(seeds);
     GearPerformerPoseSeeds(seeds);
     ScreenDrawListSeeds(seeds);
+    ButtonPictureSeeds(seeds);
     FieldSceneSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }
