@@ -131,15 +131,14 @@ void AddFieldScreenUnitsPass(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* 
         [&graph, passParameters, vertexParameters, pixelParameters,
          extent](Gpu::FRhiCommandList& list) -> FOptionalError
         {
-            const Gpu::FShaderDeclaration& vertexShader = FFieldScreenUnitsVS::Declaration();
-            const Gpu::FShaderDeclaration& pixelShader = FFieldScreenUnitsPS::Declaration();
-            const Gpu::FGpuShader* vertex = list.Shaders().Find(vertexShader);
-            const Gpu::FGpuShader* pixel = list.Shaders().Find(pixelShader);
-            const Gpu::FShaderBindingLayout* vertexLayout = list.Shaders().FindLayout(vertexShader);
-            const Gpu::FShaderBindingLayout* pixelLayout = list.Shaders().FindLayout(pixelShader);
-            if (!vertex || !pixel || !vertexLayout || !pixelLayout)
-                return MakeError("shader ", vertex ? pixelShader.ClassName : vertexShader.ClassName,
-                                 " is not in the shader map");
+            TResult<Gpu::FShaderMap::FPair> shaders =
+                list.Shaders().FindPair(FFieldScreenUnitsVS::Declaration(), FFieldScreenUnitsPS::Declaration());
+            if (!shaders)
+                return std::move(shaders).Error();
+            const Gpu::FGpuShader* vertex = shaders->Vertex;
+            const Gpu::FGpuShader* pixel = shaders->Pixel;
+            const Gpu::FShaderBindingLayout* vertexLayout = shaders->VertexLayout;
+            const Gpu::FShaderBindingLayout* pixelLayout = shaders->PixelLayout;
             TResult<Gpu::FGpuTexture*> output = graph.Resolve(passParameters->RenderTargets[0].Texture);
             if (!output)
                 return std::move(output).Error();

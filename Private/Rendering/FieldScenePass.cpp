@@ -632,15 +632,15 @@ void AddSceneDrawPass(Gpu::FRenderGraphBuilder& graph, const FFieldSceneStatic& 
         [&graph, pass, draws = std::move(draws), resolve, viewport, scissor,
          permutation](Gpu::FRhiCommandList& list) -> FOptionalError
         {
-            const Gpu::FShaderDeclaration& vertexShader = FFieldSceneVS::Declaration();
-            const Gpu::FShaderDeclaration& pixelShader = FFieldScenePS::Declaration();
-            const Gpu::FGpuShader* vertex = list.Shaders().Find(vertexShader);
-            const Gpu::FGpuShader* pixel = list.Shaders().Find(pixelShader, permutation);
-            const Gpu::FShaderBindingLayout* vertexLayout = list.Shaders().FindLayout(vertexShader);
-            const Gpu::FShaderBindingLayout* pixelLayout = list.Shaders().FindLayout(pixelShader);
-            if (!vertex || !pixel || !vertexLayout || !pixelLayout)
-                return MakeError("shader ", vertex ? pixelShader.ClassName : vertexShader.ClassName,
-                                 " permutation ", vertex ? permutation : 0, " is not in the shader map");
+            TResult<Gpu::FShaderMap::FPair> shaders =
+                list.Shaders().FindPair(FFieldSceneVS::Declaration(), FFieldScenePS::Declaration(),
+                                        permutation);
+            if (!shaders)
+                return std::move(shaders).Error();
+            const Gpu::FGpuShader* vertex = shaders->Vertex;
+            const Gpu::FGpuShader* pixel = shaders->Pixel;
+            const Gpu::FShaderBindingLayout* vertexLayout = shaders->VertexLayout;
+            const Gpu::FShaderBindingLayout* pixelLayout = shaders->PixelLayout;
             Gpu::IGpuDevice& device = list.Device();
             const Gpu::FRenderTargetBinding& colourBinding = pass->RenderTargets[0];
             TResult<Gpu::FGpuTexture*> colour = graph.Resolve(colourBinding.Texture);

@@ -268,15 +268,15 @@ void AddScreenDrawPass(Gpu::FRenderGraphBuilder& graph, const FScreenDrawSources
         [&graph, passParameters, calls = std::move(calls), scissor, targetSize,
          permutation](Gpu::FRhiCommandList& list) -> FOptionalError
         {
-            const Gpu::FShaderDeclaration& vertexShader = FScreenDrawListVS::Declaration();
-            const Gpu::FShaderDeclaration& pixelShader = FScreenDrawListPS::Declaration();
-            const Gpu::FGpuShader* vertex = list.Shaders().Find(vertexShader);
-            const Gpu::FGpuShader* pixel = list.Shaders().Find(pixelShader, permutation);
-            const Gpu::FShaderBindingLayout* vertexLayout = list.Shaders().FindLayout(vertexShader);
-            const Gpu::FShaderBindingLayout* pixelLayout = list.Shaders().FindLayout(pixelShader);
-            if (!vertex || !pixel || !vertexLayout || !pixelLayout)
-                return MakeError("shader ", vertex ? pixelShader.ClassName : vertexShader.ClassName,
-                                 " permutation ", vertex ? permutation : 0, " is not in the shader map");
+            TResult<Gpu::FShaderMap::FPair> shaders =
+                list.Shaders().FindPair(FScreenDrawListVS::Declaration(), FScreenDrawListPS::Declaration(),
+                                        permutation);
+            if (!shaders)
+                return std::move(shaders).Error();
+            const Gpu::FGpuShader* vertex = shaders->Vertex;
+            const Gpu::FGpuShader* pixel = shaders->Pixel;
+            const Gpu::FShaderBindingLayout* vertexLayout = shaders->VertexLayout;
+            const Gpu::FShaderBindingLayout* pixelLayout = shaders->PixelLayout;
             TResult<Gpu::FGpuTexture*> output = graph.Resolve(passParameters->RenderTargets[0].Texture);
             if (!output)
                 return std::move(output).Error();

@@ -114,4 +114,16 @@ const FShaderBindingLayout* FShaderMap::FindLayout(const FShaderDeclaration& dec
     return it == Layouts.end() ? nullptr : &it->second;
 }
 
+TResult<FShaderMap::FPair> FShaderMap::FindPair(const FShaderDeclaration& vertex, const FShaderDeclaration& pixel,
+                                               std::optional<std::uint32_t> permutation) const
+{
+    FPair pair{Find(vertex), Find(pixel, permutation.value_or(0)), FindLayout(vertex), FindLayout(pixel)};
+    if (pair.Vertex && pair.Pixel && pair.VertexLayout && pair.PixelLayout)
+        return pair;
+    const char* name = pair.Vertex ? pixel.ClassName : vertex.ClassName;
+    if (!permutation)
+        return MakeError("shader ", name, " is not in the shader map");
+    return MakeError("shader ", name, " permutation ", pair.Vertex ? *permutation : 0u, " is not in the shader map");
+}
+
 } // namespace Varnoth::Gpu

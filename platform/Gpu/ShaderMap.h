@@ -63,6 +63,18 @@ class FShaderMap
     const FShaderBindingLayout* FindLayout(const FShaderDeclaration& declaration) const noexcept;
     std::size_t VariantCount() const noexcept { return Variants.size(); }
 
+    // A raster pass's two shaders (the pixel shader's permutation given) with their binding layouts, or
+    // "shader " name [" permutation " N] " is not in the shader map".
+    struct FPair
+    {
+        const FGpuShader* Vertex = nullptr;
+        const FGpuShader* Pixel = nullptr;
+        const FShaderBindingLayout* VertexLayout = nullptr;
+        const FShaderBindingLayout* PixelLayout = nullptr;
+    };
+    TResult<FPair> FindPair(const FShaderDeclaration& vertex, const FShaderDeclaration& pixel,
+                            std::optional<std::uint32_t> permutation = std::nullopt) const;
+
   private:
     std::map<std::pair<const FShaderDeclaration*, std::uint32_t>, FGpuShaderRef> Variants;
     std::map<const FShaderDeclaration*, FShaderBindingLayout> Layouts;
