@@ -778,6 +778,62 @@ const FFieldFrameBuffer* FFieldGameProgram::GetPreviousFrameBuffer() const noexc
                                                    : &FrameBuffers[static_cast<std::size_t>(1 - CurrentFrame)];
 }
 
+const FVram* FFieldGameProgram::GetFieldVram() const
+{
+    return Drawing ? &Drawing->Vram : nullptr;
+}
+
+const FSceneryModel* FFieldGameProgram::GetFieldScenery() const
+{
+    return Drawing && Drawing->Scenery ? &*Drawing->Scenery : nullptr;
+}
+
+const FVram* FFieldGameProgram::GetCaptureVram() const
+{
+    if (!Drawing)
+        return nullptr;
+    return Drawing->SnapshotTaken ? &Drawing->VramSnapshot : &Drawing->Vram;
+}
+
+const FSceneryModel* FFieldGameProgram::GetCaptureScenery() const
+{
+    if (Drawing && Drawing->PreviousScenery)
+        return &*Drawing->PreviousScenery;
+    return GetFieldScenery();
+}
+
+std::span<const FTextureRegion> FFieldGameProgram::GetTextureRegions() const
+{
+    return Drawing ? std::span<const FTextureRegion>(Drawing->SheetRegions) : std::span<const FTextureRegion>();
+}
+
+std::uint32_t FFieldGameProgram::GetMapCounter() const
+{
+    return Session ? Session->EntryCount : 0;
+}
+
+std::uint32_t FFieldGameProgram::GetGearsHash() const
+{
+    return Drawing && Session ? FieldGearsHash(*Drawing, Session->State) : 0;
+}
+
+void FFieldGameProgram::CollectGearPieces(std::vector<FModelPiece>& pieces) const
+{
+    pieces.clear();
+    if (Drawing && Session)
+        CollectFieldGearPieces(*Drawing, Session->State, pieces);
+}
+
+std::optional<FPlayerCameraAngles> FFieldGameProgram::GetPlayerCameraView() const
+{
+    return Camera.View();
+}
+
+std::array<float, 12> FFieldGameProgram::ApplyPlayerCamera(const FPlayerCameraAngles& angles) const
+{
+    return Camera.Apply(angles.Zoom, angles.Pitch, angles.Yaw);
+}
+
 FByteSpan FFieldGameProgram::ScriptBytes() const noexcept
 {
     return Session->EventScripts != nullptr ? Session->EventScripts->Code() : FByteSpan();

@@ -19,6 +19,7 @@
 #include "core/fielddraw/FieldFrameBuffer.h"
 #include "core/fielddraw/FieldImages.h"
 #include "core/fielddraw/FieldMapImages.h"
+#include "core/fielddraw/FieldPictureQuery.h"
 #include "core/fielddraw/PartySprites.h"
 #include "core/fielddraw/PlayerCamera.h"
 #include "core/kernel/BootNotice.h"
@@ -64,7 +65,10 @@ FFieldHostView HostViewOf(const FFixedTransform& camera) noexcept;
 // buffers' x and y) and its size's second word (the height limit), from the movie request's further bytes.
 FFieldMoviePlacement FieldMoviePlacementOf(const FFieldMovieRequest& request) noexcept;
 
-class FFieldGameProgram final : public IGameProgram, public IFieldRoamQuery, public ISaveStateCapture
+class FFieldGameProgram final : public IGameProgram,
+                                public IFieldRoamQuery,
+                                public ISaveStateCapture,
+                                public IFieldPictureQuery
 {
   public:
     // The host over the console context: the request's disc (FConsoleContext::GetRequestDiscSources), the
@@ -97,11 +101,24 @@ class FFieldGameProgram final : public IGameProgram, public IFieldRoamQuery, pub
     void AddCameraInput(float yaw, float pitch, float zoom, std::uint8_t reset, float extra) noexcept;
 
     // The current frame record, none before the first frame.
-    const FFieldFrameBuffer* GetCurrentFrameBuffer() const noexcept;
+    const FFieldFrameBuffer* GetCurrentFrameBuffer() const noexcept override;
     // The other record while it holds the frame just before the current one on the same map entry.
-    const FFieldFrameBuffer* GetOtherFrameBuffer() const noexcept;
+    const FFieldFrameBuffer* GetOtherFrameBuffer() const noexcept override;
     // The other record whenever it holds an earlier frame.
-    const FFieldFrameBuffer* GetPreviousFrameBuffer() const noexcept;
+    const FFieldFrameBuffer* GetPreviousFrameBuffer() const noexcept override;
+
+    // The picture builder's query: the drawing's memories, sceneries and regions, the session's map
+    // counter, the gears and the player camera (none of them before the drawing exists).
+    const FVram* GetFieldVram() const override;
+    const FSceneryModel* GetFieldScenery() const override;
+    const FVram* GetCaptureVram() const override;
+    const FSceneryModel* GetCaptureScenery() const override;
+    std::span<const FTextureRegion> GetTextureRegions() const override;
+    std::uint32_t GetMapCounter() const override;
+    std::uint32_t GetGearsHash() const override;
+    void CollectGearPieces(std::vector<FModelPiece>& pieces) const override;
+    std::optional<FPlayerCameraAngles> GetPlayerCameraView() const override;
+    std::array<float, 12> ApplyPlayerCamera(const FPlayerCameraAngles& angles) const override;
 
     // --- The steps ----------------------------------------------------------------------------------------
     // The settings into the session, the field state and the drawing; the change counter remembered.
