@@ -19,11 +19,13 @@
 // The stages in the headers included below time the scenery's seam closing and drawing, and the whole
 // drawn frame, FFieldDrawing::DrawFrame, on the heavy map given a busy map's drawing with eight gear
 // performers and the party's looks (FieldFrameDrawing.h), and the field's 3-D scene for the GPU, its
-// arrays and order built from a busy frame and its scene pass on the headless context (FieldFrameScene.h).
+// arrays and order built from a busy frame and its scene pass on the headless context (FieldFrameScene.h),
+// and the game screen's field picture builder over that busy frame (FieldFramePictures.h).
 
 #include "bench/BenchTiming.h"
 #include "bench/FieldFrameDrawing.h"
 #include "bench/FieldFrameGears.h"
+#include "bench/FieldFramePictures.h"
 #include "bench/FieldFrameScene.h"
 #include "bench/FieldFrameScenery.h"
 #include "bench/FieldFrameSeams.h"
@@ -399,5 +401,6 @@ int main(int argc, char** argv)
     Varnoth::Bench::PrintGearDrawingComparison();
     Varnoth::Bench::PrintFieldDrawingComparison();
     Varnoth::Bench::PrintFieldSceneComparison();
+    Varnoth::Bench::PrintFieldPictureComparison();
     return 0;
 }

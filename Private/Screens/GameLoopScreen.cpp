@@ -8,7 +8,7 @@ namespace Varnoth
 {
 
 FGameLoopScreen::FGameLoopScreen(Gpu::FRenderCommandQueue& queue, std::string versionText)
-    : Queue(queue), PlaceNameBuilder(queue), CaptionBuilder(queue, std::move(versionText)),
+    : Queue(queue), FieldPictures(queue), PlaceNameBuilder(queue), CaptionBuilder(queue, std::move(versionText)),
       SpeedBadgeBuilder(queue), NoticeLineBuilder(queue), DialogueLog(queue),
       FallbackPicture(std::make_shared<FFallbackPicture>())
 {
@@ -18,9 +18,7 @@ FGameLoopScreen::~FGameLoopScreen() = default;
 
 void FGameLoopScreen::UpdatePictures(bool programChanged)
 {
-    // The builders of the programs that have pictures of their own reset on a program change; none of
-    // them is built yet.
-    (void)programChanged;
+    // The builders of the programs that have pictures of their own reset on a program change.
 
     // The runner's boot notice. A builder made for another notice (another runner's) decoded the wrong
     // texels, so it is made again.
@@ -42,6 +40,19 @@ void FGameLoopScreen::UpdatePictures(bool programChanged)
     }
     else
         FieldNoticeBuilder.reset();
+
+    // The field's pictures follow its frames; the settings' field bytes are taken whenever they change.
+    if (const auto* query = Runner ? dynamic_cast<const IFieldPictureQuery*>(Runner->GetFieldProgram()) : nullptr)
+    {
+        if (Console && (!FieldSettingsTaken || Console->SettingsChanges != FieldSettingsSeen))
+        {
+            FieldPictures.ApplySettings(Console->Settings);
+            FieldSettingsSeen = Console->SettingsChanges;
+            FieldSettingsTaken = true;
+        }
+        FieldPictures.SetGlyphSource(ButtonGlyphs);
+        FieldPictures.Update(*query, programChanged, LastPicture);
+    }
 }
 
 float FGameLoopScreen::PictureFraction() const
@@ -87,8 +98,11 @@ std::shared_ptr<IScreenPicture> FGameLoopScreen::ChooseProgramPicture()
                     return notice;
             // With the in-game menu open the menu's picture over the field's still picture (with the
             // caption behind the menu) comes first; that step joins with the menu picture builder.
-            // The field's live picture, once its builder is built; the fallback stands in for it.
+            // The field's live picture; the fallback stands in before its first frame.
             std::shared_ptr<IScreenPicture> scene = FallbackPicture;
+            if (const auto* query = dynamic_cast<const IFieldPictureQuery*>(program))
+                if (std::shared_ptr<FFieldPicture> picture = FieldPictures.GetPicture(*query, fraction))
+                    scene = std::move(picture);
             if (!Console)
                 return scene;
             return CaptionBuilder.GetPicture(*Console, *field, PlaceNameBuilder.GetPicture(*Console, scene), 0);

@@ -7,6 +7,7 @@
 // disc join it here. Game thread only; pictures leave it by shared pointer.
 
 #include "Private/Rendering/ScreenPictures.h"
+#include "Private/Screens/FieldPictureBuilder.h"
 #include "Private/Screens/NoticePictureBuilder.h"
 #include "Private/Screens/ScreenOverlays.h"
 #include "core/input/PadQueue.h"
@@ -50,6 +51,9 @@ class FGameLoopScreen
 
     std::unique_ptr<FNoticePictureBuilder> BootNoticeBuilder;
     std::unique_ptr<FNoticePictureBuilder> FieldNoticeBuilder;
+    FFieldPictureBuilder FieldPictures;
+    std::uint32_t FieldSettingsSeen = 0; // the console's settings changes the field pictures took
+    bool FieldSettingsTaken = false;
     FPlaceNameBuilder PlaceNameBuilder;
     FCaptionBuilder CaptionBuilder;
     FSpeedBadgeBuilder SpeedBadgeBuilder;
