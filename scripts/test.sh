@@ -28,7 +28,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SA
       -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
 cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests varnoth_gpu_tests \
       varnoth_rendering_tests varnoth_field_tests varnoth_chd_tests varnoth_disc_tests varnoth_sound_tests \
-      varnoth_platform_tests varnoth_kernel_tests varnoth_gear_tests varnoth_programs_tests
+      varnoth_platform_tests varnoth_kernel_tests varnoth_gear_tests varnoth_programs_tests varnoth_screens_tests
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
 # The character maps alone, so that their first use is the threads' own; then the text overrides'
 # warnings, given once each from any thread.
@@ -58,6 +58,9 @@ TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/kernel/varnoth_kernel_
 # The Field program's host made, framed and destroyed beside the audio thread's renders.
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/programs/varnoth_programs_tests --gtest_brief=1 \
     --gtest_filter='FieldProgramThreads.*'
+# The field's pictures made on the game thread while a render thread draws them.
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/Private/Screens/varnoth_screens_tests --gtest_brief=1 \
+    --gtest_filter='ThreadsFieldPictures.*'
 # The render queue, snapshots and releases, on the recording device.
 thread_tests='RenderCommands*:RenderGraph*:Threads*:SharedRenderResources*:SharedGpuHolders*:FollowVram*:VramUpscaling*'
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/platform/Gpu/varnoth_gpu_tests --gtest_brief=1 --gtest_filter="$thread_tests"

@@ -15,17 +15,9 @@ constexpr double MinimumDeterminant = 1e-8;
 // The console view and the float view must put the reference point within 256 units of each other.
 constexpr double MaximumReferenceDistanceSquared = 65536.0;
 
-bool AllFinite(const FMatrix4& m) noexcept
-{
-    for (const auto& row : m.M)
-        for (const float value : row)
-            if (!std::isfinite(value))
-                return false;
-    return true;
-}
-
-// The difference of two angles in degrees, brought into -180 to 180 by whole turns.
-double WrapDegrees(double difference) noexcept
+// The difference of two angles in degrees, brought into -180 to 180 by whole turns; both ends stay as
+// they are (the player camera's own wrap takes -180 to 180).
+double TurnBetween(double difference) noexcept
 {
     if (!std::isfinite(difference))
         return difference;
@@ -53,7 +45,7 @@ std::optional<FMatrix4> ComputePreciseCameraCorrection(const FFieldFrameBuffer& 
     if (!consoleInverse)
         return std::nullopt;
     const FMatrix4 precise = RowVectorForm(frame.FloatLookAt);
-    if (!AllFinite(precise))
+    if (!IsFinite(precise))
         return std::nullopt;
 
     const std::array<float, 3> reference{static_cast<float>(frame.Target[0]), static_cast<float>(frame.Target[1]),
@@ -70,7 +62,7 @@ std::optional<FMatrix4> ComputePreciseCameraCorrection(const FFieldFrameBuffer& 
         return std::nullopt;
 
     const FMatrix4 correction = *consoleInverse * precise;
-    if (!AllFinite(correction))
+    if (!IsFinite(correction))
         return std::nullopt;
     return correction;
 }
@@ -85,7 +77,7 @@ std::optional<FMatrix4> BlendedPreciseCameraCorrection(const FFieldFrameBuffer& 
     if (!otherCorrection)
         return correction;
     const FMatrix4 blended = LerpEntries(*otherCorrection, *correction, fraction);
-    if (!AllFinite(blended))
+    if (!IsFinite(blended))
         return std::nullopt;
     return blended;
 }
@@ -98,7 +90,7 @@ FPlayerCameraAngles BlendedGameCameraAngles(const FFieldFrameBuffer& current, co
     FPlayerCameraAngles angles;
     angles.Zoom = Lerp(other->Zoom, current.Zoom, fraction);
     angles.Pitch = Lerp(other->Pitch, current.Pitch, fraction);
-    const double turn = WrapDegrees(static_cast<double>(current.Yaw) - other->Yaw);
+    const double turn = TurnBetween(static_cast<double>(current.Yaw) - other->Yaw);
     angles.Yaw = static_cast<float>(current.Yaw + (static_cast<double>(fraction) - 1.0) * turn);
     return angles;
 }
@@ -116,20 +108,20 @@ std::optional<FMatrix4> ComputePlayerCameraCorrection(const IFieldPictureQuery& 
 
     const FMatrix4 byPlayer = RowVectorForm(field.ApplyPlayerCamera(*player));
     const FMatrix4 byGame = RowVectorForm(field.ApplyPlayerCamera(game));
-    if (!AllFinite(byPlayer))
+    if (!IsFinite(byPlayer))
         return std::nullopt;
     const std::optional<FMatrix4> gameInverse = Inverse(byGame, MinimumDeterminant);
     if (!gameInverse)
         return std::nullopt;
     const FMatrix4 correction = *gameInverse * byPlayer;
-    if (!AllFinite(correction))
+    if (!IsFinite(correction))
         return std::nullopt;
     return correction;
 }
 
 void CorrectSceneObjects(FFieldSceneFrame& scene, const FMatrix4& correction)
 {
-    if (scene.Objects.size() < 3 || !AllFinite(correction))
+    if (scene.Objects.size() < 3 || !IsFinite(correction))
         return;
     const std::int64_t wholeRows = scene.WholeTransformRows;
     for (std::size_t first = 0; first + 2 < scene.Objects.size(); first += 3)

@@ -12,9 +12,9 @@ namespace Varnoth
 namespace
 {
 
-// The interpolation id of the primitives the still picture leaves out (those that only make sense while
-// the field moves).
-constexpr std::uint32_t MovingOnlyInterpolationId = 3;
+// The interpolation id of the field layer's menu fade (the full-screen quad that darkens the field as the
+// menu opens), which the still picture behind the menu leaves out.
+constexpr std::uint32_t MenuFadeInterpolationId = 3;
 
 // The identity cache is worth following only while the textures are the console's own and no captured
 // screen lies in video memory (its texels change without a write the cache would see).
@@ -320,7 +320,7 @@ std::shared_ptr<FFieldStillPicture> FFieldPictureBuilder::GetStillPicture(const 
     for (std::size_t i = 0; i < current->Layer.size(); ++i)
     {
         const FScreenPrimitive& primitive = current->Layer[i];
-        if (primitive.InterpolationId == MovingOnlyInterpolationId)
+        if (primitive.InterpolationId == MenuFadeInterpolationId)
             continue;
         picture->List.push_back(primitive);
         if (i < current->LayerResult)

@@ -53,15 +53,6 @@ double DeterminantOf(const FPairMinors& p) noexcept
     return p.S0 * p.C5 - p.S1 * p.C4 + p.S2 * p.C3 + p.S3 * p.C2 - p.S4 * p.C1 + p.S5 * p.C0;
 }
 
-bool AllFinite(const FMatrix4& m) noexcept
-{
-    for (const auto& row : m.M)
-        for (const float value : row)
-            if (!std::isfinite(value))
-                return false;
-    return true;
-}
-
 } // namespace
 
 FMatrix4 operator*(const FMatrix4& a, const FMatrix4& b) noexcept
@@ -84,7 +75,7 @@ double Determinant(const FMatrix4& m) noexcept { return DeterminantOf(PairMinors
 
 std::optional<FMatrix4> Inverse(const FMatrix4& m, double minimum) noexcept
 {
-    if (!AllFinite(m))
+    if (!IsFinite(m))
         return std::nullopt;
     const FWide a = Widen(m);
     const FPairMinors p = PairMinors(a);
@@ -117,7 +108,7 @@ std::optional<FMatrix4> Inverse(const FMatrix4& m, double minimum) noexcept
         for (std::size_t column = 0; column < 4; ++column)
             out.M[row][column] = static_cast<float>(r[row][column]);
     // An inverse too large for floats is no use to anyone.
-    if (!AllFinite(out))
+    if (!IsFinite(out))
         return std::nullopt;
     return out;
 }
@@ -168,6 +159,15 @@ FMatrix4 RowVectorForm(const FFixedTransform& transform) noexcept
         rows[r * 4 + 3] = t.Translation[r];
     }
     return RowVectorForm(rows);
+}
+
+bool IsFinite(const FMatrix4& m) noexcept
+{
+    for (const auto& row : m.M)
+        for (const float value : row)
+            if (!std::isfinite(value))
+                return false;
+    return true;
 }
 
 } // namespace Varnoth

@@ -21,6 +21,8 @@ struct FMatrix4
 };
 
 FMatrix4 operator*(const FMatrix4& a, const FMatrix4& b) noexcept;
+// Every entry a finite number.
+bool IsFinite(const FMatrix4& m) noexcept;
 double Determinant(const FMatrix4& m) noexcept;
 // None when the absolute determinant is below `minimum`.
 std::optional<FMatrix4> Inverse(const FMatrix4& m, double minimum = 1e-8) noexcept;

@@ -26,7 +26,7 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-using Support::Describe, Support::PixelAt, Support::Value;
+using Support::Describe, Support::ExpectPicture, Support::PixelAt, Support::Value;
 
 // Alpha 77 shows that the passes keep the target's alpha.
 constexpr FRgbaColour Background{66, 140, 206, 77};
@@ -118,21 +118,6 @@ Support::FDrawnPicture Draw(Gpu::FRenderCommandQueue& queue, const FRgbaImage& s
     return DrawOnQueue(queue, source, Support::MakeFilledPicture(targetSize.X, targetSize.Y, Background),
                        [&](Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* from, Gpu::FRdgTexture* to)
                        { AddFieldPictureDraw(graph, from, to, draw); });
-}
-
-// Every pixel against what a function expects of it; the first few that differ are reported.
-void ExpectPicture(const FRgbaImage& picture,
-                   const std::function<FRgbaColour(std::int32_t, std::int32_t)>& expected,
-                   const std::string& what)
-{
-    std::int32_t differing = 0;
-    for (std::int32_t y = 0; y < picture.Height; ++y)
-        for (std::int32_t x = 0; x < picture.Width; ++x)
-            if (PixelAt(picture, x, y) != expected(x, y) && differing++ < 5)
-                ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is "
-                              << Describe(PixelAt(picture, x, y)) << " instead of "
-                              << Describe(expected(x, y));
-    EXPECT_EQ(differing, 0) << what << ": pixels that differ";
 }
 
 class FieldPicturePassOnGpu : public testing::Test

@@ -28,7 +28,7 @@ namespace
 namespace Support = Varnoth::Test;
 using Gpu::FIntPoint;
 using Gpu::FIntRect;
-using Support::Describe, Support::PixelAt, Support::Value;
+using Support::Describe, Support::ExpectPicture, Support::PixelAt, Support::Value;
 
 // An untextured quad of one colour over console pixels, marked (the compass) or not.
 FScreenPrimitive Quad(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
@@ -98,11 +98,7 @@ class FieldPictureStructure : public testing::Test
 
     std::vector<Gpu::FRecordedCall> CallsOfKind(const std::string& kind) const
     {
-        std::vector<Gpu::FRecordedCall> out;
-        for (const Gpu::FRecordedCall& call : Test.Recording->Calls())
-            if (call.Kind == kind)
-                out.push_back(call);
-        return out;
+        return Support::CallsOfKind(*Test.Recording, kind);
     }
 
     Support::FTestQueue Test;
@@ -417,21 +413,6 @@ void SetPixel(FRgbaImage& picture, std::int32_t x, std::int32_t y, const FRgbaCo
     p[1] = c.G;
     p[2] = c.B;
     p[3] = c.A;
-}
-
-// Every pixel against what a function expects of it; the first few that differ are reported.
-void ExpectPicture(const FRgbaImage& picture,
-                   const std::function<FRgbaColour(std::int32_t, std::int32_t)>& expected,
-                   const std::string& what)
-{
-    std::int32_t differing = 0;
-    for (std::int32_t y = 0; y < picture.Height; ++y)
-        for (std::int32_t x = 0; x < picture.Width; ++x)
-            if (PixelAt(picture, x, y) != expected(x, y) && differing++ < 5)
-                ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is "
-                              << Describe(PixelAt(picture, x, y)) << " instead of "
-                              << Describe(expected(x, y));
-    EXPECT_EQ(differing, 0) << what << ": pixels that differ";
 }
 
 TEST_F(FieldPictureOnGpu, TheCoverLiesOverTheSceneAndTheFirstPartAndUnderTheRest)

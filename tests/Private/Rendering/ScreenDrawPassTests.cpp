@@ -628,11 +628,7 @@ class ScreenDrawPassStructure : public testing::Test
 
     std::vector<Gpu::FRecordedCall> CallsOf(const std::string& kind) const
     {
-        std::vector<Gpu::FRecordedCall> out;
-        for (const Gpu::FRecordedCall& call : Test.Recording->Calls())
-            if (call.Kind == kind)
-                out.push_back(call);
-        return out;
+        return Support::CallsOfKind(*Test.Recording, kind);
     }
 
     Support::FTestQueue Test;

@@ -7,6 +7,7 @@
 #include "Private/Rendering/ModuleShaders.h"
 #include "Private/Rendering/RenderFrame.h"
 #include "Private/Rendering/RenderResources.h"
+#include "tests/support/Private/Rendering/GpuPictureChecks.h"
 #include "tests/support/Private/Screens/ScreenFixtures.h"
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/formats/TimWriter.h"
@@ -120,35 +121,6 @@ std::shared_ptr<IScreenPicture> PictureAt(FGameLoopScreen& screen, double fracti
     return screen.GetPicture();
 }
 
-// One window frame of the picture into a `size` window texture, read back.
-FRgbaImage DrawWindow(Gpu::FRenderCommandQueue& queue, std::shared_ptr<IScreenPicture> picture,
-                      Gpu::FIntPoint size, std::uint8_t aspect)
-{
-    FRgbaImage window;
-    queue.Enqueue(
-        "BootNoticeWindow",
-        [&](Gpu::FRhiCommandList& list)
-        {
-            Gpu::FGpuTextureDesc desc = MakeTextureDesc("GameViewport", size, Gpu::EPixelFormat::R8G8B8A8);
-            desc.Flags = Gpu::TextureRenderTargetable | Gpu::TextureShaderResource;
-            TResult<Gpu::FGpuTextureRef> texture = list.Device().CreateTexture(desc);
-            ASSERT_TRUE(texture) << texture.ErrorText();
-            FGameScreenDrawData data;
-            data.Viewport = *texture;
-            data.Picture = picture;
-            data.ViewportWidth = size.X;
-            data.ViewportHeight = size.Y;
-            data.Settings.Aspect = aspect;
-            EXPECT_EQ(RenderGameScreen(list, data).ErrorText(), "");
-            TResult<std::vector<std::uint8_t>> read = list.Device().ReadTexture(**texture, {{0, 0}, size});
-            ASSERT_TRUE(read) << read.ErrorText();
-            window.Width = size.X;
-            window.Height = size.Y;
-            window.Pixels = std::move(*read);
-        });
-    queue.Flush();
-    return window;
-}
 
 const std::uint8_t* PixelAt(const FRgbaImage& image, std::int32_t x, std::int32_t y)
 {
@@ -211,7 +183,7 @@ TEST_F(BootNoticeScreen, TheFadedInNoticeIsDrawnAsReviewed)
     for (const FWindow& w : windows)
     {
         SCOPED_TRACE(w.Name);
-        const FRgbaImage drawn = DrawWindow(Queue(), picture, w.Size, w.Aspect);
+        const FRgbaImage drawn = Support::DrawGameWindow(Queue(), picture, w.Size, w.Aspect);
         ASSERT_EQ(drawn.Pixels.size(), static_cast<std::size_t>(w.Size.X) * w.Size.Y * 4);
 
         // A few points checked on their own: the middle of each shape in its colour at 120/128, and the
@@ -260,7 +232,7 @@ TEST_F(BootNoticeScreen, BetweenTwoGameFramesOfTheFadeThePictureBlendsTheirBrigh
         const auto picture = std::dynamic_pointer_cast<FScreenListPicture>(PictureAt(Screen(), fraction));
         ASSERT_NE(picture, nullptr);
         EXPECT_FLOAT_EQ(picture->Fraction, static_cast<float>(fraction));
-        drawn.push_back(DrawWindow(Queue(), picture, {640, 480}, 0));
+        drawn.push_back(Support::DrawGameWindow(Queue(), picture, {640, 480}, 0));
     }
     const FRgbaImage& before = drawn[0];
     const FRgbaImage& between = drawn[1];

@@ -511,5 +511,33 @@ TEST_F(FieldPictureBuilderTest, ButtonPicturesCutBelowTheSplitMoveIt)
     }
 }
 
+TEST_F(FieldPictureBuilderTest, ThePlayersTurnSinceTheGameFrameMovesTheSceneObjects)
+{
+    // The player camera's look-at: the identity moved along x by the yaw, so that the correction between
+    // the game's values and the player's is a move by their difference.
+    Field.LookAt = [](const FPlayerCameraAngles& angles)
+    { return std::array<float, 12>{1, 0, 0, angles.Yaw, 0, 1, 0, 0, 0, 0, 1, 0}; };
+    Reset();
+
+    Field.PlayerView = FPlayerCameraAngles{Current.Zoom, Current.Pitch, Current.Yaw};
+    const std::shared_ptr<FFieldPicture> still = Builder->GetPicture(Field, 1.0f);
+    ASSERT_TRUE(still);
+    const std::vector<FFieldObjectRow> rows = still->Scene.Objects;
+    ASSERT_GE(rows.size(), 3u);
+
+    Field.PlayerView->Yaw = Current.Yaw + 30.0f;
+    const std::shared_ptr<FFieldPicture> turned = Builder->GetPicture(Field, 1.0f);
+    ASSERT_TRUE(turned);
+    ASSERT_EQ(turned->Scene.Objects.size(), rows.size());
+    for (std::size_t row = 0; row + 2 < rows.size(); row += 3)
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            const float moved = k == 0 ? 30.0f : 0.0f;
+            EXPECT_FLOAT_EQ(turned->Scene.Objects[row + k][3], rows[row + k][3] + moved) << "row " << row + k;
+            for (std::size_t c = 0; c < 3; ++c)
+                EXPECT_FLOAT_EQ(turned->Scene.Objects[row + k][c], rows[row + k][c]);
+        }
+}
+
 } // namespace
 } // namespace Varnoth

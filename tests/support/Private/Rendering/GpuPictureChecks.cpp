@@ -1,5 +1,6 @@
 #include "tests/support/Private/Rendering/GpuPictureChecks.h"
 
+#include "Private/Rendering/RenderFrame.h"
 #include "Private/Rendering/RenderResources.h"
 #include "tests/support/base/Tools.h"
 #include "tests/support/graphics/VramPng.h"
@@ -202,6 +203,48 @@ void FImagePicture::Render(Gpu::FRenderGraphBuilder& graph, Gpu::FRdgTexture* ta
     Gpu::FRdgTexture* image = UploadPicture(graph, PictureDesc("ImagePicture", false), Image);
     if (image && target)
         Gpu::AddDrawTexturePass(graph, image, {{0, 0}, {Image.Width, Image.Height}}, target, where.Rect);
+}
+
+FRgbaImage DrawGameWindow(Gpu::FRenderCommandQueue& queue, std::shared_ptr<IScreenPicture> picture,
+                          Gpu::FIntPoint size, std::uint8_t aspect)
+{
+    FRgbaImage window;
+    queue.Enqueue("GameWindowTest",
+                  [&](Gpu::FRhiCommandList& list)
+                  {
+                      Gpu::FGpuTextureDesc desc = MakeTextureDesc("GameViewport", size, Gpu::EPixelFormat::R8G8B8A8);
+                      desc.Flags = Gpu::TextureRenderTargetable | Gpu::TextureShaderResource;
+                      TResult<Gpu::FGpuTextureRef> texture = list.Device().CreateTexture(desc);
+                      ASSERT_TRUE(texture) << texture.ErrorText();
+                      FGameScreenDrawData data;
+                      data.Viewport = *texture;
+                      data.Picture = picture;
+                      data.ViewportWidth = size.X;
+                      data.ViewportHeight = size.Y;
+                      data.Settings.Aspect = aspect;
+                      EXPECT_EQ(RenderGameScreen(list, data).ErrorText(), "");
+                      TResult<std::vector<std::uint8_t>> read = list.Device().ReadTexture(**texture, {{0, 0}, size});
+                      ASSERT_TRUE(read) << read.ErrorText();
+                      window.Width = size.X;
+                      window.Height = size.Y;
+                      window.Pixels = std::move(*read);
+                  });
+    queue.Flush();
+    return window;
+}
+
+void ExpectPicture(const FRgbaImage& picture,
+                   const std::function<FRgbaColour(std::int32_t, std::int32_t)>& expected,
+                   const std::string& what)
+{
+    std::int32_t differing = 0;
+    for (std::int32_t y = 0; y < picture.Height; ++y)
+        for (std::int32_t x = 0; x < picture.Width; ++x)
+            if (PixelAt(picture, x, y) != expected(x, y) && differing++ < 5)
+                ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is "
+                              << Describe(PixelAt(picture, x, y)) << " instead of "
+                              << Describe(expected(x, y));
+    EXPECT_EQ(differing, 0) << what << ": pixels that differ";
 }
 
 FDrawnPicture DrawOnQueue(Gpu::FRenderCommandQueue& queue, Gpu::FGpuTextureDesc target,

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,6 +66,13 @@ std::string Describe(const FRgbaColour& colour);
 // Two pictures alike pixel for pixel; else the first pixel where they differ is reported, and both
 // pictures are written out (to varnoth-failed-pictures in the temporary folder) for a person to look at.
 void ExpectSamePicture(const FRgbaImage& gpu, const FRgbaImage& reference, const std::string& what);
+// One window frame of the game screen: the picture drawn by the "DrawGameScreen" command's body into a
+// `size` window texture ("display.aspect" = `aspect`, everything else at its default), read back.
+FRgbaImage DrawGameWindow(Gpu::FRenderCommandQueue& queue, std::shared_ptr<IScreenPicture> picture,
+                          Gpu::FIntPoint size, std::uint8_t aspect);
+// Every pixel against what a function expects of it; the first few that differ are reported.
+void ExpectPicture(const FRgbaImage& picture, const std::function<FRgbaColour(std::int32_t, std::int32_t)>& expected,
+                   const std::string& what);
 
 // ImageMagick's compare: `magick compare` (version 7) or `compare` (version 6), with its first arguments.
 using FCompareTool = std::pair<std::filesystem::path, std::vector<std::string>>;

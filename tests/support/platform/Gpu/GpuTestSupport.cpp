@@ -53,4 +53,13 @@ bool IsMissingDisplay(const std::string& error)
     return error.starts_with("no EGL display opens");
 }
 
+std::vector<Gpu::FRecordedCall> CallsOfKind(const Gpu::FRecordingDevice& device, std::string_view kind)
+{
+    std::vector<Gpu::FRecordedCall> out;
+    for (const Gpu::FRecordedCall& call : device.Calls())
+        if (call.Kind == kind)
+            out.push_back(call);
+    return out;
+}
+
 } // namespace Varnoth::Test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Varnoth::Test
 {
@@ -28,6 +30,9 @@ FTestQueue StartRecordingQueue(bool threaded, std::span<const Gpu::FShaderDeclar
 // shader that does not compile) fail the calling test.
 FTestQueue StartGlQueue(bool threaded, std::span<const Gpu::FShaderDeclaration* const> shaders = {},
                         const Gpu::FShaderSources& sources = {});
+
+// The calls the device recorded of one kind ("command", "draw", ...), in order.
+std::vector<Gpu::FRecordedCall> CallsOfKind(const Gpu::FRecordingDevice& device, std::string_view kind);
 
 // Whether a text is the headless context's answer that no display opens.
 bool IsMissingDisplay(const std::string& error);
