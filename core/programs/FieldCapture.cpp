@@ -8,6 +8,8 @@
 #include "core/field/FieldSession.h"
 #include "core/field/FieldSnapshot.h"
 #include "core/kernel/ConsoleContext.h"
+#include "core/sound/FieldSongPlayer.h"
+#include "core/state/GameState.h"
 
 #include <memory>
 #include <utility>
@@ -65,6 +67,10 @@ TResult<std::optional<FSaveState>> CaptureFieldSaveState(const FConsoleContext& 
     variables.Camera = field.Camera;
     variables.PartyCharacters = field.PartyCharacters;
     SyncSnapshotSystemVariables(*player, variables, state.Record.State);
+    // The location's extra word is the song that plays now, as for any program that comes back to the
+    // map: the restored field starts that song.
+    const std::int32_t song = field.SoundPlayer != nullptr ? field.SoundPlayer->CurrentSong() : FieldSongNone;
+    SetLocationExtra(state.Record.State, static_cast<std::uint16_t>(static_cast<std::uint32_t>(song) & 0xFFFF));
 
     FFieldSnapshot snapshot;
     if (FOptionalError error = session.SaveSnapshot(snapshot))

@@ -159,6 +159,8 @@ TEST(FieldCapture, TheStateReturnsToThisFieldAndLeavesTheGameAsItWas)
     FGameRecord record = recordBefore;
     for (std::int32_t word = 0; word < StoredFieldVariableWords; ++word)
         SetStateWord(record.State, word, variables[static_cast<std::size_t>(word)]);
+    // The location's extra word the song that plays now (the fake music's -1).
+    SetLocationExtra(record.State, 0xFFFF);
     EXPECT_EQ(saved.Record, record);
 
     // The request: the console's, with the Field program to start on this field as the session keeps it,
@@ -198,6 +200,20 @@ TEST(FieldCapture, TheStateReturnsToThisFieldAndLeavesTheGameAsItWas)
     EXPECT_EQ(state.Variables, variablesBefore);
     EXPECT_TRUE(session.HasSnapshot);
     EXPECT_EQ(session.Snapshot.ScriptChecksum, 0x0BADu);
+}
+
+// The state's location carries the song that plays now (its extra word), as for any program that comes
+// back to the map: a field restored from it starts that song, not whatever word the record held before.
+TEST(FieldCapture, TheStateKeepsTheSongThatPlaysNow)
+{
+    FField field;
+    field.Fixture.Music.Current = 6;
+    SetLocationExtra(field.Context().Record.State, 0xF8F1); // a word from before this field
+    const TResult<std::optional<FSaveState>> captured = field.Capture();
+    ASSERT_TRUE(captured) << captured.ErrorText();
+    ASSERT_TRUE(captured->has_value());
+    EXPECT_EQ(GetLocationExtra((*captured)->Record.State), 6);
+    EXPECT_EQ(GetLocationExtra(field.Context().Record.State), 0xF8F1) << "the running game's record stays";
 }
 
 TEST(FieldCapture, AFailingSnapshotIsTheCapturesError)
