@@ -20,10 +20,12 @@
 // drawn frame, FFieldDrawing::DrawFrame, on the heavy map given a busy map's drawing with eight gear
 // performers and the party's looks (FieldFrameDrawing.h), and the field's 3-D scene for the GPU, its
 // arrays and order built from a busy frame and its scene pass on the headless context (FieldFrameScene.h),
-// and the game screen's field picture builder over that busy frame (FieldFramePictures.h).
+// and the game screen's field picture builder over that busy frame (FieldFramePictures.h), and the first
+// field map of the synthetic game disc, walked, from the runner's frame to the picture (FieldFrameFirstMap.h).
 
 #include "bench/BenchTiming.h"
 #include "bench/FieldFrameDrawing.h"
+#include "bench/FieldFrameFirstMap.h"
 #include "bench/FieldFrameGears.h"
 #include "bench/FieldFramePictures.h"
 #include "bench/FieldFrameScene.h"
@@ -402,5 +404,6 @@ int main(int argc, char** argv)
     Varnoth::Bench::PrintFieldDrawingComparison();
     Varnoth::Bench::PrintFieldSceneComparison();
     Varnoth::Bench::PrintFieldPictureComparison();
+    Varnoth::Bench::PrintFirstMapComparison();
     return 0;
 }

@@ -62,7 +62,7 @@ FInstrumentBank MakeBank(std::uint16_t bankId, std::uint32_t sampleBytes, std::i
     return ParseBankFixture(BankWriter(bankId, sampleBytes, preferredAddress));
 }
 
-FInstrumentBank SineBank(std::uint16_t bankId, std::int16_t amplitude)
+FWdsWriter SineBankWriter(std::uint16_t bankId, std::int16_t amplitude)
 {
     std::vector<std::int16_t> cycle(SoundBlockSamples);
     for (std::size_t i = 0; i < cycle.size(); ++i)
@@ -77,7 +77,12 @@ FInstrumentBank SineBank(std::uint16_t bankId, std::int16_t amplitude)
     // Attack rate 0 (at once), sustain level 15 and sustain rate 0x7F (it stays), release rate 0x10.
     writer.Rows.push_back({0, 0, 0, 0x107FF000u, 0, 0});
     writer.SampleData = WriteAdpcmBlocks(loop.Blocks);
-    return ParseBankFixture(writer);
+    return writer;
+}
+
+FInstrumentBank SineBank(std::uint16_t bankId, std::int16_t amplitude)
+{
+    return ParseBankFixture(SineBankWriter(bankId, amplitude));
 }
 
 FSedsWriter EffectSetWriter(std::int16_t setId, std::size_t effects, std::uint16_t bankId)

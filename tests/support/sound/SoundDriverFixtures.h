@@ -27,6 +27,8 @@ FInstrumentBank MakeBank(std::uint16_t bankId, std::uint32_t sampleBytes, std::i
 // `amplitude`): at pitch register P it sounds at 44,100 × P / 4,096 / 28 Hz. The envelope attacks at once
 // and sustains at full level; the release is fast.
 FInstrumentBank SineBank(std::uint16_t bankId, std::int16_t amplitude = 16000);
+// The same bank as written, for a disc's bank file.
+FWdsWriter SineBankWriter(std::uint16_t bankId, std::int16_t amplitude = 16000);
 
 // `effects` effects, each with two channels that play a note and end; effect k's volume byte is 127.
 FSedsWriter EffectSetWriter(std::int16_t setId, std::size_t effects, std::uint16_t bankId = 0);
