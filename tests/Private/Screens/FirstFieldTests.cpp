@@ -16,6 +16,8 @@
 #include "core/saves/SaveStateRestart.h"
 #include "core/sound/SoundDriverHost.h"
 #include "core/text/MessageCodec.h"
+#include "tests/support/base/TempFolder.h"
+#include "tests/support/base/Tools.h"
 #include "tests/support/programs/FieldCaptureFixtures.h"
 #include "tests/support/programs/SyntheticGameDisc.h"
 #include "tests/support/Private/Rendering/GpuPictureChecks.h"
@@ -25,6 +27,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -389,8 +392,10 @@ TEST(FirstField, ThePicturesShowTheSpritesInPlaceOverTheScenery)
 }
 
 // The window that the touch opens, drawn: what it changes lies in its box, and its line's glyphs are in
-// it. Disabled: the window's text stops after its first glyph on this disc (one glyph typed, the window
-// waiting), so the line's glyphs are not there; the cause is not found yet.
+// it. Disabled: the line is typed whole and its glyphs are in the box, but 25 pixels outside it change
+// too (console row 97, x 147-171, where the other actor's sprite overlaps the leader's top: the leader's
+// colour while the window is open, the other actor's after it closes); why the two sprites' overlap
+// changes with the window is not found yet.
 TEST(FirstField, DISABLED_TheOpenWindowShowsItsLineInItsBox)
 {
     Support::FTestQueue& gl = GlQueue();
@@ -426,9 +431,14 @@ TEST(FirstField, DISABLED_TheOpenWindowShowsItsLineInItsBox)
     const FFieldMessageWindow* window = openWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->WaitingForInput) << "the line is typed out";
+    ASSERT_EQ(openWindow(), window);
     const FRgbaImage open = field.Draw("window-open");
     ASSERT_FALSE(open.Pixels.empty());
-    const std::int32_t left = window->Box[0], top = window->Box[1];
+    // Where the picture shows it: the drawing moves a window that follows its speaker to where the
+    // frame's view places the speaker.
+    const std::size_t windowIndex = static_cast<std::size_t>(window - field.Game.State().MessageWindows.data());
+    const std::array<std::int16_t, 2> shift = field.Game.Field().Drawing->WindowOffsets.at(windowIndex);
+    const std::int32_t left = window->Box[0] + shift[0], top = window->Box[1] + shift[1];
     const std::int32_t right = left + window->Box[2], bottom = top + window->Box[3];
     SCOPED_TRACE(testing::Message() << "the window's box " << left << ", " << top << " to " << right << ", "
                                     << bottom);
@@ -543,31 +553,64 @@ struct FSoundTap
     std::vector<std::int16_t> Samples;
 };
 
-// The room's song sounds over the walk: its tone, a single-cycle sine, measured at its frequency within 1%.
-// Disabled: on this disc the song is bound and its track keys a note (pitch register 0x800, volumes 11,251),
-// yet the host's output stays near silence (peak 94, no zero crossings); the cause is not found yet. The
-// expected tone also wants the note's register (0x800 gives 787.5 Hz, not FirstFieldToneHz).
-TEST(FirstField, DISABLED_TheSessionsSoundCarriesTheRoomsSongAtItsTone)
+// The game on the synthetic disc with the sound host's output taken after each frame: a second standing,
+// then a second walking right.
+struct FSongRecording
 {
-    FFirstField game;
-    FSoundTap tap(*game.Console->Session->Host());
-    const auto step = [&](std::uint16_t buttons)
+    void Run()
     {
-        const std::int32_t vblanks = game.Runner->GetFrameVBlanks();
-        game.Step(buttons);
-        tap.AfterFrame(vblanks);
-    };
-    for (int frame = 0; frame < 60; ++frame)
-    {
-        step(0);
-        ASSERT_FALSE(HasFatalFailure());
+        const auto step = [&](std::uint16_t buttons)
+        {
+            const std::int32_t vblanks = Game.Runner->GetFrameVBlanks();
+            Game.Step(buttons);
+            Tap.AfterFrame(vblanks);
+        };
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            step(0);
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
+        }
+        for (int frame = 0; frame < 60; ++frame)
+            step(PadRight);
     }
-    for (int frame = 0; frame < 60; ++frame)
-        step(PadRight);
+
+    FFirstField Game;
+    FSoundTap Tap{*Game.Console->Session->Host()};
+};
+
+// The room's song sounds over the walk: its tone, a single-cycle sine, measured at its frequency within 1%.
+TEST(FirstField, TheSessionsSoundCarriesTheRoomsSongAtItsTone)
+{
+    FSongRecording recording;
+    recording.Run();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_GT(tap.Peak(1.0), 1000) << "the song sounds";
-    const double frequency = tap.Frequency(1.0);
+    EXPECT_GT(recording.Tap.Peak(1.0), 1000) << "the song sounds";
+    const double frequency = recording.Tap.Frequency(1.0);
     EXPECT_NEAR(frequency, Support::FirstFieldToneHz, Support::FirstFieldToneHz * 0.01);
+}
+
+// sox hears the same tone in the last second of the walk's output.
+TEST(FirstField, SoxHearsTheRoomsSongAtItsTone)
+{
+    const auto sox = Support::FindTool("sox");
+    if (!sox)
+        GTEST_SKIP() << "sox is not installed";
+    FSongRecording recording;
+    recording.Run();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::int16_t>& samples = recording.Tap.Samples;
+    const std::size_t count = std::min<std::size_t>(samples.size(), 2 * OutputRate);
+    FBytes raw;
+    for (std::size_t i = samples.size() - count; i < samples.size(); ++i)
+        AppendU16Le(raw, static_cast<std::uint16_t>(samples[i]));
+    const Support::FTempFolder folder;
+    const auto file = folder.Write("walk.raw", raw);
+    const auto stat = Support::RunTool(*sox, {"-t", "raw", "-r", std::to_string(OutputRate), "-e", "signed", "-b",
+                                              "16", "-c", "2", file.string(), "-n", "remix", "1", "stat"});
+    ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
+    const auto frequency = Support::ReportFigure(stat.Errors, "Rough   frequency");
+    ASSERT_TRUE(frequency) << stat.Errors;
+    EXPECT_NEAR(*frequency, Support::FirstFieldToneHz, Support::FirstFieldToneHz * 0.01);
 }
 
 // --- The save state ----------------------------------------------------------------------------------------
@@ -629,7 +672,9 @@ TEST(FirstField, ASaveStateTakenInTheFieldRestoresTheSamePlaceAndFrames)
 
 // ... and the same next picture, read back alike. Disabled: the restored camera's target stands 6 units
 // lower than the saved game's (frame record target y -26 against -32, eye y -674 against -672), so the
-// restored picture is shifted by a few pixels; the cause is not found yet.
+// restored picture is shifted by a few pixels. The snapshot restores the camera whole, but the entry's
+// party placement (the resume path it shares with a battle's return) then sets the target to the
+// followed actor's place without the lift, and the follow's approach stops short of it.
 TEST(FirstField, DISABLED_ASaveStateTakenInTheFieldRestoresTheSameNextPicture)
 {
     Support::FTestQueue& gl = GlQueue();

@@ -170,10 +170,11 @@ FBytes FirstFieldScripts()
 
 FBytes FirstFieldMessages()
 {
-    const std::optional<FBytes> encoded = EncodeMessageText(FirstFieldLine);
+    // The window as wide and as tall as the line needs: a narrower one would wrap it onto its one line.
+    const std::optional<FEncodedMessage> encoded = EncodeMessageWithSize(FirstFieldLine);
     if (!encoded)
         Fail("the line does not encode");
-    const std::vector<FEncodedMessage> messages = {{*encoded, 20, 1}};
+    const std::vector<FEncodedMessage> messages = {*encoded};
     const std::optional<FBytes> table = MakeMessageTable(messages);
     if (!table)
         Fail("the message table does not fit");
@@ -283,8 +284,14 @@ std::unique_ptr<FSyntheticGameDisc> BuildSyntheticGameDisc(const FSyntheticDiscS
     FGameDiscBuilder builder(release->ExecutableName);
     FGameExecutableBuilder& executable = builder.Executable();
     executable = FGameExecutableBuilder(GameLoadAddress, SoundDriverTextBytes);
-    // The driver's image first: its filler runs under the tables written after it.
-    FullDriverTables().WriteTo(executable);
+    // The driver's image first: its filler runs under the tables written after it. Each reverb preset's
+    // work area starts where the driver reserves it, at the top of sound RAM and as large as the preset's
+    // size, so that the reverb writes into no bank.
+    FSoundDriverTableBuilder tables = FullDriverTables();
+    for (std::size_t p = 0; p < tables.Presets.size(); ++p)
+        tables.Presets[p].WorkAreaStart =
+            static_cast<std::uint16_t>((SoundRamBytes - static_cast<std::uint32_t>((*tables.WorkAreaSizes)[p])) / 8);
+    tables.WriteTo(executable);
     WriteFontTables(executable, {});
     FBytes arctangents;
     for (std::size_t k = 0; k < 1025; ++k)

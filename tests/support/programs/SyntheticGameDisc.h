@@ -55,11 +55,13 @@ inline constexpr std::int16_t FirstFieldLeaderX = 96;
 inline constexpr std::int16_t FirstFieldLeaderZ = 64;
 inline constexpr std::int16_t FirstFieldOtherX = 256;
 inline constexpr std::int16_t FirstFieldOtherZ = 192;
-// The song the leader's init script starts: one note held on a single-cycle sine (bank 0 of the songs), at
-// pitch register 0x1000 of the fixture's driver tables, so 44,100 / 28 Hz. And the line the other actor's
+// The song the leader's init script starts: one note held on a single-cycle sine of 28 samples (bank 0 of
+// the songs). The note is key 0 of the octave a song's track starts in (octave 5, note 60): the fixture's
+// pitch table holds 0x1000 at semitone 0, and octave 5 shifts it right by 6 - 5 = 1, so pitch register
+// 0x800, half the processor's 44,100 Hz over the 28 samples: 787.5 Hz. And the line the other actor's
 // window shows.
 inline constexpr std::int32_t FirstFieldSong = 0;
-inline constexpr double FirstFieldToneHz = 44100.0 / 28;
+inline constexpr double FirstFieldToneHz = 44100.0 * 0x800 / 0x1000 / 28;
 inline constexpr const char* FirstFieldLine = "HELLO THERE";
 
 // The actors' sprites: one square cell of this many texels in one colour each (console colours), the
