@@ -68,6 +68,18 @@ FOptionalError FFieldSession::ReturnToSavedState(std::uint32_t mapWord, const FF
     return EnterMap(mapWord, &returnState, true, effect);
 }
 
+void FFieldSession::KeepSavedCamera() noexcept
+{
+    if (!HasSnapshot)
+        return;
+    FFieldCamera& camera = State.Camera;
+    const FFieldCamera& saved = Snapshot.Camera;
+    camera.Target = saved.Target;
+    camera.TargetHeightTaken = saved.TargetHeightTaken;
+    camera.FrameCounter = saved.FrameCounter;
+    camera.CatchUpCounter = saved.CatchUpCounter;
+}
+
 void FFieldSession::SetFixFlags(const std::array<std::uint8_t, FieldFixFlagCount>& flags)
 {
     Environment.FixFlags = flags;

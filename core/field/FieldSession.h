@@ -209,6 +209,10 @@ class FFieldSession
     // ": the field comes back to a state it never saved".
     FOptionalError ReturnToSavedState(std::uint32_t mapWord, const FFieldResume& returnState,
                                       FFieldEntryEffect effect);
+    // After an entry that came back to a save state's snapshot: the camera's place as the snapshot holds
+    // it, where the entry's party placement set its target to the followed actor's feet (as a battle's
+    // return does) and the follow would leave it short of where the player saw it.
+    void KeepSavedCamera() noexcept;
     // The 20 fix flags into the environment and the field state, the last into the sprite engine.
     void SetFixFlags(const std::array<std::uint8_t, FieldFixFlagCount>& flags);
     void SetDiscNumber(std::uint8_t number);

@@ -147,6 +147,9 @@ struct FProgramRequest
     std::uint8_t FieldEntered = 0;
     std::uint32_t FirstFieldReturn = 0;
     std::uint32_t SecondFieldReturn = 0;
+    // Set when a save state is restored into the request, cleared by the field's entry: the field that
+    // comes back to the state's snapshot takes its camera back whole. Never stored in a state.
+    std::uint8_t FromSaveState = 0;
     std::uint8_t EntryByte = 0;
     std::uint8_t MenuMode = 0;
     std::uint8_t MenuByte = 0;

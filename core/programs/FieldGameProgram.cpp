@@ -338,6 +338,9 @@ FOptionalError FFieldGameProgram::EnterField()
                                  : Session->Enter(map, &request.Resume, effect);
     if (entered)
         return entered;
+    if (request.FirstFieldReturn != 0 && request.FromSaveState != 0)
+        Session->KeepSavedCamera();
+    request.FromSaveState = 0;
 
     request.FirstFieldReturn = 0;
     request.SecondFieldReturn = 0;

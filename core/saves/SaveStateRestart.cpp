@@ -25,6 +25,7 @@ FOptionalError RestoreSaveState(FConsoleContext& context, const FSaveState& stat
                       ", which the game was not given");
     context.Record = state.Record;
     context.Request = state.Request;
+    context.Request.FromSaveState = 1;
     context.RandomState = state.RandomState;
     context.PlayTime = state.PlayTime;
     context.ChapterCard = FChapterCard{};

@@ -70,6 +70,7 @@ TEST(FieldSaveState, ASavedFieldStartsAgainWhereItWasSaved)
     field.Variables[600] = 0x4242;
     const std::array<std::int32_t, 3> place = LeaderPlace(field);
     ASSERT_NE(place[0] >> 16, SmallestMapStartX) << "the leader walked";
+    const FFieldCamera camera = field.Camera;
 
     EXPECT_EQ(game.Slots.Save(*game.Runner, game.Context()), (FStateNotice{"Saved to slot 1.", ""}));
     const TResult<std::optional<FSaveState>> captured = CaptureSaveState(*game.Runner, game.Context());
@@ -86,6 +87,12 @@ TEST(FieldSaveState, ASavedFieldStartsAgainWhereItWasSaved)
         CheckStateDisc(again->Context(), *loaded, FieldProgramCreators());
     ASSERT_TRUE(restarted) << restarted.ErrorText();
     FFieldGameProgram& program = RunnerFieldProgram(**restarted);
+    // The camera where the player saw it, not on the leader's feet as a battle's return places it.
+    const FFieldCamera& enteredCamera = program.Session->State.Camera;
+    EXPECT_EQ(enteredCamera.Target, camera.Target);
+    EXPECT_EQ(enteredCamera.Eye, camera.Eye);
+    EXPECT_EQ(enteredCamera.FrameCounter, camera.FrameCounter);
+    EXPECT_EQ(again->Context().Request.FromSaveState, 0) << "the entry took the mark";
     RunUntilFieldRuns(program);
     const FFieldState& back = program.Session->State;
     EXPECT_EQ(back.MapNumber, SmallestMapNumber);

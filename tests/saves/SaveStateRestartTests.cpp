@@ -67,7 +67,9 @@ TEST(SaveStateRestart, TheStateReplacesWhatTheContextHeld)
     const FSaveState state = StateOnDisc(0);
     ASSERT_FALSE(RestoreSaveState(context, state));
     EXPECT_EQ(context.Record, state.Record);
-    EXPECT_EQ(context.Request, state.Request);
+    FProgramRequest marked = state.Request;
+    marked.FromSaveState = 1; // the field that comes back to it keeps the saved camera
+    EXPECT_EQ(context.Request, marked);
     EXPECT_NE(context.Request.Resume.Snapshot.Get(), state.Request.Resume.Snapshot.Get()) << "a copy";
     EXPECT_EQ(context.RandomState, 0x600DF00Du);
     EXPECT_EQ(context.PlayTime, state.PlayTime);

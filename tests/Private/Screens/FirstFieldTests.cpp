@@ -639,12 +639,18 @@ struct FSavedAndRestored
         Restored = std::make_unique<FFirstField>(**captured);
         EXPECT_EQ(Restored->Leader().X, saved.X);
         EXPECT_EQ(Restored->Leader().Z, saved.Z);
+        // The restored field's entry runs its frames (the fade in, the camera following on); the saved
+        // game stands as many.
         Restored->RunToControl();
         if (testing::Test::HasFatalFailure())
             return;
+        for (std::int32_t frame = 0; frame < Restored->Frames; ++frame)
+            Game.Step();
         EXPECT_EQ(Restored->Leader().X, saved.X);
         EXPECT_EQ(Restored->Leader().Z, saved.Z);
         EXPECT_EQ(Game.Leader().X, saved.X) << "the saved game stood meanwhile";
+        EXPECT_EQ(Game.State().Camera.Target, Restored->State().Camera.Target) << "the camera's place";
+        EXPECT_EQ(Game.State().Camera.Eye, Restored->State().Camera.Eye) << "the camera's place";
 
         for (int frame = 0; frame < 40; ++frame)
         {
@@ -670,12 +676,10 @@ TEST(FirstField, ASaveStateTakenInTheFieldRestoresTheSamePlaceAndFrames)
     games.Run();
 }
 
-// ... and the same next picture, read back alike. Disabled: the restored camera's target stands 6 units
-// lower than the saved game's (frame record target y -26 against -32, eye y -674 against -672), so the
-// restored picture is shifted by a few pixels. The snapshot restores the camera whole, but the entry's
-// party placement (the resume path it shares with a battle's return) then sets the target to the
-// followed actor's place without the lift, and the follow's approach stops short of it.
-TEST(FirstField, DISABLED_ASaveStateTakenInTheFieldRestoresTheSameNextPicture)
+// ... and the same next picture, read back alike: the camera stands where the player saw it (the entry's
+// party placement would set its target to the leader's feet, and the follow stops a few units short of
+// the lift).
+TEST(FirstField, ASaveStateTakenInTheFieldRestoresTheSameNextPicture)
 {
     Support::FTestQueue& gl = GlQueue();
     VARNOTH_SKIP_WITHOUT_GPU(gl);
@@ -695,6 +699,30 @@ TEST(FirstField, DISABLED_ASaveStateTakenInTheFieldRestoresTheSameNextPicture)
     const FRgbaImage again = picture(*games.Restored);
     ASSERT_FALSE(original.Pixels.empty());
     Support::ExpectSamePicture(again, original, "the restored game's next picture");
+}
+
+// ... and the same next sound: the room's song plays on in the restored game at its tone (the sound
+// driver's own state is not part of a save state, so the song starts again from its beginning).
+TEST(FirstField, ASaveStateTakenInTheFieldRestoresTheSameNextSound)
+{
+    FSavedAndRestored games;
+    games.Run();
+    ASSERT_FALSE(HasFatalFailure());
+    FSoundTap saved{*games.Game.Console->Session->Host()};
+    FSoundTap restored{*games.Restored->Console->Session->Host()};
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        const std::int32_t savedVBlanks = games.Game.Runner->GetFrameVBlanks();
+        const std::int32_t restoredVBlanks = games.Restored->Runner->GetFrameVBlanks();
+        games.Game.Step();
+        games.Restored->Step();
+        ASSERT_FALSE(HasFatalFailure());
+        saved.AfterFrame(savedVBlanks);
+        restored.AfterFrame(restoredVBlanks);
+    }
+    EXPECT_GT(restored.Peak(0.5), 1000) << "the song sounds";
+    EXPECT_NEAR(restored.Frequency(0.5), Support::FirstFieldToneHz, Support::FirstFieldToneHz * 0.01);
+    EXPECT_NEAR(restored.Frequency(0.5), saved.Frequency(0.5), Support::FirstFieldToneHz * 0.01);
 }
 
 } // namespace
