@@ -392,15 +392,15 @@ TEST(FirstField, ThePicturesShowTheSpritesInPlaceOverTheScenery)
 }
 
 // The window that the touch opens, drawn: what it changes lies in its box, and its line's glyphs are in
-// it. Disabled: the line is typed whole and its glyphs are in the box, but 25 pixels outside it change
-// too (console row 97, x 147-171, where the other actor's sprite overlaps the leader's top: the leader's
-// colour while the window is open, the other actor's after it closes); why the two sprites' overlap
-// changes with the window is not found yet.
-TEST(FirstField, DISABLED_TheOpenWindowShowsItsLineInItsBox)
+// it. The steady follow is off: it eases the picture's camera on toward the leader for many frames after
+// the console's camera stops, so two pictures taken apart would differ by a fraction of a pixel along every
+// edge whatever the window did.
+TEST(FirstField, TheOpenWindowShowsItsLineInItsBox)
 {
     Support::FTestQueue& gl = GlQueue();
     VARNOTH_SKIP_WITHOUT_GPU(gl);
     FPicturedField field(*gl.Queue);
+    field.Game.Console->Context->Settings.CameraSteadyFollow = 0;
     field.Game.RunToControl();
     ASSERT_FALSE(HasFatalFailure());
     for (int frame = 0; frame < 40 && field.Game.Leader().X < Support::FirstFieldOtherX; ++frame)
