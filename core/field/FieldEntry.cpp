@@ -18,8 +18,10 @@
 #include "core/state/GameRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Varnoth
 {
@@ -346,6 +348,15 @@ FOptionalError FFieldSession::PlaceParty(std::uint32_t mapWord, bool resume)
                                            ", which it does not have"));
     const FLongVector& followed = state.Actors[camera.FollowedActor].Position;
     camera.Target = {ShiftLeft32(followed.X, 16), ShiftLeft32(followed.Y, 16), ShiftLeft32(followed.Z, 16)};
+    if (SaveStateEntry)
+    {
+        // The camera as the player saw it, with the counters its follow runs on.
+        const FFieldCamera& saved = Snapshot.Camera;
+        camera.Target = saved.Target;
+        camera.TargetHeightTaken = saved.TargetHeightTaken;
+        camera.FrameCounter = saved.FrameCounter;
+        camera.CatchUpCounter = saved.CatchUpCounter;
+    }
 
     // 4. The first frame draws every actor from where it stands.
     for (FFieldActor& actor : state.Actors)
@@ -397,7 +408,20 @@ FOptionalError FFieldSession::PlaceParty(std::uint32_t mapWord, bool resume)
 
 FOptionalError FFieldSession::PlacePartyOnLeader(std::uint32_t mapWord)
 {
+    // The gathering's layer step moves each member by its step. A save state's steps were taken in the
+    // frame it was saved after: they are held at 0 while the party gathers, then kept for the next frame.
+    std::vector<std::array<std::int32_t, 3>> heldSteps;
+    if (SaveStateEntry)
+        for (FFieldActorScript& script : State.ActorScripts)
+        {
+            heldSteps.push_back({script.MoveStep(0), script.MoveStep(1), script.MoveStep(2)});
+            for (std::int32_t axis = 0; axis < 3; ++axis)
+                script.SetMoveStep(axis, 0);
+        }
     const FFieldState::FGatherResult gathered = State.GatherPartyAtLeader(true);
+    for (std::size_t i = 0; i < heldSteps.size() && i < State.ActorScripts.size(); ++i)
+        for (std::int32_t axis = 0; axis < 3; ++axis)
+            State.ActorScripts[i].SetMoveStep(axis, heldSteps[i][static_cast<std::size_t>(axis)]);
     if (gathered.Failed)
         return DescribeEntryFault(
             mapWord, JoinText("party actor ", gathered.Actor, " cannot be placed on the leader"));

@@ -61,23 +61,14 @@ FOptionalError FFieldSession::Enter(std::uint32_t mapWord, const FFieldResume* r
 }
 
 FOptionalError FFieldSession::ReturnToSavedState(std::uint32_t mapWord, const FFieldResume& returnState,
-                                                 FFieldEntryEffect effect)
+                                                 FFieldEntryEffect effect, bool saveState)
 {
     if (GetFieldSnapshot(returnState.Snapshot) == nullptr)
         return DescribeEntryFault(mapWord, "the field comes back to a state it never saved");
-    return EnterMap(mapWord, &returnState, true, effect);
-}
-
-void FFieldSession::KeepSavedCamera() noexcept
-{
-    if (!HasSnapshot)
-        return;
-    FFieldCamera& camera = State.Camera;
-    const FFieldCamera& saved = Snapshot.Camera;
-    camera.Target = saved.Target;
-    camera.TargetHeightTaken = saved.TargetHeightTaken;
-    camera.FrameCounter = saved.FrameCounter;
-    camera.CatchUpCounter = saved.CatchUpCounter;
+    SaveStateEntry = saveState;
+    FOptionalError entered = EnterMap(mapWord, &returnState, true, effect);
+    SaveStateEntry = false;
+    return entered;
 }
 
 void FFieldSession::SetFixFlags(const std::array<std::uint8_t, FieldFixFlagCount>& flags)

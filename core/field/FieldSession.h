@@ -206,13 +206,12 @@ class FFieldSession
     // its snapshot.
     FOptionalError Enter(std::uint32_t mapWord, const FFieldResume* returnState, FFieldEntryEffect effect);
     // A map entry that rebuilds the field from the return state's snapshot; without one, "field map " N
-    // ": the field comes back to a state it never saved".
+    // ": the field comes back to a state it never saved". `saveState` when the snapshot is a save state's:
+    // the field then comes back exactly as the player left it, where a battle's return places the party
+    // anew (the party's gathering would play the leader's last step once more, and the camera's target
+    // would stand on the leader's feet, the follow leaving it short of where the player saw it).
     FOptionalError ReturnToSavedState(std::uint32_t mapWord, const FFieldResume& returnState,
-                                      FFieldEntryEffect effect);
-    // After an entry that came back to a save state's snapshot: the camera's place as the snapshot holds
-    // it, where the entry's party placement set its target to the followed actor's feet (as a battle's
-    // return does) and the follow would leave it short of where the player saw it.
-    void KeepSavedCamera() noexcept;
+                                      FFieldEntryEffect effect, bool saveState = false);
     // The 20 fix flags into the environment and the field state, the last into the sprite engine.
     void SetFixFlags(const std::array<std::uint8_t, FieldFixFlagCount>& flags);
     void SetDiscNumber(std::uint8_t number);
@@ -351,6 +350,7 @@ class FFieldSession
     std::uint32_t SavedPadCount = 0;
     FFieldEntryEffect EntryEffect;
     bool EntryResumed = false;
+    bool SaveStateEntry = false; // during an entry that comes back to a save state
     std::int32_t ButtonBlockFrames = 0;
     bool InputBlocked = false;
     std::uint32_t MapChangeTransition = 0;

@@ -334,12 +334,10 @@ FOptionalError FFieldGameProgram::EnterField()
     const FFieldEntryEffect effect{TruthByte(GetResumeKind(game) == ResumeFromBattle), request.EntryByte, 1};
     const std::uint32_t map = GetLocationMap(game);
     FOptionalError entered = request.FirstFieldReturn != 0
-                                 ? Session->ReturnToSavedState(map, request.Resume, effect)
+                                 ? Session->ReturnToSavedState(map, request.Resume, effect, request.FromSaveState != 0)
                                  : Session->Enter(map, &request.Resume, effect);
     if (entered)
         return entered;
-    if (request.FirstFieldReturn != 0 && request.FromSaveState != 0)
-        Session->KeepSavedCamera();
     request.FromSaveState = 0;
 
     request.FirstFieldReturn = 0;

@@ -60,12 +60,13 @@ struct FSavingGame
 TEST(FieldSaveState, ASavedFieldStartsAgainWhereItWasSaved)
 {
     FSavingGame game;
-    // The leader walks off its starting place and stops (the field's rebuild takes a move the leader was
-    // still making); a variable only the field keeps, and one the game state keeps too.
-    for (int frame = 0; frame < 12; ++frame)
-        ASSERT_EQ(StepGameRunner(*game.Runner, frame < 8 ? HoldRight : 0), std::nullopt);
+    // The leader is saved while it walks off its starting place (the rebuild does not play its last step
+    // again); a variable only the field keeps, and one the game state keeps too.
+    for (int frame = 0; frame < 8; ++frame)
+        ASSERT_EQ(StepGameRunner(*game.Runner, HoldRight), std::nullopt);
     RunUntilSaveable(*game.Runner, game.Context());
     FFieldState& field = game.Field();
+    ASSERT_NE(field.ActorScripts.at(field.LeaderActor).MoveStep(0), 0) << "saved mid-walk";
     field.Variables[200] = 0x1212;
     field.Variables[600] = 0x4242;
     const std::array<std::int32_t, 3> place = LeaderPlace(field);

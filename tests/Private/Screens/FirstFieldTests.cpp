@@ -615,9 +615,9 @@ TEST(FirstField, SoxHearsTheRoomsSongAtItsTone)
 
 // --- The save state ----------------------------------------------------------------------------------------
 
-// The game walked and saved (the leader standing after a walk), and the state restored into a new console
-// over the same disc; then, once the restored field has given the player control again, the same pad held
-// in both for 40 frames. Run checks the places on the way.
+// The game saved while the leader walks, and the state restored into a new console over the same disc; then,
+// once the restored field has given the player control again, the same pad held in both for 40 frames. Run
+// checks the places on the way.
 struct FSavedAndRestored
 {
     void Run()
@@ -627,9 +627,7 @@ struct FSavedAndRestored
             return;
         for (int frame = 0; frame < 12; ++frame)
             Game.Step(PadRight);
-        for (int frame = 0; frame < 2; ++frame)
-            Game.Step();
-        Support::RunUntilSaveable(*Game.Runner, *Game.Console->Context);
+        ASSERT_NE(Game.State().ActorScripts.at(Game.State().LeaderActor).MoveStep(0), 0) << "saved mid-walk";
         const TResult<std::optional<FSaveState>> captured = CaptureSaveState(*Game.Runner, *Game.Console->Context);
         ASSERT_TRUE(captured) << captured.ErrorText();
         ASSERT_TRUE(captured->has_value()) << "the field can be saved here";
