@@ -108,27 +108,29 @@ FGameDiscBuilder MakeFieldDrawingDisc(const FFieldProgramWriter& program, const 
     return disc;
 }
 
+FFieldDrawingRow CompactDrawingRow(std::uint32_t paletteRowAddress, std::uint32_t pausePictureAddress)
+{
+    FFieldDrawingRow row;
+    row.SystemImagePlacements = 0;
+    row.PortraitPlacements = 96;
+    row.PortraitFaceFiles = 144;
+    row.ParticlePictures = 656;
+    row.Compass = {1160, 1176, 1192, 1264, 1336, 1408, 1480, 1504, 1568};
+    row.CursorRectangles = 1600;
+    row.WaitArrowRectangles = 1640;
+    row.PortraitTextureOrigins = 1680;
+    row.WindowTextPositions = 1712;
+    row.WindowFramePieces = 1728;
+    row.CockpitImages = 1792;
+    row.CockpitPieces = 1856;
+    row.PaletteRowAddress = paletteRowAddress;
+    row.PausePictureAddress = pausePictureAddress;
+    return row;
+}
+
 const FFieldDrawingCatalogue& FuzzDrawingCatalogue()
 {
-    static const FFieldDrawingCatalogue catalogue = []
-    {
-        FFieldDrawingRow row;
-        row.SystemImagePlacements = 0;
-        row.PortraitPlacements = 96;
-        row.PortraitFaceFiles = 144;
-        row.ParticlePictures = 656;
-        row.Compass = {1160, 1176, 1192, 1264, 1336, 1408, 1480, 1504, 1568};
-        row.CursorRectangles = 1600;
-        row.WaitArrowRectangles = 1640;
-        row.PortraitTextureOrigins = 1680;
-        row.WindowTextPositions = 1712;
-        row.WindowFramePieces = 1728;
-        row.CockpitImages = 1792;
-        row.CockpitPieces = 1856;
-        row.PaletteRowAddress = FuzzKernelAddress;
-        row.PausePictureAddress = FuzzKernelAddress + 64;
-        return FFieldDrawingCatalogue{{row}};
-    }();
+    static const FFieldDrawingCatalogue catalogue{{CompactDrawingRow(FuzzKernelAddress, FuzzKernelAddress + 64)}};
     return catalogue;
 }
 

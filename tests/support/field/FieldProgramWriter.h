@@ -76,7 +76,11 @@ struct FFieldKernelTables
 FGameDiscBuilder MakeFieldDrawingDisc(const FFieldProgramWriter& program, const FFieldKernelTables& kernel,
                                       std::uint32_t textBytes = FieldKernelTextBytes);
 
-// The fuzz target's input over a compact row (FuzzDrawingRow): an identity byte, a 16-bit kernel text
+// A compact row: every table of the program packed from offset 0 (the system image placements) to the
+// cockpit pieces at 1,856, with the kernel's palette row and pause picture at the given addresses.
+FFieldDrawingRow CompactDrawingRow(std::uint32_t paletteRowAddress, std::uint32_t pausePictureAddress);
+
+// The fuzz target's input over a compact row (FuzzDrawingCatalogue's): an identity byte, a 16-bit kernel text
 // length and that much kernel text (loaded at FuzzKernelAddress, the palette row at its start and the
 // pause picture 64 bytes on), then the unpacked program.
 inline constexpr std::uint32_t FuzzKernelAddress = 0x80010000;

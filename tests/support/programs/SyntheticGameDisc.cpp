@@ -51,23 +51,9 @@ constexpr std::uint64_t SongTableOffset = 0x1000;
 
 FFieldDrawingRow DrawingRow(EDiscIdentity release)
 {
-    FFieldDrawingRow row;
+    FFieldDrawingRow row = CompactDrawingRow(KernelPaletteRowAddress, KernelPausePictureAddress);
     row.Release = release;
     row.FieldProgramFile = 14;
-    row.SystemImagePlacements = 0;
-    row.PortraitPlacements = 96;
-    row.PortraitFaceFiles = 144;
-    row.ParticlePictures = 656;
-    row.Compass = {1160, 1176, 1192, 1264, 1336, 1408, 1480, 1504, 1568};
-    row.CursorRectangles = 1600;
-    row.WaitArrowRectangles = 1640;
-    row.PortraitTextureOrigins = 1680;
-    row.WindowTextPositions = 1712;
-    row.WindowFramePieces = 1728;
-    row.CockpitImages = 1792;
-    row.CockpitPieces = 1856;
-    row.PaletteRowAddress = KernelPaletteRowAddress;
-    row.PausePictureAddress = KernelPausePictureAddress;
     return row;
 }
 
