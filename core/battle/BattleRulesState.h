@@ -315,7 +315,51 @@ struct FBattlePartyContext
     FPartyOrder PartyOrder;
 };
 
+// The result codes of an action, per slot.
+enum class EActionResult : std::uint8_t
+{
+    HpHit = 0,
+    EpHit = 1,
+    HpHealed = 2,
+    EpHealed = 3,
+    NoEffect = 4,
+    HalvedHit = 5,
+    Missed = 6,
+    Special = 7, // the special case of abilities with flag bit 1, and a counterattacker's own slot
+    FuelLost = 10,
+    FuelGained = 11,
+    Untouched = 255,
+};
+
+// Per slot and one spare entry.
+inline constexpr std::size_t ActionEntryCount = 12;
+
+// What the gear command ring shows at the start of a gear's turn (41 bytes with SavedGearLevel, which
+// follows it in the state).
+struct FGearTurnValues
+{
+    std::array<std::uint16_t, 15> FuelCost{}; // of the gear's abilities 0-14
+    std::uint16_t ChargeAmount = 0;
+    std::uint16_t AttackValue = 0;
+    std::uint8_t GearByte19 = 0;   // the gear's byte property 19
+    std::uint8_t DefenceLoss = 0;  // the gear's GearDefenceLoss
+    std::uint8_t LevelFourChance = 0; // 0-99
+    std::uint16_t WarningBits = 0;
+    std::uint8_t Word17High = 0; // bit 15 of the gear's word property 17, as 0 or 1
+
+    friend bool operator==(const FGearTurnValues&, const FGearTurnValues&) = default;
+};
+
 class FBattleRulesState;
+
+// An action kind's or a gear effect's handler, on the current exchange.
+using FActionHandler = void (*)(FBattleRulesState& state);
+// The eight action kinds (Strike, HealByPower, InflictAbilityStatus, Transfer, FixedAmount, CureStatus,
+// Revive, HealGearByMax) and the eleven gear effects (GearStrike, InflictGearStatus,
+// ClearGearDefenceLoss, RepairGearByTenths, RepairGearByPower, RaiseGearLevel, DrainFuel, GainFuel,
+// ClearGearStatus, FixedAmount, HealByEtherPower), by ActionKind.
+const std::array<FActionHandler, 8>& ActionKindHandlers() noexcept;
+const std::array<FActionHandler, 11>& GearEffectHandlers() noexcept;
 
 // A flow task's body: it works on the task's own entry and returns 0 to yield for this frame (the task
 // stays on top), 1 when it is done (it is popped) or 2 when it pushed a task (the new top runs at once).
@@ -399,6 +443,79 @@ class FBattleRulesState
     void SetUpMemberValues(std::uint8_t slot, const FTextCodeOptions& options);
     void ApplyEquipment(FCombatant& member, std::uint8_t withBonuses);
     void SetPlaceholderMembers();
+
+    // --- Carrying out an action (BattleActions.cpp) -------------------------------------------------------
+
+    // ReactionMark = 0, ActionAbleMask = AbleMask, the action's number, index, targets and actor set; then
+    // CarryOutAction.
+    void SetUpAction(std::uint8_t actor, std::uint8_t index, std::uint16_t targets, std::uint16_t number);
+    // Resolves the action that the action fields name against every slot of TargetMask (a combatant in its
+    // gear, or an ability with flag 0x10, goes to CarryOutGearAction).
+    void CarryOutAction();
+    // The combatant of StatAttacker (above 10: fault 7, slot 0's record).
+    FCombatant& StatAttackerRecord() noexcept;
+    // The ability of ActionAbility (an invalid number: fault 4, record 0).
+    FAbilityRecord& CurrentAbility() noexcept;
+    // One draw against the ability's special-result chance: PendingMessage 56 and SpecialResult 1 when
+    // it comes.
+    void RollSpecialResult();
+    // The current Defender's result and amount settled by the defender's properties (draws 1b and 1d).
+    void SettleHit();
+    // SettleHit's halving roll (HitFlags bit 7: one draw, 60 or 80 by Kind) and reflection (bit 5: the
+    // Attacker's result 0 with the amount), for a hit on the defender record q.
+    void HalveOrReflectHit(const FCombatant& q, std::int32_t& amount);
+    // One unit of item N's stock, or of its gear ammunition stock, taken when it is not 0: an item of 210
+    // (gear: 162) or more is fault 12; an item outside the counted ammunition 50-97 takes nothing.
+    void ConsumeItemStock(std::uint32_t item);
+    void ConsumeGearAmmunitionStock(std::uint32_t item);
+    // Item N's stock as the hit rolls read it: 0 past the bound (fault 12) or without a game state.
+    std::uint8_t ReadItemStock(std::uint32_t item);
+    std::uint8_t ReadGearAmmunitionStock(std::uint32_t item);
+
+    // --- Action kinds and damage formulas (ActionStrike.cpp, ActionKinds.cpp) ---------------------------
+
+    // The eight action kinds on the current exchange (ActionKindHandlers holds them by kind).
+    void Strike();
+    void HealByPower();
+    void InflictAbilityStatus(); // also a follow-up effect
+    void Transfer();
+    void FixedAmount(); // also gear effect 9
+    void CureStatus();
+    void Revive();
+    void HealGearByMax();
+    // The follow-up effects after a hit.
+    void AttackerAddedStatus();
+    void RemoveBuffs();
+    // The strike's parts: the hit kind (1 hit, 2 halved, 3 no effect, 4 absorbed, 5 special; none, one or
+    // two draws), the attack and defence values, the element factors and the desperation boost (one draw).
+    std::uint8_t HitRoll();
+    std::uint32_t AttackPower();
+    std::uint32_t DefencePower();
+    void ApplyElements(std::uint32_t& attack, std::uint32_t& defence, std::uint8_t& hitKind);
+    std::uint32_t DesperationBoost(std::uint32_t result);
+
+    // --- Gear actions (GearActions.cpp) -----------------------------------------------------------------
+
+    void CarryOutGearAction();
+    // The eleven gear effects on the current exchange (GearEffectHandlers holds them by kind; effect 9 is
+    // FixedAmount).
+    void GearStrike();
+    void InflictGearStatus();
+    void ClearGearDefenceLoss();
+    void RepairGearByTenths();
+    void RepairGearByPower();
+    void RaiseGearLevel();
+    void DrainFuel();
+    void GainFuel();
+    void ClearGearStatus();
+    void HealByEtherPower();
+    void SettleGearHit();
+    std::uint8_t GearHitRoll();
+    std::uint32_t GearDefencePower();
+    // A gear status from the GearAttacker's own (fromAttacker) or from the ability; true when it took.
+    bool ApplyGearStatus(bool fromAttacker);
+    // Party slot k's gear ring values at the start of its turn, and the level-4 state's step.
+    void ComputeGearTurnValues(std::uint8_t slot);
 
     // --- Battle set-up (BattleSetUpSteps.cpp) ------------------------------------------------------------
 
@@ -515,7 +632,21 @@ class FBattleRulesState
     // The last ordered default targets (255 past the count), at most twelve.
     std::array<std::uint8_t, 12> DefaultTargets{};
     std::uint8_t DefaultTargetCount = 0;
-    std::array<std::uint8_t, 125> TurnStateReserved{};
+    // The action's results (BattleActions.cpp): per slot and one spare entry, the amount it did (damage
+    // or healing) and its result code (EActionResult; 255 untouched).
+    std::array<std::int32_t, ActionEntryCount> ActionAmount{};
+    std::array<std::uint8_t, ActionEntryCount> ActionResult{};
+    std::uint16_t ActionAbleMask = 0; // AbleMask when the action was set up
+    std::uint16_t ActionNumber = 0;   // the number under which the show presents the action
+    std::uint16_t RevivedSlots = 0;   // slots the action revived
+    // Bytes 28-31 of the ability record last used, the element byte (the third) completed.
+    std::array<std::uint8_t, 4> LastAbilityBytes{};
+    std::uint8_t LastActionIndex = 0;
+    // The slots the item actions mark, which the AI's hit record tests; cleared by SetUpAction.
+    std::uint16_t ReactionMark = 0;
+    // The slots that can still act (the battle-end checks compute it).
+    std::uint16_t AbleMask = 0;
+    std::array<std::uint8_t, 50> TurnStateReserved{};
     FBattleFlowBlock Flow;
     FBattleFlowTail FlowTail;
     // The first two 16-bit words of each party member's party record.
@@ -565,7 +696,10 @@ class FBattleRulesState
     // 39-42: the performances, the end block, the battle end and the fault.
     std::array<FPerformanceRecord, PerformanceRecordCount> Performances{};
     std::uint8_t PerformanceCount = 0;
-    std::array<std::uint8_t, 151> EndBlockReserved{};
+    std::uint8_t LevelSlot = 0; // the slot whose gear level a gear action steps
+    FGearTurnValues GearTurnValues;
+    std::uint8_t SavedGearLevel = 0; // GearLevel at the gear's turn start
+    std::array<std::uint8_t, 109> EndBlockReserved{};
     std::uint8_t EndFlags = 0;
     std::uint8_t FaultCode = 0;
 };

@@ -223,6 +223,18 @@ std::uint16_t GetFlags8891(const FGameState& state) noexcept
 {
     return WordAt(state, Layout::Flags8891);
 }
+std::optional<std::uint8_t> GetItemStock(const FGameState& state, std::uint32_t item) noexcept
+{
+    if (item >= Layout::ItemStockBound)
+        return std::nullopt;
+    return ByteAt(state, Layout::ItemStock + std::int64_t{item});
+}
+std::optional<std::uint8_t> GetGearAmmunitionStock(const FGameState& state, std::uint32_t item) noexcept
+{
+    if (item >= Layout::GearAmmunitionStockBound)
+        return std::nullopt;
+    return ByteAt(state, Layout::GearAmmunitionStock + std::int64_t{item});
+}
 std::uint16_t GetLocationMap(const FGameState& state) noexcept
 {
     return WordAt(state, Layout::LocationMap);
@@ -321,6 +333,20 @@ void SetStateFlagByte(FGameState& state, std::int32_t n, std::uint8_t value) noe
 void SetFlags8891(FGameState& state, std::uint16_t value) noexcept
 {
     PutWord(state, Layout::Flags8891, value);
+}
+bool SetItemStock(FGameState& state, std::uint32_t item, std::uint8_t value) noexcept
+{
+    if (item >= Layout::ItemStockBound)
+        return false;
+    PutByte(state, Layout::ItemStock + std::int64_t{item}, value);
+    return true;
+}
+bool SetGearAmmunitionStock(FGameState& state, std::uint32_t item, std::uint8_t value) noexcept
+{
+    if (item >= Layout::GearAmmunitionStockBound)
+        return false;
+    PutByte(state, Layout::GearAmmunitionStock + std::int64_t{item}, value);
+    return true;
 }
 void SetLocationMap(FGameState& state, std::uint16_t value) noexcept
 {

@@ -76,6 +76,10 @@ std::uint16_t GetMemberMaskC(const FGameState& state) noexcept;
 std::array<std::uint8_t, 3> GetPartySlots(const FGameState& state) noexcept;
 std::uint8_t GetStateFlagByte(const FGameState& state, std::int32_t n) noexcept;
 std::uint16_t GetFlags8891(const FGameState& state) noexcept;
+// Item N's stock byte and its gear ammunition stock byte; none from N = 210 (gear: 162). Inside the
+// bounds a number that names no ammunition reads the byte of whatever field lies there.
+std::optional<std::uint8_t> GetItemStock(const FGameState& state, std::uint32_t item) noexcept;
+std::optional<std::uint8_t> GetGearAmmunitionStock(const FGameState& state, std::uint32_t item) noexcept;
 std::uint16_t GetLocationMap(const FGameState& state) noexcept;
 std::uint16_t GetLocationAngle(const FGameState& state) noexcept;
 std::uint16_t GetLocationParam(const FGameState& state) noexcept;
@@ -101,6 +105,9 @@ void SetMemberMaskC(FGameState& state, std::uint16_t value) noexcept;
 void SetPartySlots(FGameState& state, const std::array<std::uint8_t, 3>& slots) noexcept;
 void SetStateFlagByte(FGameState& state, std::int32_t n, std::uint8_t value) noexcept;
 void SetFlags8891(FGameState& state, std::uint16_t value) noexcept;
+// False (nothing written) from N = 210 (gear: 162).
+bool SetItemStock(FGameState& state, std::uint32_t item, std::uint8_t value) noexcept;
+bool SetGearAmmunitionStock(FGameState& state, std::uint32_t item, std::uint8_t value) noexcept;
 void SetLocationMap(FGameState& state, std::uint16_t value) noexcept;
 void SetLocationParam(FGameState& state, std::uint16_t value) noexcept;
 void SetLocationExtra(FGameState& state, std::uint16_t value) noexcept;

@@ -84,6 +84,14 @@ inline constexpr std::uint32_t ItemLists = 7485;  // five lists, 1,400 bytes
 inline constexpr std::uint32_t ItemListBytes = 1400;
 inline constexpr std::uint32_t FlagBytes = 8886; // flag N at 8,886 + N
 inline constexpr std::uint32_t Flags8891 = 8891; // the flag word, inside the flag bytes
+// Item N's stock (N below 210) and its gear ammunition stock (N below 162): only the ammunition weapons,
+// items 50-97, have a stock, at 8,893-8,940 and 8,941-8,988; the bounds are the record's end.
+inline constexpr std::uint32_t ItemStock = 8843;
+inline constexpr std::uint32_t ItemStockBound = 210;
+inline constexpr std::uint32_t GearAmmunitionStock = 8891;
+inline constexpr std::uint32_t GearAmmunitionStockBound = 162;
+inline constexpr std::uint32_t FirstStockedItem = 50;
+inline constexpr std::uint32_t LastStockedItem = 97;
 inline constexpr std::uint32_t MemberMaskC = 8989;
 inline constexpr std::uint32_t LocationMap = 8991;
 inline constexpr std::uint32_t LocationAngle = 8993;

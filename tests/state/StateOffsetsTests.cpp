@@ -204,6 +204,34 @@ std::vector<FStateFieldRow> StateFieldRows()
          {{8891, 2}},
          [](R r) -> V { return GetFlags8891(r.State); },
          [](W r, V v) { SetFlags8891(r.State, Word(v, 0)); }},
+        {"item stock 0",
+         {{8843, 1}},
+         [](R r) -> V { return GetItemStock(r.State, 0).value_or(0); },
+         [](W r, V v) { SetItemStock(r.State, 0, Byte(v, 0)); }},
+        {"item stock 50",
+         {{8893, 1}},
+         [](R r) -> V { return GetItemStock(r.State, 50).value_or(0); },
+         [](W r, V v) { SetItemStock(r.State, 50, Byte(v, 0)); }},
+        {"item stock 97",
+         {{8940, 1}},
+         [](R r) -> V { return GetItemStock(r.State, 97).value_or(0); },
+         [](W r, V v) { SetItemStock(r.State, 97, Byte(v, 0)); }},
+        {"item stock 209",
+         {{9052, 1}},
+         [](R r) -> V { return GetItemStock(r.State, 209).value_or(0); },
+         [](W r, V v) { SetItemStock(r.State, 209, Byte(v, 0)); }},
+        {"gear ammunition stock 50",
+         {{8941, 1}},
+         [](R r) -> V { return GetGearAmmunitionStock(r.State, 50).value_or(0); },
+         [](W r, V v) { SetGearAmmunitionStock(r.State, 50, Byte(v, 0)); }},
+        {"gear ammunition stock 97",
+         {{8988, 1}},
+         [](R r) -> V { return GetGearAmmunitionStock(r.State, 97).value_or(0); },
+         [](W r, V v) { SetGearAmmunitionStock(r.State, 97, Byte(v, 0)); }},
+        {"gear ammunition stock 161",
+         {{9052, 1}},
+         [](R r) -> V { return GetGearAmmunitionStock(r.State, 161).value_or(0); },
+         [](W r, V v) { SetGearAmmunitionStock(r.State, 161, Byte(v, 0)); }},
         {"location map",
          {{8991, 2}},
          [](R r) -> V { return GetLocationMap(r.State); },
@@ -319,6 +347,21 @@ TEST(StateOffsetsTest, BlockOffsetsAreRecordOffsetsLessTheHeader)
     EXPECT_EQ(state.Record().size(), 9053u);
     EXPECT_EQ(state.Block().size(), 9048u);
     EXPECT_EQ(state.Block().data(), state.Record().data() + 5);
+}
+
+// The two stock tables run to the record's end: a number past either bound reads none and writes nothing.
+TEST(StateOffsetsTest, TheStockTablesEndAtTheRecordsEnd)
+{
+    EXPECT_EQ(StateLayout::ItemStock, 8843u);
+    EXPECT_EQ(StateLayout::GearAmmunitionStock, 8891u);
+    EXPECT_EQ(StateLayout::ItemStock + StateLayout::ItemStockBound, StateLayout::RecordBytes);
+    EXPECT_EQ(StateLayout::GearAmmunitionStock + StateLayout::GearAmmunitionStockBound, StateLayout::RecordBytes);
+    FGameState state;
+    EXPECT_EQ(GetItemStock(state, 210), std::nullopt);
+    EXPECT_EQ(GetGearAmmunitionStock(state, 162), std::nullopt);
+    EXPECT_FALSE(SetItemStock(state, 210, 1));
+    EXPECT_FALSE(SetGearAmmunitionStock(state, 162, 1));
+    EXPECT_EQ(state, FGameState{});
 }
 
 TEST(StateOffsetsTest, EveryAccessorReadsItsOwnBytes)
