@@ -16,44 +16,17 @@ namespace
 {
 
 using Test::DrawsBetween;
+using Test::Exactly;
+using Test::FRoll;
 using Test::FRulesFixture;
 using Test::NthDraw;
+using Test::SeedRolling;
+using Test::StatusWordProperty;
 
 constexpr std::uint16_t AbilityNumber = 250;
 constexpr std::uint8_t Untouched = 255;
 
 // A draw whose r mod 100 lies in [Low, High].
-struct FRoll
-{
-    std::uint32_t Low;
-    std::uint32_t High;
-};
-constexpr FRoll Exactly(std::uint32_t r)
-{
-    return {r, r};
-}
-
-// The first seed whose draws give the rolls in order.
-std::uint32_t SeedRolling(const std::vector<FRoll>& rolls)
-{
-    for (std::uint32_t seed = 1;; ++seed)
-    {
-        bool fits = true;
-        for (std::size_t i = 0; i < rolls.size() && fits; ++i)
-        {
-            const std::uint32_t r = NthDraw(seed, static_cast<std::uint32_t>(i + 1)) % 100;
-            fits = r >= rolls[i].Low && r <= rolls[i].High;
-        }
-        if (fits)
-            return seed;
-    }
-}
-
-// Status words by their word-property numbers [2] to [11].
-std::uint16_t& Word(FCombatant& c, std::size_t property)
-{
-    return c.Char124[property - 2];
-}
 
 // The exchange of the attacker slot against the defender slot with the ability, every entry untouched.
 void Aim(FRulesFixture& f, std::uint8_t attacker, std::uint8_t defender)
@@ -124,7 +97,7 @@ TEST(ActionKindsTest, HealByPower)
                  [&](FRulesFixture&, FAbilityRecord& q, FCombatant& a, FCombatant&)
                  {
                      base(q, a);
-                     Word(a, 9) = 0x2000;
+                     StatusWordProperty(a, 9) = 0x2000;
                  },
                  2,
                  240},
@@ -133,7 +106,7 @@ TEST(ActionKindsTest, HealByPower)
                  [&](FRulesFixture&, FAbilityRecord& q, FCombatant& a, FCombatant& d)
                  {
                      base(q, a);
-                     Word(d, 10) = 0x0100;
+                     StatusWordProperty(d, 10) = 0x0100;
                  },
                  2,
                  84},
@@ -142,7 +115,7 @@ TEST(ActionKindsTest, HealByPower)
                  [&](FRulesFixture&, FAbilityRecord& q, FCombatant& a, FCombatant& d)
                  {
                      base(q, a);
-                     Word(d, 11) = 0x0200;
+                     StatusWordProperty(d, 11) = 0x0200;
                  },
                  2,
                  156},
@@ -344,7 +317,7 @@ TEST(ActionKindsTest, TransferByFormula)
                  {
                      transfer(q, 3, 20);
                      d.EpMax() = 60;
-                     Word(d, 8) = 0x0200;
+                     StatusWordProperty(d, 8) = 0x0200;
                  },
                  6,
                  0},
@@ -591,7 +564,7 @@ TEST(ActionKindsTest, CureStatusByGroups)
         q.Chance() = 50;
         q.StatusGroup() = groups;
         for (std::size_t w = 2; w <= 11; ++w)
-            Word(d, w) = 0xFFFF;
+            StatusWordProperty(d, w) = 0xFFFF;
         d.CommandBits = 0xFFFF;
     };
     // The words 2, 4, 6, 8, 10 and the command bits afterwards.
@@ -600,14 +573,14 @@ TEST(ActionKindsTest, CureStatusByGroups)
         return [=](FRulesFixture&, const FCombatant&, const FCombatant& d)
         {
             FCombatant c = d;
-            EXPECT_EQ(Word(c, 2), words[0]);
-            EXPECT_EQ(Word(c, 4), words[1]);
-            EXPECT_EQ(Word(c, 6), words[2]);
-            EXPECT_EQ(Word(c, 8), words[3]);
-            EXPECT_EQ(Word(c, 10), words[4]);
+            EXPECT_EQ(StatusWordProperty(c, 2), words[0]);
+            EXPECT_EQ(StatusWordProperty(c, 4), words[1]);
+            EXPECT_EQ(StatusWordProperty(c, 6), words[2]);
+            EXPECT_EQ(StatusWordProperty(c, 8), words[3]);
+            EXPECT_EQ(StatusWordProperty(c, 10), words[4]);
             EXPECT_EQ(c.CommandBits, words[5]);
-            EXPECT_EQ(Word(c, 3), 0xFFFF);
-            EXPECT_EQ(Word(c, 11), 0xFFFF);
+            EXPECT_EQ(StatusWordProperty(c, 3), 0xFFFF);
+            EXPECT_EQ(StatusWordProperty(c, 11), 0xFFFF);
         };
     };
     const auto arrange = [&](std::uint8_t groups)
@@ -688,20 +661,20 @@ TEST(ActionKindsTest, ReviveAndHealGearByMax)
         d.HpMax = 801;
         d.Status() = 0x8000;
         d.StatusB() = 0x0020;
-        Word(d, 6) = 0x1111;
-        Word(d, 8) = 0x0400; // the seal on foot
-        Word(d, 10) = 0x3333;
-        Word(d, 7) = 0x7777;
+        StatusWordProperty(d, 6) = 0x1111;
+        StatusWordProperty(d, 8) = 0x0400; // the seal on foot
+        StatusWordProperty(d, 10) = 0x3333;
+        StatusWordProperty(d, 7) = 0x7777;
     };
     const auto revived = [](FRulesFixture& f, const FCombatant&, const FCombatant& d)
     {
         FCombatant c = d;
         EXPECT_EQ(c.Status(), 0);
         EXPECT_EQ(c.StatusB(), 0);
-        EXPECT_EQ(Word(c, 6), 0);
-        EXPECT_EQ(Word(c, 8), 0);
-        EXPECT_EQ(Word(c, 10), 0);
-        EXPECT_EQ(Word(c, 7), 0x7777);
+        EXPECT_EQ(StatusWordProperty(c, 6), 0);
+        EXPECT_EQ(StatusWordProperty(c, 8), 0);
+        EXPECT_EQ(StatusWordProperty(c, 10), 0);
+        EXPECT_EQ(StatusWordProperty(c, 7), 0x7777);
         EXPECT_EQ(f->RevivedSlots, 0x0021); // slot 0 marked before, slot 5 now
     };
     RunKind(6,
@@ -824,16 +797,16 @@ TEST(ActionKindsTest, RemoveBuffs)
         FCombatant& d = f.Place(5);
         Aim(f, 1, 5);
         for (std::size_t w = 2; w <= 11; ++w)
-            Word(d, w) = F;
+            StatusWordProperty(d, w) = F;
         FAbilityRecord& q = f->Abilities[AbilityNumber];
         q.Chance() = 50;
         q.StatusGroup() = c.Group;
         q.StatusBits() = c.Bits;
         f->RemoveBuffs();
         for (std::size_t k = 0; k < 6; ++k)
-            EXPECT_EQ(Word(d, 6 + k), c.Words[k]) << "word " << 6 + k;
-        EXPECT_EQ(Word(d, 2), F);
-        EXPECT_EQ(Word(d, 5), F);
+            EXPECT_EQ(StatusWordProperty(d, 6 + k), c.Words[k]) << "word " << 6 + k;
+        EXPECT_EQ(StatusWordProperty(d, 2), F);
+        EXPECT_EQ(StatusWordProperty(d, 5), F);
         EXPECT_EQ(f->PendingMessage, c.Message);
         EXPECT_EQ(DrawsBetween(start, f.Seed), 1u);
     }

@@ -19,48 +19,18 @@ namespace Varnoth
 namespace
 {
 
+using Test::Above;
 using Test::DrawsBetween;
+using Test::Exactly;
+using Test::FRoll;
 using Test::FRulesFixture;
 using Test::NthDraw;
+using Test::SeedRolling;
+using Test::StatusWordProperty;
 
 constexpr std::uint8_t Untouched = 255;
 
 // A draw whose r mod 100 lies in [Low, High].
-struct FRoll
-{
-    std::uint32_t Low;
-    std::uint32_t High;
-};
-constexpr FRoll Exactly(std::uint32_t r)
-{
-    return {r, r};
-}
-constexpr FRoll Above(std::uint32_t r)
-{
-    return {r + 1, 99};
-}
-
-// The first seed whose draws give the rolls in order.
-std::uint32_t SeedRolling(const std::vector<FRoll>& rolls)
-{
-    for (std::uint32_t seed = 1;; ++seed)
-    {
-        bool fits = true;
-        for (std::size_t i = 0; i < rolls.size() && fits; ++i)
-        {
-            const std::uint32_t r = NthDraw(seed, static_cast<std::uint32_t>(i + 1)) % 100;
-            fits = r >= rolls[i].Low && r <= rolls[i].High;
-        }
-        if (fits)
-            return seed;
-    }
-}
-
-// Status words by their word-property numbers [2] to [11].
-std::uint16_t& Word(FCombatant& c, std::size_t property)
-{
-    return c.Char124[property - 2];
-}
 
 // The ability an actor's action index names: 38k + index for party member k, 240 + index for an enemy.
 FAbilityRecord& AbilityOf(FRulesFixture& f, std::uint8_t actor, std::uint8_t index)
@@ -102,8 +72,8 @@ TEST(BattleActionsTest, AnEmptyMaskRunsNoHandlerButFinishesTheAction)
     a.UsageStepA() = 2;
     a.UsageStepB() = 3;
     *a.UsageCounter(3) = 100;
-    Word(a, 10) = 0x3000;
-    Word(a, 11) = 0x5000;
+    StatusWordProperty(a, 10) = 0x3000;
+    StatusWordProperty(a, 11) = 0x5000;
     f.Place(4).Hp = 50;
     ASSERT_TRUE(SetItemStock(f.Game, 60, 5));
     FAbilityRecord& q = MakeHeal(AbilityOf(f, 0, 3), 9);
@@ -142,7 +112,7 @@ struct FCounterParty
         enemy.Char88[3] = 6;
         MakeHeal(AbilityOf(f, 10, 1), 10);
         for (std::uint8_t k = 0; k < 3; ++k)
-            Word(f.Place(k), 8) = 0x1000;
+            StatusWordProperty(f.Place(k), 8) = 0x1000;
         f->Combatants[0].Char88[3] = 4;
         FAbilityRecord& counter = MakeHeal(f->Abilities[20], 5);
         counter.Flags() = 0x0001;
@@ -248,8 +218,8 @@ TEST(BattleActionsTest, TheCounterattackDrawOnlyWhenItsConditionsHold)
          false},
         {"StatusB bit 12", 10, [](FRulesFixture&, FCombatant& m, FAbilityRecord&) { m.StatusB() = 0x1000; },
          0, false},
-        {"no word 8 bit 12", 10, [](FRulesFixture&, FCombatant& m, FAbilityRecord&) { Word(m, 8) = 0x0800; },
-         0, false},
+        {"no word 8 bit 12", 10,
+         [](FRulesFixture&, FCombatant& m, FAbilityRecord&) { StatusWordProperty(m, 8) = 0x0800; }, 0, false},
         {"an ability with flag 0x2000", 10,
          [](FRulesFixture&, FCombatant&, FAbilityRecord& q) { q.Flags() = 0x2000; }, 0, false},
         {"an ether (flag 0x100)", 10,
@@ -271,7 +241,7 @@ TEST(BattleActionsTest, TheCounterattackDrawOnlyWhenItsConditionsHold)
         FRulesFixture f(SeedRolling({Exactly(0), Exactly(0)}));
         const std::uint32_t start = f.Seed;
         FCombatant& member = f.Place(0);
-        Word(member, 8) = 0x1000;
+        StatusWordProperty(member, 8) = 0x1000;
         f.Place(c.Attacker);
         FAbilityRecord& q = MakeHeal(AbilityOf(f, c.Attacker, 1), 10);
         MakeHeal(f->Abilities[20], 5);
@@ -591,7 +561,7 @@ TEST(BattleActionsTest, SettleHit)
          {},
          1,
          5,
-         [](FRulesFixture&, FCombatant& q, FAbilityRecord&) { Word(q, 7) = 0x0080; },
+         [](FRulesFixture&, FCombatant& q, FAbilityRecord&) { StatusWordProperty(q, 7) = 0x0080; },
          2,
          40,
          2,
@@ -602,7 +572,7 @@ TEST(BattleActionsTest, SettleHit)
          5,
          [](FRulesFixture&, FCombatant& q, FAbilityRecord&)
          {
-             Word(q, 7) = 0x0080;
+             StatusWordProperty(q, 7) = 0x0080;
              q.Char54 = 0x8000;
          },
          0,
@@ -613,7 +583,7 @@ TEST(BattleActionsTest, SettleHit)
          {},
          1,
          5,
-         [](FRulesFixture&, FCombatant& q, FAbilityRecord&) { Word(q, 7) = 0x0080; },
+         [](FRulesFixture&, FCombatant& q, FAbilityRecord&) { StatusWordProperty(q, 7) = 0x0080; },
          0,
          40,
          0,
@@ -622,7 +592,7 @@ TEST(BattleActionsTest, SettleHit)
          {},
          1,
          5,
-         [](FRulesFixture&, FCombatant& q, FAbilityRecord&) { Word(q, 9) = 0x0200; },
+         [](FRulesFixture&, FCombatant& q, FAbilityRecord&) { StatusWordProperty(q, 9) = 0x0200; },
          1,
          40,
          1,
@@ -631,7 +601,7 @@ TEST(BattleActionsTest, SettleHit)
          {},
          1,
          5,
-         [](FRulesFixture&, FCombatant& q, FAbilityRecord&) { Word(q, 9) = 0x0200; },
+         [](FRulesFixture&, FCombatant& q, FAbilityRecord&) { StatusWordProperty(q, 9) = 0x0200; },
          0,
          40,
          0,

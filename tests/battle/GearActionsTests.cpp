@@ -19,18 +19,10 @@ namespace
 using Test::DrawsBetween;
 using Test::FRulesFixture;
 using Test::NthDraw;
+using Test::SeedDrawing;
 
 // The single-effect tests work on ability 0 (any valid number serves them).
 constexpr std::uint16_t EffectAbility = 0;
-
-// A seed whose first draw gives r mod 100 = wanted.
-std::uint32_t SeedDrawing(std::uint32_t wanted)
-{
-    std::uint32_t seed = 1;
-    while (NthDraw(seed, 1) % 100 != wanted)
-        ++seed;
-    return seed;
-}
 
 // Gear word properties 15 to 20 are Gear124 words 0 to 5; on-foot word property 6 is Char124 word 4.
 std::uint16_t& GearWord(FCombatant& c, std::size_t property)

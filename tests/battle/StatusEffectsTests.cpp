@@ -17,21 +17,8 @@ namespace
 using Test::DrawsBetween;
 using Test::FRulesFixture;
 using Test::NthDraw;
-
-// A seed whose first draw gives r mod 100 = wanted.
-std::uint32_t SeedDrawing(std::uint32_t wanted)
-{
-    std::uint32_t seed = 1;
-    while (NthDraw(seed, 1) % 100 != wanted)
-        ++seed;
-    return seed;
-}
-
-// Status words by their word-property numbers [2] to [11].
-std::uint16_t& Word(FCombatant& c, std::size_t property)
-{
-    return c.Char124[property - 2];
-}
+using Test::SeedDrawing;
+using Test::StatusWordProperty;
 
 TEST(StatusEffectsTest, InflictStatusByGroup)
 {
@@ -56,11 +43,12 @@ TEST(StatusEffectsTest, InflictStatusByGroup)
          [](const FCombatant& t) { EXPECT_EQ(t.Status(), 0x1000); }},
         {"the roll equal to the chance takes", 40, 40, 5, 0x4000, nullptr, true, 15,
          [](const FCombatant& t) { EXPECT_EQ(t.Char124[4], 0x4000); }},
-        {"group 0 resisted", 99, 0, 0, 0x0800, [](FRulesFixture&, FCombatant& t) { Word(t, 3) = 0x0800; },
-         false, 0, [](const FCombatant& t) { EXPECT_EQ(t.Status(), 0); }},
+        {"group 0 resisted", 99, 0, 0, 0x0800,
+         [](FRulesFixture&, FCombatant& t) { StatusWordProperty(t, 3) = 0x0800; }, false, 0,
+         [](const FCombatant& t) { EXPECT_EQ(t.Status(), 0); }},
         {"group 0 bit 12 ends group 5 bit 15", 99, 0, 0, 0x1000,
-         [](FRulesFixture&, FCombatant& t) { Word(t, 6) = 0x8001; }, true, 2,
-         [](const FCombatant& t) { EXPECT_EQ(Word(const_cast<FCombatant&>(t), 6), 0x0001); }},
+         [](FRulesFixture&, FCombatant& t) { StatusWordProperty(t, 6) = 0x8001; }, true, 2,
+         [](const FCombatant& t) { EXPECT_EQ(StatusWordProperty(const_cast<FCombatant&>(t), 6), 0x0001); }},
         {"group 5 refused by status bit 0", 99, 0, 5, 0x8000,
          [](FRulesFixture&, FCombatant& t) { t.Status() = 1; }, false, 0,
          [](const FCombatant& t) { EXPECT_EQ(t.Char124[4], 0); }},
@@ -68,17 +56,17 @@ TEST(StatusEffectsTest, InflictStatusByGroup)
          [](FRulesFixture&, FCombatant& t) { t.Status() = 0x1000; }, true, 14,
          [](const FCombatant& t) { EXPECT_EQ(t.Status(), 0); }},
         {"group 7 bit 1 cancels a held bit 0 instead", 99, 0, 7, 0x0002,
-         [](FRulesFixture&, FCombatant& t) { Word(t, 8) = 0x0001; }, true, 0,
+         [](FRulesFixture&, FCombatant& t) { StatusWordProperty(t, 8) = 0x0001; }, true, 0,
          [](const FCombatant& t) { EXPECT_EQ(t.Char124[6], 0); }},
         {"group 7 bit 0 cancels a held bit 3 instead", 99, 0, 7, 0x0001,
-         [](FRulesFixture&, FCombatant& t) { Word(t, 8) = 0x0008; }, true, 0,
+         [](FRulesFixture&, FCombatant& t) { StatusWordProperty(t, 8) = 0x0008; }, true, 0,
          [](const FCombatant& t) { EXPECT_EQ(t.Char124[6], 0); }},
         {"group 7 bit 1 with nothing to cancel", 99, 0, 7, 0x0002, nullptr, true, 25,
          [](const FCombatant& t) { EXPECT_EQ(t.Char124[6], 0x0002); }},
         {"group 7 refused by StatusB bit 0", 99, 0, 7, 0x8000,
          [](FRulesFixture&, FCombatant& t) { t.StatusB() = 1; }, false, 0, nullptr},
         {"group 7 takes the element nibble's place", 99, 0, 7, 0x8000,
-         [](FRulesFixture&, FCombatant& t) { Word(t, 10) = 0x3400; }, true, 21,
+         [](FRulesFixture&, FCombatant& t) { StatusWordProperty(t, 10) = 0x3400; }, true, 21,
          [](const FCombatant& t)
          {
              EXPECT_EQ(t.Char124[6], 0x8000);
@@ -87,18 +75,18 @@ TEST(StatusEffectsTest, InflictStatusByGroup)
         {"group 7 sets directly under its switch", 99, 0, 7, 0x8000,
          [](FRulesFixture& f, FCombatant& t)
          {
-             Word(t, 10) = 0x3400;
+             StatusWordProperty(t, 10) = 0x3400;
              f.SetBattleSwitch(BattleFix::EtherBuffsSetDirectly, 1);
          },
          true, 21, [](const FCombatant& t) { EXPECT_EQ(t.Char124[8], 0x3400); }},
         {"group 9 replaces the held nibble", 99, 0, 9, 0x1000,
-         [](FRulesFixture&, FCombatant& t) { Word(t, 10) = 0x3200; }, true, 30,
+         [](FRulesFixture&, FCombatant& t) { StatusWordProperty(t, 10) = 0x3200; }, true, 30,
          [](const FCombatant& t) { EXPECT_EQ(t.Char124[8], 0x1200); }},
         {"group 9 blocked by a lasting nibble", 99, 0, 9, 0x1000,
-         [](FRulesFixture&, FCombatant& t) { Word(t, 11) = 0x2000; }, false, 57,
+         [](FRulesFixture&, FCombatant& t) { StatusWordProperty(t, 11) = 0x2000; }, false, 57,
          [](const FCombatant& t) { EXPECT_EQ(t.Char124[8], 0); }},
         {"group 9 low nibble blocked", 99, 0, 9, 0x0100,
-         [](FRulesFixture&, FCombatant& t) { Word(t, 11) = 0x0800; }, false, 57, nullptr},
+         [](FRulesFixture&, FCombatant& t) { StatusWordProperty(t, 11) = 0x0800; }, false, 57, nullptr},
         {"group 2 bit 11 locks command 5", 99, 0, 2, 0x0800, nullptr, true, 11,
          [](const FCombatant& t) { EXPECT_EQ(t.CommandBits, 0x0020); }},
         {"release: group 0 bit 6 reports 40", 99, 0, 0, 0x0040,
@@ -206,16 +194,19 @@ TEST(StatusEffectsTest, TurnsOfTheCounters)
     const FCase cases[] = {
         {"group 0 bit 12", 0, 0x1000, 3, nullptr, 1u << 1, 3},
         {"the actor's doubling keeps a byte", 2, 0x1000, 200,
-         [](FRulesFixture&, FCombatant& a, FCombatant&, FCombatant&) { Word(a, 9) = 0x2000; }, 1u << 2, 144},
+         [](FRulesFixture&, FCombatant& a, FCombatant&, FCombatant&) { StatusWordProperty(a, 9) = 0x2000; },
+         1u << 2, 144},
         {"the target's bit 0 doubles", 7, 0x4000, 3,
-         [](FRulesFixture&, FCombatant&, FCombatant& t, FCombatant&) { Word(t, 8) = 0x0001; }, 1u << 10, 6},
+         [](FRulesFixture&, FCombatant&, FCombatant& t, FCombatant&) { StatusWordProperty(t, 8) = 0x0001; },
+         1u << 10, 6},
         {"the target's bit 1 halves", 7, 0x4000, 3,
-         [](FRulesFixture&, FCombatant&, FCombatant& t, FCombatant&) { Word(t, 9) = 0x0002; }, 1u << 10, 1},
+         [](FRulesFixture&, FCombatant&, FCombatant& t, FCombatant&) { StatusWordProperty(t, 9) = 0x0002; },
+         1u << 10, 1},
         {"both, then the slot's Char50 bit 6", 9, 0x0200, 5,
          [](FRulesFixture&, FCombatant&, FCombatant& t, FCombatant& s)
          {
-             Word(t, 8) = 0x0004;
-             Word(t, 9) = 0x0008;
+             StatusWordProperty(t, 8) = 0x0004;
+             StatusWordProperty(t, 9) = 0x0008;
              s.Char50 = 0x0040;
          },
          1u << 13, 10},
@@ -251,8 +242,8 @@ TEST(StatusEffectsTest, TurnsOfTheCounters)
 TEST(StatusEffectsTest, TheAttackersCountersUseGearDefenderAsTarget)
 {
     FRulesFixture f;
-    Word(f.Place(0), 9) = 0x2000; // the attacker doubles
-    Word(f.Place(6), 8) = 0x0001; // the defender doubles again
+    StatusWordProperty(f.Place(0), 9) = 0x2000; // the attacker doubles
+    StatusWordProperty(f.Place(6), 8) = 0x0001; // the defender doubles again
     f.Place(7);
     f->Attacker = 0;
     f->GearDefender = 6;
@@ -292,11 +283,11 @@ TEST(StatusEffectsTest, CountDownOnFoot)
         SCOPED_TRACE(c.Name);
         FRulesFixture f;
         FCombatant& m = f.Place(2);
-        Word(m, c.Property) = c.Bits;
-        Word(m, c.Property + 1) = c.Lasting;
+        StatusWordProperty(m, c.Property) = c.Bits;
+        StatusWordProperty(m, c.Property + 1) = c.Lasting;
         m.Extra20[c.Counter] = c.Count;
         EXPECT_EQ(f->CountDownStatus(2), c.Ended);
-        EXPECT_EQ(Word(m, c.Property), c.Left);
+        EXPECT_EQ(StatusWordProperty(m, c.Property), c.Left);
         EXPECT_EQ(m.Extra20[c.Counter], c.CountAfter);
     }
 
@@ -343,13 +334,13 @@ TEST(StatusEffectsTest, TheSealLocksAndUnlocksItsList)
     // On foot, member 1's list: 38 + 22, 24-32.
     FRulesFixture f;
     FCombatant& m = f.Place(1);
-    Word(m, 8) = 0x0400;
+    StatusWordProperty(m, 8) = 0x0400;
     f->ReleaseSealedAbilities(1);
     for (std::size_t i = 20; i < 34; ++i)
         EXPECT_EQ(f->Abilities[38 + i].LockWord(), (i == 22 || (i >= 24 && i <= 32)) ? 1 : 0) << i;
     f->ClearSealStatus(1, false);
     EXPECT_EQ(f->Abilities[38 + 22].LockWord(), 0x2000);
-    EXPECT_EQ(Word(m, 8), 0);
+    EXPECT_EQ(StatusWordProperty(m, 8), 0);
 
     // In a gear: 114 + 42 + 21, 23-28, and the gear's seal bit.
     FRulesFixture g;
@@ -369,10 +360,10 @@ TEST(StatusEffectsTest, TheSealLocksAndUnlocksItsList)
     o.Kind = 3;
     r.SetInGear(0, true);
     o.Gear124[2] = 0x2000;
-    Word(o, 8) = 0x0400;
+    StatusWordProperty(o, 8) = 0x0400;
     r->ClearSealStatus(0, false);
     EXPECT_EQ(o.Gear124[2], 0x2000);
-    EXPECT_EQ(Word(o, 8), 0);
+    EXPECT_EQ(StatusWordProperty(o, 8), 0);
     for (std::size_t i = 28; i <= 31; ++i)
         EXPECT_EQ(r->Abilities[i].LockWord(), 0x2000);
     EXPECT_EQ(r->Abilities[25].LockWord(), 0x4000);
@@ -386,20 +377,20 @@ TEST(StatusEffectsTest, TheSealLocksAndUnlocksItsList)
 TEST(StatusEffectsTest, TheCheckedClearNeedsTheAbilitysFlag)
 {
     FRulesFixture f;
-    Word(f.Place(0), 8) = 0x0400;
+    StatusWordProperty(f.Place(0), 8) = 0x0400;
     f->ActionAbility = 7;
     f->ClearSealStatus(0, true);
-    EXPECT_EQ(Word(f->Combatants[0], 8), 0x0400);
+    EXPECT_EQ(StatusWordProperty(f->Combatants[0], 8), 0x0400);
     f->Abilities[7].Flags() = 0x0100;
     f->ClearSealStatus(0, true);
-    EXPECT_EQ(Word(f->Combatants[0], 8), 0);
+    EXPECT_EQ(StatusWordProperty(f->Combatants[0], 8), 0);
 
     // An ability past the list is fault 4; ability 0 is read in its place.
-    Word(f->Combatants[0], 8) = 0x0400;
+    StatusWordProperty(f->Combatants[0], 8) = 0x0400;
     f->ActionAbility = 440;
     f->ClearSealStatus(0, true);
     EXPECT_EQ(f->FaultCode, 4);
-    EXPECT_EQ(Word(f->Combatants[0], 8), 0x0400);
+    EXPECT_EQ(StatusWordProperty(f->Combatants[0], 8), 0x0400);
 }
 
 TEST(StatusEffectsTest, SlotBytesPastTheCombatantsUseSlotZero)

@@ -1,6 +1,7 @@
 #include "tests/support/battle/RulesStateBuilder.h"
 
 #include "core/battle/BattleSetup.h"
+#include "tests/support/state/PartyFixtures.h"
 
 #include <algorithm>
 
@@ -61,6 +62,31 @@ void FRulesFixture::SetReleaseByte(std::uint8_t value)
 void FRulesFixture::SetBattleSwitch(std::size_t i, std::uint8_t value)
 {
     SetSwitchByte(*State, 2 + i, value);
+}
+
+std::uint32_t SeedRolling(const std::vector<FRoll>& rolls)
+{
+    for (std::uint32_t seed = 1;; ++seed)
+    {
+        bool fits = true;
+        for (std::size_t i = 0; i < rolls.size() && fits; ++i)
+        {
+            const std::uint32_t r = NthDraw(seed, static_cast<std::uint32_t>(i + 1)) % 100;
+            fits = r >= rolls[i].Low && r <= rolls[i].High;
+        }
+        if (fits)
+            return seed;
+    }
+}
+
+std::uint32_t SeedDrawing(std::uint32_t wanted)
+{
+    return SeedRolling({Exactly(wanted)});
+}
+
+std::uint16_t& StatusWordProperty(FCombatant& c, std::size_t property)
+{
+    return c.Char124.at(property - 2);
 }
 
 } // namespace Varnoth::Test

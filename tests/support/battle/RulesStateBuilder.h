@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Varnoth::Test
 {
@@ -42,5 +43,28 @@ class FRulesFixture
   private:
     std::unique_ptr<FBattleRulesState> State;
 };
+
+// One draw's wanted r mod 100, from Low to High.
+struct FRoll
+{
+    std::uint32_t Low = 0;
+    std::uint32_t High = 99;
+};
+constexpr FRoll Exactly(std::uint32_t r)
+{
+    return {r, r};
+}
+constexpr FRoll Above(std::uint32_t r)
+{
+    return {r + 1, 99};
+}
+
+// The first seed from 1 whose draws give the rolls in order; one whose first draw gives r mod 100 =
+// wanted.
+std::uint32_t SeedRolling(const std::vector<FRoll>& rolls);
+std::uint32_t SeedDrawing(std::uint32_t wanted);
+
+// The status words by their word-property numbers 2 to 11 (Char124 words 0 to 9).
+std::uint16_t& StatusWordProperty(FCombatant& c, std::size_t property);
 
 } // namespace Varnoth::Test
