@@ -7,6 +7,7 @@
 #include "core/base/Bytes.h"
 #include "core/graphics/FixedAngle.h"
 
+#include <array>
 #include <cstdint>
 
 namespace Varnoth
@@ -31,6 +32,8 @@ struct FBattleRulesLinks
     const FIso9660* Disc = nullptr;
     const FDiscFileIndex* FileIndex = nullptr;
     FGameState* GameState = nullptr;
+    // The console context's sixteen shared battle words (FGameRecord::ScriptWords).
+    std::array<std::uint16_t, 16>* ScriptWords = nullptr;
     FConsoleHostBlock* HostBlock = nullptr;
     std::uint32_t* RandomSeed = nullptr;
     // The pad device's first 16-bit word, its button word: the rules read only that.

@@ -517,6 +517,22 @@ class FBattleRulesState
     // Party slot k's gear ring values at the start of its turn, and the level-4 state's step.
     void ComputeGearTurnValues(std::uint8_t slot);
 
+    // The bit of slot n in a target mask: 1 << n for 0-15, 0x8000 >> (n - 16) for 16-31, none for 255;
+    // any other value is fault 17 and none.
+    std::uint16_t SlotBit(std::uint32_t slot) noexcept;
+
+    // --- Performance records and turn-end effects (PerformanceRecords.cpp) -----------------------------
+    // (performance records: declarations)
+
+    // --- The enemy AI's script machine (EnemyAiScript.cpp) ---------------------------------------------
+    // (AI script machine: declarations)
+
+    // --- The enemy AI's command list and turn (EnemyAiCommands.cpp) -------------------------------------
+    // (AI commands: declarations)
+
+    // --- Combatant queries and the able check (CombatantQueries.cpp) ------------------------------------
+    // (combatant queries: declarations)
+
     // --- Battle set-up (BattleSetUpSteps.cpp) ------------------------------------------------------------
 
     // Kind 0 the party, 1 the formation and the enemies, 2 the items and the turns; nothing once a fault
@@ -575,6 +591,8 @@ class FBattleRulesState
     const FBattleProgram* Program = nullptr;
     FByteSpan GrowthTable;
     const FArctangentTable* ArctangentTable = nullptr;
+    // The console context's sixteen shared battle words (kept in save states); may be none.
+    std::array<std::uint16_t, FGameRecord::ScriptWordCount>* ScriptWords = nullptr;
 
     // 8-15: the battle.
     FBattleFormation Formation;
@@ -646,7 +664,14 @@ class FBattleRulesState
     std::uint16_t ReactionMark = 0;
     // The slots that can still act (the battle-end checks compute it).
     std::uint16_t AbleMask = 0;
-    std::array<std::uint8_t, 50> TurnStateReserved{};
+    // The slots the able check keeps able although down (the battle events set them).
+    std::uint16_t KeepAbleMask = 0;
+    // A non-zero request from an AI script stops the battle at its next turn (fault 27).
+    std::uint16_t AiRequest = 0;
+    // What a party member acting on its own does: the kind and the index of its action.
+    std::uint8_t AutoActionKind = 0;
+    std::uint8_t AutoActionIndex = 0;
+    std::array<std::uint8_t, 44> TurnStateReserved{};
     FBattleFlowBlock Flow;
     FBattleFlowTail FlowTail;
     // The first two 16-bit words of each party member's party record.
@@ -699,7 +724,14 @@ class FBattleRulesState
     std::uint8_t LevelSlot = 0; // the slot whose gear level a gear action steps
     FGearTurnValues GearTurnValues;
     std::uint8_t SavedGearLevel = 0; // GearLevel at the gear's turn start
-    std::array<std::uint8_t, 109> EndBlockReserved{};
+    // The turn's running totals per slot, in 16 and 32 bits, with their kinds (255 none).
+    std::array<std::int16_t, BattleSlotCount> RunningTotal16{};
+    std::array<std::uint8_t, BattleSlotCount> RunningTotal16Kind{};
+    std::array<std::int32_t, BattleSlotCount> RunningTotal32{};
+    std::array<std::uint8_t, BattleSlotCount> RunningTotal32Kind{};
+    std::uint8_t Force16 = 0;      // apply the records' 16-bit amounts
+    std::uint8_t SoundAllowed = 0; // the show may play the attack's sounds
+    std::array<std::uint8_t, 19> EndBlockReserved{};
     std::uint8_t EndFlags = 0;
     std::uint8_t FaultCode = 0;
 };

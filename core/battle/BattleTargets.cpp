@@ -75,4 +75,15 @@ std::uint8_t FBattleRulesState::OrderDefaultTargets(std::uint8_t slot)
     return DefaultTargets[0];
 }
 
+std::uint16_t FBattleRulesState::SlotBit(std::uint32_t slot) noexcept
+{
+    if (slot < 16)
+        return static_cast<std::uint16_t>(1u << slot);
+    if (slot < 32)
+        return static_cast<std::uint16_t>(0x8000u >> (slot - 16));
+    if (slot != 255)
+        SetFault(EBattleFault::StackOrRange);
+    return 0;
+}
+
 } // namespace Varnoth

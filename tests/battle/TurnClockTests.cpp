@@ -379,5 +379,24 @@ TEST(TurnClockTest, TheDefaultTargetAndTheFacing)
     EXPECT_EQ(f->DefaultTargetCount, 0);
 }
 
+// A slot's bit: the low sixteen from bit 0 up, 16-31 from bit 15 down, 255 none, and fault 17 for the rest.
+TEST(TurnClockTest, TheBitOfASlot)
+{
+    struct FCase
+    {
+        std::uint32_t Slot;
+        std::uint16_t Bit;
+        std::uint8_t Fault;
+    };
+    for (const FCase c : {FCase{0, 0x0001, 0}, FCase{10, 0x0400, 0}, FCase{15, 0x8000, 0}, FCase{16, 0x8000, 0},
+                          FCase{31, 0x0001, 0}, FCase{32, 0, 17}, FCase{254, 0, 17}, FCase{255, 0, 0},
+                          FCase{256, 0, 17}})
+    {
+        FRulesFixture f;
+        EXPECT_EQ(f->SlotBit(c.Slot), c.Bit) << c.Slot;
+        EXPECT_EQ(f->FaultCode, c.Fault) << c.Slot;
+    }
+}
+
 } // namespace
 } // namespace Varnoth

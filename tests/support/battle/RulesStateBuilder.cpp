@@ -27,6 +27,7 @@ FRulesFixture::FRulesFixture(std::uint32_t seed) : Seed(seed), State(std::make_u
 {
     State->Random = &Seed;
     State->GameState = &Game;
+    State->ScriptWords = &ScriptWords;
     State->FixSwitches = FBattleFixSwitches(FBattleSetup{});
 }
 

@@ -6,9 +6,11 @@
 
 #include "core/base/Bytes.h"
 #include "core/battle/BattleRulesState.h"
+#include "core/state/GameRecord.h"
 #include "core/state/GameState.h"
 #include "tests/support/battle/RecordingRulesListener.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +40,7 @@ class FRulesFixture
 
     std::uint32_t Seed;
     FGameState Game;
+    std::array<std::uint16_t, FGameRecord::ScriptWordCount> ScriptWords{};
     FRecordingRulesListener Show;
 
   private:
