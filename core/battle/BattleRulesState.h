@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace Varnoth
 {
@@ -522,12 +523,31 @@ class FBattleRulesState
     std::uint16_t SlotBit(std::uint32_t slot) noexcept;
 
     // --- Performance records and turn-end effects (PerformanceRecords.cpp) -----------------------------
+    // The record at PerformanceCount, the next free one; none (fault 16) when all 32 are in use.
+    FPerformanceRecord* CurrentRecord() noexcept;
+    void AllocRecord(std::uint8_t actor, std::uint8_t kind, std::uint16_t value);
+    void FinishAttackRecords(std::uint8_t actor);
+    void PointRecordsAt(std::uint8_t actor, std::uint32_t slot);
+    void ClearRecord();
+    void ResetTurnTotals();
+    // The action's amounts and results into record n, folded into the turn's running totals, and
+    // applied to the combatants.
+    void AccumulateRecord(std::uint32_t index);
+    void ApplyRecordAmounts(std::uint32_t index);
+    // The listed records (indices) from `first` on merged into one record of the kind.
+    void MergeChainRecords(std::uint32_t first, std::span<const std::uint8_t> list, std::uint8_t kind);
+    void ApplyTurnEndEffects(std::uint8_t slot);
     // (performance records: declarations)
 
     // --- The enemy AI's script machine (EnemyAiScript.cpp) ---------------------------------------------
+    // Runs enemy E's script from the offset with the command count; the count reached. passed98, when
+    // given, is set to 1 when the run passes an opcode 98.
+    std::uint8_t RunAiScript(std::uint8_t enemy, std::uint32_t offset, std::uint8_t count, std::uint8_t* passed98);
     // (AI script machine: declarations)
 
     // --- The enemy AI's command list and turn (EnemyAiCommands.cpp) -------------------------------------
+    // The slot leaves its formation place: its cell's count drops by one and its place bit is cleared.
+    void LeavePosition(std::uint8_t slot);
     // (AI commands: declarations)
 
     // --- Combatant queries and the able check (CombatantQueries.cpp) ------------------------------------
