@@ -1,5 +1,8 @@
 #include "core/battle/BattleRules.h"
 
+#include "core/state/LearningProgress.h"
+#include "core/state/TextCodeOptions.h"
+
 namespace Varnoth
 {
 
@@ -19,6 +22,23 @@ bool IsAltLookSlot(const FBattleRulesState& state, const FTextCodeOptions& optio
                    std::uint8_t kind) noexcept
 {
     return slot < PartySlotCount && kind == 1 && state.Combatants[slot].GearNumber() == 15 && options.D != 0;
+}
+
+std::uint8_t FBattleRules::SlotCharacter(std::uint8_t slot) const noexcept
+{
+    if (slot >= BattleSlotCount)
+        return NoCharacter;
+    const std::uint8_t character = State.Slots[slot].Character;
+    if (slot >= PartySlotCount)
+        return character;
+    return MapTextControlCode(GetCharacterOptions(), character);
+}
+
+std::uint16_t FBattleRules::MaskLearnable(std::int32_t member, std::uint16_t mask) const noexcept
+{
+    if (State.GrowthTable.empty())
+        return mask;
+    return static_cast<std::uint16_t>(mask & GetLearnableMask(member, State.GrowthTable));
 }
 
 } // namespace Varnoth

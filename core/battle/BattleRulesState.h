@@ -537,21 +537,95 @@ class FBattleRulesState
     // The listed records (indices) from `first` on merged into one record of the kind.
     void MergeChainRecords(std::uint32_t first, std::span<const std::uint8_t> list, std::uint8_t kind);
     void ApplyTurnEndEffects(std::uint8_t slot);
-    // (performance records: declarations)
 
     // --- The enemy AI's script machine (EnemyAiScript.cpp) ---------------------------------------------
     // Runs enemy E's script from the offset with the command count; the count reached. passed98, when
     // given, is set to 1 when the run passes an opcode 98.
-    std::uint8_t RunAiScript(std::uint8_t enemy, std::uint32_t offset, std::uint8_t count, std::uint8_t* passed98);
-    // (AI script machine: declarations)
+    std::uint8_t RunAiScript(std::uint8_t enemy, std::uint32_t offset, std::uint8_t count,
+                             std::uint8_t* passed98);
+    // Enemy E's variable N of 1, 2 or 4 bytes, at 64E + base + size * N of the eight blocks (base 48, 32
+    // or 16): past the eighth block or in a block's four entry words it is fault 13 (reads 0, writes
+    // nothing).
+    std::uint32_t ReadAiVariable(std::uint8_t enemy, std::uint32_t size, std::uint32_t n);
+    void WriteAiVariable(std::uint8_t enemy, std::uint32_t size, std::uint32_t n, std::uint32_t value);
+    // A slot's byte or word property as the scripts address it: a property past 23 is fault 17, a slot
+    // past 10 fault 11 (0 read, nothing written); but word properties 0-7 of slot 11 read 0 without one.
+    std::uint8_t ReadAiByteProperty(std::uint32_t slot, std::uint32_t property);
+    std::uint16_t ReadAiWordProperty(std::uint32_t slot, std::uint32_t property);
+    void WriteAiByteProperty(std::uint32_t slot, std::uint32_t property, std::uint8_t value);
+    void WriteAiWordProperty(std::uint32_t slot, std::uint32_t property, std::uint16_t value);
+    // The condition group at the offset, which moves past it; its value.
+    bool EvaluateAiConditionGroup(std::uint8_t enemy, std::uint32_t& offset);
+    bool EvaluateAiCondition(std::uint8_t enemy, const std::array<std::uint8_t, 4>& instruction);
+    // One instruction (opcode, A, B, C) below 0x80 by its group; the command count after it.
+    std::uint8_t RunAiInstruction(std::uint8_t enemy, const std::array<std::uint8_t, 4>& instruction,
+                                  std::uint8_t count);
+    std::uint8_t WriteAiCommandBytes(std::uint8_t enemy, const std::array<std::uint8_t, 4>& instruction,
+                                     std::uint8_t count);
+    std::uint8_t RunAiValueInstruction(std::uint8_t enemy, const std::array<std::uint8_t, 4>& instruction,
+                                       std::uint8_t count);
+    std::uint8_t RunAiSpecialInstruction(std::uint8_t enemy, const std::array<std::uint8_t, 4>& instruction,
+                                         std::uint8_t count);
+    std::uint8_t RunAiTargetInstruction(std::uint8_t enemy, const std::array<std::uint8_t, 4>& instruction,
+                                        std::uint8_t count);
 
     // --- The enemy AI's command list and turn (EnemyAiCommands.cpp) -------------------------------------
     // The slot leaves its formation place: its cell's count drops by one and its place bit is cleared.
     void LeavePosition(std::uint8_t slot);
-    // (AI commands: declarations)
+    // The enemy scripts as the turn steps run them. The action script (enemy slot 3-10) clears the
+    // command list and the records' kinds and returns the command count reached; the counter script
+    // (enemy 0-7) runs when the turn's action hit the enemy and it has one, true when it ran without a
+    // fault; the reaction script carries its commands out at once and returns 1 when it passed an
+    // opcode 98.
+    std::uint8_t RunEnemyActionScript(std::uint8_t slot);
+    bool RunEnemyCounterScript(std::uint8_t enemy);
+    std::uint8_t RunEnemyReactionScript(std::uint8_t slot);
+    // What an enemy slot's script learns of the hit the attacker just made on it.
+    void RecordAiHit(std::uint8_t attacker, std::uint8_t slot);
+    // Entries 0-31 of the command list into performance records; a list without an empty entry is
+    // fault 15. The turn's carrying out closes the records (a gear's record 27, the end mark 254).
+    void CarryOutAiCommands(std::uint8_t slot);
+    void CarryOutReactionCommands(std::uint8_t slot);
+    // Entry n of the command list for the slot; true when the entry is empty (kind 0).
+    bool CarryOutAiCommand(std::uint8_t slot, std::uint32_t n);
+    // The AI's message windows (0-8): opened with record 250, the timed one (message 0: nothing) with
+    // record 247 of 30 and closed again, and the last opened closed with record 248.
+    void ShowAiMessage(std::uint8_t slot, std::uint16_t message);
+    void ShowAiMessageTimed(std::uint8_t slot, std::uint8_t message);
+    void CloseAiMessage(std::uint8_t slot);
+    // The formation moves toward the slot `other` occupies, and the route there (true for a party
+    // member whose character is 4).
+    void MoveToFootCell(std::uint8_t slot, std::uint8_t other);
+    void MoveToGearCell(std::uint8_t slot, std::uint8_t other);
+    bool BuildMoveRoute(std::uint8_t slot, std::uint8_t other);
+    void BeginEnemyTurn(std::uint8_t slot);
+    // ActingSlot kept in the slot byte block (the command count zeroed), and taken back.
+    void SaveActingSlot() noexcept;
+    void RestoreActingSlot() noexcept;
+    // The slot of TurnOrder, walked once round from TurnOrderPos, with the lowest Countdown but the
+    // excluded one (the first of equals); 255 when none. The show's variant hands the choice on.
+    std::uint8_t NextInTurnOrder(std::uint8_t excluded) const noexcept;
+    std::uint8_t NextInTurnOrderForShow(std::uint8_t excluded);
 
     // --- Combatant queries and the able check (CombatantQueries.cpp) ------------------------------------
-    // (combatant queries: declarations)
+    // The guard stance of a slot: taken (halves most hits on it) and given up.
+    void BeginGuard(std::uint8_t slot);
+    void EndGuard(std::uint8_t slot);
+    // One draw: r mod 100 below 50 escapes, and the party is written back; true then.
+    bool TryEscape();
+    // The party members' HP, EP, felled counts, usage counters and their gears' HP and fuel into the game
+    // state, each capped at the record's maximum; a character number above 10 is fault 12 (stop).
+    void WriteBackParty();
+    // AutoActionKind and AutoActionIndex for party slot k acting on its own (a character above 10: fault
+    // 17).
+    void ChooseAutoAction(std::uint8_t slot);
+    // The able check: AbleMask from who can still fight, downed slots' Ready 255, and EndFlags 1 (no
+    // enemy left) or 129 (no party member left).
+    void PrepareOpening();
+    // True when the party's present, visible members are all down (at least one seen).
+    bool IsPartyDown() const noexcept;
+    // The 16-byte battle result from EndFlags and what the battle events left for the battle end.
+    std::array<std::uint8_t, 16> MakeBattleResult() const noexcept;
 
     // --- Battle set-up (BattleSetUpSteps.cpp) ------------------------------------------------------------
 
@@ -691,7 +765,11 @@ class FBattleRulesState
     // What a party member acting on its own does: the kind and the index of its action.
     std::uint8_t AutoActionKind = 0;
     std::uint8_t AutoActionIndex = 0;
-    std::array<std::uint8_t, 44> TurnStateReserved{};
+    // Per party member, the commands the battle blocks (word j for command j; 0 open).
+    std::array<std::array<std::uint16_t, FBattleFlowBlock::CommandCount>, PartySlotCount> CommandBlocked{};
+    // The technique number of an enemy's action plus one, as the combo rules read it (0 none).
+    std::uint8_t ComboTechnique = 0;
+    std::array<std::uint8_t, 43> TurnStateReserved{};
     FBattleFlowBlock Flow;
     FBattleFlowTail FlowTail;
     // The first two 16-bit words of each party member's party record.

@@ -388,9 +388,9 @@ TEST(TurnClockTest, TheBitOfASlot)
         std::uint16_t Bit;
         std::uint8_t Fault;
     };
-    for (const FCase c : {FCase{0, 0x0001, 0}, FCase{10, 0x0400, 0}, FCase{15, 0x8000, 0}, FCase{16, 0x8000, 0},
-                          FCase{31, 0x0001, 0}, FCase{32, 0, 17}, FCase{254, 0, 17}, FCase{255, 0, 0},
-                          FCase{256, 0, 17}})
+    for (const FCase c :
+         {FCase{0, 0x0001, 0}, FCase{10, 0x0400, 0}, FCase{15, 0x8000, 0}, FCase{16, 0x8000, 0},
+          FCase{31, 0x0001, 0}, FCase{32, 0, 17}, FCase{254, 0, 17}, FCase{255, 0, 0}, FCase{256, 0, 17}})
     {
         FRulesFixture f;
         EXPECT_EQ(f->SlotBit(c.Slot), c.Bit) << c.Slot;
