@@ -324,7 +324,7 @@ bool FBattleRulesState::EvaluateAiConditionGroup(std::uint8_t enemy, std::uint32
 
 bool FBattleRulesState::EvaluateAiCondition(std::uint8_t enemy, const FAiInstruction& instruction)
 {
-    const auto [op, a, b, c] = instruction;
+    const std::uint8_t op = instruction[0], a = instruction[1], b = instruction[2], c = instruction[3];
     const auto byteVar = [&](std::uint8_t n) { return ReadAiVariable(enemy, 1, n); };
     const auto wordVar = [&](std::uint8_t n) { return ReadAiVariable(enemy, 2, n); };
     const auto dwordVar = [&](std::uint8_t n) { return ReadAiVariable(enemy, 4, n); };
@@ -415,7 +415,7 @@ std::uint8_t FBattleRulesState::RunAiInstruction(std::uint8_t enemy, const FAiIn
 std::uint8_t FBattleRulesState::WriteAiCommandBytes(std::uint8_t enemy, const FAiInstruction& instruction,
                                                     std::uint8_t count)
 {
-    const auto [op, a, b, c] = instruction;
+    const std::uint8_t op = instruction[0], a = instruction[1], b = instruction[2], c = instruction[3];
     const std::uint32_t entry = 8u * count;
     // Bytes [at, at + n) of the list; a position past 255 is fault 15 and writes nothing.
     const auto fits = [&](std::uint32_t at, std::uint32_t n)
@@ -486,7 +486,7 @@ std::uint8_t FBattleRulesState::WriteAiCommandBytes(std::uint8_t enemy, const FA
 std::uint8_t FBattleRulesState::RunAiValueInstruction(std::uint8_t enemy, const FAiInstruction& instruction,
                                                       std::uint8_t count)
 {
-    const auto [op, a, b, c] = instruction;
+    const std::uint8_t op = instruction[0], a = instruction[1], b = instruction[2], c = instruction[3];
     const auto get = [&](std::uint32_t size, std::uint8_t n) { return ReadAiVariable(enemy, size, n); };
     const auto set = [&](std::uint32_t size, std::uint8_t n, std::uint32_t v)
     { WriteAiVariable(enemy, size, n, v); };
@@ -732,7 +732,7 @@ std::uint8_t FBattleRulesState::RunAiValueInstruction(std::uint8_t enemy, const 
 std::uint8_t FBattleRulesState::RunAiSpecialInstruction(std::uint8_t enemy, const FAiInstruction& instruction,
                                                         std::uint8_t count)
 {
-    const auto [op, a, b, c] = instruction;
+    const std::uint8_t op = instruction[0], a = instruction[1], b = instruction[2], c = instruction[3];
     const std::uint8_t own = OwnSlot(enemy);
     switch (op)
     {
@@ -812,7 +812,7 @@ std::uint8_t FBattleRulesState::RunAiSpecialInstruction(std::uint8_t enemy, cons
 std::uint8_t FBattleRulesState::RunAiTargetInstruction(std::uint8_t enemy, const FAiInstruction& instruction,
                                                        std::uint8_t count)
 {
-    const auto [op, a, b, c] = instruction;
+    const std::uint8_t op = instruction[0], a = instruction[1], b = instruction[2], c = instruction[3];
     const std::uint8_t own = OwnSlot(enemy);
     const std::uint8_t ownCell = Slots[own].Cell;
     std::uint32_t unlinked = 0;
