@@ -21,22 +21,10 @@ constexpr std::uint8_t MessageBuffsRemoved = 58;
 constexpr std::uint8_t BuffRemovalGroup = 110;
 constexpr std::uint32_t WholeHpMax = 9999;
 
-std::uint16_t WordProperty(const FCombatant& c, std::uint32_t n) noexcept
-{
-    const std::uint16_t* w = CombatantWordProperty(c, n);
-    return w != nullptr ? *w : std::uint16_t{0};
-}
-
 void ClearWordProperty(FCombatant& c, std::uint32_t n) noexcept
 {
     if (std::uint16_t* w = CombatantWordProperty(c, n))
         *w = 0;
-}
-
-std::uint8_t ByteProperty(const FCombatant& c, std::uint32_t n) noexcept
-{
-    const std::uint8_t* b = CombatantByteProperty(c, n);
-    return b != nullptr ? *b : std::uint8_t{0};
 }
 
 // Slot s's result (and amount); a slot past the entries is fault 11 and writes nothing.
@@ -75,7 +63,7 @@ std::uint32_t SourcedChance(FBattleRulesState& s, const FAbilityRecord& q)
     switch (q.ChanceSource())
     {
     case 0:
-        return ByteProperty(s.StatAttackerRecord(), 13);
+        return CombatantByteValue(s.StatAttackerRecord(), 13);
     case 1:
         return q.Chance();
     default:
@@ -102,8 +90,8 @@ void FBattleRulesState::HealByPower()
     const FCombatant& a = StatAttackerRecord();
     const FCombatant& d = SlotCombatant(StatDefender);
     std::int32_t amount =
-        ApplyStatusToPower(ByteProperty(a, 9), q.Power(), WordProperty(a, 9),
-                           static_cast<std::uint16_t>(WordProperty(d, 11) | WordProperty(d, 10)));
+        ApplyStatusToPower(CombatantByteValue(a, 9), q.Power(), CombatantWordValue(a, 9),
+                           static_cast<std::uint16_t>(CombatantWordValue(d, 11) | CombatantWordValue(d, 10)));
     if (DefenderInGear(*this))
         amount = 0;
     SetResult(*this, Defender, ResultHpHealed, amount);
@@ -172,7 +160,7 @@ void FBattleRulesState::Transfer()
         SetResult(*this, Defender, ResultHpHit, hp);
         return;
     }
-    if (((WordProperty(d, 9) | WordProperty(d, 8)) & 0x0200) != 0)
+    if (((CombatantWordValue(d, 9) | CombatantWordValue(d, 8)) & 0x0200) != 0)
     {
         SetResult(*this, Defender, ResultMissed);
         return;

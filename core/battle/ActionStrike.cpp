@@ -43,23 +43,10 @@ constexpr bool Has(std::uint32_t value, unsigned bit) noexcept
     return ((value >> bit) & 1u) != 0;
 }
 
-// Byte and word property n of a combatant (0 for a number no property has).
-std::uint32_t ByteProperty(const FCombatant& c, std::uint32_t n) noexcept
-{
-    const std::uint8_t* p = CombatantByteProperty(c, n);
-    return p != nullptr ? *p : 0u;
-}
-
-std::uint32_t WordProperty(const FCombatant& c, std::uint32_t n) noexcept
-{
-    const std::uint16_t* p = CombatantWordProperty(c, n);
-    return p != nullptr ? *p : 0u;
-}
-
 // Two word properties ORed, as most of the formulas read them.
 std::uint32_t Words(const FCombatant& c, std::uint32_t n, std::uint32_t m) noexcept
 {
-    return WordProperty(c, n) | WordProperty(c, m);
+    return CombatantWordValue(c, n) | CombatantWordValue(c, m);
 }
 
 std::uint32_t Times(std::uint32_t a, std::uint32_t b) noexcept
@@ -93,7 +80,7 @@ void FBattleRulesState::Strike()
     };
 
     // 1. Immunity: no draw at all.
-    if (Has(WordProperty(d, 21), e != 0 ? 14 : 15))
+    if (Has(CombatantWordValue(d, 21), e != 0 ? 14 : 15))
     {
         write(Defender, static_cast<std::uint8_t>(EActionResult::HpHit), 0);
         return;
@@ -129,7 +116,7 @@ void FBattleRulesState::Strike()
     // 5-6. The element's further effects.
     if (Has(element, 4))
     {
-        if (!Has(WordProperty(d, 5), 6))
+        if (!Has(CombatantWordValue(d, 5), 6))
             d.StatusB() |= 0x0040;
         const std::uint32_t aElements = Words(a, 11, 10);
         if (Has(aElements, 14))
@@ -139,7 +126,7 @@ void FBattleRulesState::Strike()
             write(Attacker, static_cast<std::uint8_t>(EActionResult::HpHealed),
                   static_cast<std::int32_t>(a.HpMax / 10) * 2);
     }
-    if (Has(element, 5) && !Has(WordProperty(d, 5), 7))
+    if (Has(element, 5) && !Has(CombatantWordValue(d, 5), 7))
         d.StatusB() |= 0x0080;
 
     // 7. The broken guard and the weakened blow, each used up by this strike.
@@ -165,7 +152,7 @@ void FBattleRulesState::Strike()
     }
     else
     {
-        const bool ownBit = Has(WordProperty(a, 11), 0);
+        const bool ownBit = Has(CombatantWordValue(a, 11), 0);
         if ((flags & FlagFixedNoDefence) != 0 || ownBit)
         {
             if (!ownBit)
@@ -260,7 +247,7 @@ std::uint8_t FBattleRulesState::HitRoll()
     // 3. The hit tests.
     const std::uint32_t dGuard = Words(d, 7, 6);
     const bool testsApply =
-        (flags & FlagFootOnlyHitTests) == 0 || (!Has(WordProperty(d, 21), 3) && !defenderInGear);
+        (flags & FlagFootOnlyHitTests) == 0 || (!Has(CombatantWordValue(d, 21), 3) && !defenderInGear);
     if (!testsApply || (flags & FlagNoEffect) != 0 || Has(dGuard, 8))
         return HitNone;
 
@@ -280,8 +267,8 @@ std::uint8_t FBattleRulesState::HitRoll()
         return r % 100 < 95 ? HitHalved : HitFull;
     }
 
-    const std::int32_t edge = static_cast<std::int32_t>(ByteProperty(a, 11)) -
-                              static_cast<std::int32_t>(ByteProperty(d, 12)) + q.HitBonus();
+    const std::int32_t edge = static_cast<std::int32_t>(CombatantByteValue(a, 11)) -
+                              static_cast<std::int32_t>(CombatantByteValue(d, 12)) + q.HitBonus();
     const std::uint32_t r = DrawRandom();
     const std::int32_t v = Wrap16(static_cast<std::int32_t>(r % 100) - edge);
 
@@ -315,13 +302,13 @@ std::uint32_t FBattleRulesState::AttackPower()
     if (inGear)
     {
         const FCombatant& gear = SlotCombatant(GearAttacker);
-        f = ByteProperty(gear, 20);
+        f = CombatantByteValue(gear, 20);
         e = gear.GearPowerB();
         c = gear.GearPowerC();
-        const std::uint32_t p2 = ByteProperty(gear, 2);
-        const std::uint32_t l = ByteProperty(gear, 3) + (Has(Words(gear, 18, 17), 12) ? 2u : 0u);
+        const std::uint32_t p2 = CombatantByteValue(gear, 2);
+        const std::uint32_t l = CombatantByteValue(gear, 3) + (Has(Words(gear, 18, 17), 12) ? 2u : 0u);
         g = l * p2;
-        if (FixSwitches.IsOn(BattleFix::GearPowerLoss) && Has(WordProperty(gear, 15), 2))
+        if (FixSwitches.IsOn(BattleFix::GearPowerLoss) && Has(CombatantWordValue(gear, 15), 2))
             g = 2 * p2 < l * p2 ? (l - 2) * p2 : 0u;
     }
     else
@@ -330,7 +317,7 @@ std::uint32_t FBattleRulesState::AttackPower()
         e = a.PowerB();
         c = a.PowerC();
         h = a.PowerD();
-        g = ByteProperty(a, 4);
+        g = CombatantByteValue(a, 4);
     }
 
     // 2. The stat sum and the ether base.
@@ -339,7 +326,7 @@ std::uint32_t FBattleRulesState::AttackPower()
         (Has(mask, 7) ? f : 0u) + (Has(mask, 6) ? e : 0u) + (Has(mask, 5) ? c : 0u) + (Has(mask, 4) ? h : 0u);
     if (Has(Words(a, 11, 10), 0))
         s += s / 2;
-    std::uint32_t o = ByteProperty(a, 9);
+    std::uint32_t o = CombatantByteValue(a, 9);
 
     // 3. The physical base on foot by the attacker's state, or the ether base.
     if (!ether)
@@ -414,7 +401,7 @@ std::uint32_t FBattleRulesState::AttackPower()
     // 6. A party attacker's own strengths.
     if (Attacker < PartySlotCount)
     {
-        const std::uint32_t dWeak = WordProperty(d, 23);
+        const std::uint32_t dWeak = CombatantWordValue(d, 23);
         if (a.Kind == 7)
             result = DesperationBoost(result);
         if (a.Kind == AmmunitionKind || Has(q.Element(), 5))
@@ -425,7 +412,7 @@ std::uint32_t FBattleRulesState::AttackPower()
                 result = Plus(result, result / 4);
         }
         if (a.Kind == 8 && ether && !inGear)
-            result = Times(result, ByteProperty(SlotCombatant(Attacker), 23)) / 4;
+            result = Times(result, CombatantByteValue(SlotCombatant(Attacker), 23)) / 4;
         if (a.Kind == 10)
             result = Plus(result, result / 5);
         if (Has(q.Element(), 4) && Has(dWeak, 4))
@@ -451,16 +438,16 @@ std::uint32_t FBattleRulesState::DefencePower()
     if (inGear)
     {
         const FCombatant& gear = SlotCombatant(GearDefender);
-        e = WordProperty(gear, 13);
+        e = CombatantWordValue(gear, 13);
         if (release && Has(Words(gear, 18, 17), 13))
             e -= e / 2;
     }
     else
     {
-        e = ByteProperty(d, 7);
-        f = ByteProperty(d, 5);
+        e = CombatantByteValue(d, 7);
+        f = CombatantByteValue(d, 5);
     }
-    std::uint32_t c = ByteProperty(d, 10);
+    std::uint32_t c = CombatantByteValue(d, 10);
 
     // 2-3. The defender's state.
     const bool defenceDown = FixSwitches.IsOn(BattleFix::DefDownOnFoot) && Has(d.Status(), 8);
@@ -554,7 +541,7 @@ void FBattleRulesState::ApplyElements(std::uint32_t& attack, std::uint32_t& defe
         x = w >> 12;
 
     // 2. The defender's weakness, the stronger when the attacker carries the element too.
-    const std::uint32_t weak = WordProperty(d, 23);
+    const std::uint32_t weak = CombatantWordValue(d, 23);
     std::int32_t factor = 10;
     if ((x & weak) != 0)
     {
@@ -597,13 +584,13 @@ void FBattleRulesState::ApplyElements(std::uint32_t& attack, std::uint32_t& defe
         std::uint32_t down = 0;
         if (defenderInGear)
         {
-            const std::uint32_t word = WordProperty(SlotCombatant(GearDefender), 17);
+            const std::uint32_t word = CombatantWordValue(SlotCombatant(GearDefender), 17);
             up = Has(word, 8) ? 1u : 0u;
             down = Has(word, 14) ? 1u : 0u;
         }
         else
         {
-            const std::uint32_t word = WordProperty(d, 8);
+            const std::uint32_t word = CombatantWordValue(d, 8);
             up = Has(word, 11) ? 1u : 0u;
             down = Has(word, 10) ? 1u : 0u;
         }

@@ -50,18 +50,6 @@ bool IsStockedItem(std::uint32_t item) noexcept
     return item >= StateLayout::FirstStockedItem && item <= StateLayout::LastStockedItem;
 }
 
-std::uint16_t WordProperty(const FCombatant& c, std::uint32_t n) noexcept
-{
-    const std::uint16_t* w = CombatantWordProperty(c, n);
-    return w != nullptr ? *w : std::uint16_t{0};
-}
-
-std::uint8_t ByteProperty(const FCombatant& c, std::uint32_t n) noexcept
-{
-    const std::uint8_t* b = CombatantByteProperty(c, n);
-    return b != nullptr ? *b : std::uint8_t{0};
-}
-
 // The slot fields a counterattack swaps and the keeping of the original exchange restores.
 struct FExchange
 {
@@ -213,8 +201,8 @@ void FBattleRulesState::CarryOutAction()
             {
                 const FAbilityRecord& q = CurrentAbility();
                 if ((!IsPartySlot(Attacker) || (d.StatusB() & 0x2000) != 0) &&
-                    (WordProperty(d, 8) & 0x1000) != 0 && (q.Flags() & (FlagNoCounter | FlagEther)) == 0 &&
-                    !SlotCombatant(Attacker).InGear())
+                    (CombatantWordValue(d, 8) & 0x1000) != 0 &&
+                    (q.Flags() & (FlagNoCounter | FlagEther)) == 0 && !SlotCombatant(Attacker).InGear())
                 {
                     const std::uint32_t r = DrawRandom() % 100;
                     const std::uint32_t limit = d.Kind != 0 ? 50 : 60;
@@ -303,7 +291,8 @@ void FBattleRulesState::CarryOutAction()
     if ((LastAbilityBytes[2] & 0x3F) == 0)
     {
         const FCombatant& a = StatAttackerRecord();
-        const std::uint16_t elements = static_cast<std::uint16_t>(WordProperty(a, 10) | WordProperty(a, 11));
+        const std::uint16_t elements =
+            static_cast<std::uint16_t>(CombatantWordValue(a, 10) | CombatantWordValue(a, 11));
         LastAbilityBytes[2] = static_cast<std::uint8_t>(LastAbilityBytes[2] | (elements >> 12));
     }
 
@@ -348,7 +337,7 @@ FAbilityRecord& FBattleRulesState::CurrentAbility() noexcept
 void FBattleRulesState::RollSpecialResult()
 {
     const std::uint32_t t =
-        std::uint32_t{CurrentAbility().SpecialChance()} + ByteProperty(StatAttackerRecord(), 9);
+        std::uint32_t{CurrentAbility().SpecialChance()} + CombatantByteValue(StatAttackerRecord(), 9);
     const std::uint32_t r = DrawRandom() % 100;
     const bool comes = FixSwitches.ReleaseByte() == 0 ? r >= t : r < t;
     if (!comes)
@@ -386,7 +375,7 @@ void FBattleRulesState::SettleHit()
         const FAbilityRecord& ability = CurrentAbility();
         if ((ability.Flags() & FlagEther) != 0)
         {
-            const std::uint16_t w22 = WordProperty(q, 22);
+            const std::uint16_t w22 = CombatantWordValue(q, 22);
             if ((w22 & 0x4000) != 0 || ((w22 & 0x2000) != 0 && (ability.Element() & 0x0F) == 0))
                 r = ResultHpHealed;
         }
@@ -413,16 +402,16 @@ void FBattleRulesState::SettleHit()
                 Combatants[k].StatusB() &= static_cast<std::uint16_t>(~0x0020);
     }
 
-    if ((WordProperty(q, 22) & 0x8000) != 0)
+    if ((CombatantWordValue(q, 22) & 0x8000) != 0)
     {
         if (r == ResultHpHit || r == ResultHalvedHit)
             r = ResultHpHealed;
         else if (r == ResultHpHealed)
             r = ResultHpHit;
     }
-    if ((WordProperty(q, 7) & 0x0080) != 0 && r == ResultHpHealed)
+    if ((CombatantWordValue(q, 7) & 0x0080) != 0 && r == ResultHpHealed)
         amount = Mul32(amount, 2);
-    if ((WordProperty(q, 9) & 0x0200) != 0 && r == ResultEpHit)
+    if ((CombatantWordValue(q, 9) & 0x0200) != 0 && r == ResultEpHit)
         amount = 0;
 
     ActionResult[d] = r;

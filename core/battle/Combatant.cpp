@@ -178,4 +178,16 @@ std::uint16_t CombatantStatusWord(const FCombatant& combatant, std::uint32_t sel
     return StatusWordOf(combatant, selector);
 }
 
+std::uint8_t CombatantByteValue(const FCombatant& combatant, std::uint32_t property) noexcept
+{
+    const std::uint8_t* value = CombatantByteProperty(combatant, property);
+    return value != nullptr ? *value : std::uint8_t{0};
+}
+
+std::uint16_t CombatantWordValue(const FCombatant& combatant, std::uint32_t property) noexcept
+{
+    const std::uint16_t* value = CombatantWordProperty(combatant, property);
+    return value != nullptr ? *value : std::uint16_t{0};
+}
+
 } // namespace Varnoth

@@ -327,6 +327,9 @@ std::uint8_t* CombatantByteProperty(FCombatant& combatant, std::uint32_t propert
 const std::uint8_t* CombatantByteProperty(const FCombatant& combatant, std::uint32_t property) noexcept;
 std::uint16_t* CombatantWordProperty(FCombatant& combatant, std::uint32_t property) noexcept;
 const std::uint16_t* CombatantWordProperty(const FCombatant& combatant, std::uint32_t property) noexcept;
+// The value of byte or word property n; 0 for a number past 23.
+std::uint8_t CombatantByteValue(const FCombatant& combatant, std::uint32_t property) noexcept;
+std::uint16_t CombatantWordValue(const FCombatant& combatant, std::uint32_t property) noexcept;
 
 // The status word that character bytes S and S + 1 hold, for S = 122, 124, ..., 140 (CommandBits, then
 // Char124 words 0-8); any other selector gives Char124 word 9 (bytes 142-143).

@@ -42,12 +42,6 @@ std::uint16_t SlotBitOf(std::size_t slot) noexcept
     return static_cast<std::uint16_t>(1u << slot);
 }
 
-std::uint16_t WordProperty(const FCombatant& c, std::uint32_t property) noexcept
-{
-    const std::uint16_t* word = CombatantWordProperty(c, property);
-    return word != nullptr ? *word : std::uint16_t{0};
-}
-
 std::uint32_t ReadStateQuad(const FGameState* state, std::uint64_t offset) noexcept
 {
     return static_cast<std::uint32_t>(ReadStateWord(state, offset)) |
@@ -103,7 +97,7 @@ void FBattleRulesState::BeginGuard(std::uint8_t slot)
     FCombatant& c = Combatants[slot];
     c.GearState() = static_cast<std::uint8_t>(c.GearState() | 0x01);
     std::uint16_t* const word15 = CombatantWordProperty(c, 15);
-    const std::uint16_t word18 = WordProperty(c, 18);
+    const std::uint16_t word18 = CombatantWordValue(c, 18);
     if (c.InGear() && (word18 & 0x0010) != 0 && word15 != nullptr)
     {
         *word15 = static_cast<std::uint16_t>(*word15 & 0xFE4F);
@@ -170,7 +164,7 @@ void FBattleRulesState::WriteBackParty()
             continue;
         const std::uint32_t hpMax = ReadStateQuad(GameState, GearRecordOffset(g, StateLayout::GearMaximum32));
         const std::uint32_t hp =
-            (WordProperty(member, 15) & 0x8000) != 0 ? hpMax / 10 : std::min(member.GearHp, hpMax);
+            (CombatantWordValue(member, 15) & 0x8000) != 0 ? hpMax / 10 : std::min(member.GearHp, hpMax);
         WriteStateQuad(GameState, GearRecordOffset(g, StateLayout::GearCurrent32), hp);
         const std::uint16_t fuelMax =
             ReadStateWord(GameState, GearRecordOffset(g, StateLayout::GearMaximum16));
@@ -250,7 +244,7 @@ void FBattleRulesState::PrepareOpening()
             continue;
         FCombatant& c = Combatants[s];
         const bool inGear = Slots[s].GearFlag != 0;
-        const std::uint16_t status = inGear ? WordProperty(c, 15) : c.Status();
+        const std::uint16_t status = inGear ? CombatantWordValue(c, 15) : c.Status();
         const std::uint16_t bit = SlotBitOf(s);
         if ((status & DownBits) == 0)
         {

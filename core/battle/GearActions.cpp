@@ -62,19 +62,6 @@ bool Has(std::uint32_t value, std::uint32_t bits) noexcept
     return (value & bits) != 0;
 }
 
-// Word and byte properties; a number past the table reads 0 and writes nowhere.
-std::uint16_t Word(const FCombatant& c, std::uint32_t n) noexcept
-{
-    const std::uint16_t* w = CombatantWordProperty(c, n);
-    return w != nullptr ? *w : std::uint16_t{0};
-}
-
-std::uint8_t Byte(const FCombatant& c, std::uint32_t n) noexcept
-{
-    const std::uint8_t* b = CombatantByteProperty(c, n);
-    return b != nullptr ? *b : std::uint8_t{0};
-}
-
 void ClearWordBits(FCombatant& c, std::uint32_t n, std::uint16_t bits) noexcept
 {
     if (std::uint16_t* w = CombatantWordProperty(c, n))
@@ -182,7 +169,7 @@ void FBattleRulesState::CarryOutGearAction()
         if (HasFault())
             return;
         FCombatant& d = Combatants[Defender];
-        if (Has(Word(d, 17), Bit(9)))
+        if (Has(CombatantWordValue(d, 17), Bit(9)))
             SetWordBits(d, 6, Bit(5));
         else
             ClearWordBits(d, 6, Bit(5));
@@ -209,7 +196,8 @@ void FBattleRulesState::CarryOutGearAction()
     if ((LastAbilityBytes[2] & 0x3F) == 0)
     {
         const std::uint16_t elements =
-            static_cast<std::uint16_t>(Word(SlotCombatant(GearAttacker), 19) | Word(StatAttackerRecord(), 9));
+            static_cast<std::uint16_t>(CombatantWordValue(SlotCombatant(GearAttacker), 19) |
+                                       CombatantWordValue(StatAttackerRecord(), 9));
         LastAbilityBytes[2] = static_cast<std::uint8_t>(LastAbilityBytes[2] | (elements >> 12));
     }
 }
@@ -227,8 +215,8 @@ void FBattleRulesState::GearStrike()
     if (ether)
     {
         const FCombatant& g = SlotCombatant(GearAttacker);
-        std::uint32_t h = Byte(g, 23);
-        const bool halved = Has(Word(g, 15), Bit(8));
+        std::uint32_t h = CombatantByteValue(g, 23);
+        const bool halved = Has(CombatantWordValue(g, 15), Bit(8));
         if (release != 0)
         {
             if (halved)
@@ -239,7 +227,7 @@ void FBattleRulesState::GearStrike()
             h = 4;
         const std::uint32_t product = h * atk;
         std::uint32_t raised = product / 4;
-        if (Has(Word(g, 18) | Word(g, 17), Bit(6)))
+        if (Has(CombatantWordValue(g, 18) | CombatantWordValue(g, 17), Bit(6)))
             raised += (product / 8) & 0x7FFF;
         atk = raised;
     }
@@ -249,7 +237,10 @@ void FBattleRulesState::GearStrike()
 
     // Buffs of both gears.
     const auto buffWord = [release](const FCombatant& c)
-    { return static_cast<std::uint16_t>(release == 0 ? Word(c, 17) | Word(c, 18) : Word(c, 17)); };
+    {
+        return static_cast<std::uint16_t>(release == 0 ? CombatantWordValue(c, 17) | CombatantWordValue(c, 18)
+                                                       : CombatantWordValue(c, 17));
+    };
     const std::uint16_t attackerBuffs = buffWord(SlotCombatant(GearAttacker));
     if (Has(attackerBuffs, Bit(3)))
         atk += atk / 5;
@@ -274,10 +265,11 @@ void FBattleRulesState::GearStrike()
     if (Has(element, Bit(4)))
     {
         FCombatant& d = SlotCombatant(StatDefender);
-        if (!Has(Word(d, 5), Bit(6)))
+        if (!Has(CombatantWordValue(d, 5), Bit(6)))
             d.StatusB() |= Bit(6);
         const FCombatant& g = SlotCombatant(GearAttacker);
-        const std::uint16_t elements = static_cast<std::uint16_t>(Word(g, 20) | Word(g, 19));
+        const std::uint16_t elements =
+            static_cast<std::uint16_t>(CombatantWordValue(g, 20) | CombatantWordValue(g, 19));
         const std::uint8_t self = SlotOrSpare(Attacker);
         if (Has(elements, Bit(14)))
         {
@@ -293,7 +285,7 @@ void FBattleRulesState::GearStrike()
     if (Has(element, Bit(5)))
     {
         FCombatant& d = SlotCombatant(StatDefender);
-        if (!Has(Word(d, 5), Bit(15)))
+        if (!Has(CombatantWordValue(d, 5), Bit(15)))
             d.StatusB() |= Bit(7);
     }
     {
@@ -351,7 +343,8 @@ void FBattleRulesState::GearStrike()
     case 2:
     {
         ActionResult[target] = static_cast<std::uint8_t>(EActionResult::HalvedHit);
-        const std::int32_t guard = std::min<std::int32_t>(Byte(SlotCombatant(GearDefender), 21), 9);
+        const std::int32_t guard =
+            std::min<std::int32_t>(CombatantByteValue(SlotCombatant(GearDefender), 21), 9);
         w = Mul32(10 - guard, w) / 20;
         break;
     }
@@ -376,8 +369,10 @@ std::uint8_t FBattleRulesState::GearHitRoll()
     const FAbilityRecord& q = CurrentAbility();
     const std::uint16_t flags = q.Flags();
     const FCombatant& d = SlotCombatant(StatDefender);
-    const std::uint16_t defenderWords = static_cast<std::uint16_t>(Word(d, 7) | Word(d, 6));
-    if ((Has(flags, Bit(9)) && Has(Word(d, 21), Bit(3))) || Has(flags, Bit(12)) || Has(defenderWords, Bit(8)))
+    const std::uint16_t defenderWords =
+        static_cast<std::uint16_t>(CombatantWordValue(d, 7) | CombatantWordValue(d, 6));
+    if ((Has(flags, Bit(9)) && Has(CombatantWordValue(d, 21), Bit(3))) || Has(flags, Bit(12)) ||
+        Has(defenderWords, Bit(8)))
         return 3;
     if (Has(d.Status(), Bit(13)) || Has(d.StatusB(), Bit(12)) || Has(flags, Bit(15)))
         return 1;
@@ -401,10 +396,10 @@ std::uint8_t FBattleRulesState::GearHitRoll()
     const std::uint8_t s = stock(ga.GearAmmoPrimary(), outside);
     if (outside)
         return 3;
-    std::int32_t acc = Byte(a, 11);
+    std::int32_t acc = CombatantByteValue(a, 11);
     if (s == 0)
         acc += ga.GearAccuracy();
-    std::int32_t eva = Byte(d, 12);
+    std::int32_t eva = CombatantByteValue(d, 12);
     if (gd.GearAccuracy() != 0)
         eva += gd.GearAccuracy() / 2;
 
@@ -420,15 +415,15 @@ std::uint8_t FBattleRulesState::GearHitRoll()
         }
     }
 
-    if (Has(Word(ga, 18) | Word(ga, 17), Bit(11)))
+    if (Has(CombatantWordValue(ga, 18) | CombatantWordValue(ga, 17), Bit(11)))
         acc += acc / 2;
     std::int32_t base = 0;
     if (SlotCombatant(Defender).InGear())
     {
-        if (Has(Word(gd, 18) | Word(gd, 17), Bit(10)))
+        if (Has(CombatantWordValue(gd, 18) | CombatantWordValue(gd, 17), Bit(10)))
             eva += eva / 2;
-        base = Has(Word(gd, 15), Bit(4)) ? 30 : 0;
-        if (Has(Word(gd, 15), Bit(10) | Bit(11)))
+        base = Has(CombatantWordValue(gd, 15), Bit(4)) ? 30 : 0;
+        if (Has(CombatantWordValue(gd, 15), Bit(10) | Bit(11)))
             return 1;
     }
     else
@@ -448,7 +443,7 @@ std::uint8_t FBattleRulesState::GearHitRoll()
     if (Has(defenderWords, Bit(6)))
         return v > 49 ? 2 : 1;
 
-    const std::int32_t t = base + 85 - (Has(Word(ga, 15), Bit(4)) ? 60 : 0);
+    const std::int32_t t = base + 85 - (Has(CombatantWordValue(ga, 15), Bit(4)) ? 60 : 0);
     if (v < t)
     {
         const std::int32_t v2 = static_cast<std::int32_t>(DrawRandom() % 100) - d0;
@@ -469,12 +464,12 @@ std::uint32_t FBattleRulesState::GearDefencePower()
             def = Scaled(def, 100 - loss, 100);
         return def;
     }
-    std::uint32_t c = Word(g, 14);
+    std::uint32_t c = CombatantWordValue(g, 14);
     if (c != 0 && loss != 0)
         c = c * (100 - loss) / 100;
     std::uint32_t result = SlotCombatant(Defender).InGear() ? def + c : def;
     const std::uint16_t bit = FixSwitches.ReleaseByte() != 0 ? Bit(7) : Bit(5);
-    if (Has(Word(g, 18) | Word(g, 17), bit))
+    if (Has(CombatantWordValue(g, 18) | CombatantWordValue(g, 17), bit))
         result += result / 2;
     return result;
 }
@@ -515,13 +510,13 @@ bool FBattleRulesState::ApplyGearStatus(bool fromAttacker)
     switch (group)
     {
     case 0:
-        if (Has(bits, 0x0020) && Has(Word(g, 17), Bit(15)))
+        if (Has(bits, 0x0020) && Has(CombatantWordValue(g, 17), Bit(15)))
         {
             ClearWordBits(g, 17, Bit(15));
             ClearWordBits(SlotCombatant(StatDefender), 6, Bit(15));
             return true;
         }
-        if (Has(bits, Word(g, 16)))
+        if (Has(bits, CombatantWordValue(g, 16)))
             return false;
         for (const FGearTurnByte& t : GearTurnBytesGroup0)
             if (Has(bits, t.Bits))
@@ -542,7 +537,7 @@ bool FBattleRulesState::ApplyGearStatus(bool fromAttacker)
         break;
     case 1:
     {
-        const std::uint16_t held = Word(g, 17);
+        const std::uint16_t held = CombatantWordValue(g, 17);
         if (Has(bits, 0x000A) && Has(held, 0x0005))
         {
             ClearWordBits(g, 17, 0x0005);
@@ -562,16 +557,16 @@ bool FBattleRulesState::ApplyGearStatus(bool fromAttacker)
     case 3:
         if (bits > 0x0FFF)
         {
-            if (Word(g, 20) > 0x0FFF)
+            if (CombatantWordValue(g, 20) > 0x0FFF)
                 return false;
-            SetWord(g, 19, static_cast<std::uint16_t>((Word(g, 19) & 0x0FFF) | bits));
+            SetWord(g, 19, static_cast<std::uint16_t>((CombatantWordValue(g, 19) & 0x0FFF) | bits));
             setTurns(GearElementTurnHigh);
         }
         if (Has(bits, 0x0F00))
         {
-            if (Has(Word(g, 20), 0x0F00))
+            if (Has(CombatantWordValue(g, 20), 0x0F00))
                 return false;
-            SetWord(g, 19, static_cast<std::uint16_t>((Word(g, 19) & ~0x0F00) | bits));
+            SetWord(g, 19, static_cast<std::uint16_t>((CombatantWordValue(g, 19) & ~0x0F00) | bits));
             setTurns(GearElementTurnLow);
         }
         break;
@@ -580,7 +575,7 @@ bool FBattleRulesState::ApplyGearStatus(bool fromAttacker)
         break;
     case 11:
         // A gear immune to the defence loss takes nothing and reports a miss.
-        if (Has(Word(g, 16), Bit(6)))
+        if (Has(CombatantWordValue(g, 16), Bit(6)))
             return false;
         g.GearDefenceLoss() =
             static_cast<std::uint8_t>(std::min<std::uint32_t>(std::uint32_t{g.GearDefenceLoss()} + bits, 99));
@@ -661,11 +656,11 @@ void FBattleRulesState::SettleGearHit()
         ClearWordBits(SlotCombatant(GearDefender), 15, Bit(12));
     }
     if (result == static_cast<std::uint8_t>(EActionResult::FuelLost) &&
-        Has(Word(SlotCombatant(GearDefender), 16), Bit(7)))
+        Has(CombatantWordValue(SlotCombatant(GearDefender), 16), Bit(7)))
         amount = 0;
     if (result == 0)
         HalveOrReflectHit(q, amount);
-    if (Has(Word(q, 9), Bit(9)) && result == 1)
+    if (Has(CombatantWordValue(q, 9), Bit(9)) && result == 1)
         amount = 0;
     ActionAmount[slot] = amount;
 }
@@ -722,7 +717,7 @@ void FBattleRulesState::GainFuel()
 void FBattleRulesState::ClearGearStatus()
 {
     FCombatant& g = SlotCombatant(GearDefender);
-    SetWord(g, 15, static_cast<std::uint16_t>(Word(g, 15) & 0xF80B));
+    SetWord(g, 15, static_cast<std::uint16_t>(CombatantWordValue(g, 15) & 0xF80B));
     FCombatant& d = SlotCombatant(StatDefender);
     d.CommandBits = static_cast<std::uint16_t>(d.CommandBits & ~Bit(5));
 }
@@ -731,8 +726,8 @@ void FBattleRulesState::HealByEtherPower()
 {
     const std::uint8_t slot = SlotOrSpare(Defender);
     ActionResult[slot] = static_cast<std::uint8_t>(EActionResult::HpHealed);
-    ActionAmount[slot] =
-        static_cast<std::int32_t>(std::uint32_t{CurrentAbility().Power()} * Byte(StatAttackerRecord(), 9));
+    ActionAmount[slot] = static_cast<std::int32_t>(std::uint32_t{CurrentAbility().Power()} *
+                                                   CombatantByteValue(StatAttackerRecord(), 9));
 }
 
 void FBattleRulesState::ComputeGearTurnValues(std::uint8_t slot)
@@ -760,11 +755,12 @@ void FBattleRulesState::ComputeGearTurnValues(std::uint8_t slot)
         charge *= 10;
     v.ChargeAmount = static_cast<std::uint16_t>(charge);
 
-    std::uint32_t attack = std::uint32_t{Byte(c, 3)} * Byte(c, 2) + Byte(c, 20);
+    std::uint32_t attack =
+        std::uint32_t{CombatantByteValue(c, 3)} * CombatantByteValue(c, 2) + CombatantByteValue(c, 20);
     if (c.Kind == 4)
         attack += c.GearPowerC();
     v.AttackValue = static_cast<std::uint16_t>(attack);
-    v.GearByte19 = Byte(c, 19);
+    v.GearByte19 = CombatantByteValue(c, 19);
     v.DefenceLoss = c.GearDefenceLoss();
 
     // The chance of the level-4 state: wide, then held to 99.
@@ -776,7 +772,7 @@ void FBattleRulesState::ComputeGearTurnValues(std::uint8_t slot)
         if (u == 0)
             u = 1;
     }
-    if (!enabled || Byte(c, 14) < 50 || c.GearNumber() == 3)
+    if (!enabled || CombatantByteValue(c, 14) < 50 || c.GearNumber() == 3)
         u = 0;
     else
         u = (std::uint64_t{c.GearGauge()} + 5) * u;
@@ -784,7 +780,7 @@ void FBattleRulesState::ComputeGearTurnValues(std::uint8_t slot)
         u = 99;
     v.LevelFourChance = static_cast<std::uint8_t>(u);
 
-    const std::uint16_t status = Word(c, 15);
+    const std::uint16_t status = CombatantWordValue(c, 15);
     std::uint16_t warnings = 0;
     if (Has(status, Bit(8)))
         warnings |= 0x8000;
@@ -807,7 +803,7 @@ void FBattleRulesState::ComputeGearTurnValues(std::uint8_t slot)
         else
             ClearWordBits(c, 18, Bit(15));
     }
-    v.Word17High = static_cast<std::uint8_t>(Word(c, 17) >> 15);
+    v.Word17High = static_cast<std::uint8_t>(CombatantWordValue(c, 17) >> 15);
 
     SavedGearLevel = c.GearLevel();
     if (c.GearLevel() == 4)
