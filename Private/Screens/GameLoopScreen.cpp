@@ -137,4 +137,10 @@ std::shared_ptr<IScreenPicture> FGameLoopScreen::GetPicture()
     return picture;
 }
 
+void FGameLoopScreen::SetSecondPortInput(const FSecondPortInput& input)
+{
+    if (Console)
+        Console->PortOnePresent = input.PortOneConnected;
+}
+
 } // namespace Varnoth

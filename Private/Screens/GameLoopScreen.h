@@ -10,6 +10,7 @@
 #include "Private/Screens/FieldPictureBuilder.h"
 #include "Private/Screens/NoticePictureBuilder.h"
 #include "Private/Screens/ScreenOverlays.h"
+#include "core/input/PadPorts.h"
 #include "core/input/PadQueue.h"
 #include "core/kernel/ConsoleContext.h"
 #include "core/kernel/GameRunner.h"
@@ -41,6 +42,9 @@ class FGameLoopScreen
     std::shared_ptr<IScreenPicture> ChooseProgramPicture();
     // Where the moment lies between the last game frame (0) and the next (1).
     float PictureFraction() const;
+
+    // The tick's second-port input: the console keeps whether the first pad is present.
+    void SetSecondPortInput(const FSecondPortInput& input);
 
     Gpu::FRenderCommandQueue& Queue;
     std::unique_ptr<FConsoleContext> Console;

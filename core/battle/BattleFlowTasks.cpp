@@ -25,8 +25,7 @@ constexpr std::uint8_t RequestingCharacter = 4;
 
 void SendHud(FBattleRulesState& state, std::uint8_t command, std::uint8_t slot)
 {
-    if (state.Show != nullptr)
-        state.Show->SendHudCommand(command, slot, 0);
+    state.SendHudCommand(command, slot, 0);
 }
 
 // Character 4's special request: the HUD opens it, and the next frame leaves its command pending.
@@ -60,6 +59,10 @@ std::uint8_t SpecialFollowUp(FBattleRulesState& state, FBattleFlowTask& task)
 FFlowTaskTable MakeStandardFlowTasks() noexcept
 {
     FFlowTaskTable table{};
+    table[static_cast<std::size_t>(EBattleFlowTask::MemberCommand)] = &MemberCommandTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::FootCombo)] = &FootComboTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::GearCombo)] = &GearComboTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::ApproachTarget)] = &ApproachTargetTask;
     table[static_cast<std::size_t>(EBattleFlowTask::SpecialRequest)] = &SpecialRequest;
     table[static_cast<std::size_t>(EBattleFlowTask::SpecialFollowUp)] = &SpecialFollowUp;
     return table;

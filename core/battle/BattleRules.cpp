@@ -1,6 +1,5 @@
 #include "core/battle/BattleRules.h"
 
-#include "core/state/LearningProgress.h"
 #include "core/state/TextCodeOptions.h"
 
 namespace Varnoth
@@ -36,9 +35,7 @@ std::uint8_t FBattleRules::SlotCharacter(std::uint8_t slot) const noexcept
 
 std::uint16_t FBattleRules::MaskLearnable(std::int32_t member, std::uint16_t mask) const noexcept
 {
-    if (State.GrowthTable.empty())
-        return mask;
-    return static_cast<std::uint16_t>(mask & GetLearnableMask(member, State.GrowthTable));
+    return State.MaskLearnable(member, mask);
 }
 
 } // namespace Varnoth

@@ -4,6 +4,7 @@
 // answers the questions of the set-up and the HUD about how characters are shown; its phases come with
 // the rest of the battle's rules.
 
+#include "core/battle/BattleInput.h"
 #include "core/battle/BattleRulesLinks.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameRecord.h"
@@ -49,6 +50,7 @@ class FBattleRules
 
     FBattleRulesLinks Links;
     FBattleRulesState State;
+    FBattleInputWait InputWait;
 };
 
 } // namespace Varnoth

@@ -19,6 +19,8 @@ class FGameState;
 class FBattleProgram;
 class IBattleRulesListener;
 class FConsoleHostBlock;
+class FPadQueue;
+struct FPlayTime;
 // The battle files of the game, and the battle events' archive among them.
 struct FBattleFiles;
 struct FBattleEventsArchive;
@@ -38,6 +40,11 @@ struct FBattleRulesLinks
     std::uint32_t* RandomSeed = nullptr;
     // The pad device's first 16-bit word, its button word: the rules read only that.
     const std::uint16_t* PadButtons = nullptr;
+    // The console context's pad queue, which the battle's input reads; its play time, which the battle's
+    // pauses hold; and its first port's presence byte (0 while the first pad is absent).
+    FPadQueue* PadQueue = nullptr;
+    FPlayTime* PlayTime = nullptr;
+    const std::uint8_t* PortOnePresent = nullptr;
     IBattleRulesListener* Show = nullptr;
     const FBattleFiles* BattleFiles = nullptr;
     const FBattleProgram* ProgramTables = nullptr;

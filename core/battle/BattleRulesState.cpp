@@ -37,6 +37,7 @@ void FBattleRulesState::Reset(const FBattleFormation& formation, FByteSpan scene
     IBattleRulesListener* const show = Show;
     const FBattleProgram* const program = Program;
     const FArctangentTable* const arctangentTable = ArctangentTable;
+    std::array<std::uint16_t, FGameRecord::ScriptWordCount>* const scriptWords = ScriptWords;
     const std::uint8_t openingByte = OpeningByte;
     const std::uint8_t fromHost = FromHost;
     const FBattleFixSwitches fixSwitches = FixSwitches;
@@ -50,6 +51,7 @@ void FBattleRulesState::Reset(const FBattleFormation& formation, FByteSpan scene
     Show = show;
     Program = program;
     ArctangentTable = arctangentTable;
+    ScriptWords = scriptWords;
     OpeningByte = openingByte;
     FromHost = fromHost;
     FixSwitches = fixSwitches;

@@ -368,8 +368,14 @@ using FFlowTaskBody = std::uint8_t (*)(FBattleRulesState& state, FBattleFlowTask
 // The bodies by kind (entry 0 and missing kinds are null: such an entry is dropped); Wait is the run
 // loop's own.
 using FFlowTaskTable = std::array<FFlowTaskBody, 16>;
-// The bodies built so far: SpecialRequest and SpecialFollowUp.
+// The bodies built so far: MemberCommand, FootCombo, GearCombo, SpecialRequest, SpecialFollowUp and
+// ApproachTarget.
 const FFlowTaskTable& StandardFlowTasks() noexcept;
+// The bodies by their files: the command ring's, the attack input's on foot and in a gear.
+std::uint8_t MemberCommandTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t ApproachTargetTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t FootComboTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t GearComboTask(FBattleRulesState& state, FBattleFlowTask& task);
 
 // The counter number (0-13) of a status group's bits, or NoStatusCounter.
 inline constexpr std::uint8_t NoStatusCounter = 15;
@@ -627,6 +633,62 @@ class FBattleRulesState
     // The 16-byte battle result from EndFlags and what the battle events left for the battle end.
     std::array<std::uint8_t, 16> MakeBattleResult() const noexcept;
 
+    // --- Listener relays and party-record words (BattleRulesRelays.cpp) ----------------------------------
+    // Forwarded to the show while one is linked; the input sound only while SoundAllowed is set.
+    void SendHudCommand(std::uint8_t command, std::uint16_t a = 0, std::uint16_t b = 0);
+    void SetTargetMarker(std::uint16_t slots);
+    void SetFocusMask(std::uint16_t slots);
+    void PlaySoundEffect(std::uint16_t effect);
+    void PlayInputSound(std::uint16_t effect);
+    // The word at byte offset b of the character's party record in the game state; past the state's
+    // block it is fault 12 and 0. Word 0 is limited to the member's learnable entries.
+    std::uint16_t ReadPartyCommandWord(std::uint32_t character, std::uint32_t offset);
+    // The mask limited to the member's learnable entries of the growth table; unchanged without a table.
+    std::uint16_t MaskLearnable(std::int32_t member, std::uint16_t mask) const noexcept;
+    // The steps the input wait makes each frame for the item and ether lists' scroll, the battle events'
+    // timers and the result screen's tallies (true while the tallies still move). They are the lists',
+    // the events' and the battle end's own; until those rules are in, they do nothing.
+    void StepListScroll();
+    void StepEventTimers();
+    bool AdvanceResultTallies();
+
+    // --- Battle input (BattleInput.cpp) -----------------------------------------------------------------
+    // The code to use for an input code read from the pad: 8 stays 8; 255 once the battle ends or the turn
+    // is announced; directions and buttons play their input sounds, and a direction is remembered.
+    std::uint8_t AcceptInputCode(std::uint8_t code);
+    // (battle input: declarations)
+
+    // --- The command ring (CommandRing.cpp) -------------------------------------------------------------
+    // True when word k of the slot's CommandBlocked is not 0 (a slot past the party or k past 15: true).
+    bool IsCommandBlocked(std::uint32_t slot, std::uint32_t command) const noexcept;
+    void SetUpCommandRing(std::uint8_t slot);
+    // A flow task result (1 goes on, 2 pushed a task).
+    std::uint8_t MoveOnRing(std::uint8_t slot);
+    std::uint8_t SelectRingEntry(std::uint8_t slot, std::uint8_t entry);
+    // (command ring: declarations)
+
+    // --- Attack input on foot, and what the gear's shares (AttackInput.cpp) ------------------------------
+    // The first of the 13 combo patterns equal to ComboInput, 13 when none.
+    std::uint8_t FindCombo() const noexcept;
+    // The nearest candidate of DefaultTargets in the direction's quarter, the slot itself when none.
+    std::uint8_t NearestTargetInDirection(std::uint8_t slot, std::uint8_t direction);
+    // A direction before the first press: AttackTarget moves to the nearest target that way, the records
+    // point at it, effect 76 plays and the member's route is built.
+    void MoveAttackTarget(std::uint8_t slot, std::uint8_t direction);
+    // A flow task result: 2 when it pushed character 4's request, else 1.
+    std::uint8_t ShowAttackDirections(std::uint8_t slot);
+    void BeginAttack(std::uint8_t slot);
+    // True when the combo has ended.
+    bool AppendAttack(std::uint8_t slot, std::uint8_t cost, bool automatic);
+    void RunComboChain(std::uint8_t slot);
+    // Character 4's closing of its panel when its attack is cancelled: HudPanel 0, HUD command 31 and,
+    // with its command pending, SpecialFollowUp pushed (a flow task result: 2 pushed, else 1).
+    std::uint8_t CloseRequestPanel(std::uint8_t slot);
+    // (attack input: declarations)
+
+    // --- Attack input in a gear (GearAttackInput.cpp) -----------------------------------------------------
+    // (gear attack input: declarations)
+
     // --- Battle set-up (BattleSetUpSteps.cpp) ------------------------------------------------------------
 
     // Kind 0 the party, 1 the formation and the enemies, 2 the items and the turns; nothing once a fault
@@ -767,9 +829,45 @@ class FBattleRulesState
     std::uint8_t AutoActionIndex = 0;
     // Per party member, the commands the battle blocks (word j for command j; 0 open).
     std::array<std::array<std::uint16_t, FBattleFlowBlock::CommandCount>, PartySlotCount> CommandBlocked{};
-    // The technique number of an enemy's action plus one, as the combo rules read it (0 none).
+    // The technique or attack the next attack record carries out: techniques are stored plus 8, 1-7 are
+    // plain attack animations, a gear's chosen attack in a gear; an enemy's action sets its technique
+    // number plus one.
     std::uint8_t ComboTechnique = 0;
-    std::array<std::uint8_t, 43> TurnStateReserved{};
+    // The command ring (CommandRing.cpp): the entry shown, the entry last sent to the HUD (255 none), the
+    // second press a refused move with an alternative armed, the ring's opening and input-seen bytes.
+    std::uint8_t RingEntry = 0;
+    std::uint8_t RingShown = 0;
+    std::uint8_t RingSecondPress = 0;
+    std::uint8_t RingOpening = 0;
+    std::uint8_t RingInputSeen = 0;
+    // The last two direction codes the input accepted.
+    std::uint8_t LastDirection = 0;
+    std::uint8_t PreviousDirection = 0;
+    // The member's command is complete; the points left over go to its stored pool at the turn's end.
+    std::uint8_t CommandDone = 0;
+    std::uint8_t StoreLeftoverPoints = 0;
+    // The action points of this turn, left and at its start.
+    std::uint8_t ActionPoints = 0;
+    std::uint8_t ActionPointsAtStart = 0;
+    // Read by the show while the member performs.
+    std::uint8_t MemberActing = 0;
+    // The result screen takes the confirm input only while it is set.
+    std::uint8_t ResultWaitsForInput = 0;
+    // The attack input (AttackInput.cpp, GearAttackInput.cpp): the slot attacked, set at the first press,
+    // and set once the attacker has moved to its target's cell this turn.
+    std::uint8_t AttackTarget = 0;
+    std::uint8_t AttackStarted = 0;
+    std::uint8_t AttackMoved = 0;
+    // The presses so far (0 button 4, 2 button 6, 3 button 7 on foot; attack levels in a gear), 255 empty.
+    std::array<std::uint8_t, 7> ComboInput{};
+    std::uint8_t ComboLength = 0;
+    std::uint8_t ComboCost = 0;       // the points the current press costs (all points for a chain)
+    std::uint8_t ComboFinished = 0;   // the attack input is over
+    std::uint8_t ComboOpenButton = 0; // the button that started an automatic chain (8 none)
+    std::uint8_t ComboArmed = 0;      // presses that may finish a learned combo; a gear press continues
+    std::uint8_t GearAttacksDone = 0; // gear presses carried out this turn
+    std::uint8_t GearPressed = 0;     // set by each gear press; the show watches it
+    std::array<std::uint8_t, 13> TurnStateReserved{};
     FBattleFlowBlock Flow;
     FBattleFlowTail FlowTail;
     // The first two 16-bit words of each party member's party record.

@@ -96,6 +96,8 @@ class FConsoleContext
     FStateTextView TextView{&Record.State};
     std::uint32_t RandomState = 0;
     FPadQueue PadQueue;
+    // 0 while the first pad is absent: the game screen sets it from its second-port input each tick.
+    std::uint8_t PortOnePresent = 1;
     FPadVibration Vibration;
     std::array<FPadSample, RecordedPadSampleCount> RecordedSamples{};
     std::uint32_t RecordedCount = 0;
