@@ -33,6 +33,11 @@ std::uint8_t FBattleRules::SlotCharacter(std::uint8_t slot) const noexcept
     return MapTextControlCode(GetCharacterOptions(), character);
 }
 
+FTextCodeOptions FBattleRulesState::GetCharacterOptions() const noexcept
+{
+    return BattleCharacterOptions(CharacterOptionBytes, Formation);
+}
+
 std::uint16_t FBattleRules::MaskLearnable(std::int32_t member, std::uint16_t mask) const noexcept
 {
     return State.MaskLearnable(member, mask);

@@ -27,12 +27,12 @@ bool IsAltLookSlot(const FBattleRulesState& state, const FTextCodeOptions& optio
 class FBattleRules
 {
   public:
-    explicit FBattleRules(const FBattleRulesLinks& links) noexcept : Links(links) {}
-
-    FTextCodeOptions GetCharacterOptions() const noexcept
+    explicit FBattleRules(const FBattleRulesLinks& links) noexcept : Links(links)
     {
-        return BattleCharacterOptions(Links.CharacterOptions, State.Formation);
+        State.CharacterOptionBytes = links.CharacterOptions;
     }
+
+    FTextCodeOptions GetCharacterOptions() const noexcept { return State.GetCharacterOptions(); }
     bool IsAltLookSlot(std::uint8_t slot, std::uint8_t kind) const noexcept
     {
         return Varnoth::IsAltLookSlot(State, GetCharacterOptions(), slot, kind);

@@ -38,6 +38,7 @@ void FBattleRulesState::Reset(const FBattleFormation& formation, FByteSpan scene
     const FBattleProgram* const program = Program;
     const FArctangentTable* const arctangentTable = ArctangentTable;
     std::array<std::uint16_t, FGameRecord::ScriptWordCount>* const scriptWords = ScriptWords;
+    const FTextCodeOptions* const characterOptions = CharacterOptionBytes;
     const std::uint8_t openingByte = OpeningByte;
     const std::uint8_t fromHost = FromHost;
     const FBattleFixSwitches fixSwitches = FixSwitches;
@@ -52,6 +53,7 @@ void FBattleRulesState::Reset(const FBattleFormation& formation, FByteSpan scene
     Program = program;
     ArctangentTable = arctangentTable;
     ScriptWords = scriptWords;
+    CharacterOptionBytes = characterOptions;
     OpeningByte = openingByte;
     FromHost = fromHost;
     FixSwitches = fixSwitches;

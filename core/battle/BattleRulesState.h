@@ -645,6 +645,8 @@ class FBattleRulesState
     std::uint16_t ReadPartyCommandWord(std::uint32_t character, std::uint32_t offset);
     // The mask limited to the member's learnable entries of the growth table; unchanged without a table.
     std::uint16_t MaskLearnable(std::int32_t member, std::uint16_t mask) const noexcept;
+    // The character options as the battle reads them (BattleCharacterOptions over CharacterOptionBytes).
+    FTextCodeOptions GetCharacterOptions() const noexcept;
     // The steps the input wait makes each frame for the item and ether lists' scroll, the battle events'
     // timers and the result screen's tallies (true while the tallies still move). They are the lists',
     // the events' and the battle end's own; until those rules are in, they do nothing.
@@ -749,6 +751,8 @@ class FBattleRulesState
     const FArctangentTable* ArctangentTable = nullptr;
     // The console context's sixteen shared battle words (kept in save states); may be none.
     std::array<std::uint16_t, FGameRecord::ScriptWordCount>* ScriptWords = nullptr;
+    // The console context's four character option bytes; may be none (all 0).
+    const FTextCodeOptions* CharacterOptionBytes = nullptr;
 
     // 8-15: the battle.
     FBattleFormation Formation;
