@@ -342,8 +342,8 @@ struct FGearTurnValues
     std::array<std::uint16_t, 15> FuelCost{}; // of the gear's abilities 0-14
     std::uint16_t ChargeAmount = 0;
     std::uint16_t AttackValue = 0;
-    std::uint8_t GearByte19 = 0;   // the gear's byte property 19
-    std::uint8_t DefenceLoss = 0;  // the gear's GearDefenceLoss
+    std::uint8_t GearByte19 = 0;      // the gear's byte property 19
+    std::uint8_t DefenceLoss = 0;     // the gear's GearDefenceLoss
     std::uint8_t LevelFourChance = 0; // 0-99
     std::uint16_t WarningBits = 0;
     std::uint8_t Word17High = 0; // bit 15 of the gear's word property 17, as 0 or 1
@@ -686,10 +686,27 @@ class FBattleRulesState
     // Character 4's closing of its panel when its attack is cancelled: HudPanel 0, HUD command 31 and,
     // with its command pending, SpecialFollowUp pushed (a flow task result: 2 pushed, else 1).
     std::uint8_t CloseRequestPanel(std::uint8_t slot);
-    // (attack input: declarations)
+    // A press of face button 4, 6 or 7 on foot, paid from ComboCost: the attack begins, the code goes into
+    // ComboInput and, while ComboArmed, a learned pattern finished by it sets ComboTechnique; pointCheck
+    // tells that the points were checked (HUD command 11).
+    void PressAttack(std::uint8_t slot, std::uint8_t button, bool pointCheck);
 
     // --- Attack input in a gear (GearAttackInput.cpp) -----------------------------------------------------
-    // (gear attack input: declarations)
+    // What the level selection made of a gear press: whether a further level may follow (0 or 1) and
+    // whether the press went into ComboInput.
+    struct FGearLevelChoice
+    {
+        std::uint8_t FurtherLevel = 0;
+        bool Recorded = false;
+    };
+    // A press of attack level 0-2 (the task's Arg takes the selection's answer, State 3): 0 ignored or
+    // refused, 1 carry it out on the task's next run, 2 carry it out now.
+    std::uint8_t PressGearAttack(std::uint8_t slot, std::uint8_t level, FBattleFlowTask& task);
+    // Sets ComboTechnique for the level (255: gear level 4's opening) and records it when it starts or
+    // continues a pair.
+    FGearLevelChoice SelectGearLevel(std::uint8_t slot, std::uint8_t level);
+    // Carries the chosen gear attack out and pays its fuel; further is the selection's answer.
+    void FireGearAttack(std::uint8_t slot, std::uint8_t further);
 
     // --- Battle set-up (BattleSetUpSteps.cpp) ------------------------------------------------------------
 
