@@ -582,6 +582,31 @@ void FBattleRulesState::PressAttack(std::uint8_t slot, std::uint8_t button, bool
         SendHudCommand(HudPressCounted, slot);
 }
 
+void FBattleRulesState::StartActionPlayback(std::uint8_t slot)
+{
+    if (slot >= BattleSlotCount)
+    {
+        SetFault(EBattleFault::BadSlot);
+        return;
+    }
+    SendHudCommand(HudMemberActs, slot);
+    const std::uint8_t target = Target[slot];
+    PointRecordsAt(slot, target);
+    SoundAllowed = 0;
+    const bool routeKind = BuildMoveRoute(slot, target);
+    if (HasFault())
+        return;
+    const std::uint8_t next = NextInTurnOrder(slot);
+    if (Show != nullptr)
+        Show->StartPlayback(routeKind ? 1 : 0, slot, target, next);
+}
+
+void FBattleRulesState::ResumeAttackInput() noexcept
+{
+    SoundAllowed = 1;
+    AttackMoved = 0;
+}
+
 std::uint8_t ApproachTargetTask(FBattleRulesState& s, FBattleFlowTask& task)
 {
     const std::uint8_t m = s.Flow.FlowActor;
@@ -595,23 +620,15 @@ std::uint8_t ApproachTargetTask(FBattleRulesState& s, FBattleFlowTask& task)
     {
         if (!gearAttack)
             s.SoundAllowed = 0;
-        s.SendHudCommand(HudMemberActs, m);
-        const std::uint8_t target = s.Target[m];
-        s.PointRecordsAt(m, target);
-        s.SoundAllowed = 0;
-        const bool routeKind = s.BuildMoveRoute(m, target);
+        s.StartActionPlayback(m);
         if (s.HasFault())
             return Done;
-        const std::uint8_t next = s.NextInTurnOrder(m);
-        if (s.Show != nullptr)
-            s.Show->StartPlayback(routeKind ? 1 : 0, m, target, next);
         task.State = 1;
     }
     if (s.Show != nullptr && s.Show->IsBusy())
         return Yield;
 
-    s.SoundAllowed = 1;
-    s.AttackMoved = 0;
+    s.ResumeAttackInput();
     s.AttackTarget = s.Target[m];
     s.OrderDefaultTargets(m);
     if (std::find(s.DefaultTargets.begin(), s.DefaultTargets.end(), s.AttackTarget) == s.DefaultTargets.end())

@@ -62,7 +62,16 @@ FFlowTaskTable MakeStandardFlowTasks() noexcept
     table[static_cast<std::size_t>(EBattleFlowTask::MemberCommand)] = &MemberCommandTask;
     table[static_cast<std::size_t>(EBattleFlowTask::FootCombo)] = &FootComboTask;
     table[static_cast<std::size_t>(EBattleFlowTask::GearCombo)] = &GearComboTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::AutoAction)] = &AutoActionTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::ItemList)] = &ItemListTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::EtherList)] = &EtherListTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::GearSpecialList)] = &GearSpecialListTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::ComboChain)] = &ComboChainTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::ChooseTarget)] = &ChooseTargetTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::UseEther)] = &UseEtherTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::UseItem)] = &UseItemTask;
     table[static_cast<std::size_t>(EBattleFlowTask::ApproachTarget)] = &ApproachTargetTask;
+    table[static_cast<std::size_t>(EBattleFlowTask::BoardGear)] = &BoardGearTask;
     table[static_cast<std::size_t>(EBattleFlowTask::SpecialRequest)] = &SpecialRequest;
     table[static_cast<std::size_t>(EBattleFlowTask::SpecialFollowUp)] = &SpecialFollowUp;
     return table;

@@ -58,8 +58,6 @@ std::uint16_t FBattleRulesState::MaskLearnable(std::int32_t member, std::uint16_
     return static_cast<std::uint16_t>(mask & GetLearnableMask(member, GrowthTable));
 }
 
-void FBattleRulesState::StepListScroll() {}
-
 void FBattleRulesState::StepEventTimers() {}
 
 bool FBattleRulesState::AdvanceResultTallies()

@@ -368,14 +368,22 @@ using FFlowTaskBody = std::uint8_t (*)(FBattleRulesState& state, FBattleFlowTask
 // The bodies by kind (entry 0 and missing kinds are null: such an entry is dropped); Wait is the run
 // loop's own.
 using FFlowTaskTable = std::array<FFlowTaskBody, 16>;
-// The bodies built so far: MemberCommand, FootCombo, GearCombo, SpecialRequest, SpecialFollowUp and
-// ApproachTarget.
+// Every kind's body but Wait, which the run loop keeps itself.
 const FFlowTaskTable& StandardFlowTasks() noexcept;
 // The bodies by their files: the command ring's, the attack input's on foot and in a gear.
 std::uint8_t MemberCommandTask(FBattleRulesState& state, FBattleFlowTask& task);
 std::uint8_t ApproachTargetTask(FBattleRulesState& state, FBattleFlowTask& task);
 std::uint8_t FootComboTask(FBattleRulesState& state, FBattleFlowTask& task);
 std::uint8_t GearComboTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t ChooseTargetTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t EtherListTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t ItemListTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t GearSpecialListTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t UseEtherTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t UseItemTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t ComboChainTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t BoardGearTask(FBattleRulesState& state, FBattleFlowTask& task);
+std::uint8_t AutoActionTask(FBattleRulesState& state, FBattleFlowTask& task);
 
 // The counter number (0-13) of a status group's bits, or NoStatusCounter.
 inline constexpr std::uint8_t NoStatusCounter = 15;
@@ -647,9 +655,9 @@ class FBattleRulesState
     std::uint16_t MaskLearnable(std::int32_t member, std::uint16_t mask) const noexcept;
     // The character options as the battle reads them (BattleCharacterOptions over CharacterOptionBytes).
     FTextCodeOptions GetCharacterOptions() const noexcept;
-    // The steps the input wait makes each frame for the item and ether lists' scroll, the battle events'
-    // timers and the result screen's tallies (true while the tallies still move). They are the lists',
-    // the events' and the battle end's own; until those rules are in, they do nothing.
+    // The steps the input wait makes each frame for the item and ether lists' scroll (BattleLists.cpp),
+    // the battle events' timers and the result screen's tallies (true while the tallies still move). The
+    // last two are the events' and the battle end's own; until those rules are in, they do nothing.
     void StepListScroll();
     void StepEventTimers();
     bool AdvanceResultTallies();
@@ -707,6 +715,54 @@ class FBattleRulesState
     FGearLevelChoice SelectGearLevel(std::uint8_t slot, std::uint8_t level);
     // Carries the chosen gear attack out and pays its fuel; further is the selection's answer.
     void FireGearAttack(std::uint8_t slot, std::uint8_t further);
+
+    // The approach or action playback of a slot: HUD command 5, the records pointed at it and its Target,
+    // SoundAllowed 0, and the show's playback with the route's kind and the slot that acts next.
+    void StartActionPlayback(std::uint8_t slot);
+    // SoundAllowed 1, and the attacker moves to its target's cell again at its next press.
+    void ResumeAttackInput() noexcept;
+
+    // --- Target selection (TargetSelection.cpp) ---------------------------------------------------------
+    // Fills DefaultTargets (255 past the count), DefaultTargetCount and TargetCandidatesMask with one side
+    // (mode 0 the enemies, 1 the party, 2 both, the party first when partyFirst); the first candidate, 255
+    // when none.
+    std::uint8_t BuildSideList(std::uint8_t mode, bool downAllowed, bool partyFirst);
+    // The candidates of a targeting request, and TargetCursor.
+    void BuildTargetList(std::uint16_t flags, std::uint8_t actor, std::uint8_t allEnemies);
+    // Stores the request and pushes ChooseTarget; the push's result.
+    std::uint8_t PushChooseTarget(std::uint16_t flags, std::uint8_t actor, std::uint8_t allEnemies);
+    // A record of kind 243 with the bits of the enemies of the mask that counter, when any does.
+    void AddCounterRecord(std::uint16_t targets, std::uint8_t actor);
+    // RecordAiHit for each enemy of TargetMask.
+    void ReactToHits(std::uint8_t actor);
+    // (target selection: declarations)
+
+    // --- The ether, item and special lists (BattleLists.cpp) ---------------------------------------------
+    // The member's ether record: slot x 38 + 22 + index on foot, slot x 42 + 135 + index in its gear; a
+    // rejected number is fault 4 and an empty record.
+    const FAbilityRecord& EtherRecord(std::uint8_t slot, std::uint32_t index);
+    // The list cursor moved by FlowChoice over a window of `window` entries of `count`.
+    void MoveListCursor(std::uint8_t window, std::uint8_t count);
+    // (lists: declarations)
+
+    // --- Items and their effects (ItemEffects.cpp) ---------------------------------------------------------
+    void ApplyItem(std::uint8_t actor, std::uint16_t targets, std::uint32_t item);
+    void ApplyItemEffect(std::uint8_t actor, std::uint8_t slot, const FItemRecord& item);
+    void SetItemStatusCounters(std::uint8_t user, std::uint8_t slot, std::uint8_t group, std::uint16_t bits,
+                               std::uint8_t turns);
+    // (item effects: declarations)
+
+    // --- Technique chains (TechniqueChains.cpp)
+    // ------------------------------------------------------------- One input step of the chain editor; 1, or
+    // the push's result when it starts target selection.
+    std::uint8_t EditChain(FBattleFlowTask& task, std::uint8_t slot);
+    // (technique chains: declarations)
+
+    // --- Gear boarding and automatic actions (GearBoarding.cpp, AutoAction.cpp) ---------------------------
+    void AllocGearPlace(std::uint8_t slot);
+    void PrepareBoarding(std::uint8_t slot);
+    void FinishBoarding(std::uint8_t slot);
+    // (boarding and automatic actions: declarations)
 
     // --- Battle set-up (BattleSetUpSteps.cpp) ------------------------------------------------------------
 
@@ -888,7 +944,20 @@ class FBattleRulesState
     std::uint8_t ComboArmed = 0;      // presses that may finish a learned combo; a gear press continues
     std::uint8_t GearAttacksDone = 0; // gear presses carried out this turn
     std::uint8_t GearPressed = 0;     // set by each gear press; the show watches it
-    std::array<std::uint8_t, 13> TurnStateReserved{};
+    // The technique chain's work area (TechniqueChains.cpp): the cursor (0-6 the technique rows, 7 the
+    // done position), the chosen count, the points still to spend, the candidates (technique numbers, 255
+    // empty) and their costs, the chosen techniques with their costs and cursor rows, the editor's result
+    // (0 choosing, 1 go, 2 leave) and whether the editor is on screen.
+    std::uint8_t ChainCursor = 0;
+    std::uint8_t ChainCount = 0;
+    std::uint8_t ChainPoints = 0;
+    std::array<std::uint8_t, 7> ChainCandidates{};
+    std::array<std::uint8_t, 7> ChainCosts{};
+    std::array<std::uint8_t, 7> ChainChosenCosts{};
+    std::uint8_t ChainResult = 0;
+    std::array<std::uint8_t, 7> Chain{};
+    std::array<std::uint8_t, 7> ChainRows{};
+    std::uint8_t ChainShown = 0;
     FBattleFlowBlock Flow;
     FBattleFlowTail FlowTail;
     // The first two 16-bit words of each party member's party record.
@@ -915,7 +984,37 @@ class FBattleRulesState
     std::uint16_t RestartClockMask = 0;
     // Per slot, the slot it aims at (255 none).
     std::array<std::uint8_t, BattleSlotCount> Target{};
-    std::array<std::uint8_t, 62> TurnClockReserved{};
+    // Target selection (TargetSelection.cpp): the choice's targeting flags (the low four bits the aim
+    // mode: 0 one target, 1 every candidate, 2 every candidate on the cursor's place; 0x1000 enemies
+    // only, 0x2000 both sides, neither the party only; 0x4000 the actor itself; 0x8000 only down
+    // combatants), its actor, a request for every valid enemy, the slot under the cursor (255 none), the
+    // candidates' and the chosen slots' masks, the result (0 choosing, 1 cancelled, 2 confirmed) and the
+    // last choice seen (254 at the start). The candidates themselves are DefaultTargets.
+    std::uint16_t TargetFlags = 0;
+    std::uint8_t TargetActor = 0;
+    std::uint8_t TargetAllEnemies = 0;
+    std::uint8_t TargetCursor = 0;
+    std::uint16_t TargetCandidatesMask = 0;
+    std::uint16_t TargetChosenMask = 0;
+    std::uint8_t TargetResult = 0;
+    std::uint8_t TargetLastInput = 0;
+    // The lists (BattleLists.cpp): the cursor's place in the visible window and the window's first row
+    // (two entries a row), the result (2 choosing, 1 chosen, 0 cancelled), the scroll animation's value
+    // and mode (0 none, 1 and 3 down, 2 and 4 up), the item list's refresh bytes, and the choice: the
+    // ether index, item number or special + 16, the item's row and column, and its targets.
+    std::uint8_t ListPos = 0;
+    std::uint8_t ListRow = 0;
+    std::uint8_t ListResult = 0;
+    std::uint16_t ListScroll = 0;
+    std::uint8_t ListScrollMode = 0;
+    std::uint8_t ListRefresh = 0;
+    std::uint8_t ListRefreshArg = 0;
+    std::uint8_t ListRefreshMode = 0;
+    std::uint8_t ChosenEntry = 0;
+    std::uint8_t ChosenItemRow = 0;
+    std::uint8_t ChosenItemColumn = 0;
+    std::uint16_t ChosenTargets = 0;
+    std::array<std::uint8_t, 10> TurnClockReserved{};
     std::uint8_t ActionActor = 0;
     std::uint8_t ActionIndex = 0;
 
