@@ -363,11 +363,7 @@ std::uint8_t FBattleRulesState::ShowAttackDirections(std::uint8_t slot)
     const std::uint16_t targetBit = SlotBit(AttackTarget);
     SetFocusMask(targetBit);
     SetTargetMarker(targetBit);
-    std::uint16_t directions = 0;
-    for (std::uint8_t d = 0; d <= LastDirectionChoice; ++d)
-        if (NearestTargetInDirection(AttackTarget, d) != AttackTarget)
-            directions = static_cast<std::uint16_t>(directions | (1u << d));
-    SendHudCommand(HudDirections, slot, directions);
+    SendHudCommand(HudDirections, slot, CandidateDirections(AttackTarget));
     if (SavedGearLevel != RaisedGearLevel && MemberCharacter(*this, slot) == RequestingCharacter &&
         Flow.HudPanel == 0)
         return PushFlowTask(static_cast<std::uint8_t>(EBattleFlowTask::SpecialRequest));

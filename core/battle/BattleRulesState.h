@@ -735,7 +735,8 @@ class FBattleRulesState
     void AddCounterRecord(std::uint16_t targets, std::uint8_t actor);
     // RecordAiHit for each enemy of TargetMask.
     void ReactToHits(std::uint8_t actor);
-    // (target selection: declarations)
+    // The directions 0-3 (bit d) in which NearestTargetInDirection finds another candidate than the slot.
+    std::uint16_t CandidateDirections(std::uint8_t slot);
 
     // --- The ether, item and special lists (BattleLists.cpp) ---------------------------------------------
     // The member's ether record: slot x 38 + 22 + index on foot, slot x 42 + 135 + index in its gear; a
@@ -752,9 +753,9 @@ class FBattleRulesState
                                std::uint8_t turns);
     // (item effects: declarations)
 
-    // --- Technique chains (TechniqueChains.cpp)
-    // ------------------------------------------------------------- One input step of the chain editor; 1, or
-    // the push's result when it starts target selection.
+    // --- Technique chains (TechniqueChains.cpp) ------------------------------------------------------------
+    // One input step of the chain editor by FlowChoice, then the task's state 5; 1, or the push's result
+    // (task state 4) when it starts target selection.
     std::uint8_t EditChain(FBattleFlowTask& task, std::uint8_t slot);
     // (technique chains: declarations)
 
@@ -1014,7 +1015,11 @@ class FBattleRulesState
     std::uint8_t ChosenItemRow = 0;
     std::uint8_t ChosenItemColumn = 0;
     std::uint16_t ChosenTargets = 0;
-    std::array<std::uint8_t, 10> TurnClockReserved{};
+    // Where a boarding member stood on foot (its cell and place there): its gear place takes over Cell
+    // and CellPlace, and the member leaves this position once it is in its gear (GearBoarding.cpp).
+    std::uint8_t BoardingFootCell = 0;
+    std::uint8_t BoardingFootPlace = 0;
+    std::array<std::uint8_t, 8> TurnClockReserved{};
     std::uint8_t ActionActor = 0;
     std::uint8_t ActionIndex = 0;
 
