@@ -7,6 +7,7 @@
 // read outside the tables, the records or the state block, leave a fault code but one of the rules' own,
 // or take the flow stack past its four entries.
 
+#include "BattleRulesInput.h"
 #include "FuzzReader.h"
 #include "core/battle/BattleProgram.h"
 #include "core/battle/BattleRules.h"
@@ -20,6 +21,9 @@
 #include <memory>
 
 using namespace Varnoth;
+using Varnoth::Fuzz::ReadCombatant;
+using Varnoth::Fuzz::U16;
+using Varnoth::Fuzz::U8;
 
 namespace
 {
@@ -28,37 +32,6 @@ constexpr std::uint8_t LastFault = static_cast<std::uint8_t>(EBattleFault::ShowS
 constexpr std::array<EBattleFlowTask, 4> FlowBodies{EBattleFlowTask::MemberCommand,
                                                     EBattleFlowTask::FootCombo, EBattleFlowTask::GearCombo,
                                                     EBattleFlowTask::ApproachTarget};
-
-std::uint8_t U8(FFuzzReader& in)
-{
-    return static_cast<std::uint8_t>(in.Byte());
-}
-
-std::uint16_t U16(FFuzzReader& in)
-{
-    return static_cast<std::uint16_t>(in.Word());
-}
-
-void ReadCombatant(FFuzzReader& in, FCombatant& c)
-{
-    c.Kind = U8(in);
-    c.CommandBits = U16(in);
-    for (std::uint16_t& w : c.Char124)
-        w = U16(in);
-    for (std::uint16_t& w : c.Gear124)
-        w = U16(in);
-    c.Gear56 = U16(in);
-    c.Gear58 = U16(in);
-    c.Char80 = U16(in);
-    c.Hp = U16(in);
-    c.HpMax = U16(in);
-    c.Char52 = U16(in);
-    c.Char58 = U16(in);
-    for (std::uint8_t& b : c.Char98)
-        b = U8(in);
-    for (std::uint8_t& b : c.Extra16)
-        b = U8(in);
-}
 
 void ReadTurnBytes(FFuzzReader& in, FBattleRulesState& s)
 {

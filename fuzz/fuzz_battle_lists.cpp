@@ -8,6 +8,7 @@
 // leave a fault code but one of the rules' own, or take the flow stack past its four entries; and an
 // automatic action, with the show idle and the member announced, ends within a bounded count of frames.
 
+#include "BattleRulesInput.h"
 #include "FuzzReader.h"
 #include "core/battle/BattleDataFile.h"
 #include "core/battle/BattleProgram.h"
@@ -22,6 +23,9 @@
 #include <memory>
 
 using namespace Varnoth;
+using Varnoth::Fuzz::ReadCombatant;
+using Varnoth::Fuzz::U16;
+using Varnoth::Fuzz::U8;
 
 namespace
 {
@@ -35,46 +39,6 @@ constexpr std::array<EBattleFlowTask, 9> FlowBodies{
 // The frames an automatic action may take with the show idle: its own five steps, a pushed ether use
 // (three steps) and the waits between them, with room to spare.
 constexpr int AutoActionFrames = 64;
-
-std::uint8_t U8(FFuzzReader& in)
-{
-    return static_cast<std::uint8_t>(in.Byte());
-}
-
-std::uint16_t U16(FFuzzReader& in)
-{
-    return static_cast<std::uint16_t>(in.Word());
-}
-
-void ReadCombatant(FFuzzReader& in, FCombatant& c)
-{
-    c.Kind = U8(in);
-    c.CommandBits = U16(in);
-    for (std::uint16_t& w : c.Char124)
-        w = U16(in);
-    for (std::uint16_t& w : c.Char150)
-        w = U16(in);
-    for (std::uint16_t& w : c.Gear124)
-        w = U16(in);
-    c.Gear56 = U16(in);
-    c.Gear58 = U16(in);
-    c.Gear153 = U8(in);
-    c.GearHp = in.Long();
-    c.GearHpMax = in.Long();
-    c.Char80 = U16(in);
-    c.Char82 = U16(in);
-    c.Hp = U16(in);
-    c.HpMax = U16(in);
-    c.Char52 = U16(in);
-    c.Char54 = U16(in);
-    c.Char56 = U16(in);
-    c.Char58 = U16(in);
-    c.Char160 = U8(in);
-    for (std::uint8_t& b : c.Char98)
-        b = U8(in);
-    for (std::uint8_t& b : c.Extra16)
-        b = U8(in);
-}
 
 void ReadTurnBytes(FFuzzReader& in, FBattleRulesState& s)
 {

@@ -1,0 +1,55 @@
+#pragma once
+
+// What the battle rules' fuzz targets read alike: bytes and words of the input, and a combatant's fields
+// that the member's turn reads (its kind, command locks, status and gear words, fuel, the 32-bit gear HP,
+// points, HP, flags, the kind word and the words after it, its levels and Extra16), in that order.
+
+#include "FuzzReader.h"
+#include "core/battle/Combatant.h"
+
+#include <cstdint>
+
+namespace Varnoth::Fuzz
+{
+
+inline std::uint8_t U8(FFuzzReader& in)
+{
+    return static_cast<std::uint8_t>(in.Byte());
+}
+
+inline std::uint16_t U16(FFuzzReader& in)
+{
+    return static_cast<std::uint16_t>(in.Word());
+}
+
+inline void ReadCombatant(FFuzzReader& in, FCombatant& c)
+{
+    c.Kind = U8(in);
+    c.CommandBits = U16(in);
+    for (std::uint16_t& w : c.Char124)
+        w = U16(in);
+    for (std::uint16_t& w : c.Char150)
+        w = U16(in);
+    for (std::uint16_t& w : c.Gear124)
+        w = U16(in);
+    c.Gear56 = U16(in);
+    c.Gear58 = U16(in);
+    c.Gear153 = U8(in);
+    c.GearHp = in.Long();
+    c.GearHpMax = in.Long();
+    c.Char80 = U16(in);
+    c.Char82 = U16(in);
+    c.Hp = U16(in);
+    c.HpMax = U16(in);
+    c.Char52 = U16(in);
+    c.Char54 = U16(in);
+    c.Char56 = U16(in);
+    c.Char58 = U16(in);
+    c.Char160 = U8(in);
+    for (std::uint8_t& b : c.Char98)
+        b = U8(in);
+    for (std::uint8_t& b : c.Extra16)
+        b = U8(in);
+}
+
+} // namespace Varnoth::Fuzz
