@@ -342,7 +342,8 @@ void FBattleRulesState::MoveAttackTarget(std::uint8_t slot, std::uint8_t directi
     }
     AttackTarget = NearestTargetInDirection(AttackTarget, direction);
     PointRecordsAt(slot, AttackTarget);
-    PlayInputSound(EffectDirection);
+    // The attack input keeps the pad's own input sounds off; the move of the target plays its own.
+    PlaySoundEffect(EffectDirection);
     if (AttackTarget >= BattleSlotCount)
     {
         SetFault(EBattleFault::BadSlot);

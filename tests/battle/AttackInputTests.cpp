@@ -739,6 +739,23 @@ TEST(AttackInputTest, ADirectionBeforeTheFirstPressMovesTheTarget)
     EXPECT_TRUE(s.f.Show.Calls.empty());
 }
 
+TEST(AttackInputTest, ADirectionFrameSoundsWhileInputSoundsAreOff)
+{
+    // Each frame of the attack input turns the pad's input sounds off; the target's move still sounds.
+    FAttackFixture s(5);
+    const FArctangentTable table = Varnoth::Test::MakeTestArctangentTable();
+    s.f->ArctangentTable = &table;
+    s.f.Place(5);
+    s.f->Slots[5].PlaceX = 100;
+    s.f->DefaultTargets[1] = 5;
+    s.f->SoundAllowed = 1;
+    s.Frame(0);
+    EXPECT_EQ(s.f->SoundAllowed, 0);
+    EXPECT_EQ(s.f->AttackTarget, 5);
+    EXPECT_EQ(s.Effects(), (std::vector<std::int64_t>{76}));
+    EXPECT_EQ(s.f->FaultCode, 0);
+}
+
 TEST(AttackInputTest, TheAttackBeginsOncePerTurn)
 {
     struct FCase
