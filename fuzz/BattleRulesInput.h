@@ -6,6 +6,8 @@
 
 #include "FuzzReader.h"
 #include "core/battle/Combatant.h"
+#include "core/state/GameState.h"
+#include "core/state/StateLayout.h"
 
 #include <cstdint>
 
@@ -50,6 +52,19 @@ inline void ReadCombatant(FFuzzReader& in, FCombatant& c)
         b = U8(in);
     for (std::uint8_t& b : c.Extra16)
         b = U8(in);
+}
+
+// Up to eight runs of game-state bytes at offsets the input gives, each cut at the record's end.
+inline void ReadStateRuns(FFuzzReader& in, FGameState& game)
+{
+    const std::uint32_t runs = in.Byte() % 9;
+    for (std::uint32_t r = 0; r < runs; ++r)
+    {
+        const std::uint32_t at = in.Word() % StateLayout::RecordBytes;
+        const std::uint32_t length = in.Byte();
+        for (std::uint32_t i = 0; i < length && at + i < StateLayout::RecordBytes; ++i)
+            game.Record()[at + i] = U8(in);
+    }
 }
 
 } // namespace Varnoth::Fuzz

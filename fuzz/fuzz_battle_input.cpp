@@ -12,7 +12,6 @@
 #include "core/battle/BattleProgram.h"
 #include "core/battle/BattleRules.h"
 #include "core/battle/BattleSetup.h"
-#include "core/state/StateLayout.h"
 #include "tests/support/battle/BattleInputFixture.h"
 #include "tests/support/graphics/ArctangentFixture.h"
 
@@ -116,14 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     for (std::uint8_t& b : program->Record())
         b = U8(in);
     // Up to eight runs of game-state bytes at offsets the input gives.
-    const std::uint32_t runs = in.Byte() % 9;
-    for (std::uint32_t r = 0; r < runs; ++r)
-    {
-        const std::uint32_t at = in.Word() % StateLayout::RecordBytes;
-        const std::uint32_t length = in.Byte();
-        for (std::uint32_t i = 0; i < length && at + i < StateLayout::RecordBytes; ++i)
-            fixture->Game.Record()[at + i] = U8(in);
-    }
+    Fuzz::ReadStateRuns(in, fixture->Game);
 
     // Eleven combatants: presence and in-gear flags, the character's fields, place, slot record, target,
     // countdown.

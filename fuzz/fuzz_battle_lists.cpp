@@ -14,7 +14,6 @@
 #include "core/battle/BattleProgram.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/battle/BattleSetup.h"
-#include "core/state/StateLayout.h"
 #include "tests/support/battle/RulesStateBuilder.h"
 #include "tests/support/graphics/ArctangentFixture.h"
 
@@ -157,14 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
         for (std::uint32_t i = 0; i < length && at + i < FBattleProgram::Bytes; ++i)
             program->Record()[at + i] = U8(in);
     }
-    const std::uint32_t stateRuns = in.Byte() % 9;
-    for (std::uint32_t r = 0; r < stateRuns; ++r)
-    {
-        const std::uint32_t at = in.Word() % StateLayout::RecordBytes;
-        const std::uint32_t length = in.Byte();
-        for (std::uint32_t i = 0; i < length && at + i < StateLayout::RecordBytes; ++i)
-            f.Game.Record()[at + i] = U8(in);
-    }
+    Fuzz::ReadStateRuns(in, f.Game);
 
     // Eleven combatants: presence and in-gear flags, the fields the lists and items read, place, slot
     // record, target.

@@ -33,16 +33,6 @@ constexpr std::uint8_t ApproachTarget = static_cast<std::uint8_t>(EBattleFlowTas
 
 using FPresses = std::array<std::uint8_t, 7>;
 
-FPresses Presses(std::initializer_list<std::uint8_t> codes)
-{
-    FPresses out;
-    out.fill(255);
-    std::size_t i = 0;
-    for (const std::uint8_t c : codes)
-        out[i++] = c;
-    return out;
-}
-
 // A party member in slot 0 (character 0 unless a test changes it) whose attack input is open on foot
 // against the enemy in slot 4, with the turn's points; it already stands at its target's cell.
 struct FAttackFixture
@@ -134,10 +124,10 @@ TEST(AttackInputTest, FindComboNeedsAllSevenBytes)
         std::uint8_t Found;
     };
     const FCase cases[] = {
-        {"the shorter pattern", Presses({2, 3}), 2},
-        {"the first of two equal patterns", Presses({2, 3, 0}), 5},
-        {"a prefix of a pattern", Presses({2}), 13},
-        {"a longer sequence", Presses({2, 3, 0, 0}), 13},
+        {"the shorter pattern", SevenBytes({2, 3}), 2},
+        {"the first of two equal patterns", SevenBytes({2, 3, 0}), 5},
+        {"a prefix of a pattern", SevenBytes({2}), 13},
+        {"a longer sequence", SevenBytes({2, 3, 0, 0}), 13},
         {"differs only in the seventh byte", {2, 2, 2, 2, 2, 2, 3}, 13},
         {"all seven bytes", {2, 2, 2, 2, 2, 2, 2}, 9},
     };
@@ -148,7 +138,7 @@ TEST(AttackInputTest, FindComboNeedsAllSevenBytes)
         EXPECT_EQ(s.f->FindCombo(), c.Found);
     }
     s.f->Program = nullptr;
-    s.f->ComboInput = Presses({2, 3});
+    s.f->ComboInput = SevenBytes({2, 3});
     EXPECT_EQ(s.f->FindCombo(), 13);
 }
 
@@ -410,7 +400,7 @@ TEST(AttackInputTest, APressPaysItsPointsAndIsCarriedOutOnTheNextFrame)
 
         EXPECT_EQ(s.Effects(), (std::vector<std::int64_t>{77}));
         EXPECT_EQ(s.f->ActionPoints, 5 - c.Cost);
-        EXPECT_EQ(s.f->ComboInput, Presses({c.Code}));
+        EXPECT_EQ(s.f->ComboInput, SevenBytes({c.Code}));
         EXPECT_EQ(s.f->AttackStarted, 1);
         EXPECT_EQ(s.f->RingEntry, 5);
         EXPECT_EQ(s.f->RingShown, 5);
@@ -552,14 +542,14 @@ TEST(AttackInputTest, TheArmedLookupTakesTheSequenceWithoutItsNewestPress)
         if (c.Learned)
             s.Learn(0, 3);
         s.f->CommandBlocked[Member][2] = c.CommandTwoBlocked ? 1 : 0;
-        s.f->ComboInput = Presses({2});
+        s.f->ComboInput = SevenBytes({2});
         s.f->ComboLength = 1;
         s.f->ComboArmed = c.Armed;
         s.f->ComboCost = 3;
 
         s.f->PressAttack(Member, 4, true);
         EXPECT_EQ(s.f->ComboTechnique, c.Technique);
-        EXPECT_EQ(s.f->ComboInput, Presses({2, 0}));
+        EXPECT_EQ(s.f->ComboInput, SevenBytes({2, 0}));
         EXPECT_EQ(s.f->ComboLength, 2);
         EXPECT_EQ(s.f->ActionPoints, 2);
     }
@@ -611,12 +601,12 @@ TEST(AttackInputTest, CharacterZerosChainTakesItsRowByPointsAndOpeningButton)
         std::uint8_t Kind;
     };
     const FCase cases[] = {
-        {"9 points take the 7-point row", 9, 6, Presses({2, 2, 2, 2, 0}), 29},
-        {"7 points, button 7", 7, 7, Presses({3, 3, 0}), 30},
-        {"7 points, button 4", 7, 4, Presses({0, 2, 0}), 31},
-        {"2 points take the 3-point row", 2, 4, Presses({0}), 31},
-        {"5 points, button 7", 5, 7, Presses({3, 0}), 30},
-        {"3 points, button 6", 3, 6, Presses({2, 2, 2}), 29},
+        {"9 points take the 7-point row", 9, 6, SevenBytes({2, 2, 2, 2, 0}), 29},
+        {"7 points, button 7", 7, 7, SevenBytes({3, 3, 0}), 30},
+        {"7 points, button 4", 7, 4, SevenBytes({0, 2, 0}), 31},
+        {"2 points take the 3-point row", 2, 4, SevenBytes({0}), 31},
+        {"5 points, button 7", 5, 7, SevenBytes({3, 0}), 30},
+        {"3 points, button 6", 3, 6, SevenBytes({2, 2, 2}), 29},
     };
     for (const FCase& c : cases)
     {
@@ -653,7 +643,7 @@ TEST(AttackInputTest, CharacterZeroWithOptionThreeSpendsAllPointsOnTheChain)
     EXPECT_EQ(s.f->ComboOpenButton, 7);
     EXPECT_FALSE(s.SentHud(11));
     s.Frame(8);
-    EXPECT_EQ(s.f->ComboInput, Presses({3, 3, 0}));
+    EXPECT_EQ(s.f->ComboInput, SevenBytes({3, 3, 0}));
     // The opening record and the chain merged into one.
     EXPECT_EQ(s.CountedKinds(), (std::vector<std::uint8_t>{253, 30}));
     EXPECT_EQ(s.f->Countdown[Member], 100);

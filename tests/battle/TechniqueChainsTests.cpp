@@ -32,16 +32,6 @@ constexpr std::uint8_t ToDone = 6;
 
 using FSeven = std::array<std::uint8_t, 7>;
 
-FSeven Seven(std::initializer_list<std::uint8_t> values)
-{
-    FSeven out;
-    out.fill(255);
-    std::size_t i = 0;
-    for (const std::uint8_t v : values)
-        out[i++] = v;
-    return out;
-}
-
 struct FHud
 {
     std::int64_t Command = 0;
@@ -131,10 +121,11 @@ TEST(TechniqueChainTest, OpeningListsTheLearnedTechniquesWithTheirPrices)
         FSeven Costs;
     };
     const FCase cases[] = {
-        {"nothing learned: an empty chain", 0x0000, Seven({}), Seven({})},
-        {"learned ones close up in order", 0x8000 | 0x2000 | 0x0200, Seven({0, 2, 6}), Seven({10, 12, 16})},
-        {"all seven", 0xFE00, Seven({0, 1, 2, 3, 4, 5, 6}), Seven({10, 11, 12, 13, 14, 15, 16})},
-        {"bits past technique 6 are no technique", 0x01FF, Seven({}), Seven({})},
+        {"nothing learned: an empty chain", 0x0000, SevenBytes({}), SevenBytes({})},
+        {"learned ones close up in order", 0x8000 | 0x2000 | 0x0200, SevenBytes({0, 2, 6}),
+         SevenBytes({10, 12, 16})},
+        {"all seven", 0xFE00, SevenBytes({0, 1, 2, 3, 4, 5, 6}), SevenBytes({10, 11, 12, 13, 14, 15, 16})},
+        {"bits past technique 6 are no technique", 0x01FF, SevenBytes({}), SevenBytes({})},
     };
     for (const FCase& c : cases)
     {
@@ -147,7 +138,7 @@ TEST(TechniqueChainTest, OpeningListsTheLearnedTechniquesWithTheirPrices)
 
         EXPECT_EQ(s.f->ChainCandidates, c.Candidates);
         EXPECT_EQ(s.f->ChainCosts, c.Costs);
-        EXPECT_EQ(s.f->Chain, Seven({}));
+        EXPECT_EQ(s.f->Chain, SevenBytes({}));
         EXPECT_EQ(s.f->ChainPoints, 9);
         EXPECT_EQ(s.f->ChainCount, 0);
         EXPECT_EQ(s.f->RingOpening, 0);
@@ -190,7 +181,7 @@ TEST(TechniqueChainTest, EditorMovesTheCursor)
     {
         SCOPED_TRACE(testing::Message() << "cursor " << int{c.Cursor} << ", choice " << int{c.Choice});
         FChainFixture s;
-        s.f->ChainCandidates = Seven({});
+        s.f->ChainCandidates = SevenBytes({});
         s.f->ChainCursor = c.Cursor;
         s.f->Flow.FlowChoice = c.Choice;
         FBattleFlowTask task{ComboChain, 3, 0};
@@ -208,10 +199,10 @@ TEST(TechniqueChainTest, PicksArePaidFromThePoolAndTakenBack)
     FChainFixture s;
     s.f->ChainPoints = 5;
     s.f->ChainCount = 0;
-    s.f->ChainCandidates = Seven({0, 2, 5});
-    s.f->ChainCosts = Seven({3, 2, 6});
-    s.f->Chain = Seven({});
-    s.f->ChainRows = Seven({});
+    s.f->ChainCandidates = SevenBytes({0, 2, 5});
+    s.f->ChainCosts = SevenBytes({3, 2, 6});
+    s.f->Chain = SevenBytes({});
+    s.f->ChainRows = SevenBytes({});
     struct FStep
     {
         const char* Name;
@@ -223,15 +214,15 @@ TEST(TechniqueChainTest, PicksArePaidFromThePoolAndTakenBack)
         std::uint8_t Result;
     };
     const FStep steps[] = {
-        {"pick row 0", 0, Confirm, 2, Seven({0}), Seven({0}), 0},
-        {"a price above the points is refused", 2, Confirm, 2, Seven({0}), Seven({0}), 0},
-        {"an empty row is refused", 3, Confirm, 2, Seven({0}), Seven({0}), 0},
-        {"pick row 1 with the last two points", 1, Confirm, 0, Seven({0, 2}), Seven({0, 1}), 0},
-        {"no points left", 1, Confirm, 0, Seven({0, 2}), Seven({0, 1}), 0},
-        {"take row 1 back", 4, Cancel, 2, Seven({0}), Seven({0}), 0},
-        {"row 0 again costs 3 of the 2 left", 0, Confirm, 2, Seven({0}), Seven({0}), 0},
-        {"take row 0 back", 6, Cancel, 5, Seven({}), Seven({}), 0},
-        {"nothing to take back leaves", 6, Cancel, 5, Seven({}), Seven({}), 2},
+        {"pick row 0", 0, Confirm, 2, SevenBytes({0}), SevenBytes({0}), 0},
+        {"a price above the points is refused", 2, Confirm, 2, SevenBytes({0}), SevenBytes({0}), 0},
+        {"an empty row is refused", 3, Confirm, 2, SevenBytes({0}), SevenBytes({0}), 0},
+        {"pick row 1 with the last two points", 1, Confirm, 0, SevenBytes({0, 2}), SevenBytes({0, 1}), 0},
+        {"no points left", 1, Confirm, 0, SevenBytes({0, 2}), SevenBytes({0, 1}), 0},
+        {"take row 1 back", 4, Cancel, 2, SevenBytes({0}), SevenBytes({0}), 0},
+        {"row 0 again costs 3 of the 2 left", 0, Confirm, 2, SevenBytes({0}), SevenBytes({0}), 0},
+        {"take row 0 back", 6, Cancel, 5, SevenBytes({}), SevenBytes({}), 0},
+        {"nothing to take back leaves", 6, Cancel, 5, SevenBytes({}), SevenBytes({}), 2},
     };
     for (const FStep& step : steps)
     {
@@ -256,10 +247,10 @@ TEST(TechniqueChainTest, AChainHoldsSevenAtMost)
 {
     FChainFixture s;
     s.f->ChainPoints = 20;
-    s.f->ChainCandidates = Seven({3});
-    s.f->ChainCosts = Seven({2});
-    s.f->Chain = Seven({});
-    s.f->ChainRows = Seven({});
+    s.f->ChainCandidates = SevenBytes({3});
+    s.f->ChainCosts = SevenBytes({2});
+    s.f->Chain = SevenBytes({});
+    s.f->ChainRows = SevenBytes({});
     s.f->Flow.FlowChoice = Confirm;
     FBattleFlowTask task{ComboChain, 3, 0};
     for (int pick = 0; pick < 8; ++pick)
@@ -450,10 +441,10 @@ TEST(TechniqueChainTest, WalkRecordsTheChainOrStopsAtAFullList)
          {9, 7, 13},
          true,
          0},
-        {"a countering target's record first", true, 0, Seven({1, 4}), {243, 8, 11}, true, 0},
-        {"the list fills on the second technique", false, 30, Seven({0, 2, 1}), {7, 9}, false, 16},
-        {"the counter record takes the last place", true, 31, Seven({0}), {243}, false, 16},
-        {"an empty chain closes at once", false, 0, Seven({}), {}, true, 0},
+        {"a countering target's record first", true, 0, SevenBytes({1, 4}), {243, 8, 11}, true, 0},
+        {"the list fills on the second technique", false, 30, SevenBytes({0, 2, 1}), {7, 9}, false, 16},
+        {"the counter record takes the last place", true, 31, SevenBytes({0}), {243}, false, 16},
+        {"an empty chain closes at once", false, 0, SevenBytes({}), {}, true, 0},
     };
     for (const FCase& c : cases)
     {
@@ -512,10 +503,10 @@ TEST(TechniqueChainTest, BadSlotsAreFaults)
         std::uint8_t Fault;
     };
     const FCase cases[] = {
-        {"an actor past the party", 3, 0, Enemy, Seven({}), 11},
-        {"a chain target past slot 10", Member, 8, 11, Seven({0}), 11},
-        {"a target cursor of none", Member, 7, 255, Seven({0}), 11},
-        {"a chain entry that is no technique", Member, 8, Enemy, Seven({7}), 4},
+        {"an actor past the party", 3, 0, Enemy, SevenBytes({}), 11},
+        {"a chain target past slot 10", Member, 8, 11, SevenBytes({0}), 11},
+        {"a target cursor of none", Member, 7, 255, SevenBytes({0}), 11},
+        {"a chain entry that is no technique", Member, 8, Enemy, SevenBytes({7}), 4},
     };
     for (const FCase& c : cases)
     {

@@ -90,4 +90,15 @@ std::uint16_t& StatusWordProperty(FCombatant& c, std::size_t property)
     return c.Char124.at(property - 2);
 }
 
+std::array<std::uint8_t, 7> SevenBytes(std::initializer_list<std::uint8_t> values)
+{
+    std::array<std::uint8_t, 7> out;
+    out.fill(255);
+    std::size_t i = 0;
+    for (const std::uint8_t v : values)
+        if (i < out.size())
+            out[i++] = v;
+    return out;
+}
+
 } // namespace Varnoth::Test

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,10 @@ constexpr FRoll Above(std::uint32_t r)
 // wanted.
 std::uint32_t SeedRolling(const std::vector<FRoll>& rolls);
 std::uint32_t SeedDrawing(std::uint32_t wanted);
+
+// Seven bytes as the combo input and the technique chain keep them: the values given, then 255 (empty);
+// values past the seventh are dropped.
+std::array<std::uint8_t, 7> SevenBytes(std::initializer_list<std::uint8_t> values);
 
 // The status words by their word-property numbers 2 to 11 (Char124 words 0 to 9).
 std::uint16_t& StatusWordProperty(FCombatant& c, std::size_t property);
