@@ -25,6 +25,7 @@ namespace
 using Test::FBattleProgramBuilder;
 using Test::FListenerCall;
 using Test::FRulesFixture;
+using Test::SevenBytes;
 
 constexpr std::uint8_t Member = 0;
 constexpr std::uint8_t Enemy = 4;

@@ -19,6 +19,7 @@ namespace
 
 using Test::FListenerCall;
 using Test::FRulesFixture;
+using Test::SevenBytes;
 
 constexpr std::uint8_t Member = 0;
 constexpr std::uint8_t Enemy = 4;
