@@ -5,6 +5,7 @@
 // points, HP, flags, the kind word and the words after it, its levels and Extra16), in that order.
 
 #include "FuzzReader.h"
+#include "core/battle/BattleRulesState.h"
 #include "core/battle/Combatant.h"
 #include "core/state/GameState.h"
 #include "core/state/StateLayout.h"
@@ -65,6 +66,39 @@ inline void ReadStateRuns(FFuzzReader& in, FGameState& game)
         for (std::uint32_t i = 0; i < length && at + i < StateLayout::RecordBytes; ++i)
             game.Record()[at + i] = U8(in);
     }
+}
+
+// Eleven combatants: presence and in-gear flags (bits 0 and 1 of a byte), the combatant's fields, the
+// slot's character, cell, place, hidden byte, 32-bit HP flag and position, its slot record, target,
+// countdown, its start and its turn-order byte; then the three party members' characters.
+inline void ReadCombatantSlots(FFuzzReader& in, FBattleRulesState& s)
+{
+    for (std::size_t k = 0; k < BattleSlotCount; ++k)
+    {
+        const std::uint32_t flags = in.Byte();
+        s.SlotPresent[k] = flags & 1;
+        FCombatant& c = s.Combatants[k];
+        ReadCombatant(in, c);
+        c.GearState() = static_cast<std::uint8_t>((c.GearState() & 0x7F) | ((flags & 2) != 0 ? 0x80 : 0));
+        FBattleSlot& slot = s.Slots[k];
+        slot.Character = U8(in);
+        slot.Cell = U8(in);
+        slot.CellPlace = U8(in);
+        slot.Hidden = U8(in);
+        slot.GearFlag = U8(in);
+        slot.PlaceX = static_cast<std::int16_t>(in.Word());
+        slot.PlaceZ = static_cast<std::int16_t>(in.Word());
+        FBattleSlotRecord& record = s.SlotRecords[k];
+        record.StoredPoints = U8(in);
+        record.SlotInGear = U8(in);
+        record.PointsPerTurn = U8(in);
+        s.Target[k] = U8(in);
+        s.Countdown[k] = static_cast<std::int16_t>(in.Word());
+        s.CountdownStart[k] = static_cast<std::int16_t>(in.Word());
+        s.TurnOrder[k] = U8(in);
+    }
+    for (std::uint8_t& member : s.PartyMembers)
+        member = U8(in);
 }
 
 } // namespace Varnoth::Fuzz

@@ -20,7 +20,6 @@
 #include <memory>
 
 using namespace Varnoth;
-using Varnoth::Fuzz::ReadCombatant;
 using Varnoth::Fuzz::U16;
 using Varnoth::Fuzz::U8;
 
@@ -117,32 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     // Up to eight runs of game-state bytes at offsets the input gives.
     Fuzz::ReadStateRuns(in, fixture->Game);
 
-    // Eleven combatants: presence and in-gear flags, the character's fields, place, slot record, target,
-    // countdown.
-    for (std::size_t k = 0; k < BattleSlotCount; ++k)
-    {
-        const std::uint32_t flags = in.Byte();
-        s.SlotPresent[k] = flags & 1;
-        FCombatant& c = s.Combatants[k];
-        ReadCombatant(in, c);
-        c.GearState() = static_cast<std::uint8_t>((c.GearState() & 0x7F) | ((flags & 2) != 0 ? 0x80 : 0));
-        FBattleSlot& slot = s.Slots[k];
-        slot.Character = U8(in);
-        slot.Cell = U8(in);
-        slot.CellPlace = U8(in);
-        slot.Hidden = U8(in);
-        slot.PlaceX = static_cast<std::int16_t>(in.Word());
-        slot.PlaceZ = static_cast<std::int16_t>(in.Word());
-        FBattleSlotRecord& record = s.SlotRecords[k];
-        record.StoredPoints = U8(in);
-        record.SlotInGear = U8(in);
-        record.PointsPerTurn = U8(in);
-        s.Target[k] = U8(in);
-        s.Countdown[k] = static_cast<std::int16_t>(in.Word());
-        s.CountdownStart[k] = static_cast<std::int16_t>(in.Word());
-    }
-    for (std::uint8_t& member : s.PartyMembers)
-        member = U8(in);
+    Fuzz::ReadCombatantSlots(in, s);
     ReadTurnBytes(in, s);
 
     FBattleInputWait& wait = rules.InputWait;

@@ -22,7 +22,6 @@
 #include <memory>
 
 using namespace Varnoth;
-using Varnoth::Fuzz::ReadCombatant;
 using Varnoth::Fuzz::U16;
 using Varnoth::Fuzz::U8;
 
@@ -158,32 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     }
     Fuzz::ReadStateRuns(in, f.Game);
 
-    // Eleven combatants: presence and in-gear flags, the fields the lists and items read, place, slot
-    // record, target.
-    for (std::size_t k = 0; k < BattleSlotCount; ++k)
-    {
-        const std::uint32_t flags = in.Byte();
-        s.SlotPresent[k] = flags & 1;
-        FCombatant& c = s.Combatants[k];
-        ReadCombatant(in, c);
-        c.GearState() = static_cast<std::uint8_t>((c.GearState() & 0x7F) | ((flags & 2) != 0 ? 0x80 : 0));
-        FBattleSlot& slot = s.Slots[k];
-        slot.Character = U8(in);
-        slot.Cell = U8(in);
-        slot.CellPlace = U8(in);
-        slot.Hidden = (flags & 4) != 0 ? 1 : 0;
-        slot.GearFlag = U8(in);
-        slot.PlaceX = static_cast<std::int16_t>(in.Word());
-        slot.PlaceZ = static_cast<std::int16_t>(in.Word());
-        FBattleSlotRecord& record = s.SlotRecords[k];
-        record.StoredPoints = U8(in);
-        record.SlotInGear = static_cast<std::uint8_t>(U8(in) % 4);
-        s.Target[k] = U8(in);
-        s.Countdown[k] = static_cast<std::int16_t>(in.Word());
-        s.TurnOrder[k] = U8(in);
-    }
-    for (std::uint8_t& member : s.PartyMembers)
-        member = U8(in);
+    Fuzz::ReadCombatantSlots(in, s);
 
     // Up to sixteen ability records at the indices the input gives, the items and their lists.
     const std::uint32_t abilities = in.Byte() % 17;
