@@ -2,6 +2,7 @@
 
 #include "core/battle/BattleInput.h"
 
+#include "core/battle/BattleEvents.h"
 #include "core/battle/BattleRules.h"
 #include "core/battle/BattleRulesListener.h"
 #include "core/input/PadQueue.h"
@@ -170,7 +171,7 @@ bool FBattleInputWait::Run(FBattleRules& rules)
             if (Mode == ModeEvent)
             {
                 AnimateHudCursor(rules, ModeEvent);
-                s.StepEventTimers();
+                StepBattleEventTimers(s, false);
             }
             else if (Mode == ModeResult && s.ResultWaitsForInput == 0)
             {
@@ -188,7 +189,7 @@ bool FBattleInputWait::Run(FBattleRules& rules)
                 AnimateHudCursor(rules, Mode);
             if (Mode == ModeTurn)
                 s.StepListScroll();
-            if (Mode == ModeResult && s.AdvanceResultTallies())
+            if (Mode == ModeResult && s.StepTallies())
             {
                 s.SendHudCommand(HudTalliesMove);
                 s.SendHudCommand(HudTalliesShown);

@@ -42,6 +42,11 @@ class FBattleRules
     std::uint8_t SlotCharacter(std::uint8_t slot) const noexcept;
     // The mask limited to the member's learnable entries of the growth table; unchanged without a table.
     std::uint16_t MaskLearnable(std::int32_t member, std::uint16_t mask) const noexcept;
+    // The show's answers to the battle events: instruction 35's exchange is done (actor n's Handshake 1),
+    // and what an event asked of slot n is finished (its SlotBusy entry cleared); n of 16 or more is
+    // ignored.
+    static void MarkSlot(FBattleRulesState& state, std::uint32_t n) noexcept;
+    static void ClearSlotFlag(FBattleRulesState& state, std::uint32_t n) noexcept;
     // What the set-up takes of the console context.
     FBattlePartyContext PartyContext() const noexcept
     {

@@ -18,7 +18,7 @@ class FDiscFileIndex;
 class FGameState;
 class FBattleProgram;
 class IBattleRulesListener;
-class FConsoleHostBlock;
+class FConsoleContext;
 class FPadQueue;
 struct FPlayTime;
 // The battle files of the game, and the battle events' archive among them.
@@ -36,7 +36,8 @@ struct FBattleRulesLinks
     FGameState* GameState = nullptr;
     // The console context's sixteen shared battle words (FGameRecord::ScriptWords).
     std::array<std::uint16_t, 16>* ScriptWords = nullptr;
-    FConsoleHostBlock* HostBlock = nullptr;
+    // The console context: its notice list takes the rules' notices.
+    FConsoleContext* HostBlock = nullptr;
     std::uint32_t* RandomSeed = nullptr;
     // The pad device's first 16-bit word, its button word: the rules read only that.
     const std::uint16_t* PadButtons = nullptr;

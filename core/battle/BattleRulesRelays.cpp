@@ -1,10 +1,12 @@
-// The rules' calls to the show that the input, the ring and the attack input share, and the party
-// record's command words as those rules read them.
+// The rules' calls to the show that the input, the ring and the attack input share, the party record's
+// command words as those rules read them, and the checked reads of the game state and the growth table
+// that the battle end and the experience rules make.
 
 #include "core/battle/BattleRulesListener.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameStateBytes.h"
 #include "core/state/LearningProgress.h"
+#include "core/state/StateLayout.h"
 
 namespace Varnoth
 {
@@ -58,11 +60,99 @@ std::uint16_t FBattleRulesState::MaskLearnable(std::int32_t member, std::uint16_
     return static_cast<std::uint16_t>(mask & GetLearnableMask(member, GrowthTable));
 }
 
-void FBattleRulesState::StepEventTimers() {}
-
-bool FBattleRulesState::AdvanceResultTallies()
+namespace
 {
-    return false;
+
+// Whether `bytes` bytes at `offset` lie inside a block of `size` bytes (64-bit, so nothing wraps).
+bool Inside(std::uint64_t size, std::uint64_t offset, std::uint64_t bytes) noexcept
+{
+    return offset <= size && bytes <= size - offset;
+}
+
+} // namespace
+
+std::uint8_t FBattleRulesState::ReadGameStateByte(std::uint64_t offset)
+{
+    if (!Inside(StateLayout::RecordBytes, offset, 1))
+    {
+        SetFault(EBattleFault::OutsideTable);
+        return 0;
+    }
+    return ReadStateByte(GameState, offset);
+}
+
+std::uint16_t FBattleRulesState::ReadGameStateWord(std::uint64_t offset)
+{
+    if (!Inside(StateLayout::RecordBytes, offset, 2))
+    {
+        SetFault(EBattleFault::OutsideTable);
+        return 0;
+    }
+    return ReadStateWord(GameState, offset);
+}
+
+std::uint32_t FBattleRulesState::ReadGameStateLong(std::uint64_t offset)
+{
+    if (!Inside(StateLayout::RecordBytes, offset, 4))
+    {
+        SetFault(EBattleFault::OutsideTable);
+        return 0;
+    }
+    return ReadStateQuad(GameState, offset);
+}
+
+void FBattleRulesState::WriteGameStateByte(std::uint64_t offset, std::uint8_t value)
+{
+    if (!Inside(StateLayout::RecordBytes, offset, 1))
+        SetFault(EBattleFault::OutsideTable);
+    else
+        WriteStateByte(GameState, offset, value);
+}
+
+void FBattleRulesState::WriteGameStateWord(std::uint64_t offset, std::uint16_t value)
+{
+    if (!Inside(StateLayout::RecordBytes, offset, 2))
+        SetFault(EBattleFault::OutsideTable);
+    else
+        WriteStateWord(GameState, offset, value);
+}
+
+void FBattleRulesState::WriteGameStateLong(std::uint64_t offset, std::uint32_t value)
+{
+    if (!Inside(StateLayout::RecordBytes, offset, 4))
+        SetFault(EBattleFault::OutsideTable);
+    else
+        WriteStateQuad(GameState, offset, value);
+}
+
+std::uint8_t FBattleRulesState::ReadGrowthByte(std::uint64_t offset)
+{
+    if (!Inside(GrowthTable.size(), offset, 1))
+    {
+        SetFault(EBattleFault::OutsideTable);
+        return 0;
+    }
+    return GrowthTable[offset];
+}
+
+std::uint16_t FBattleRulesState::ReadGrowthWord(std::uint64_t offset)
+{
+    if (!Inside(GrowthTable.size(), offset, 2))
+    {
+        SetFault(EBattleFault::OutsideTable);
+        return 0;
+    }
+    return LoadU16Le(GrowthTable.data() + offset);
+}
+
+std::uint32_t FBattleRulesState::ReadGrowthLong(std::uint64_t offset)
+{
+    if (!Inside(GrowthTable.size(), offset, 4))
+    {
+        SetFault(EBattleFault::OutsideTable);
+        return 0;
+    }
+    return LoadU32Le(GrowthTable.data() + offset);
 }
 
 } // namespace Varnoth

@@ -33,7 +33,7 @@ void FBattleRulesState::Reset(const FBattleFormation& formation, FByteSpan scene
 {
     FGameState* const gameState = GameState;
     std::uint32_t* const random = Random;
-    FConsoleHostBlock* const hostBlock = HostBlock;
+    FConsoleContext* const hostBlock = HostBlock;
     IBattleRulesListener* const show = Show;
     const FBattleProgram* const program = Program;
     const FArctangentTable* const arctangentTable = ArctangentTable;

@@ -37,8 +37,7 @@ class FGameState;
 class FBattleProgram;
 struct FBattleSceneFile;
 class IBattleRulesListener;
-// The console context's block that the battle host hands the HUD and the rules (its notice list).
-class FConsoleHostBlock;
+class FConsoleContext;
 
 // The rules' fault codes.
 enum class EBattleFault : std::uint8_t
@@ -284,7 +283,9 @@ struct FBattleFlowBlock
     std::uint8_t QuietTurnStart = 0;
     // Per party member, its command ring as the HUD animates it: 3 opening, 1 open, 0 closed.
     std::array<std::uint8_t, PartySlotCount> RingState{};
-    std::array<std::uint8_t, 81> Reserved{};
+    // Set once the event message window's opening delay has elapsed (the battle events' own byte).
+    std::uint8_t WindowOpened = 0;
+    std::array<std::uint8_t, 80> Reserved{};
 
     friend bool operator==(const FBattleFlowBlock&, const FBattleFlowBlock&) = default;
 };
@@ -641,6 +642,63 @@ class FBattleRulesState
     // The 16-byte battle result from EndFlags and what the battle events left for the battle end.
     std::array<std::uint8_t, 16> MakeBattleResult() const noexcept;
 
+    // --- The battle end's event pass (BattleEnd.cpp) -------------------------------------------------------
+    // From EndFlags: the end-step bytes, the result kind and game-state byte 0, and the end event pass.
+    void PrepareBattleEnd();
+    // With an event script: event variable 0 = 255 and, unless the events ended the battle without
+    // wanting their end pass, EndFlags kept aside and the end pass requested.
+    void StartEndEventPass();
+    // One frame of the end steps (the end pass, the show's end stages, the finish); true while it wants
+    // more frames.
+    bool RunEndEvents();
+
+    // --- The battle end, rewards and the result screen (BattleEnd.cpp) ------------------------------------
+    void BeginBattleEnd();
+    // One frame of the end machine; true while it runs. The mode byte is the game-state record's first.
+    bool RunBattleEnd(FByteSpan growthTable, std::uint8_t mode);
+    // The money, experience and drops; true when the result screen is wanted. The table becomes the
+    // rules' GrowthTable (the host passes its own).
+    bool GiveRewards(FByteSpan growthTable);
+    void AfterBattle();
+    void StoreItemStocks();
+    void CollectDrops();
+    // The item into state list `list` (count bytes and item bytes of GetStateSpan): a held item's count
+    // rises by n to 99 at most, else the first entry whose item byte is 0 takes it; a full list takes
+    // nothing. Past the state's block fault 12.
+    void AddToStateList(std::int32_t list, std::uint8_t item, std::uint8_t count);
+    void FinishTallies();
+    // One frame of the experience count-up; false (TallyRunning cleared) once it has finished.
+    bool StepTallies();
+    void PlayLevelUpSounds();
+    // (battle end: declarations)
+
+    // --- Experience, the growth table and level-ups (Experience.cpp) --------------------------------------
+    enum class EGrowthTrack : std::uint8_t
+    {
+        First,
+        Second,
+    };
+    void SplitExperience();
+    void AddExperience(std::uint8_t character, std::uint32_t experience, std::uint32_t secondExperience);
+    // Raises the level byte at the character record's levelOffset while its to-next value (at
+    // toNextOffset) is used up, running the track's growth for each new level.
+    void RaiseLevels(std::uint8_t character, std::uint32_t levelOffset, std::uint32_t toNextOffset,
+                     std::uint32_t gain, EGrowthTrack growth);
+    void GrowFirstTrack(std::uint8_t character);
+    void GrowSecondTrack(std::uint8_t character);
+    std::uint16_t GrowMaxHp(std::uint32_t row, std::uint16_t value, std::uint32_t level);
+    std::uint16_t GrowStat(std::uint16_t value, std::uint16_t target, std::uint32_t cap, std::uint32_t level);
+    void LearnAfterBattle();
+    // The technique (or ether) learned, 0 when none.
+    std::uint8_t LearnTechnique(std::uint8_t character, std::uint8_t member);
+    std::uint8_t LearnEtherByLevel(std::uint8_t character);
+    // For the row's links from `offset` (n of them, `end` ends them): a set source bit (f) sets target bit
+    // first + i. The words are party-record byte offsets (0, 2, 4, 6).
+    void LinkLearned(std::uint8_t character, std::uint32_t offset, std::uint32_t count, std::uint8_t end,
+                     std::uint32_t sourceWord, std::uint32_t targetWord, std::uint32_t firstBit);
+    void StorePartyValues();
+    // (experience: declarations)
+
     // --- Listener relays and party-record words (BattleRulesRelays.cpp) ----------------------------------
     // Forwarded to the show while one is linked; the input sound only while SoundAllowed is set.
     void SendHudCommand(std::uint8_t command, std::uint16_t a = 0, std::uint16_t b = 0);
@@ -655,12 +713,20 @@ class FBattleRulesState
     std::uint16_t MaskLearnable(std::int32_t member, std::uint16_t mask) const noexcept;
     // The character options as the battle reads them (BattleCharacterOptions over CharacterOptionBytes).
     FTextCodeOptions GetCharacterOptions() const noexcept;
-    // The steps the input wait makes each frame for the item and ether lists' scroll (BattleLists.cpp),
-    // the battle events' timers and the result screen's tallies (true while the tallies still move). The
-    // last two are the events' and the battle end's own; until those rules are in, they do nothing.
+    // The step the input wait makes each frame for the item and ether lists' scroll (BattleLists.cpp).
     void StepListScroll();
-    void StepEventTimers();
-    bool AdvanceResultTallies();
+    // The game state's byte, word and 32-bit value at a record offset (counting the header), for the
+    // battle end and the experience rules: past the record it is fault 12 (0 read, nothing written).
+    std::uint8_t ReadGameStateByte(std::uint64_t offset);
+    std::uint16_t ReadGameStateWord(std::uint64_t offset);
+    std::uint32_t ReadGameStateLong(std::uint64_t offset);
+    void WriteGameStateByte(std::uint64_t offset, std::uint8_t value);
+    void WriteGameStateWord(std::uint64_t offset, std::uint16_t value);
+    void WriteGameStateLong(std::uint64_t offset, std::uint32_t value);
+    // The growth table's byte, 16-bit and 32-bit value at an offset: past the table fault 12 and 0.
+    std::uint8_t ReadGrowthByte(std::uint64_t offset);
+    std::uint16_t ReadGrowthWord(std::uint64_t offset);
+    std::uint32_t ReadGrowthLong(std::uint64_t offset);
 
     // --- Battle input (BattleInput.cpp) -----------------------------------------------------------------
     // The code to use for an input code read from the pad: 8 stays 8; 255 once the battle ends or the turn
@@ -818,7 +884,8 @@ class FBattleRulesState
     // 1-7: links.
     FGameState* GameState = nullptr;
     std::uint32_t* Random = nullptr;
-    FConsoleHostBlock* HostBlock = nullptr;
+    // The console context, whose notice list takes the rules' notices (AddUniqueString); may be none.
+    FConsoleContext* HostBlock = nullptr;
     IBattleRulesListener* Show = nullptr;
     const FBattleProgram* Program = nullptr;
     FByteSpan GrowthTable;
@@ -1052,7 +1119,68 @@ class FBattleRulesState
     std::array<std::uint8_t, BattleSlotCount> RunningTotal32Kind{};
     std::uint8_t Force16 = 0;      // apply the records' 16-bit amounts
     std::uint8_t SoundAllowed = 0; // the show may play the attack's sounds
-    std::array<std::uint8_t, 19> EndBlockReserved{};
+    // The battle end's event pass and end stages (BattleEnd.cpp): the steps run while EndStepRunning is
+    // set; the after-event flag, the EndFlags kept aside during the end pass, the argument of the show's
+    // end stage 1, and the result kind (0 won, 1 escaped, 2 lost, 3 a lost battle handed to the event,
+    // 255 left to the event).
+    std::uint8_t EndStepRunning = 0;
+    std::uint8_t EndStep = 0;
+    std::uint8_t AfterEventFlag = 0;
+    std::uint8_t EndPassKeptFlags = 0;
+    std::uint8_t EndShowArgument = 0;
+    std::uint8_t EndResultKind = 0;
+    // The battle-end machine (BattleEnd.cpp): its state (0-34) and counters, EndFlags kept during the
+    // result screen, whether the screen is wanted, whether the second experience counters count up, and
+    // whether the level-up sounds were requested this battle end.
+    std::uint8_t BattleEnded = 0;
+    std::uint8_t EndRunning = 0;
+    std::uint8_t EndState = 0;
+    std::uint8_t EndLoop = 0;
+    std::uint8_t EndMember = 0;
+    std::uint8_t EndBit = 0;
+    std::uint8_t EndSecondPass = 0;
+    std::uint8_t EndSavedFlags = 0;
+    std::uint8_t RewardsGiven = 0;
+    std::uint8_t ShowSecondCounters = 0;
+    std::uint8_t SoundsPlayed = 0;
+    // What the HUD's result screen shows.
+    std::uint8_t ResultScreenUp = 0;
+    std::uint8_t ResultHeaderShown = 0;
+    std::uint8_t LevelUpShown = 0;
+    std::uint8_t LearnedShown = 0;
+    std::uint8_t DropsShown = 0;
+    std::array<std::uint8_t, 3> PanelShown{};
+    std::uint8_t TallyRunning = 0;
+    std::array<std::uint8_t, 2 * PartySlotCount> TallyDone{};
+    // The rewards: the experience in all, the defeated enemies (bit i: slot i + 3), the money paid, and
+    // the count of quarters the experience loses (the end penalty).
+    std::uint32_t TotalExperience = 0;
+    std::uint8_t DefeatedMask = 0;
+    std::uint32_t MoneyGained = 0;
+    std::uint8_t EndPenalty = 0;
+    // Per party member: the experience of each track still to count up on the screen, the two levels
+    // before the battle and their rises, the seven values the screen shows, and the technique and
+    // level entry learned (0 none). The displayed experience pairs are DisplayBlocks'.
+    std::array<std::uint32_t, PartySlotCount> GainedExperience{};
+    std::array<std::uint32_t, PartySlotCount> GainedSecondExperience{};
+    std::array<std::array<std::uint8_t, 2>, PartySlotCount> LevelsBefore{};
+    std::array<std::array<std::uint8_t, 2>, PartySlotCount> LevelRises{};
+    std::array<std::array<std::uint16_t, 7>, PartySlotCount> ResultValues{};
+    std::array<std::uint8_t, PartySlotCount> LearnedTechnique{};
+    std::array<std::uint8_t, PartySlotCount> LearnedLevelEntry{};
+    // The drops per enemy (item 0 none) and their summary (eight {kind, item, count} entries, count 0
+    // unused).
+    struct FDropEntry
+    {
+        std::uint8_t Kind = 0;
+        std::uint8_t Item = 0;
+        std::uint8_t Count = 0;
+
+        friend bool operator==(const FDropEntry&, const FDropEntry&) = default;
+    };
+    std::array<std::uint8_t, EnemySlotCount> DropItem{};
+    std::array<std::uint8_t, EnemySlotCount> DropKind{};
+    std::array<FDropEntry, EnemySlotCount> DropSummary{};
     std::uint8_t EndFlags = 0;
     std::uint8_t FaultCode = 0;
 };

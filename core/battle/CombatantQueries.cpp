@@ -42,18 +42,6 @@ std::uint16_t SlotBitOf(std::size_t slot) noexcept
     return static_cast<std::uint16_t>(1u << slot);
 }
 
-std::uint32_t ReadStateQuad(const FGameState* state, std::uint64_t offset) noexcept
-{
-    return static_cast<std::uint32_t>(ReadStateWord(state, offset)) |
-           static_cast<std::uint32_t>(ReadStateWord(state, offset + 2)) << 16;
-}
-
-void WriteStateQuad(FGameState* state, std::uint64_t offset, std::uint32_t value) noexcept
-{
-    WriteStateWord(state, offset, static_cast<std::uint16_t>(value));
-    WriteStateWord(state, offset + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
 // The ethers a character may choose on its own, and how many of the top bits the draw picks from.
 struct FAutoEthers
 {

@@ -18,6 +18,9 @@ std::uint8_t ReadStateByte(const FGameState* state, std::uint64_t offset) noexce
 void WriteStateByte(FGameState* state, std::uint64_t offset, std::uint8_t value) noexcept;
 std::uint16_t ReadStateWord(const FGameState* state, std::uint64_t offset) noexcept;
 void WriteStateWord(FGameState* state, std::uint64_t offset, std::uint16_t value) noexcept;
+// A 32-bit value as two words, low word first.
+std::uint32_t ReadStateQuad(const FGameState* state, std::uint64_t offset) noexcept;
+void WriteStateQuad(FGameState* state, std::uint64_t offset, std::uint32_t value) noexcept;
 
 // Where field `field` of character k's, gear g's and party record k's bytes lies, in 64-bit arithmetic
 // that wraps: an index taken from a negative number lands far past the record, where every range check
