@@ -3,8 +3,28 @@
 
 #include "core/battle/BattleEventsArchive.h"
 
+#include "core/assets/ModFileMap.h"
+#include "core/base/Checksums.h"
+#include "core/disc/DiscFileIndex.h"
+#include "core/disc/GameFile.h"
+#include "core/disc/Iso9660.h"
+#include "core/formats/Lzss.h"
+
+#include <utility>
+
 namespace Varnoth
 {
+
+namespace
+{
+
+// The most bytes that all the archive's streams together may unpack to. Each stream is held to the
+// console's RAM by its own size word; this keeps a small file whose many entries each ask for that much
+// from claiming gigabytes. The game's own archive unpacks to a small fraction of it.
+constexpr std::uint64_t MaxBattleEventsUnpackedMiB = 64;
+constexpr std::uint64_t MaxBattleEventsUnpackedBytes = MaxBattleEventsUnpackedMiB << 20;
+
+} // namespace
 
 const FBattleEventCatalogue& BuiltInBattleEventCatalogue()
 {
@@ -19,26 +39,97 @@ std::string MakeBattleEventTextKey(std::uint32_t n)
 
 TResult<FBattleEventsArchive> ParseBattleEventsArchive(FByteSpan bytes)
 {
-    (void)bytes;
-    return FError("the battle events' archive is empty");
+    if (bytes.size() < 4)
+        return FError("the battle events' archive is empty");
+    const std::uint32_t count = LoadU32Le(bytes.data());
+    if (count % 2 != 0 || bytes.size() < 4 + 4 * std::uint64_t{count})
+        return FError("the battle events' archive does not hold pairs of scripts and messages");
+
+    FBytes padded(bytes.begin(), bytes.end());
+    padded.resize(bytes.size() + BattleEventsArchivePadding, 0);
+    const FByteSpan data(padded);
+
+    // Every entry's start and size word first, so that nothing is unpacked from an archive that asks for
+    // more than it may hold.
+    std::vector<std::uint32_t> offsets(count);
+    std::uint64_t unpacked = 0;
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        offsets[k] = LoadU32Le(bytes.data() + 4 + 4 * std::uint64_t{k});
+        if (offsets[k] >= bytes.size())
+            return FError("a battle event's entry starts past its archive");
+        const TResult<std::uint32_t> size = ReadLzssSize(data.subspan(offsets[k]));
+        if (!size)
+            return size.Error();
+        unpacked += *size;
+    }
+    if (unpacked > MaxBattleEventsUnpackedBytes)
+        return MakeError("the battle events' archive unpacks to more than ", MaxBattleEventsUnpackedMiB,
+                         " MiB");
+
+    FBattleEventsArchive archive;
+    archive.Scripts.reserve(count / 2);
+    archive.Messages.reserve(count / 2);
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        TResult<FBytes> entry = DecompressLzss(data.subspan(offsets[k]));
+        if (!entry)
+            return std::move(entry).Error();
+        (k % 2 == 0 ? archive.Scripts : archive.Messages).push_back(std::move(*entry));
+    }
+    return archive;
 }
 
 bool IsKnownEditedEventProgram(const FIso9660& disc, const FDiscFileIndex& index,
                                const FBattleEventCatalogue& catalogue)
 {
-    (void)disc;
-    (void)index;
-    (void)catalogue;
-    return false;
+    if (catalogue.EditedProgramDigest.empty())
+        return false;
+    const FDiscFileRecord* record = index.Find(BattleEventsDirectory, BattleEventProgramFile);
+    if (!record || record->Size <= 0)
+        return false;
+    const TResult<FBytes> program = ReadIndexedFileSectors(disc, *record);
+    const std::uint64_t size = static_cast<std::uint64_t>(record->Size);
+    if (!program || program->size() < size)
+        return false;
+    return Sha1ToHex(ComputeSha1(FByteSpan(*program).first(size))) == catalogue.EditedProgramDigest;
 }
 
 TResult<FBattleEventsArchive> ReadBattleEventsArchive(const FIso9660& disc, const FDiscFileIndex& index,
                                                       const FBattleEventCatalogue& catalogue)
 {
-    (void)disc;
-    (void)index;
-    (void)catalogue;
-    return FError("the disc lacks the battle events' archive");
+    const TResult<FBytes> file =
+        ReadGameFileSectors(disc, index, BattleEventsDirectory, BattleEventsArchiveFile,
+                            "the disc lacks the battle events' archive");
+    if (!file)
+        return file.Error();
+    TResult<FBattleEventsArchive> parsed = ParseBattleEventsArchive(*file);
+    if (!parsed)
+        return parsed;
+    FBattleEventsArchive& archive = *parsed;
+
+    const std::shared_ptr<const IModFiles> modFiles = disc.GetModFiles();
+    const auto* modMap = dynamic_cast<const FModFileMap*>(modFiles.get());
+    if (modMap && modMap->GetDialogueWindowsOption() != 0)
+        archive.TextVariant = 1;
+    else if (IsKnownEditedEventProgram(disc, index, catalogue))
+        archive.TextVariant = 2;
+
+    const std::size_t events = archive.Messages.size();
+    archive.MessageOverrides.resize(events);
+    archive.OriginalMessages.resize(events);
+    for (std::size_t k = 0; k < events; ++k)
+    {
+        std::optional<FOverriddenTable> table =
+            ResolveMessage(disc, MakeBattleEventTextKey(static_cast<std::uint32_t>(k)), archive.Messages[k],
+                           EOverrideFit::DiscWindow);
+        if (!table)
+            continue;
+        archive.OriginalMessages[k] = std::move(archive.Messages[k]);
+        archive.Messages[k] = table->TableBytes;
+        archive.MessageOverrides[k] = std::move(table);
+    }
+    return parsed;
 }
 
 } // namespace Varnoth

@@ -629,7 +629,8 @@ class FBattleRulesState
     // One draw: r mod 100 below 50 escapes, and the party is written back; true then.
     bool TryEscape();
     // The party members' HP, EP, felled counts, usage counters and their gears' HP and fuel into the game
-    // state, each capped at the record's maximum; a character number above 10 is fault 12 (stop).
+    // state, each capped at the record's maximum, for the party slots not empty (127 or 255); a character
+    // number above 10 is fault 12 (stop). StorePartyValues is the same write-back after the rewards.
     void WriteBackParty();
     // AutoActionKind and AutoActionIndex for party slot k acting on its own (a character above 10: fault
     // 17).

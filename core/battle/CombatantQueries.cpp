@@ -119,7 +119,8 @@ void FBattleRulesState::WriteBackParty()
 {
     for (std::uint8_t k = 0; k < PartySlotCount; ++k)
     {
-        if (PartyMembers[k] == NoCharacter)
+        // The rewards mark empty slots 255 before the write-back; the escape sees them as 127.
+        if (PartyMembers[k] == NoCharacter || PartyMembers[k] == 0xFF)
             continue;
         FCombatant& member = Combatants[k];
         const std::uint8_t c = member.Kind;

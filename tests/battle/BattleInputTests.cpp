@@ -209,6 +209,7 @@ TEST(BattleInputTest, StartPausesOnlyWhileTheShowIsReadyButAlwaysOnTheResultScre
         f.State().Flow.InputMode = c.Mode;
         f.State().Flow.FlowChoice = 77;
         f.State().ResultWaitsForInput = 1;
+        f.State().Events.AwaitingAdvance = 1; // an event page waits: its timers keep the choice
         f.Show.Ready = c.Ready;
         f.Clock = {10, 20, 30, 1, 0};
         PushPadPress(f.Pads, GameButtons::Start);
@@ -329,6 +330,7 @@ TEST(BattleInputTest, CrossConfirmsOnTheResultScreenAndInBattleEvents)
         f.State().Flow.InputMode = c.Mode;
         f.State().Flow.FlowChoice = 50;
         f.State().ResultWaitsForInput = c.WaitsForInput;
+        f.State().Events.AwaitingAdvance = 1; // an event page waits: its timers keep the choice
         f.Wait().Paused = c.Paused ? 1 : 0;
         for (const std::uint16_t press : c.Presses)
             PushPadPress(f.Pads, press);
