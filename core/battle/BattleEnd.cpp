@@ -607,10 +607,11 @@ bool FBattleRulesState::GiveRewards(FByteSpan growthTable)
 
 void FBattleRulesState::AfterBattle()
 {
-    // A party slot counts as standing while it holds a present member without status A bit 15.
+    // A party slot counts as standing while it holds a present member without status A bit 15 (whatever
+    // its character: the split faults on one past the records).
     bool anyStanding = false;
     for (std::size_t s = 0; s < PartySlotCount; ++s)
-        if (SlotPresent[s] != 0 && PartyMembers[s] <= LastRecordCharacter &&
+        if (SlotPresent[s] != 0 && PartyMembers[s] != EmptyMember && PartyMembers[s] != NoCharacter &&
             (Combatants[s].Status() & DeadBit) == 0)
             anyStanding = true;
     if (!anyStanding)

@@ -555,7 +555,8 @@ std::int32_t RunBattleEventInstruction(FBattleRulesState& state, std::uint8_t ac
         const std::uint32_t x = EventSlotOfCode(state, o[0]);
         const std::uint32_t y = EventSlotOfCode(state, o[1]);
         ClearEventActionRecord(state);
-        if (y >= BattleSlotCount)
+        // Only opcode 69 indexes the record by the second slot; opcode 70 merely passes it to the show.
+        if (opcode == 69 && y >= BattleSlotCount)
         {
             state.SetFault(EBattleFault::PerformanceOverflow);
             return Again;

@@ -10,6 +10,7 @@
 #include "core/disc/Iso9660.h"
 #include "core/formats/Lzss.h"
 
+#include <optional>
 #include <utility>
 
 namespace Varnoth
@@ -50,17 +51,28 @@ TResult<FBattleEventsArchive> ParseBattleEventsArchive(FByteSpan bytes)
     const FByteSpan data(padded);
 
     // Every entry's start and size word first, so that nothing is unpacked from an archive that asks for
-    // more than it may hold.
-    std::vector<std::uint32_t> offsets(count);
+    // more than it may hold. The entries are still taken in order: the first entry whose start or size
+    // word fails ends the archive only after the entries before it have unpacked, so an earlier entry's
+    // unpacking fault is the one reported.
+    std::vector<std::uint32_t> offsets;
+    offsets.reserve(count);
+    std::optional<FError> entryFault;
     std::uint64_t unpacked = 0;
     for (std::uint32_t k = 0; k < count; ++k)
     {
-        offsets[k] = LoadU32Le(bytes.data() + 4 + 4 * std::uint64_t{k});
-        if (offsets[k] >= bytes.size())
-            return FError("a battle event's entry starts past its archive");
-        const TResult<std::uint32_t> size = ReadLzssSize(data.subspan(offsets[k]));
+        const std::uint32_t offset = LoadU32Le(bytes.data() + 4 + 4 * std::uint64_t{k});
+        if (offset >= bytes.size())
+        {
+            entryFault = FError("a battle event's entry starts past its archive");
+            break;
+        }
+        const TResult<std::uint32_t> size = ReadLzssSize(data.subspan(offset));
         if (!size)
-            return size.Error();
+        {
+            entryFault = size.Error();
+            break;
+        }
+        offsets.push_back(offset);
         unpacked += *size;
     }
     if (unpacked > MaxBattleEventsUnpackedBytes)
@@ -68,15 +80,17 @@ TResult<FBattleEventsArchive> ParseBattleEventsArchive(FByteSpan bytes)
                          " MiB");
 
     FBattleEventsArchive archive;
-    archive.Scripts.reserve(count / 2);
-    archive.Messages.reserve(count / 2);
-    for (std::uint32_t k = 0; k < count; ++k)
+    archive.Scripts.reserve(offsets.size() / 2 + 1);
+    archive.Messages.reserve(offsets.size() / 2);
+    for (std::size_t k = 0; k < offsets.size(); ++k)
     {
         TResult<FBytes> entry = DecompressLzss(data.subspan(offsets[k]));
         if (!entry)
             return std::move(entry).Error();
         (k % 2 == 0 ? archive.Scripts : archive.Messages).push_back(std::move(*entry));
     }
+    if (entryFault)
+        return std::move(*entryFault);
     return archive;
 }
 

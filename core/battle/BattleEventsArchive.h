@@ -57,8 +57,8 @@ std::string MakeBattleEventTextKey(std::uint32_t n);
 // The archive's streams unpacked, without overrides and with TextVariant 0. "the battle events' archive is
 // empty" under 4 bytes; "... does not hold pairs of scripts and messages" for an odd count or an offset
 // table past the file; "a battle event's entry starts past its archive"; "the battle events' archive
-// unpacks to more than 64 MiB" when the streams' size words, all read before anything is unpacked, add
-// up to more; the unpacker's faults as they are.
+// unpacks to more than 64 MiB" when the streams' size words, read before anything is unpacked (up to the
+// first entry that fails), add up to more; the unpacker's faults as they are, in entry order.
 TResult<FBattleEventsArchive> ParseBattleEventsArchive(FByteSpan bytes);
 
 // Directory 32 file 1 read and, when it holds at least its record's size, the SHA-1 of that many first

@@ -578,6 +578,26 @@ TEST(BattleEndRewards, AfterBattleRaisesStagesAndLevelBits)
     EXPECT_EQ(ReadStateWord(&e.F.Game, 5951), 0xC000);
 }
 
+TEST(BattleEndRewards, AfterBattleSkipsAnAllFallenPartyButSplitsForAnyStandingMember)
+{
+    for (const bool standing : {false, true})
+    {
+        SCOPED_TRACE(standing);
+        FEndFixture e;
+        for (std::uint8_t s = 0; s < PartySlotCount; ++s)
+            e.F->Combatants[s].Status() = 0x8000;
+        // A standing member past the records still takes part: the split faults on it.
+        e.F->PartyMembers = {11, 255, 255};
+        e.F->Combatants[0].Kind = 11;
+        e.F->Combatants[0].Status() = standing ? 0 : 0x8000;
+        e.F->GrowthTable = e.Growth;
+
+        e.F->AfterBattle();
+
+        EXPECT_EQ(e.F->FaultCode, standing ? static_cast<std::uint8_t>(EBattleFault::StackOrRange) : 0);
+    }
+}
+
 // --- Drops and the state's lists ------------------------------------------------------------------------
 
 TEST(BattleEndDrops, SameDropsOfTwoEnemiesMakeOneEntry)

@@ -134,6 +134,7 @@ TEST(BattleEventInstructionsTest, EachInstructionAdvancesByItsLengthWithItsShowC
         {67, {}, {}, 1, {Show(27, {0})}},
         {68, {}, {}, 1, {Show(28)}},
         {70, {16, 17, 9}, {}, 7, {Show(23, {3, 4, 9})}},
+        {70, {16, 24, 9}, {}, 7, {Show(23, {3, 11, 9})}}, // a second slot past the battle is no fault here
         {71, {}, {}, 1, {Show(24)}},
         {72, {1, 2}, {}, 5, {Show(25, {1, 2})}},
         {73, {0x1AB}, {}, 3, {}},

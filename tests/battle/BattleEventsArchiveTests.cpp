@@ -81,6 +81,36 @@ TEST(BattleEventsArchiveTest, HeaderFaults)
     EXPECT_TRUE(none->Scripts.empty() && none->Messages.empty());
 }
 
+TEST(BattleEventsArchiveTest, EntriesFailInOrder)
+{
+    // Entry 0 cannot unpack (the zeros behind it run out before its size); entry 1 starts past the
+    // archive, or holds a size word past the console's RAM. Entry 0's fault is met first.
+    FBytes padded = SizeWordOnly(MaxLzssSize);
+    padded.resize(padded.size() + BattleEventsArchivePadding, 0);
+    const TResult<FBytes> first = DecompressLzss(padded);
+    ASSERT_FALSE(first);
+    for (const bool pastEnd : {true, false})
+    {
+        SCOPED_TRACE(pastEnd);
+        // Entry 0's stream is the last one of the file; entry 1 starts at the file's size, or at a
+        // stream before entry 0's.
+        Support::FEventsArchiveLayout layout;
+        layout.Count = 2;
+        if (pastEnd)
+        {
+            layout.Streams = {SizeWordOnly(MaxLzssSize)};
+            layout.Offsets = {{0, 12}, {1, 16}};
+        }
+        else
+        {
+            layout.Streams = {SizeWordOnly(MaxLzssSize + 1), SizeWordOnly(MaxLzssSize)};
+            layout.Offsets = {{0, 16}, {1, 12}};
+        }
+        EXPECT_EQ(ParseBattleEventsArchive(Support::WriteEventsArchive(layout)).ErrorText(),
+                  first.ErrorText());
+    }
+}
+
 TEST(BattleEventsArchiveTest, StreamsAtTheEndReadTheAppendedZeros)
 {
     // One stream of a size word alone, at the very end of the file: its groups all lie in the zeros.
