@@ -21,8 +21,7 @@ class IBattleRulesListener;
 class FConsoleContext;
 class FPadQueue;
 struct FPlayTime;
-// The battle files of the game, and the battle events' archive among them.
-struct FBattleFiles;
+struct FBattleDataFile;
 struct FBattleEventsArchive;
 // The story documents' text source that the console context gives the programs (may be none).
 class FStoryTextSource;
@@ -47,7 +46,8 @@ struct FBattleRulesLinks
     FPlayTime* PlayTime = nullptr;
     const std::uint8_t* PortOnePresent = nullptr;
     IBattleRulesListener* Show = nullptr;
-    const FBattleFiles* BattleFiles = nullptr;
+    // The parts of the game's battle files (loaded once by the console context) that the rules read.
+    const FBattleDataFile* BattleData = nullptr;
     const FBattleProgram* ProgramTables = nullptr;
     const FBytes* GrowthTable = nullptr;
     const FBattleEventsArchive* EventsArchive = nullptr;

@@ -875,6 +875,23 @@ class FBattleRulesState
     void RestartMarkedClocks();
     void AimAtDefaultTarget(std::uint8_t slot);
 
+    // --- The turn steps (TurnSteps.cpp) ------------------------------------------------------------------
+    // Starts the turn of ActingSlot (slot + 1; 0: nothing) with the start argument (0 lets an enemy choose
+    // its action) and runs its steps until one yields.
+    void BeginTurn(std::uint8_t argument);
+    // With a turn running and no fault: the choice into FlowChoice and the steps run until one yields;
+    // true while the turn still needs frames.
+    bool ContinueTurn(std::uint8_t choice);
+    // Runs the turn steps from TurnStep until one yields or the turn is over (TurnRunning 0).
+    void RunTurnSteps();
+    // Pushes `next` on the turn's return stack (a fifth entry is fault 17, false) and goes to the wait
+    // step: the battle message with its pause (19), the event pass (26), the HUD's clear (27).
+    bool PushTurnStep(std::uint8_t next);
+    void ShowMessageThen(std::uint8_t next);
+    void RunEventsThen(std::uint8_t next);
+    void ClearHudThen(std::uint8_t next);
+    // (turn steps: declarations)
+
     // --- Targets (BattleTargets.cpp) ---------------------------------------------------------------------
 
     bool IsValidTarget(std::uint8_t actor, std::uint8_t slot) const noexcept;
@@ -946,6 +963,10 @@ class FBattleRulesState
     std::uint8_t CountedTurn = 0;
     // Set once the show has announced the acting combatant.
     std::uint8_t TurnAnnounced = 0;
+    // Set when a turn begins; the turn's first performance record takes it.
+    std::uint8_t TurnStartMarker = 0;
+    // The turn's two counter-attack words, cleared when a turn begins.
+    std::array<std::uint16_t, 2> CounterWords{};
     std::array<std::uint8_t, BattleSlotCount> MemberChanged{};
     std::array<std::uint8_t, PartySlotCount> MemberChangedShown{};
     std::array<std::uint8_t, EnemySlotCount> EnemyHit{};
