@@ -1,53 +1,224 @@
-// The battle's opening screen effects: the screen wave's steps and the shatter's pieces.
+// The battle's opening screen effects: the screen wave's steps and the shatter's shards.
 
 #include "core/battle/ScreenEffectGrid.h"
 
+#include "core/base/ConsoleMath.h"
+#include "core/graphics/FixedTransform.h"
+#include "core/state/GameRandom.h"
+
 namespace Varnoth
 {
+namespace
+{
+
+// Where a shard of each layer starts: x is (16 x column - offset) x 32, y is 512 x row + base.
+constexpr std::array<std::int32_t, 2> ShardXOffset{155, 149};
+constexpr std::array<std::int32_t, 2> ShardYBase{-3424, -3232};
+constexpr std::int32_t ShardStartZ = 16384;
+constexpr std::int32_t ShardRowPitch = 512;
+
+constexpr std::int32_t MainRows = 14;
+constexpr std::int32_t MainColumns = 20;
+constexpr std::int32_t ExtraColumnsPerSide = 15;
+constexpr std::int32_t ExtraRowStride = 2 * ExtraColumnsPerSide;
+
+// The fade of a shard's colour and of the host's fade colour per tick.
+constexpr std::int32_t ShardFade = 6;
+constexpr std::int32_t GridFade = 12;
+constexpr std::int32_t WaveFade = 3;
+
+constexpr std::size_t ParityIndex(std::int32_t parity) noexcept
+{
+    return static_cast<std::size_t>(parity & 1);
+}
+
+constexpr std::uint8_t FadeByte(std::uint8_t value, std::int32_t amount) noexcept
+{
+    return static_cast<std::uint8_t>(value > amount ? value - amount : 0);
+}
+
+void FadeColour(std::array<std::uint8_t, 3>& colour, std::int32_t amount) noexcept
+{
+    for (std::uint8_t& c : colour)
+        c = FadeByte(c, amount);
+}
+
+// One step of the console generator: the 15 bits (s / 65,536) & 0x7FFF of the new seed.
+std::int32_t DrawRandom(std::uint32_t& seed) noexcept
+{
+    return static_cast<std::int32_t>((AdvanceRandomSeed(seed) >> 16) & 0x7FFF);
+}
+
+// The divisor of the y angle's spread: the picture's half diagonal in pixels (the integer square root of
+// 160^2 + 112^2 = 38,144) times 1,024.
+std::int32_t SpreadDivisor() noexcept
+{
+    return Mul32(SquareRootFixed(38144), 1024);
+}
+
+} // namespace
 
 void FScreenEffectGrid::Begin(std::uint8_t mode) noexcept
 {
-    *this = FScreenEffectGrid{};
     Mode = mode;
+    Frame = 0;
+    Distance = 8192;
+    Colour = {128, 128};
+    Brightness = 128;
+    Acceleration = 64;
+    Phase = mode == 3 ? 1792 : 0;
+    Amplitude = mode == 3 ? 1024 : 0;
 }
 
 void FScreenEffectGrid::Step(std::int32_t parity) noexcept
 {
-    (void)parity;
-    ++Frame;
+    Frame = Add32(Frame, 1);
+    switch (Mode)
+    {
+    case 0:
+        Distance = Sub32(Distance, 64);
+        [[fallthrough]];
+    case 1:
+    {
+        std::uint8_t& colour = Colour[ParityIndex(parity)];
+        colour = FadeByte(colour, WaveFade);
+        break;
+    }
+    case 2:
+        Acceleration = Add32(Acceleration, 10);
+        Distance = Sub32(Distance, Acceleration);
+        Amplitude = Add32(Amplitude, 1536);
+        if (Frame >= 25)
+            Brightness = Sub32(Brightness, 20);
+        break;
+    case 3:
+        Acceleration = Add32(Acceleration, 1);
+        Phase = Add32(Phase, 160);
+        Distance = Sub32(Distance, 60);
+        if (Frame >= 67)
+            Brightness = Sub32(Brightness, 24);
+        else
+            Amplitude = Add32(Amplitude, 128);
+        break;
+    case 4:
+        Acceleration = Add32(Acceleration, 1);
+        Amplitude = Add32(Amplitude, 64);
+        Distance = Sub32(Distance, 30);
+        Phase = Add32(Phase, Add32(ConsoleDivide(Acceleration, 4), 128));
+        if (Frame >= 101)
+            Brightness = Sub32(Brightness, 4);
+        break;
+    default:
+        break;
+    }
 }
 
 FScreenEffectQuad FScreenEffectGrid::MakeCell(std::int32_t layer, std::int32_t row, std::int32_t column,
                                               std::uint32_t& seed, const FArctangentTable& table) noexcept
 {
-    (void)layer;
-    (void)row;
-    (void)column;
-    (void)seed;
-    (void)table;
-    return {};
+    const std::size_t l = layer != 0 ? 1 : 0;
+    FScreenEffectQuad shard{};
+    const std::int32_t x = Mul32(Sub32(Mul32(column, 16), ShardXOffset[l]), 32);
+    const std::int32_t y = Add32(Mul32(row, ShardRowPitch), ShardYBase[l]);
+    shard.Position = {x, y, ShardStartZ};
+
+    const std::int32_t speedDraw = DrawRandom(seed);
+
+    // The distance from the picture's centre delays the shard and widens its flight.
+    const std::int32_t x16 = Wrap16(x);
+    const std::int32_t y16 = Wrap16(y);
+    const std::int32_t d = SquareRootFixed(Add32(Mul32(x16, x16), Mul32(y16, y16)));
+    shard.Delay = d / 1024;
+    const std::int32_t direction = Atan2Fixed(y, x, table);
+
+    const std::int32_t zSpread = DrawRandom(seed) & 0x3FF;
+    shard.Angle[2] = Wrap16(std::int64_t{direction} + 1536 + zSpread);
+    const std::int32_t ySpread = DrawRandom(seed) & 0x3F;
+    shard.Angle[1] = Wrap16(std::int64_t{ConsoleDivide(Mul32(d, 2048), SpreadDivisor())} + ySpread - 32);
+    shard.Angle[0] = 0;
+
+    const FFixedTransform rotation = MakeRotationMatrixZyx({0, shard.Angle[1], shard.Angle[2]});
+    const std::int32_t speed = (500 + speedDraw % 1000) * 65536;
+    const FLongVector velocity = ApplyMatrixToLongVector(rotation, {0, 0, -speed});
+    shard.Velocity = {velocity.X, velocity.Y, velocity.Z};
+
+    shard.Gravity = (1800 - DrawRandom(seed) % 1600) * 256;
+
+    shard.Spin[0] = static_cast<std::int16_t>((DrawRandom(seed) & 0xFF) - 127);
+    shard.Spin[1] = static_cast<std::int16_t>((DrawRandom(seed) & 0xFF) - 127);
+    shard.Spin[2] = static_cast<std::int16_t>((DrawRandom(seed) & 0x1FF) - 255);
+
+    shard.Colour = {{{255, 255, 255}, {255, 255, 255}}};
+    return shard;
 }
 
 void FScreenEffectGrid::Build(FScreenShatterGrid& grid, std::uint32_t& seed, const FArctangentTable& table)
 {
-    (void)seed;
-    (void)table;
-    grid = FScreenShatterGrid{};
+    grid.Timer = 86;
+    grid.Phase = 1;
+    grid.Parity = 0;
+    grid.FadeColour = {{{255, 255, 255}, {255, 255, 255}}};
+    grid.Frame = 0;
+
+    for (std::int32_t layer = 0; layer < 2; ++layer)
+        for (std::int32_t row = 0; row < MainRows; ++row)
+            for (std::int32_t column = 0; column < MainColumns; ++column)
+            {
+                const auto index =
+                    static_cast<std::size_t>(column + MainColumns * row + MainColumns * MainRows * layer);
+                grid.Pieces[index] = MakeCell(layer, row, column, seed, table);
+            }
+
+    // The shards beyond the picture's left and right edges draw from a copy of the seed, in index order.
+    grid.Extra.assign(FScreenShatterGrid::ExtraCount, FScreenEffectQuad{});
+    std::uint32_t extraSeed = seed;
+    std::size_t index = 0;
+    for (std::int32_t layer = 0; layer < 2; ++layer)
+        for (std::int32_t row = 0; row < MainRows; ++row)
+            for (std::int32_t slot = 0; slot < ExtraRowStride; ++slot)
+            {
+                const std::int32_t column = slot < ExtraColumnsPerSide
+                                                ? slot - ExtraColumnsPerSide
+                                                : slot + MainColumns - ExtraColumnsPerSide;
+                grid.Extra[index++] = MakeCell(layer, row, column, extraSeed, table);
+            }
 }
 
 std::int32_t FScreenEffectGrid::StepCells(FScreenShatterGrid& grid) noexcept
 {
     if (grid.Timer > 0)
         --grid.Timer;
-    if (grid.Phase == 5)
-        return 0;
-    return grid.Phase++;
+    grid.Parity = grid.Parity == 0 ? 1 : 0;
+    std::int32_t result = 0;
+    if (grid.Phase != 5)
+    {
+        result = grid.Phase;
+        grid.Phase = Add32(grid.Phase, 1);
+    }
+    grid.Frame = Add32(grid.Frame, 1);
+    for (FScreenEffectQuad& shard : grid.Pieces)
+        StepCell(shard, grid.Parity);
+    for (FScreenEffectQuad& shard : grid.Extra)
+        StepCell(shard, grid.Parity);
+    FadeColour(grid.FadeColour[ParityIndex(grid.Parity)], GridFade);
+    return result;
 }
 
-void FScreenEffectGrid::StepCell(FScreenEffectQuad& piece, std::int32_t parity) noexcept
+void FScreenEffectGrid::StepCell(FScreenEffectQuad& shard, std::int32_t parity) noexcept
 {
-    (void)piece;
-    (void)parity;
+    if (shard.Delay != 0)
+    {
+        shard.Delay = Sub32(shard.Delay, 1);
+        return;
+    }
+    FadeColour(shard.Colour[ParityIndex(parity)], ShardFade);
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        shard.Position[k] = Add32(shard.Position[k], ShiftRightArithmetic(shard.Velocity[k], 16));
+        shard.Angle[k] = Add16(shard.Angle[k], shard.Spin[k]);
+        shard.Velocity[k] = Sub32(shard.Velocity[k], shard.Velocity[k] / 16);
+    }
+    shard.Velocity[1] = Add32(shard.Velocity[1], shard.Gravity);
 }
 
 } // namespace Varnoth

@@ -2,9 +2,9 @@
 
 // The screen effects that open a battle, on a grid of triangles that cut the 320 x 224 picture into cells:
 // the screen wave (FScreenEffectGrid, modes 0 to 4: the picture drawn as flat or rippling triangles that
-// come toward the viewer and fade) and the screen shatter (FScreenShatterGrid: 2 x 14 x 20 pieces of 16
+// come toward the viewer and fade) and the screen shatter (FScreenShatterGrid: 2 x 14 x 20 shards of 16
 // pixels, with 840 more for the columns left and right of the picture, that fly apart with random speed,
-// spin and gravity and fade). All arithmetic is the console's fixed point; the pieces draw from the
+// spin and gravity and fade). All arithmetic is the console's fixed point; the shards draw from the
 // console generator, so a seed gives one opening. The drawing of both is the renderer's.
 
 #include "core/graphics/FixedAngle.h"
@@ -16,13 +16,13 @@
 namespace Varnoth
 {
 
-// One shatter piece.
+// One shard of the screen shatter: one triangle of a 16-pixel cell of the picture.
 struct FScreenEffectQuad
 {
     std::array<std::int16_t, 3> Angle{}; // x, y, z
     std::array<std::int16_t, 3> Spin{};  // added to the angles each tick
     std::array<std::int32_t, 3> Position{};
-    std::int32_t Delay = 0;                              // ticks before the piece moves
+    std::int32_t Delay = 0;                              // ticks before the shard moves
     std::array<std::int32_t, 3> Velocity{};              // 16.16
     std::int32_t Gravity = 0;                            // added to the y velocity each tick
     std::array<std::array<std::uint8_t, 3>, 2> Colour{}; // red, green, blue per frame parity
@@ -30,7 +30,7 @@ struct FScreenEffectQuad
     friend bool operator==(const FScreenEffectQuad&, const FScreenEffectQuad&) = default;
 };
 
-// The battle host's shatter: piece index = column + 20 x row + 280 x layer; the extra pieces at
+// The battle host's shatter: shard index = column + 20 x row + 280 x layer; the extra shards at
 // 420 x layer + 30 x row + (column + 15) for columns -15 to -1 and (column - 5) for 20 to 34.
 struct FScreenShatterGrid
 {
@@ -65,15 +65,15 @@ class FScreenEffectGrid
     // One frame of the wave.
     void Step(std::int32_t parity) noexcept;
 
-    // One new piece of the shatter; advances the seed.
+    // One new shard of the shatter; advances the seed.
     static FScreenEffectQuad MakeCell(std::int32_t layer, std::int32_t row, std::int32_t column,
                                       std::uint32_t& seed, const FArctangentTable& table) noexcept;
-    // The host's shatter from the seed (the extra pieces from a copy of it, so they do not advance it).
+    // The host's shatter from the seed (the extra shards from a copy of it, so they do not advance it).
     static void Build(FScreenShatterGrid& grid, std::uint32_t& seed, const FArctangentTable& table);
     // One tick of the host's shatter; the phase before the tick (0 once it is 5).
     static std::int32_t StepCells(FScreenShatterGrid& grid) noexcept;
-    // One tick of a piece.
-    static void StepCell(FScreenEffectQuad& piece, std::int32_t parity) noexcept;
+    // One tick of a shard.
+    static void StepCell(FScreenEffectQuad& shard, std::int32_t parity) noexcept;
 };
 
 } // namespace Varnoth

@@ -1,0 +1,66 @@
+// The battle files: each reader run in turn into a fresh record, the first fault ending the load.
+
+#include "core/programs/BattleFiles.h"
+
+#include "core/battle/GrowthTable.h"
+
+#include <utility>
+
+namespace Varnoth
+{
+
+void FBattleFiles::SetVoiceSources(const FDiscSources& sources)
+{
+    VoiceSources.fill(sources);
+}
+
+TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, const FDiscFileIndex& index,
+                                                       const FBootExecutable& executable)
+{
+    // Only the HUD and show readers, which this load does not run yet, take the executable.
+    static_cast<void>(executable);
+    auto files = std::make_unique<FBattleFiles>();
+
+    TResult<FBattleDataFile> battleData = ReadBattleDataFile(disc, index);
+    if (battleData.HasError())
+        return std::move(battleData).Error();
+    files->BattleData = std::move(*battleData);
+
+    TResult<FBattleProgram> program = ReadBattleProgram(disc, index);
+    if (program.HasError())
+        return std::move(program).Error();
+    files->ProgramTables = std::move(*program);
+
+    TResult<FBytes> growth = ReadGrowthTable(disc, index);
+    if (growth.HasError())
+        return std::move(growth).Error();
+    files->GrowthTable = std::move(*growth);
+
+    TResult<FBattleEventsArchive> events = ReadBattleEventsArchive(disc, index);
+    if (events.HasError())
+        return std::move(events).Error();
+    files->EventsArchive = std::move(*events);
+
+    TResult<FGearFileSource> gear = OpenGearFileSource(disc, index);
+    if (gear.HasError())
+        return std::move(gear).Error();
+    files->GearFiles.emplace(std::move(*gear));
+
+    return files;
+}
+
+std::function<TResult<std::unique_ptr<IBattleFiles>>(const FIso9660&, const FDiscFileIndex&,
+                                                     const FBootExecutable&)>
+MakeBattleFilesLoader()
+{
+    return [](const FIso9660& disc, const FDiscFileIndex& index,
+              const FBootExecutable& executable) -> TResult<std::unique_ptr<IBattleFiles>>
+    {
+        TResult<std::unique_ptr<FBattleFiles>> files = LoadBattleFiles(disc, index, executable);
+        if (files.HasError())
+            return std::move(files).Error();
+        return std::unique_ptr<IBattleFiles>(std::move(*files));
+    };
+}
+
+} // namespace Varnoth

@@ -1,0 +1,50 @@
+#pragma once
+
+// The battle's files that stay the same from battle to battle, read once when the console context is
+// created for a game and owned by it for the whole game: the battle data, the Battle program's tables,
+// the growth table, the battle events' archive and the gear file source, plus the two voice source slots
+// that follow the voice release the player chose. The battle's sprite, HUD and show files join with their
+// readers.
+
+#include "core/base/Bytes.h"
+#include "core/base/Result.h"
+#include "core/battle/BattleDataFile.h"
+#include "core/battle/BattleEventsArchive.h"
+#include "core/battle/BattleProgram.h"
+#include "core/gear/GearFileSource.h"
+#include "core/kernel/ConsoleServices.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Varnoth
+{
+
+class FBattleFiles final : public IBattleFiles
+{
+  public:
+    FBattleDataFile BattleData;
+    FBattleProgram ProgramTables;
+    FBytes GrowthTable;
+    FBattleEventsArchive EventsArchive;
+    // Set once the load has opened it; it keeps pointers to the disc and index it was opened on.
+    std::optional<FGearFileSource> GearFiles;
+    std::array<FDiscSources, 2> VoiceSources{};
+
+    void SetVoiceSources(const FDiscSources& sources) override;
+};
+
+// The files read in order (battle data, program tables, growth table, events archive, gear file source);
+// the first reader's error text ends the load unchanged and nothing read before it is kept. The disc and
+// index must outlive the result (the gear file source reads through them).
+TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, const FDiscFileIndex& index,
+                                                       const FBootExecutable& executable);
+
+// LoadBattleFiles in the form the console context's loaders take.
+std::function<TResult<std::unique_ptr<IBattleFiles>>(const FIso9660&, const FDiscFileIndex&,
+                                                     const FBootExecutable&)>
+MakeBattleFilesLoader();
+
+} // namespace Varnoth

@@ -1,0 +1,85 @@
+#include "tests/support/battle/RulesHostFixture.h"
+
+#include "tests/support/battle/BattleFileWriters.h"
+#include "tests/support/battle/GrowthTableWriter.h"
+#include "tests/support/state/PartyFixtures.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace Varnoth::Test
+{
+
+FRulesHostFixture::FRulesHostFixture(std::uint8_t battleKind) : Stage(MakeTestStageLayout(5))
+{
+    FGameDiscBuilder builder;
+    PlaceBattleScene(builder, 0, BuildBattleScene(MakeTestSceneSpec(3)));
+    SetBattleStageCountRecord(builder, -2);
+    PlaceBattleStage(builder, 0, BuildStageFile(Stage));
+    TResult<FOpenedGameDisc> disc = OpenGameDisc(builder);
+    if (!disc)
+        throw std::runtime_error(std::string(disc.ErrorText()));
+    Disc = std::make_unique<FOpenedGameDisc>(std::move(disc).Value());
+
+    // Two events: event 0 a script without its header (it faults when it starts), event 1 too short
+    // as well; both tables empty.
+    Archive.Scripts = {FBytes(8, 0), FBytes(16, 0)};
+    Archive.Messages = {FBytes{}, FBytes{}};
+    Archive.TextVariant = 1;
+
+    Growth = BuildGrowthTable({}, {});
+
+    FTestMember member;
+    member.Character = Member;
+    member.Hp = 100;
+    member.HpMax = 100;
+    const FTestMember members[] = {member};
+    Game = MakePartyState(members, {Member, 255, 255});
+    SetStateItem(Game, 0, 0, Item, ItemCount);
+
+    std::array<std::uint8_t, FBattleSetup::FormationBytes> formation{};
+    for (std::size_t k = 8; k < 16; ++k)
+        formation[k] = 0x7F; // no enemies
+    Setup.SetFormation(formation);
+    Setup.SetBattleKind(battleKind);
+}
+
+void FRulesHostFixture::SetEventScript(std::uint8_t number)
+{
+    Setup.Record()[1] = FBattleFormation::EventScriptFlag;
+    Setup.Record()[3] = number;
+}
+
+FBattleRulesLinks FRulesHostFixture::Links()
+{
+    FBattleRulesLinks links;
+    links.Disc = &Disc->Disc;
+    links.FileIndex = &Disc->Index;
+    links.GameState = &Game;
+    links.RandomSeed = &Seed;
+    links.PadButtons = &PadButtons;
+    links.PortOnePresent = &PortOnePresent;
+    links.Show = &Show;
+    links.BattleData = Data.get();
+    links.GrowthTable = &Growth;
+    links.EventsArchive = LinkArchive ? &Archive : nullptr;
+    return links;
+}
+
+TResult<std::unique_ptr<FBattleRules>> FRulesHostFixture::Create()
+{
+    return FBattleRules::Create(Setup, Links());
+}
+
+int StepWhilePhase(FBattleRules& rules, std::uint8_t phase, int limit)
+{
+    int steps = 0;
+    while (rules.Phase == phase && steps < limit)
+    {
+        rules.Step();
+        ++steps;
+    }
+    return steps;
+}
+
+} // namespace Varnoth::Test
