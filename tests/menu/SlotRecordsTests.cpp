@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace Varnoth
 {
@@ -23,9 +25,47 @@ TEST(SlotRecordsTest, OnlyTheSixteenRecordsOfTheTableAreFound)
         EXPECT_TRUE(found.Found) << n;
         EXPECT_EQ(found.Record, table[static_cast<std::size_t>(n)]) << n;
     }
-    for (const std::int32_t n : {-1, 16, 255, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()})
+    for (const std::int32_t n :
+         {-1, 16, 255, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()})
         EXPECT_EQ(GetSlotRecord(table, n), FSlotRecordLookup{}) << n;
+}
+
+TEST(SlotRecordsTest, TheProgramAfterABattleFollowsItsResult)
+{
+    struct FCase
+    {
+        std::uint8_t Code;
+        std::uint8_t Movie;
+        std::uint8_t Pending;
+        std::uint16_t Map;
+        std::uint8_t Program;
+        std::uint8_t SceneSelect;
+        std::uint32_t FirstReturn;
+    };
+    // The request starts with program 9, scene select 0 and the first field return 7.
+    const std::vector<FCase> cases = {
+        {1, 1, 4, 0x405, 6, 0, 7},    {33, 1, 0, 5, 6, 1, 7},     {64, 0, 4, 0x405, 2, 0, 7},
+        {1, 0, 0, 0x405, 3, 1, 7},    {33, 0, 0, 0x3FF, 1, 1, 7}, {64, 0, 0, 5, 1, 1, 7},
+        {0x81, 1, 0, 0x405, 1, 1, 0}, {0x81, 0, 2, 5, 1, 0, 0},   {2, 1, 0, 5, 9, 1, 7},
+        {0, 0, 3, 5, 9, 0, 7},
+    };
+    for (const FCase& c : cases)
+    {
+        FProgramRequest request;
+        request.ProgramCode = 9;
+        request.PendingBattleSet = c.Pending;
+        request.FirstFieldReturn = 7;
+        FGameState state;
+        SetLocationMap(state, c.Map);
+        const std::array<std::uint8_t, 2> result{c.Code, c.Movie};
+        ChooseProgramAfterBattle(request, result, state);
+        EXPECT_EQ(request.ProgramCode, c.Program)
+            << int{c.Code} << " " << int{c.Movie} << " " << int{c.Pending};
+        EXPECT_EQ(request.SceneSelect, c.SceneSelect) << int{c.Code} << " " << int{c.Pending};
+        EXPECT_EQ(request.FirstFieldReturn, c.FirstReturn) << int{c.Code};
+        EXPECT_EQ(request.PendingBattleSet, c.Pending);
+        EXPECT_EQ(GetLocationMap(state), c.Map);
+    }
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "tests/support/battle/RulesHostFixture.h"
 
-#include "tests/support/battle/BattleFileWriters.h"
-#include "tests/support/battle/GrowthTableWriter.h"
 #include "tests/support/state/PartyFixtures.h"
 
 #include <array>
@@ -10,10 +8,24 @@
 namespace Varnoth::Test
 {
 
-FRulesHostFixture::FRulesHostFixture(std::uint8_t battleKind) : Stage(MakeTestStageLayout(5))
+namespace
+{
+
+FRulesHostWorld WorldOfKind(std::uint8_t battleKind)
+{
+    FRulesHostWorld world;
+    world.BattleKind = battleKind;
+    return world;
+}
+
+} // namespace
+
+FRulesHostFixture::FRulesHostFixture(std::uint8_t battleKind) : FRulesHostFixture(WorldOfKind(battleKind)) {}
+
+FRulesHostFixture::FRulesHostFixture(const FRulesHostWorld& world) : Stage(MakeTestStageLayout(5))
 {
     FGameDiscBuilder builder;
-    PlaceBattleScene(builder, 0, BuildBattleScene(MakeTestSceneSpec(3)));
+    PlaceBattleScene(builder, 0, BuildBattleScene(world.Scene ? *world.Scene : MakeTestSceneSpec(3)));
     SetBattleStageCountRecord(builder, -2);
     PlaceBattleStage(builder, 0, BuildStageFile(Stage));
     TResult<FOpenedGameDisc> disc = OpenGameDisc(builder);
@@ -21,27 +33,39 @@ FRulesHostFixture::FRulesHostFixture(std::uint8_t battleKind) : Stage(MakeTestSt
         throw std::runtime_error(std::string(disc.ErrorText()));
     Disc = std::make_unique<FOpenedGameDisc>(std::move(disc).Value());
 
-    // Two events: event 0 a script without its header (it faults when it starts), event 1 too short
-    // as well; both tables empty.
-    Archive.Scripts = {FBytes(8, 0), FBytes(16, 0)};
-    Archive.Messages = {FBytes{}, FBytes{}};
+    // Without events of the world: event 0 a script without its header (it faults when it starts), event 1
+    // too short as well; both tables empty.
+    if (world.Events.empty())
+    {
+        Archive.Scripts = {FBytes(8, 0), FBytes(16, 0)};
+        Archive.Messages = {FBytes{}, FBytes{}};
+    }
+    for (const FTestBattleEvent& event : world.Events)
+    {
+        Archive.Scripts.push_back(event.Script);
+        Archive.Messages.push_back(event.Messages);
+    }
     Archive.TextVariant = 1;
 
-    Growth = BuildGrowthTable({}, {});
+    Growth = BuildGrowthTable(world.GrowthRows, world.LevelRequirements);
 
     FTestMember member;
     member.Character = Member;
-    member.Hp = 100;
-    member.HpMax = 100;
+    member.Hp = world.MemberHp;
+    member.HpMax = world.MemberHpMax;
+    member.Level = world.MemberLevel;
     const FTestMember members[] = {member};
     Game = MakePartyState(members, {Member, 255, 255});
     SetStateItem(Game, 0, 0, Item, ItemCount);
 
     std::array<std::uint8_t, FBattleSetup::FormationBytes> formation{};
-    for (std::size_t k = 8; k < 16; ++k)
-        formation[k] = 0x7F; // no enemies
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        formation[8 + k] = world.EnemyTypes[k];
+        formation[16 + k] = world.EnemyFlags[k];
+    }
     Setup.SetFormation(formation);
-    Setup.SetBattleKind(battleKind);
+    Setup.SetBattleKind(world.BattleKind);
 }
 
 void FRulesHostFixture::SetEventScript(std::uint8_t number)
@@ -59,6 +83,8 @@ FBattleRulesLinks FRulesHostFixture::Links()
     links.RandomSeed = &Seed;
     links.PadButtons = &PadButtons;
     links.PortOnePresent = &PortOnePresent;
+    links.PadQueue = &Pads;
+    links.PlayTime = &Clock;
     links.Show = &Show;
     links.BattleData = Data.get();
     links.GrowthTable = &Growth;

@@ -9,15 +9,40 @@
 #include "core/base/Bytes.h"
 #include "core/battle/BattleEventsArchive.h"
 #include "core/battle/BattleRules.h"
+#include "core/input/PadQueue.h"
+#include "core/state/GameClocks.h"
 #include "core/state/GameState.h"
+#include "tests/support/battle/BattleFileWriters.h"
+#include "tests/support/battle/EventsArchiveWriter.h"
+#include "tests/support/battle/GrowthTableWriter.h"
 #include "tests/support/battle/RecordingRulesListener.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Varnoth::Test
 {
+
+struct FRulesHostWorld
+{
+    std::uint8_t BattleKind = 3;
+    // The scene file's eight enemy types and scripts; none: the seeded scene.
+    std::optional<FBattleSceneSpec> Scene;
+    // The formation's eight enemy slots (kernel record bytes 8-15, 0x7F none) and their flag bytes.
+    std::array<std::uint8_t, 8> EnemyTypes{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F};
+    std::array<std::uint8_t, 8> EnemyFlags{};
+    std::uint16_t MemberHp = 100;
+    std::uint16_t MemberHpMax = 100;
+    std::uint8_t MemberLevel = 1;
+    // The archive's events; none: two events too short to start.
+    std::vector<FTestBattleEvent> Events;
+    std::vector<FTestGrowthRow> GrowthRows;
+    std::vector<std::uint32_t> LevelRequirements;
+};
 
 class FRulesHostFixture
 {
@@ -28,6 +53,7 @@ class FRulesHostFixture
     static constexpr std::uint8_t ItemCount = 3;
 
     explicit FRulesHostFixture(std::uint8_t battleKind = 3);
+    explicit FRulesHostFixture(const FRulesHostWorld& world);
     FRulesHostFixture(const FRulesHostFixture&) = delete;
     FRulesHostFixture& operator=(const FRulesHostFixture&) = delete;
 
@@ -50,6 +76,8 @@ class FRulesHostFixture
     std::uint8_t PortOnePresent = 1;
     FRecordingRulesListener Show;
     FBattleSetup Setup;
+    FPadQueue Pads;
+    FPlayTime Clock;
 };
 
 // Steps the host until its phase leaves `phase` or `limit` steps were made; the steps made.
