@@ -59,7 +59,8 @@ Test::FTestBattleEvent ReadEvent(FFuzzReader& in)
     Test::FEventScriptAssembler script;
     const std::uint32_t actors = in.Byte() % 3;
     for (std::uint32_t a = 0; a < actors; ++a)
-        script.AddActor({static_cast<std::uint16_t>(in.Byte() % 32), static_cast<std::uint16_t>(in.Byte() % 32)});
+        script.AddActor(
+            {static_cast<std::uint16_t>(in.Byte() % 32), static_cast<std::uint16_t>(in.Byte() % 32)});
     if ((in.Byte() & 0x80) != 0)
         script.SetActorCount(in.Byte());
     const std::uint32_t code = in.Byte() % MostScriptBytes;
@@ -119,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
         f.Show.AfterBattleEndAnswer = (op & 0x08) != 0;
         f.Show.Stopped = op == 0xFF && in.Byte() == 0xFF;
         if ((op & 0x10) != 0)
-            Test::PushPadPress(f.Pads, static_cast<std::uint16_t>(in.Empty() ? GameButtons::Cross : in.Word()));
+            Test::PushPadPress(f.Pads,
+                               static_cast<std::uint16_t>(in.Empty() ? GameButtons::Cross : in.Word()));
         // The show's handshakes.
         if ((op & 0x01) != 0 && s.TurnRunning != 0)
             s.TurnAnnounced = 1;

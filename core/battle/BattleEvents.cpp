@@ -500,6 +500,13 @@ bool RunBattleEvents(FBattleRulesState& state)
                     return false;
                 }
             }
+            // Repeated passes end once an instruction has stopped the events (32, 55), as every later pass
+            // would end at once: otherwise a countdown of 0 would keep a stopped event passing for good.
+            if (events.EventsStopped != 0)
+            {
+                MakeBattleEventsIdle(state);
+                return false;
+            }
             if (events.ActorCount == 0 && events.PassesLeft < LastPass)
             {
                 state.SetFault(EBattleFault::EventActorSlot);

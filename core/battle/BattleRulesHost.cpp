@@ -7,7 +7,6 @@
 #include "core/battle/BattleStage.h"
 #include "core/state/GameStateBytes.h"
 
-#include <limits>
 #include <string>
 
 namespace Varnoth
@@ -68,13 +67,10 @@ void BeginStage(IBattleRulesListener* show, std::uint8_t stage, std::uint8_t val
         show->BeginStage(stage, value);
 }
 
+// The count is a signed 32-bit number of steps: a count with bit 31 set reads as negative and asks for none.
 std::int32_t ExtraSteps(IBattleRulesListener* show)
 {
-    if (show == nullptr)
-        return 0;
-    const std::uint32_t count = show->ExtraSteps();
-    constexpr auto most = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-    return static_cast<std::int32_t>(count < most ? count : most);
+    return show != nullptr ? static_cast<std::int32_t>(show->ExtraSteps()) : 0;
 }
 
 } // namespace

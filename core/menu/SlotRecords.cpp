@@ -1,5 +1,7 @@
 #include "core/menu/SlotRecords.h"
 
+#include "core/kernel/GameProgram.h"
+
 namespace Varnoth
 {
 
@@ -23,11 +25,11 @@ FSlotRecordLookup GetSlotRecord(const FEncounterTable& table, std::int32_t n) no
 }
 
 void ChooseProgramAfterBattle(FProgramRequest& request, std::span<const std::uint8_t, 2> result,
-                              const FGameState& state) noexcept
+                              FGameState& state) noexcept
 {
     const std::uint8_t code = result[0];
     const bool movie = result[1] != 0;
-    if (code == BattleResultWon || code == BattleResultEscaped || code == BattleResultEnded)
+    if (code == BattleResultWon || code == BattleResultUnrewarded || code == BattleResultEscaped)
     {
         if (movie)
             request.ProgramCode = static_cast<std::uint8_t>(MovieProgramAfterBattle);
@@ -42,6 +44,7 @@ void ChooseProgramAfterBattle(FProgramRequest& request, std::span<const std::uin
     {
         request.FirstFieldReturn = 0;
         request.ProgramCode = static_cast<std::uint8_t>(FieldProgramCode);
+        SetLocation(state, TitleScreenMap, 0, 0, 0);
     }
     if (request.PendingBattleSet == 0)
         request.SceneSelect = 1;

@@ -377,9 +377,6 @@ void FBattleGameProgram::TakeResult()
     const std::array<std::uint8_t, 2> choice{result[R::Code], result[R::PlaysMovie]};
     FGameState& state = Context->Record.State;
     ChooseProgramAfterBattle(request, choice, state);
-    // The battle that ends the game sends it back to the title screen's map.
-    if (result[R::Code] == BattleResultGameOver)
-        SetLocationMap(state, TitleScreenMap);
 }
 
 FProgramCreator MakeBattleProgramCreator(FBattlePresentationCreator creator)

@@ -300,6 +300,24 @@ TEST(BattleEventsTest, StoppedEventsEndEveryPassAtOnce)
     EXPECT_EQ(e.Var(0), 0);
 }
 
+TEST(BattleEventsTest, AnEventStoppedDuringRepeatedPassesEndsThemAtThePassEnd)
+{
+    // With the countdown at 0 passes repeat; instruction 55 stops the events, so the pass running it is
+    // the last.
+    FEventFixture e;
+    FEventScriptAssembler script;
+    script.AddActor({0, 0});
+    script.Op(13).Variable(0).Op(55).Op(0);
+    e.Load(script);
+    e.Pass();
+
+    EXPECT_LT(e.StepUntilIdle(20), 20);
+    EXPECT_FALSE(e.F->HasFault());
+    EXPECT_EQ(e.Var(0), 1);
+    EXPECT_EQ(e.Events().EventEndsBattle, 1);
+    EXPECT_EQ(e.Events().Mode, BattleEventMode::Idle);
+}
+
 struct FBrokenActorCase
 {
     const char* Name;

@@ -408,6 +408,24 @@ TEST(BattleRulesHostTest, WaitsHoldForTheEffectTheInputAndTheExtraSteps)
     EXPECT_GE(r.Phase, 3);
 }
 
+TEST(BattleRulesHostTest, AnExtraStepCountWithBit31SetAsksForNoSteps)
+{
+    for (const std::uint32_t count : {0x80000000u, 0xFFFFFFFFu})
+    {
+        SCOPED_TRACE(count);
+        FRulesHostFixture f;
+        const std::unique_ptr<FBattleRules> host = HostInPhaseOne(f);
+        ASSERT_NE(host, nullptr);
+        FBattleRules& r = *host;
+        f.Show.ExtraStepCount = count;
+        f.Show.WaitOver = false;
+        r.StartWait();
+        EXPECT_EQ(r.WaitMode, 0);
+        EXPECT_EQ(r.WaitCount, static_cast<std::int32_t>(count));
+        EXPECT_EQ(r.ShowReady, 0);
+    }
+}
+
 TEST(BattleRulesHostTest, TheEndPhasesRunToTheResult)
 {
     for (const bool afterEnd : {false, true})

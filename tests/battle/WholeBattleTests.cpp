@@ -32,7 +32,7 @@ constexpr std::uint64_t RecordLevel = 98;
 
 // A scene whose eight enemy types have scripts that end at once; type 0 is the battle's enemy.
 Support::FBattleSceneSpec OneEnemyScene(std::uint16_t hp, std::uint16_t status, std::uint32_t experience,
-                               std::uint16_t money)
+                                        std::uint16_t money)
 {
     Support::FBattleSceneSpec spec;
     const FBytes body{0xFF, 0, 0, 0};
@@ -71,7 +71,8 @@ std::unique_ptr<FBattleRules> CreateHost(FRulesHostFixture& f)
 
 // Steps until phase 10 or the cap; `beforeFrame` plays the show's part before each frame. During the
 // battle end every frame carries a confirm press for the result screen. The frames stepped.
-int RunBattle(FRulesHostFixture& f, FBattleRules& r, const std::function<void(FBattleRules&)>& beforeFrame = {})
+int RunBattle(FRulesHostFixture& f, FBattleRules& r,
+              const std::function<void(FBattleRules&)>& beforeFrame = {})
 {
     int frames = 0;
     while (r.Phase != FBattleRules::FinalPhase && frames < FrameCap)
@@ -115,12 +116,11 @@ TEST(WholeBattleTest, TheEnemyDownAtTheStartIsAWinWithRewardsAndTheResultScreen)
         ASSERT_NE(host, nullptr);
         FBattleRules& r = *host;
 
-        int frame = 0;
         const int frames = RunBattle(f, r,
-                                     [&frame](FBattleRules& rules)
+                                     [](FBattleRules& rules)
                                      {
                                          // The battle used one of the item's three.
-                                         if (++frame == 100)
+                                         if (rules.Phase >= 1 && rules.Phase < 8)
                                              rules.State.ItemLists[1][0] = FRulesHostFixture::ItemCount - 1;
                                      });
         EXPECT_LT(frames, FrameCap);
@@ -143,6 +143,9 @@ TEST(WholeBattleTest, AnEventEndsTheBattleAndChainsAnotherWithoutRewards)
 {
     Support::FEventScriptAssembler script;
     script.AddActor({0, 0});
+    // Passes repeat until a countdown is set: 34 ends the sequence with this pass (55's stop of the events
+    // is only looked at when a sequence begins).
+    script.Op(34);
     script.Op(36).Immediate(4).Immediate(2); // the chained formation 4 of kind 2
     script.Op(55);
     script.Op(0);

@@ -1,5 +1,7 @@
 #include "core/menu/SlotRecords.h"
 
+#include "core/kernel/GameProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -56,7 +58,7 @@ TEST(SlotRecordsTest, TheProgramAfterABattleFollowsItsResult)
         request.PendingBattleSet = c.Pending;
         request.FirstFieldReturn = 7;
         FGameState state;
-        SetLocationMap(state, c.Map);
+        SetLocation(state, c.Map, 1, 2, 3);
         const std::array<std::uint8_t, 2> result{c.Code, c.Movie};
         ChooseProgramAfterBattle(request, result, state);
         EXPECT_EQ(request.ProgramCode, c.Program)
@@ -64,7 +66,12 @@ TEST(SlotRecordsTest, TheProgramAfterABattleFollowsItsResult)
         EXPECT_EQ(request.SceneSelect, c.SceneSelect) << int{c.Code} << " " << int{c.Pending};
         EXPECT_EQ(request.FirstFieldReturn, c.FirstReturn) << int{c.Code};
         EXPECT_EQ(request.PendingBattleSet, c.Pending);
-        EXPECT_EQ(GetLocationMap(state), c.Map);
+        if (c.Code == 0x81)
+        {
+            EXPECT_EQ(GetLocationParam(state), 0);
+        }
+        // The battle that ends the game sends it back to the title screen's map, the other words 0.
+        EXPECT_EQ(GetLocationMap(state), c.Code == 0x81 ? TitleScreenMap : c.Map) << int{c.Code};
     }
 }
 

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -35,13 +34,13 @@ namespace Support = Varnoth::Test;
 constexpr std::uint16_t SpeedUp = 0x0800;
 constexpr std::uint16_t SpeedDown = 0x0400;
 
-// Record n of the request's table: scene 0, stage 0, no enemies, its last byte n + 1.
+// Record n of the request's table: scene 0, stage 0, no enemies, its byte 30 n + 1.
 FEncounterRecord FormationRecord(std::size_t n)
 {
     FEncounterRecord record{};
     for (std::size_t k = 8; k < 16; ++k)
         record[k] = 0x7F;
-    record[31] = static_cast<std::uint8_t>(n + 1);
+    record[30] = static_cast<std::uint8_t>(n + 1);
     return record;
 }
 
@@ -161,9 +160,8 @@ TEST(BattleGameProgramTest, TheFormationComesFromThePendingSetElseTheResumeRecor
         request.EntryByte = 1;
         const std::unique_ptr<FBattleGameProgram> program = CreateOrFail(*battle);
         ASSERT_NE(program, nullptr);
-        const FByteSpan used = program->Rules->State.Formation.Record();
-        const FEncounterRecord expected = FormationRecord(c.Record);
-        EXPECT_TRUE(std::equal(used.begin(), used.end(), expected.begin(), expected.end())) << int{c.Pending};
+        EXPECT_EQ(program->Rules->State.Formation, CopyFormationRecord(FormationRecord(c.Record)))
+            << int{c.Pending};
         EXPECT_EQ(request.PendingBattleSet, 0);
         EXPECT_EQ(request.EntryByte, 0);
         EXPECT_EQ(request.OneShotBattle, c.OneShotAfter) << int{c.Pending};
@@ -180,7 +178,9 @@ TEST(BattleGameProgramTest, TheShowIsBuiltFromTheConsoleAndTheRequest)
     context.Settings.Culling = 1;
     context.Settings.Fix.Flags[19] = 1;
     context.Settings.Fix.Flags[57] = 1;
+    context.Settings.Fix.Flags[58] = 0;
     context.Settings.Fix.Flags[59] = 1;
+    context.Settings.Fix.Flags[60] = 0;
     context.Request.BattleStart = {0x34, 0x12, 7, 9};
     context.Request.Camera.Matrix = {1, -2, 3, 4, 5, 6, 7, 8, -4096};
     context.Request.Camera.Translation = {-1, 0x12345678, 3};
@@ -204,7 +204,7 @@ TEST(BattleGameProgramTest, TheShowIsBuiltFromTheConsoleAndTheRequest)
     EXPECT_EQ(links.HudStart[4], 1);
 
     Support::FFakeBattlePresentation& show = *battle->Log.Made;
-    const std::vector<Support::FFrameSettingsCall> settings = {{1, 0x01010001, 1}};
+    const std::vector<Support::FFrameSettingsCall> settings = {{1, 0x00010001, 1}};
     EXPECT_EQ(show.SettingsCalls, settings);
     EXPECT_EQ(show.SharedBytes, CameraRequestBytes(context.Request.Camera));
     EXPECT_EQ(CameraFromRequestBytes(show.SharedBytes), context.Request.Camera);
@@ -243,9 +243,11 @@ TEST(BattleGameProgramTest, NewlyPressedButtonsMoveTheBattleSpeedWithinItsRange)
         std::uint8_t End;
     };
     const std::vector<FCase> cases = {
-        {"held over two samples", 0, {SpeedUp, SpeedUp}, 1}, {"pressed twice", 0, {SpeedUp, 0, SpeedUp}, 2},
-        {"never past 2", 2, {SpeedUp, 0, SpeedUp}, 2},       {"down", 2, {SpeedDown}, 1},
-        {"never below 0", 0, {SpeedDown, 0, SpeedDown}, 0},
+        {"held over two samples", 0, {0, SpeedUp, SpeedUp}, 1},
+        {"pressed twice", 0, {0, SpeedUp, 0, SpeedUp}, 2},
+        {"never past 2", 2, {0, SpeedUp, 0, SpeedUp}, 2},
+        {"down", 2, {0, SpeedDown}, 1},
+        {"never below 0", 0, {0, SpeedDown, 0, SpeedDown}, 0},
     };
     for (const FCase& c : cases)
     {

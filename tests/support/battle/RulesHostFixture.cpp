@@ -24,6 +24,9 @@ FRulesHostFixture::FRulesHostFixture(std::uint8_t battleKind) : FRulesHostFixtur
 
 FRulesHostFixture::FRulesHostFixture(const FRulesHostWorld& world) : Stage(MakeTestStageLayout(5))
 {
+    if (world.OpenRoutes)
+        for (std::size_t at = 320; at < 832; ++at)
+            Stage.Record()[at] = 0;
     FGameDiscBuilder builder;
     PlaceBattleScene(builder, 0, BuildBattleScene(world.Scene ? *world.Scene : MakeTestSceneSpec(3)));
     SetBattleStageCountRecord(builder, -2);

@@ -38,6 +38,9 @@ struct FRulesHostWorld
     std::uint16_t MemberHp = 100;
     std::uint16_t MemberHpMax = 100;
     std::uint8_t MemberLevel = 1;
+    // Every route between two places of the stage open (on foot a target is only in reach along an open
+    // route); else the seeded stage's routes.
+    bool OpenRoutes = false;
     // The archive's events; none: two events too short to start.
     std::vector<FTestBattleEvent> Events;
     std::vector<FTestGrowthRow> GrowthRows;
