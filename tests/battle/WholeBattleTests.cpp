@@ -6,6 +6,7 @@
 #include "core/state/BalanceScales.h"
 #include "core/state/GameState.h"
 #include "core/state/GameStateBytes.h"
+#include "tests/support/battle/AiScriptAssembler.h"
 #include "tests/support/battle/BattleInputFixture.h"
 #include "tests/support/battle/EventScriptAssembler.h"
 #include "tests/support/battle/RulesHostFixture.h"
@@ -24,11 +25,18 @@ namespace Support = Varnoth::Test;
 using Support::FRulesHostFixture;
 using Support::FRulesHostWorld;
 
-constexpr int FrameCap = 5000;
+constexpr int FrameCap = 20000;
 constexpr std::uint64_t RecordExperience = 60;
 constexpr std::uint64_t RecordToNext = 68;
 constexpr std::uint64_t RecordSecondToNext = 72;
 constexpr std::uint64_t RecordLevel = 98;
+constexpr std::uint64_t PartyPointsPerTurn = 23;
+// The ring's state once the HUD has opened it, and the one the member's command sets while it opens.
+constexpr std::uint8_t RingOpen = 1;
+constexpr std::uint8_t RingOpening = 3;
+// The turn step that waits for the show to announce an enemy's action.
+constexpr std::uint8_t WaitAnnouncedStep = 25;
+constexpr std::uint8_t EnemySlot = 3;
 
 // A scene whose eight enemy types have scripts that end at once; type 0 is the battle's enemy.
 Support::FBattleSceneSpec OneEnemyScene(std::uint16_t hp, std::uint16_t status, std::uint32_t experience,
@@ -137,6 +145,69 @@ TEST(WholeBattleTest, TheEnemyDownAtTheStartIsAWinWithRewardsAndTheResultScreen)
         EXPECT_EQ(r.State.EndRunning, 0);
         EXPECT_FALSE(r.IsRunning());
     }
+}
+
+TEST(WholeBattleTest, AFoughtBattleEndsWhenTheEnemyIsDown)
+{
+    // The member attacks on foot with the cheapest button (one point a press, three points a turn); the
+    // enemy's action script acts on the member every turn. The enemy's eight points of hp fall over
+    // several turns.
+    Support::FAiScriptAssembler ai;
+    ai.Op(Support::AiOp::CommandByte, 1, 15).Op(Support::AiOp::CommandWord, 6, 1, 0);
+    ai.Op(Support::AiOp::CommandByte, 0, 1).End();
+    FRulesHostWorld world = OneEnemyWorld(8, 0, 30, 50);
+    world.Scene->Scripts[0] = ai.Script();
+    world.OpenRoutes = true;
+    FRulesHostFixture f(world);
+    WriteStateByte(&f.Game, PartyRecordOffset(FRulesHostFixture::Member, PartyPointsPerTurn), 3);
+    WriteStateQuad(&f.Game, CharacterRecordOffset(FRulesHostFixture::Member, RecordToNext), 10);
+    WriteStateQuad(&f.Game, CharacterRecordOffset(FRulesHostFixture::Member, RecordSecondToNext), 100000);
+    const std::uint32_t gold = GetGold(f.Game);
+    const std::unique_ptr<FBattleRules> host = CreateHost(f);
+    ASSERT_NE(host, nullptr);
+    FBattleRules& r = *host;
+
+    int enemyTurns = 0;
+    int memberTurns = 0;
+    bool pressNow = true;
+    const int frames = RunBattle(f, r,
+                                 [&](FBattleRules& rules)
+                                 {
+                                     FBattleRulesState& s = rules.State;
+                                     if (s.Flow.RingState[0] == RingOpening)
+                                     {
+                                         s.Flow.RingState[0] = RingOpen;
+                                         ++memberTurns;
+                                     }
+                                     if (rules.Phase == 6 && s.PartyTurn != 0 && s.TurnAnnounced == 0)
+                                     {
+                                         if (s.ComboFinished != 0)
+                                             s.AnnounceActiveMember();
+                                         else if (pressNow)
+                                             Support::PushPadPress(f.Pads, GameButtons::Triangle);
+                                         pressNow = !pressNow;
+                                     }
+                                     if (s.TurnStep == WaitAnnouncedStep && s.TurnAnnounced == 0)
+                                     {
+                                         EXPECT_EQ(s.TurnSlot, EnemySlot);
+                                         EXPECT_EQ(s.TargetMask, 1);
+                                         s.AnnounceActiveMember();
+                                         ++enemyTurns;
+                                     }
+                                 });
+    EXPECT_LT(frames, FrameCap);
+    EXPECT_EQ(r.State.FaultCode, 0);
+    EXPECT_GE(memberTurns, 2);
+    EXPECT_GE(enemyTurns, 1);
+    EXPECT_EQ(r.State.Combatants[EnemySlot].Hp, 0);
+    ASSERT_EQ(r.ResultTaken, 1);
+    EXPECT_EQ(r.Result[0], 1);
+    EXPECT_EQ(r.State.RewardsGiven, 1);
+    EXPECT_EQ(GetGold(f.Game), gold + r.State.MoneyGained);
+    EXPECT_GT(r.State.MoneyGained, 0u);
+    EXPECT_GT(CharacterLong(f.Game, RecordExperience), 0u);
+    EXPECT_EQ(ReadStateByte(&f.Game, CharacterRecordOffset(FRulesHostFixture::Member, RecordLevel)), 2);
+    EXPECT_EQ(StockInGame(f.Game), FRulesHostFixture::ItemCount);
 }
 
 TEST(WholeBattleTest, AnEventEndsTheBattleAndChainsAnotherWithoutRewards)

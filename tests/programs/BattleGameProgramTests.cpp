@@ -6,11 +6,15 @@
 #include "core/programs/BattleGameProgram.h"
 
 #include "core/battle/BattleFormation.h"
+#include "core/kernel/GameRunner.h"
 #include "core/programs/BattleFiles.h"
 #include "core/state/GameState.h"
+#include "core/state/GameStateBytes.h"
 #include "tests/support/battle/BattleFileWriters.h"
+#include "tests/support/battle/BattleInputFixture.h"
 #include "tests/support/battle/FakeBattlePresentation.h"
 #include "tests/support/kernel/ConsoleFixtures.h"
+#include "tests/support/kernel/FakeGamePrograms.h"
 #include "tests/support/kernel/MovieFixtures.h"
 #include "tests/support/state/PartyFixtures.h"
 
@@ -85,6 +89,21 @@ std::unique_ptr<FBattleGameProgram> CreateOrFail(FBattleConsole& battle)
     TResult<std::unique_ptr<FBattleGameProgram>> program = battle.Create();
     EXPECT_TRUE(program) << program.ErrorText();
     return program ? std::move(*program) : nullptr;
+}
+
+// What a won battle's end reads: a growth table whose learning needs nothing and whose levels each need
+// 1,000 points, the member's next levels far off (the others, outside the party, may rise once), and a
+// field location.
+void PrepareForTheBattleEnd(FConsoleContext& context)
+{
+    FBytes& growth = dynamic_cast<FBattleFiles&>(*context.BattleFiles).GrowthTable;
+    growth.assign(2988, 0); // the requirement of level L at 2,988 + 4 L
+    for (int level = 0; level <= 200; ++level)
+        AppendU32Le(growth, 1000);
+    FGameState& state = context.Record.State;
+    WriteStateQuad(&state, CharacterRecordOffset(1, 68), 1000000);
+    WriteStateQuad(&state, CharacterRecordOffset(1, 72), 1000000);
+    SetLocationMap(state, 5);
 }
 
 FPadSample Pressing(std::uint16_t buttons)
@@ -168,6 +187,34 @@ TEST(BattleGameProgramTest, TheFormationComesFromThePendingSetElseTheResumeRecor
         EXPECT_EQ(program->Status(), ProgramRunning);
         EXPECT_EQ(program->GetFrameVBlanks(), 2);
     }
+}
+
+// The set-up record the rules keep: the request's kind and opening bytes, the settings' switches by their
+// places (event switches 55-56 first, then 37-52, then 53-54), the release, the balance and auto-advance.
+TEST(BattleGameProgramTest, TheRulesGetTheSetUpFromTheRequestAndTheSettings)
+{
+    const auto battle = MakeBattleConsole();
+    FConsoleContext& context = battle->Context();
+    FGameSettings& settings = context.Settings;
+    for (std::size_t k = 0; k < settings.Fix.Flags.size(); ++k)
+        settings.Fix.Flags[k] = static_cast<std::uint8_t>(k + 100);
+    settings.ExperienceRate = 1;
+    settings.GoldRate = 2;
+    settings.Encounters = 3;
+    settings.ExplorationFastForward = 4;
+    settings.AutoAdvance = 5;
+    context.Request.BattleByte = 2;
+    context.Request.Resume.WorldMapFlag = 1;
+    const std::unique_ptr<FBattleGameProgram> program = CreateOrFail(*battle);
+    ASSERT_NE(program, nullptr);
+
+    std::vector<std::uint8_t> expected = {155, 156};
+    for (std::uint8_t k = 37; k <= 54; ++k)
+        expected.push_back(static_cast<std::uint8_t>(k + 100));
+    expected.insert(expected.end(), {0, 1, 2, 3, 4, 5});
+    const FByteSpan kept = program->Rules->State.FixSwitches.Record();
+    EXPECT_EQ(std::vector<std::uint8_t>(kept.begin(), kept.end()), expected);
+    EXPECT_EQ(program->Rules->State.OpeningByte, 1);
 }
 
 TEST(BattleGameProgramTest, TheShowIsBuiltFromTheConsoleAndTheRequest)
@@ -495,6 +542,65 @@ TEST(BattleGameProgramTest, TheCreatorMakesTheProgram)
     battle->Context().Request.SceneSelect = 1;
     EXPECT_EQ(creator(battle->Context()).ErrorText(),
               "the Battle program's scene select, which the debug menu reaches, is not run");
+}
+
+TEST(BattleGameProgramTest, ABattleWithoutEnemiesRunsToItsEndAndHandsOverToTheField)
+{
+    // No enemy can fight, so the opening's check wins the battle: the opening, the phases, the battle end
+    // with its result screen (confirmed with Cross on every other frame) and the hand-over to the field.
+    const auto battle = MakeBattleConsole();
+    FConsoleContext& context = battle->Context();
+    PrepareForTheBattleEnd(context);
+    const std::unique_ptr<FBattleGameProgram> program = CreateOrFail(*battle);
+    ASSERT_NE(program, nullptr);
+
+    constexpr int MostFrames = 5000;
+    int frame = 0;
+    for (; frame < MostFrames && program->Status() == ProgramRunning; ++frame)
+    {
+        const FPadSample sample =
+            frame % 2 == 0 ? Support::PadSampleForGameWord(GameButtons::Cross) : FPadSample{};
+        const FOptionalError fault = program->Frame(std::span<const FPadSample>(&sample, 1));
+        ASSERT_FALSE(fault) << fault.ErrorText() << " at frame " << frame;
+    }
+    ASSERT_EQ(program->Status(), ProgramFinished);
+    EXPECT_GT(frame, 82); // the opening alone lasts 82 frames or more
+    EXPECT_EQ(program->Rules->Result[0], 1);
+    EXPECT_EQ(program->Rules->State.FaultCode, 0);
+    EXPECT_EQ(context.Request.ProgramCode, FieldProgramCode);
+    EXPECT_EQ(context.Request.SceneSelect, 1);
+}
+
+TEST(BattleGameProgramTest, TheRunnerSwitchesToTheBattleAndOnToTheProgramItNames)
+{
+    // The request names the battle; once it is won the runner goes on to the field (a stand-in here).
+    const auto battle = MakeBattleConsole();
+    FConsoleContext& context = battle->Context();
+    PrepareForTheBattleEnd(context);
+    context.Request.ProgramCode = static_cast<std::uint8_t>(BattleProgramCode);
+
+    Support::FFakeProgramFactory others;
+    others.Scripts[FieldProgramCode] = {};
+    FProgramCreators creators = others.Make();
+    creators.Set(BattleProgramCode,
+                 MakeBattleProgramCreator(Support::MakeFakePresentationCreator(battle->Log)));
+    TResult<std::unique_ptr<FGameRunner>> started = StartGameFromState(context, std::move(creators));
+    ASSERT_TRUE(started) << started.ErrorText();
+    FGameRunner& runner = **started;
+    EXPECT_NE(runner.GetBattleProgram(), nullptr);
+
+    for (int frame = 0; frame < 5000 && runner.ProgramCode() == BattleProgramCode; ++frame)
+    {
+        const FPadSample press =
+            frame % 2 == 0 ? Support::PadSampleForGameWord(GameButtons::Cross) : FPadSample{};
+        const std::vector<FPadSample> samples(static_cast<std::size_t>(runner.GetFrameVBlanks()), press);
+        const FOptionalError fault = runner.Frame(samples);
+        ASSERT_FALSE(fault) << fault.ErrorText() << " at frame " << frame;
+    }
+    EXPECT_EQ(runner.ProgramCode(), FieldProgramCode);
+    EXPECT_EQ(runner.Mode(), RunnerProgramRunning);
+    EXPECT_EQ(runner.GetBattleProgram(), nullptr);
+    EXPECT_EQ(context.Request.SceneSelect, 1);
 }
 
 } // namespace
