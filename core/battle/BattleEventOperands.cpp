@@ -22,11 +22,6 @@ constexpr std::uint16_t ReservedOperandBits = 0x7C00; // bits 10-14 of a variabl
 constexpr std::uint32_t CodeOffset = 13;              // a code plus 13 is the actor or slot
 constexpr std::uint32_t AllTargetsCode = 242;         // a target code meaning no mask, without a fault
 
-bool Inside(std::uint64_t size, std::uint64_t offset, std::uint64_t bytes) noexcept
-{
-    return offset <= size && bytes <= size - offset;
-}
-
 // Every field of the machine to its default; the caller keeps what it must.
 void DefaultMachine(FBattleEventMachine& events)
 {
@@ -125,7 +120,7 @@ std::uint8_t EventCodeByte(FBattleRulesState& state, std::uint64_t at)
 {
     const FBattleEventMachine& events = state.Events;
     const std::uint64_t offset = events.CodeStart + at;
-    if (offset < at || !Inside(events.Script.size(), offset, 1))
+    if (offset < at || !RangeInside(events.Script.size(), offset, 1))
     {
         state.SetFault(EBattleFault::EventScriptEnd);
         return 0;
@@ -137,7 +132,7 @@ std::uint16_t EventCodeWord(FBattleRulesState& state, std::uint64_t at)
 {
     const FBattleEventMachine& events = state.Events;
     const std::uint64_t offset = events.CodeStart + at;
-    if (offset < at || !Inside(events.Script.size(), offset, 2))
+    if (offset < at || !RangeInside(events.Script.size(), offset, 2))
     {
         state.SetFault(EBattleFault::EventScriptEnd);
         return 0;
@@ -219,7 +214,7 @@ std::uint16_t EventEntryPoint(FBattleRulesState& state, std::uint32_t actor, std
 {
     const std::uint64_t at = EntryPointsAt + EntryPointBytes * std::uint64_t{actor} + 2 * std::uint64_t{n};
     const FByteSpan script = state.Events.Script;
-    if (!Inside(script.size(), at, 2))
+    if (!RangeInside(script.size(), at, 2))
     {
         state.SetFault(EBattleFault::EventScriptEnd);
         return 0;

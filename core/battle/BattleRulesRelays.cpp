@@ -43,13 +43,7 @@ void FBattleRulesState::PlayInputSound(std::uint16_t effect)
 
 std::uint16_t FBattleRulesState::ReadPartyCommandWord(std::uint32_t character, std::uint32_t offset)
 {
-    const std::uint64_t at = PartyRecordOffset(character, offset);
-    if (at + 2 > StateLayout::RecordBytes)
-    {
-        SetFault(EBattleFault::OutsideTable);
-        return 0;
-    }
-    const std::uint16_t word = ReadStateWord(GameState, at);
+    const std::uint16_t word = ReadGameStateWord(PartyRecordOffset(character, offset));
     return offset == 0 ? MaskLearnable(static_cast<std::int32_t>(character), word) : word;
 }
 
@@ -60,20 +54,9 @@ std::uint16_t FBattleRulesState::MaskLearnable(std::int32_t member, std::uint16_
     return static_cast<std::uint16_t>(mask & GetLearnableMask(member, GrowthTable));
 }
 
-namespace
-{
-
-// Whether `bytes` bytes at `offset` lie inside a block of `size` bytes (64-bit, so nothing wraps).
-bool Inside(std::uint64_t size, std::uint64_t offset, std::uint64_t bytes) noexcept
-{
-    return offset <= size && bytes <= size - offset;
-}
-
-} // namespace
-
 std::uint8_t FBattleRulesState::ReadGameStateByte(std::uint64_t offset)
 {
-    if (!Inside(StateLayout::RecordBytes, offset, 1))
+    if (!RangeInside(StateLayout::RecordBytes, offset, 1))
     {
         SetFault(EBattleFault::OutsideTable);
         return 0;
@@ -83,7 +66,7 @@ std::uint8_t FBattleRulesState::ReadGameStateByte(std::uint64_t offset)
 
 std::uint16_t FBattleRulesState::ReadGameStateWord(std::uint64_t offset)
 {
-    if (!Inside(StateLayout::RecordBytes, offset, 2))
+    if (!RangeInside(StateLayout::RecordBytes, offset, 2))
     {
         SetFault(EBattleFault::OutsideTable);
         return 0;
@@ -93,7 +76,7 @@ std::uint16_t FBattleRulesState::ReadGameStateWord(std::uint64_t offset)
 
 std::uint32_t FBattleRulesState::ReadGameStateLong(std::uint64_t offset)
 {
-    if (!Inside(StateLayout::RecordBytes, offset, 4))
+    if (!RangeInside(StateLayout::RecordBytes, offset, 4))
     {
         SetFault(EBattleFault::OutsideTable);
         return 0;
@@ -103,7 +86,7 @@ std::uint32_t FBattleRulesState::ReadGameStateLong(std::uint64_t offset)
 
 void FBattleRulesState::WriteGameStateByte(std::uint64_t offset, std::uint8_t value)
 {
-    if (!Inside(StateLayout::RecordBytes, offset, 1))
+    if (!RangeInside(StateLayout::RecordBytes, offset, 1))
         SetFault(EBattleFault::OutsideTable);
     else
         WriteStateByte(GameState, offset, value);
@@ -111,7 +94,7 @@ void FBattleRulesState::WriteGameStateByte(std::uint64_t offset, std::uint8_t va
 
 void FBattleRulesState::WriteGameStateWord(std::uint64_t offset, std::uint16_t value)
 {
-    if (!Inside(StateLayout::RecordBytes, offset, 2))
+    if (!RangeInside(StateLayout::RecordBytes, offset, 2))
         SetFault(EBattleFault::OutsideTable);
     else
         WriteStateWord(GameState, offset, value);
@@ -119,7 +102,7 @@ void FBattleRulesState::WriteGameStateWord(std::uint64_t offset, std::uint16_t v
 
 void FBattleRulesState::WriteGameStateLong(std::uint64_t offset, std::uint32_t value)
 {
-    if (!Inside(StateLayout::RecordBytes, offset, 4))
+    if (!RangeInside(StateLayout::RecordBytes, offset, 4))
         SetFault(EBattleFault::OutsideTable);
     else
         WriteStateQuad(GameState, offset, value);
@@ -127,32 +110,26 @@ void FBattleRulesState::WriteGameStateLong(std::uint64_t offset, std::uint32_t v
 
 std::uint8_t FBattleRulesState::ReadGrowthByte(std::uint64_t offset)
 {
-    if (!Inside(GrowthTable.size(), offset, 1))
-    {
+    const std::optional<std::uint8_t> value = ReadU8(GrowthTable, offset);
+    if (!value)
         SetFault(EBattleFault::OutsideTable);
-        return 0;
-    }
-    return GrowthTable[offset];
+    return value.value_or(0);
 }
 
 std::uint16_t FBattleRulesState::ReadGrowthWord(std::uint64_t offset)
 {
-    if (!Inside(GrowthTable.size(), offset, 2))
-    {
+    const std::optional<std::uint16_t> value = ReadU16Le(GrowthTable, offset);
+    if (!value)
         SetFault(EBattleFault::OutsideTable);
-        return 0;
-    }
-    return LoadU16Le(GrowthTable.data() + offset);
+    return value.value_or(0);
 }
 
 std::uint32_t FBattleRulesState::ReadGrowthLong(std::uint64_t offset)
 {
-    if (!Inside(GrowthTable.size(), offset, 4))
-    {
+    const std::optional<std::uint32_t> value = ReadU32Le(GrowthTable, offset);
+    if (!value)
         SetFault(EBattleFault::OutsideTable);
-        return 0;
-    }
-    return LoadU32Le(GrowthTable.data() + offset);
+    return value.value_or(0);
 }
 
 } // namespace Varnoth
