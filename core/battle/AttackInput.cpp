@@ -4,7 +4,7 @@
 
 #include "core/base/ConsoleMath.h"
 #include "core/battle/BattleProgram.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 #include <algorithm>
@@ -237,7 +237,7 @@ std::uint8_t CancelFootAttack(FBattleRulesState& s, std::uint8_t m)
         return Done;
     }
     if (s.Show != nullptr)
-        s.Show->CancelApproach();
+        s.Show->ReturnMemberToPlace();
     s.SoundAllowed = 1;
     s.SendHudCommand(HudApproachCancelled, m);
     s.RingEntry = AttackEntry;
@@ -622,7 +622,7 @@ std::uint8_t ApproachTargetTask(FBattleRulesState& s, FBattleFlowTask& task)
             return Done;
         task.State = 1;
     }
-    if (s.Show != nullptr && s.Show->IsBusy())
+    if (s.Show != nullptr && s.Show->IsPerforming())
         return Yield;
 
     s.ResumeAttackInput();

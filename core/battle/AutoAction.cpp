@@ -1,7 +1,7 @@
 // A party member that acts on its own: the AutoAction flow task carries out what the combatant queries
 // chose for it, against a random valid target.
 
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameRandom.h"
 
@@ -36,7 +36,7 @@ constexpr std::uint8_t StateClosing = 5;
 
 bool ShowIsBusy(FBattleRulesState& state)
 {
-    return state.Show != nullptr && state.Show->IsBusy();
+    return state.Show != nullptr && state.Show->IsPerforming();
 }
 
 // The member guards instead of acting: its turn does not count, and its command is done.

@@ -10,7 +10,7 @@
 //   - the step byte the end pass resets is Events.EventsStopped (only the end pass clears it).
 
 #include "core/battle/BattleEvents.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/battle/GrowthTable.h"
 #include "core/state/BalanceScales.h"
@@ -173,7 +173,7 @@ bool FBattleRulesState::RunEndEvents()
     const auto request = [this](std::uint8_t kind, std::uint16_t value)
     {
         if (Show != nullptr)
-            Show->SoundRequest(kind, value);
+            Show->Cue(kind, value);
     };
     while (EndStepRunning != 0 && !HasFault())
     {
@@ -302,7 +302,7 @@ bool FBattleRulesState::RunBattleEnd(FByteSpan growthTable, std::uint8_t mode)
                   mode == NoRewardMode))
             {
                 if (Show != nullptr)
-                    Show->StopPerformances();
+                    Show->LoadSoundBank();
                 RewardsGiven = GiveRewards(growthTable) ? 1 : 0;
             }
             EndState = RewardsGiven != 0 ? 3 : 33;
@@ -357,7 +357,7 @@ bool FBattleRulesState::RunBattleEnd(FByteSpan growthTable, std::uint8_t mode)
             if (TallyRunning != 0 && !confirmed)
             {
                 if (Show != nullptr)
-                    Show->SoundRequest(PlayEffect, TallySound);
+                    Show->Cue(PlayEffect, TallySound);
                 return true;
             }
             ResultWaitsForInput = 0;
@@ -540,7 +540,7 @@ bool FBattleRulesState::RunBattleEnd(FByteSpan growthTable, std::uint8_t mode)
             EndFlags = EndSavedFlags;
             ResultScreenUp = 0;
             if (Show != nullptr)
-                Show->SoundRequest(StopEffects, 0);
+                Show->Cue(StopEffects, 0);
             EndState = 33;
             break;
         case 33:
@@ -807,7 +807,7 @@ void FBattleRulesState::PlayLevelUpSounds()
     if (Show == nullptr)
         return;
     for (const std::uint16_t sound : LevelUpSounds)
-        Show->SoundRequest(PlayEffect, sound);
+        Show->Cue(PlayEffect, sound);
 }
 
 } // namespace Varnoth

@@ -6,7 +6,7 @@
 // actor's or the slot's own fields (Handshake, Waiting, SlotRequested).
 
 #include "core/battle/BattleEvents.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 #include <array>
@@ -167,7 +167,7 @@ std::int32_t ScriptedBoarding(FBattleRulesState& state)
         if (state.HasFault())
             return Again;
         if (state.Show != nullptr)
-            state.Show->StartBoarding(0);
+            state.Show->CallMemberGear(0);
         events.InstructionStep = Begun;
     }
     if (IsShowBusy(state))

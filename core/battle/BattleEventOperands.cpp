@@ -3,7 +3,7 @@
 // show commands) that the runner, the instructions and the message window share.
 
 #include "core/battle/BattleEvents.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameRandom.h"
 
@@ -248,12 +248,12 @@ void SendShowCommand(FBattleRulesState& state, std::uint8_t kind,
                      std::initializer_list<std::uint16_t> arguments)
 {
     if (state.Show != nullptr)
-        state.Show->RunCommand(FBattleShowCommand(kind, arguments));
+        state.Show->DispatchCommand(FBattleShowCommand(kind, arguments), 0);
 }
 
 bool IsShowBusy(FBattleRulesState& state)
 {
-    return state.Show != nullptr && state.Show->IsBusy();
+    return state.Show != nullptr && state.Show->IsPerforming();
 }
 
 std::uint32_t EventSlotOfCode(const FBattleRulesState& state, std::uint32_t code) noexcept

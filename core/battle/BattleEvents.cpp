@@ -3,7 +3,7 @@
 
 #include "core/battle/BattleEvents.h"
 #include "core/battle/BattleRules.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameRandom.h"
 
@@ -367,7 +367,7 @@ bool StepBattleEvents(FBattleRulesState& state)
         }
         ResetBattleEvents(state);
         if (!state.HasFault() && state.Show != nullptr)
-            state.Show->BattleEventsReset();
+            state.Show->BeginBattleEvent();
         MakeBattleEventsIdle(state);
         return false;
     case BattleEventMode::Pass:
@@ -415,7 +415,7 @@ bool RunBattleEvents(FBattleRulesState& state)
         {
         case BeginPass:
             if (state.Show != nullptr)
-                state.Show->StopPerformances();
+                state.Show->LoadSoundBank();
             state.SetTargetMarker(0);
             if (events.EventsStopped != 0)
             {

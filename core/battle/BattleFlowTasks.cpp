@@ -2,7 +2,7 @@
 // entry, so that the flow can stop at any frame and go on at the next. The task bodies come as a table
 // by kind; the run loop keeps the waits itself.
 
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 namespace Varnoth

@@ -4,7 +4,7 @@
 
 #include "core/battle/BattleEvents.h"
 #include "core/battle/BattleRules.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/input/PadQueue.h"
 
 #include <array>
@@ -80,13 +80,13 @@ bool ShowIsReady(FBattleRules& rules)
 void AnimateHudCursor(FBattleRules& rules, std::uint8_t value)
 {
     if (rules.State.Show != nullptr)
-        rules.State.Show->AnimateHudCursor(value);
+        rules.State.Show->AnimateCursor(value);
 }
 
 void PauseSound(FBattleRules& rules, std::uint8_t pause)
 {
     if (rules.State.Show != nullptr)
-        rules.State.Show->PauseSound(pause);
+        rules.State.Show->SetPaused(pause);
 }
 
 // The play time is saved when the first of the two pauses begins and written back when either ends.

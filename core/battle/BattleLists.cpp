@@ -9,7 +9,7 @@
 
 #include "core/battle/BattleProgram.h"
 #include "core/battle/BattleRules.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 #include <array>

@@ -23,7 +23,7 @@ class FConsoleContext;
 class FMesFont;
 class FPadQueue;
 class IBattleSound;
-class IBattleRulesListener;
+class IBattleShow;
 class FGearFileSource;
 
 // The HUD's links: the message font, the pad queue, the button order, the text speed ("game.text_speed")
@@ -87,7 +87,7 @@ class IBattlePresentation
     virtual ~IBattlePresentation() = default;
 
     // The show as the rules call it; it lives as long as the presentation.
-    virtual IBattleRulesListener& Listener() = 0;
+    virtual IBattleShow& Listener() = 0;
     // The settings the show reads each frame: "field.culling", the lighting word (settings bytes 57-60)
     // and "fix.sprite_frames".
     virtual void SetFrameSettings(std::uint8_t culling, std::uint32_t lighting, std::uint8_t spriteFrames) = 0;

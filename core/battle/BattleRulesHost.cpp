@@ -3,7 +3,7 @@
 #include "core/battle/BattleEvents.h"
 #include "core/battle/BattleEventsArchive.h"
 #include "core/battle/BattleRules.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleStage.h"
 #include "core/state/GameStateBytes.h"
 
@@ -31,46 +31,46 @@ constexpr std::uint8_t WaitBeginInput = 2;
 constexpr std::uint8_t WaitInput = 3;
 
 // The show's answers; without a show nothing performs, so nothing holds the rules.
-bool CanRunPhases(IBattleRulesListener* show)
+bool RunRoutines(IBattleShow* show)
 {
-    return show == nullptr || show->CanRunPhases();
+    return show == nullptr || show->RunRoutines();
 }
 
-bool IsReady(IBattleRulesListener* show)
+bool IsReady(IBattleShow* show)
 {
     return show == nullptr || show->IsReady();
 }
 
-bool IsWaitOver(IBattleRulesListener* show)
+bool EndFrame(IBattleShow* show)
 {
-    return show == nullptr || show->IsWaitOver();
+    return show == nullptr || show->EndFrameSlot();
 }
 
-bool IsEffectRunning(IBattleRulesListener* show)
+bool IsScreenEffectRunning(IBattleShow* show)
 {
-    return show != nullptr && show->IsEffectRunning();
+    return show != nullptr && show->IsScreenEffectRunning();
 }
 
-bool AfterBattleEnd(IBattleRulesListener* show)
+bool IsEvenFrame(IBattleShow* show)
 {
-    return show != nullptr && show->AfterBattleEnd();
+    return show != nullptr && show->IsEvenFrame();
 }
 
-bool HasStopped(IBattleRulesListener* show)
+bool HasStopped(IBattleShow* show)
 {
     return show != nullptr && show->HasStopped();
 }
 
-void BeginStage(IBattleRulesListener* show, std::uint8_t stage, std::uint8_t value)
+void Prepare(IBattleShow* show, std::uint8_t kind, std::uint8_t a)
 {
     if (show != nullptr)
-        show->BeginStage(stage, value);
+        show->Prepare(kind, a, 0);
 }
 
-// The count is a signed 32-bit number of steps: a count with bit 31 set reads as negative and asks for none.
-std::int32_t ExtraSteps(IBattleRulesListener* show)
+// A negative count asks for no extra steps.
+std::int32_t ExtraTicks(IBattleShow* show)
 {
-    return show != nullptr ? static_cast<std::int32_t>(show->ExtraSteps()) : 0;
+    return show != nullptr ? show->ExtraTicks() : 0;
 }
 
 } // namespace
@@ -110,7 +110,7 @@ TResult<std::unique_ptr<FBattleRules>> FBattleRules::Create(const FBattleSetup& 
     rules.State.Reset(formation, rules.Scene.Bytes);
     if (links.GrowthTable != nullptr)
         rules.State.GrowthTable = *links.GrowthTable;
-    BeginStage(links.Show, 0, rules.BattleKind);
+    Prepare(links.Show, 0, rules.BattleKind);
 
     if (rules.BattleKind >= 1 && rules.BattleKind <= WaveModes.size())
     {
@@ -166,7 +166,7 @@ void FBattleRules::Step()
         RunIntro();
     else if (ShowReady != 0)
     {
-        if (!CanRunPhases(State.Show) || RunPhases() != 0)
+        if (!RunRoutines(State.Show) || RunPhases() != 0)
             StartWait();
     }
     else
@@ -262,11 +262,11 @@ void FBattleRules::RunIntro()
 
 void FBattleRules::BeginPhases()
 {
-    BeginStage(State.Show, 1, 0);
+    Prepare(State.Show, 1, 0);
     State.PrepareOpening();
     State.Flow.InputMode = InputModeEvent;
     State.ClockRunning = 1;
-    BeginStage(State.Show, 2, State.HasEventScript != 0 ? 1 : 0);
+    Prepare(State.Show, 2, State.HasEventScript != 0 ? 1 : 0);
     Phase = 1;
     StartWait();
 }
@@ -279,13 +279,13 @@ std::uint8_t FBattleRules::RunPhases()
         switch (Phase)
         {
         case 1:
-            BeginStage(s.Show, 3, 0);
+            Prepare(s.Show, 3, 0);
             Phase = 2;
             break;
         case 2:
             if (!IsReady(s.Show))
                 return 1;
-            BeginStage(s.Show, 4, BattleKind != AmbushKind ? 1 : 0);
+            Prepare(s.Show, 4, BattleKind != AmbushKind ? 1 : 0);
             if (s.HasEventScript != 0)
                 LoadBattleEvent(s.Formation.EventScript());
             Phase = 3;
@@ -363,7 +363,7 @@ std::uint8_t FBattleRules::RunPhases()
             if (s.HasFault())
                 break;
             Phase = 9;
-            if (AfterBattleEnd(s.Show))
+            if (IsEvenFrame(s.Show))
                 return 1;
             break;
         case 9:
@@ -389,9 +389,9 @@ void FBattleRules::StartWait()
         return;
     }
     if (State.Show != nullptr)
-        State.Show->StepShow();
-    WaitCount = ExtraSteps(State.Show);
-    if (IsEffectRunning(State.Show))
+        State.Show->StepFrame(0, 0, 0);
+    WaitCount = ExtraTicks(State.Show);
+    if (IsScreenEffectRunning(State.Show))
         WaitMode = WaitEffect;
     else
     {
@@ -407,7 +407,7 @@ void FBattleRules::RunWait()
     case WaitEffect:
         if (State.Show != nullptr)
             State.Show->StepScreenEffect();
-        if (IsEffectRunning(State.Show))
+        if (IsScreenEffectRunning(State.Show))
             return;
         [[fallthrough]];
     case WaitBeginInput:
@@ -431,7 +431,7 @@ void FBattleRules::RunWait()
         if (WaitCount < 1)
         {
             WaitMode = WaitNone;
-            ShowReady = IsWaitOver(State.Show) ? 1 : 0;
+            ShowReady = EndFrame(State.Show) ? 1 : 0;
             return;
         }
         --WaitCount;

@@ -17,7 +17,7 @@ class FIso9660;
 class FDiscFileIndex;
 class FGameState;
 class FBattleProgram;
-class IBattleRulesListener;
+class IBattleShow;
 class FConsoleContext;
 class FPadQueue;
 struct FPlayTime;
@@ -45,7 +45,7 @@ struct FBattleRulesLinks
     FPadQueue* PadQueue = nullptr;
     FPlayTime* PlayTime = nullptr;
     const std::uint8_t* PortOnePresent = nullptr;
-    IBattleRulesListener* Show = nullptr;
+    IBattleShow* Show = nullptr;
     // The parts of the game's battle files (loaded once by the console context) that the rules read.
     const FBattleDataFile* BattleData = nullptr;
     const FBattleProgram* ProgramTables = nullptr;

@@ -2,7 +2,7 @@
 // command words as those rules read them, and the checked reads of the game state and the growth table
 // that the battle end and the experience rules make.
 
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameStateBytes.h"
 #include "core/state/LearningProgress.h"
@@ -14,25 +14,25 @@ namespace Varnoth
 void FBattleRulesState::SendHudCommand(std::uint8_t command, std::uint16_t a, std::uint16_t b)
 {
     if (Show != nullptr)
-        Show->SendHudCommand(command, a, b);
+        Show->RunHudCommand(command, a, b);
 }
 
 void FBattleRulesState::SetTargetMarker(std::uint16_t slots)
 {
     if (Show != nullptr)
-        Show->SetTargetMarker(slots);
+        Show->MarkTargets(slots);
 }
 
 void FBattleRulesState::SetFocusMask(std::uint16_t slots)
 {
     if (Show != nullptr)
-        Show->SetFocusMask(slots);
+        Show->FrameCombatants(slots);
 }
 
 void FBattleRulesState::PlaySoundEffect(std::uint16_t effect)
 {
     if (Show != nullptr)
-        Show->PlaySoundEffect(effect);
+        Show->PlayEffect(effect);
 }
 
 void FBattleRulesState::PlayInputSound(std::uint16_t effect)

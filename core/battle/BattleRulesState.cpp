@@ -34,7 +34,7 @@ void FBattleRulesState::Reset(const FBattleFormation& formation, FByteSpan scene
     FGameState* const gameState = GameState;
     std::uint32_t* const random = Random;
     FConsoleContext* const hostBlock = HostBlock;
-    IBattleRulesListener* const show = Show;
+    IBattleShow* const show = Show;
     const FBattleProgram* const program = Program;
     const FArctangentTable* const arctangentTable = ArctangentTable;
     std::array<std::uint16_t, FGameRecord::ScriptWordCount>* const scriptWords = ScriptWords;

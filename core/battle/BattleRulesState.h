@@ -36,7 +36,7 @@ namespace Varnoth
 class FGameState;
 class FBattleProgram;
 struct FBattleSceneFile;
-class IBattleRulesListener;
+class IBattleShow;
 class FConsoleContext;
 
 // The rules' fault codes.
@@ -904,7 +904,7 @@ class FBattleRulesState
     std::uint32_t* Random = nullptr;
     // The console context, whose notice list takes the rules' notices (AddUniqueString); may be none.
     FConsoleContext* HostBlock = nullptr;
-    IBattleRulesListener* Show = nullptr;
+    IBattleShow* Show = nullptr;
     const FBattleProgram* Program = nullptr;
     FByteSpan GrowthTable;
     const FArctangentTable* ArctangentTable = nullptr;

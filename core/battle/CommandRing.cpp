@@ -2,7 +2,7 @@
 // blocked commands, the moves on the ring by its table, and the commands its entries start.
 
 #include "core/battle/BattleProgram.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameStateBytes.h"
 

@@ -5,7 +5,7 @@
 // u16 Word2 (little-endian). A script writes an entry's Kind last; an entry of kind 0 is empty.
 
 #include "core/base/Bytes.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 #include <bit>
@@ -289,7 +289,7 @@ bool FBattleRulesState::CarryOutAiCommand(std::uint8_t slot, std::uint32_t n)
                 MoveToFootCell(slot, other);
         }
         if (Show)
-            Show->SetFocusMask(static_cast<std::uint16_t>(command.Word2 | (1u << slot)));
+            Show->FrameCombatants(static_cast<std::uint16_t>(command.Word2 | (1u << slot)));
         record.Message = command.Word1;
         ++PerformanceCount;
         break;
@@ -397,7 +397,7 @@ void FBattleRulesState::ShowAiMessage(std::uint8_t slot, std::uint16_t message)
         return;
     const std::uint8_t window = count;
     if (Show)
-        Show->OpenAiMessage(window, message);
+        Show->ShowMessage(window, message);
     ++count;
     AllocRecord(slot, RecordKind::MessageOpened, window);
 }

@@ -7,7 +7,7 @@
 // indexes. Every index is computed wide and checked: past 14 is fault 17.
 
 #include "core/battle/BattleProgram.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 namespace Varnoth
@@ -118,7 +118,7 @@ std::uint8_t CancelGearAttack(FBattleRulesState& state, std::uint8_t m)
     }
     state.SendHudCommand(HudCancelGearAttack, m);
     if (state.Show != nullptr)
-        state.Show->CancelApproach();
+        state.Show->ReturnMemberToPlace();
     state.SoundAllowed = 1;
     state.RingEntry = GearRingEntry;
     state.SendHudCommand(HudEndApproach, m);

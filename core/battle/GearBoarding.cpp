@@ -2,7 +2,7 @@
 // BoardGear flow task.
 
 #include "core/base/ConsoleMath.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameState.h"
 
@@ -114,7 +114,7 @@ void FBattleRulesState::PrepareBoarding(std::uint8_t slot)
         for (std::size_t e = FirstEnemySlot; e < BattleSlotCount; ++e)
             Combatants[e].StatusB() = static_cast<std::uint16_t>(Combatants[e].StatusB() & ~LiftedEnemyBit);
     if (Show != nullptr)
-        Show->StartBoarding(slot);
+        Show->CallMemberGear(slot);
 }
 
 void FBattleRulesState::FinishBoarding(std::uint8_t slot)
@@ -164,7 +164,7 @@ std::uint8_t BoardGearTask(FBattleRulesState& state, FBattleFlowTask& task)
         state.PrepareBoarding(m);
         task.State = 1;
     }
-    if (state.HasFault() || (state.Show != nullptr && state.Show->IsBusy()))
+    if (state.HasFault() || (state.Show != nullptr && state.Show->IsPerforming()))
         return Yield;
     state.FinishBoarding(m);
     state.CommandDone = 1;

@@ -1,7 +1,7 @@
 // Carrying out a chosen ether or item: the UseEther and UseItem flow tasks, and the items' effects on
 // their targets.
 
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameStateBytes.h"
 
@@ -149,7 +149,7 @@ void CloseChoiceRecord(FBattleRulesState& s, std::uint8_t member, std::uint8_t k
 
 bool IsBusy(FBattleRulesState& s)
 {
-    return s.Show != nullptr && s.Show->IsBusy();
+    return s.Show != nullptr && s.Show->IsPerforming();
 }
 
 void StartChoicePlayback(FBattleRulesState& s, std::uint8_t member)

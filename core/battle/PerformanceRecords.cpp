@@ -2,7 +2,7 @@
 // to the combatants, merged for a technique chain, and the turn-end losses.
 
 #include "core/base/ConsoleMath.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 #include <algorithm>
@@ -192,7 +192,7 @@ void FBattleRulesState::AccumulateRecord(std::uint32_t index)
     record.Wide = FixSwitches.BattleSwitch(BattleFix::WholeAmounts);
     ApplyRecordAmounts(index);
     if (Show != nullptr)
-        Show->SendHudCommand(HudValuesChanged, 0, 0);
+        Show->RunHudCommand(HudValuesChanged, 0, 0);
 }
 
 void FBattleRulesState::ApplyRecordAmounts(std::uint32_t index)
@@ -423,7 +423,7 @@ void FBattleRulesState::ApplyTurnEndEffects(std::uint8_t slot)
             shown.Points &= 0xFFFF;
             shown.Fuel &= 0xFFFF;
         }
-        Show->ShowTurnEndEffects(slot, shown);
+        Show->ShowNumbers(slot, shown);
     }
 }
 

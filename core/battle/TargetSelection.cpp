@@ -5,7 +5,7 @@
 // TargetCandidatesMask: the same list that the default target fills and that NearestTargetInDirection
 // walks, so a direction in target selection and in the attack input finds the same slot.
 
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // The technique chain: a party member spends its stored action points on up to seven of its learned
 // techniques against one enemy (the ComboChain flow task and its editor).
 
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 #include <array>
@@ -336,7 +336,7 @@ std::uint8_t ComboChainTask(FBattleRulesState& s, FBattleFlowTask& task)
             task.State = 8;
             break;
         case 8:
-            if (s.Show != nullptr && s.Show->IsBusy())
+            if (s.Show != nullptr && s.Show->IsPerforming())
                 return Yield;
             WalkChain(s, m);
             task.State = 9;

@@ -7,7 +7,7 @@
 // few steps, so a run always ends.
 
 #include "core/battle/BattleEvents.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 
 namespace Varnoth
@@ -86,7 +86,7 @@ constexpr std::uint64_t TurnCounterOffset = 2; // the game state's 16-bit count 
 void SendTurnEvent(FBattleRulesState& state, std::uint8_t kind, std::uint16_t value)
 {
     if (state.Show != nullptr)
-        state.Show->SendTurnEvent(kind, value);
+        state.Show->Notify(kind, value);
 }
 
 bool CannotAct(const FCombatant& c) noexcept
@@ -462,7 +462,7 @@ void FBattleRulesState::RunTurnSteps()
             yield = Yield;
             break;
         case Step::WaitShow:
-            yield = Show != nullptr && Show->IsBusy() ? Yield : pop();
+            yield = Show != nullptr && Show->IsPerforming() ? Yield : pop();
             break;
         default:
             // Step 0 and any step past the table end the turn.

@@ -110,7 +110,7 @@ FSoundPlayer* BattleMusicOf(const FConsoleContext& context, FGameSoundSession& s
 }
 
 FBattleRulesLinks MakeRulesLinks(FConsoleContext& context, const FBattleFiles& files,
-                                 const FDiscSources& disc, IBattleRulesListener& show)
+                                 const FDiscSources& disc, IBattleShow& show)
 {
     FBattleRulesLinks links;
     links.Disc = disc.Disc;

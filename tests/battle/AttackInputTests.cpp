@@ -23,7 +23,7 @@ namespace
 {
 
 using Test::FBattleProgramBuilder;
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 using Test::SevenBytes;
 
@@ -88,16 +88,16 @@ struct FAttackFixture
     std::vector<std::int64_t> Effects() const
     {
         std::vector<std::int64_t> out;
-        for (const FListenerCall& call : f.Show.Calls)
-            if (call.Slot == "PlaySoundEffect")
+        for (const FShowCall& call : f.Show.Calls)
+            if (call.Slot == "PlayEffect")
                 out.push_back(call.Arguments[0]);
         return out;
     }
 
     bool SentHud(std::uint8_t command) const
     {
-        for (const FListenerCall& call : f.Show.Calls)
-            if (call.Slot == "SendHudCommand" && call.Arguments[0] == command)
+        for (const FShowCall& call : f.Show.Calls)
+            if (call.Slot == "RunHudCommand" && call.Arguments[0] == command)
                 return true;
         return false;
     }
@@ -351,13 +351,13 @@ TEST(AttackInputTest, CancellingBeforeAPressGoesBackToTheRing)
         EXPECT_EQ(s.f->ActionPoints, 4);
         EXPECT_EQ(s.f->ComboFinished, 0);
         EXPECT_EQ(s.f->SoundAllowed, 1);
-        EXPECT_EQ(s.f.Show.SlotsCalled().front(), "SetFocusMask");
+        EXPECT_EQ(s.f.Show.SlotsCalled().front(), "FrameCombatants");
         EXPECT_TRUE(s.SentHud(7));
         EXPECT_TRUE(s.SentHud(9));
         EXPECT_EQ(s.SentHud(31), c.PanelClosed);
         EXPECT_EQ(s.f->Flow.HudPanel, c.PanelClosed ? 0 : 5);
         const std::vector<std::string> slots = s.f.Show.SlotsCalled();
-        EXPECT_EQ(std::count(slots.begin(), slots.end(), "CancelApproach"), 1);
+        EXPECT_EQ(std::count(slots.begin(), slots.end(), "ReturnMemberToPlace"), 1);
         if (c.FollowUpPushed)
         {
             ASSERT_EQ(s.f->Flow.FlowDepth, 2);
@@ -720,7 +720,7 @@ TEST(AttackInputTest, ADirectionBeforeTheFirstPressMovesTheTarget)
     // The directions with a target go to the HUD; the first press fixes the target.
     s.f.Show.Clear();
     EXPECT_EQ(s.f->ShowAttackDirections(Member), 1);
-    EXPECT_EQ(s.f.Show.Calls.back(), (FListenerCall{"SendHudCommand", {10, Member, 0b0001}}));
+    EXPECT_EQ(s.f.Show.Calls.back(), (FShowCall{"RunHudCommand", {10, Member, 0b0001}}));
     s.f->BeginAttack(Member);
     EXPECT_EQ(s.f->Target[Member], Enemy);
     s.f.Show.Clear();
@@ -779,8 +779,8 @@ TEST(AttackInputTest, TheAttackBeginsOncePerTurn)
         }
         EXPECT_EQ(s.f->Flow.HudPanel, c.PanelClosed ? 0 : 5);
         const std::vector<std::string> slots = s.f.Show.SlotsCalled();
-        EXPECT_EQ(std::count(slots.begin(), slots.end(), "SetTargetMarker"), 1);
-        EXPECT_EQ(s.f.Show.Calls[0], (FListenerCall{"SetTargetMarker", {0}}));
+        EXPECT_EQ(std::count(slots.begin(), slots.end(), "MarkTargets"), 1);
+        EXPECT_EQ(s.f.Show.Calls[0], (FShowCall{"MarkTargets", {0}}));
     }
 }
 
@@ -855,7 +855,7 @@ TEST(AttackInputTest, TheApproachWaitsForTheShowThenOpensTheAttackInput)
         s.f->AttackMoved = 1;
         s.f->AttackTarget = 9;
         s.f->SoundAllowed = 1;
-        s.f.Show.Busy = true;
+        s.f.Show.Performing = true;
         s.f->Flow.FlowTasks[0] = {ApproachTarget, 0, 0};
         s.f->Flow.FlowDepth = 1;
 
@@ -863,8 +863,8 @@ TEST(AttackInputTest, TheApproachWaitsForTheShowThenOpensTheAttackInput)
         ASSERT_EQ(s.f->Flow.FlowDepth, 1);
         EXPECT_EQ(s.f->Flow.FlowTasks[0].State, 1);
         EXPECT_EQ(s.f->SoundAllowed, 0);
-        EXPECT_EQ(s.f.Show.Calls[0], (FListenerCall{"SendHudCommand", {5, Member, 0}}));
-        EXPECT_EQ(s.f.Show.Calls[1], (FListenerCall{"StartPlayback", {c.RouteKind, Member, Enemy, 3}}));
+        EXPECT_EQ(s.f.Show.Calls[0], (FShowCall{"RunHudCommand", {5, Member, 0}}));
+        EXPECT_EQ(s.f.Show.Calls[1], (FShowCall{"StartPlayback", {c.RouteKind, Member, Enemy, 3}}));
         for (const FPerformanceRecord& r : s.f->Performances)
             EXPECT_EQ(r.TargetBits, 1u << Enemy);
         EXPECT_EQ(s.f->AttackTarget, 9);
@@ -872,14 +872,14 @@ TEST(AttackInputTest, TheApproachWaitsForTheShowThenOpensTheAttackInput)
         s.f->RunFlowTasksWithChoice(8); // still busy
         EXPECT_EQ(s.f->Flow.FlowDepth, 1);
 
-        s.f.Show.Busy = false;
+        s.f.Show.Performing = false;
         s.f->RunFlowTasksWithChoice(8);
         EXPECT_EQ(s.f->Flow.FlowDepth, 0);
         EXPECT_EQ(s.f->AttackTarget, Enemy);
         EXPECT_EQ(s.f->AttackMoved, 0);
         EXPECT_EQ(s.f->RingEntry, c.NextEntry);
         EXPECT_EQ(s.f->SoundAllowed, c.Sound);
-        EXPECT_EQ(s.f.Show.Calls.back(), (FListenerCall{"SendHudCommand", {8, Member, 0}}));
+        EXPECT_EQ(s.f.Show.Calls.back(), (FShowCall{"RunHudCommand", {8, Member, 0}}));
         EXPECT_EQ(s.f->DefaultTargets[c.TargetListed ? 1 : 0], Enemy);
         EXPECT_EQ(s.f->FaultCode, 0);
     }

@@ -24,7 +24,7 @@ namespace
 
 using Test::Above;
 using Test::Exactly;
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRoll;
 using Test::FRulesFixture;
 using Test::FTestMember;
@@ -85,7 +85,7 @@ struct FAutoFixture
 
     bool Called(const std::string& slot, std::int64_t first) const
     {
-        for (const FListenerCall& call : f.Show.Calls)
+        for (const FShowCall& call : f.Show.Calls)
             if (call.Slot == slot && !call.Arguments.empty() && call.Arguments[0] == first)
                 return true;
         return false;
@@ -117,7 +117,7 @@ TEST(AutoActionTest, TheTargetDrawSkipsEmptyEntriesAndTheMember)
     EXPECT_EQ(s.f->TargetCursor, 5);
     EXPECT_EQ(s.f->Target[Member], 5);
     EXPECT_EQ(s.f.Seed, SeedAfterDraws(seed, 6));
-    EXPECT_TRUE(s.Called("SetFocusMask", 0x0021));
+    EXPECT_TRUE(s.Called("FrameCombatants", 0x0021));
     EXPECT_EQ(s.f->Performances[7].TargetBits, 0x0020);
     EXPECT_EQ(s.f->Flow.FlowTasks[0].State, 2);
     EXPECT_EQ(s.f->CountedTurn, 1);
@@ -152,7 +152,7 @@ TEST(AutoActionTest, AMemberWhoseOnlyValidTargetIsItselfIsFault20)
         EXPECT_EQ(s.f->TargetCursor, 255);
         EXPECT_EQ(s.f->Target[Member], 255);
         EXPECT_EQ(s.f->Flow.FlowDepth, 1);
-        EXPECT_FALSE(s.Called("SetFocusMask", 0x0001));
+        EXPECT_FALSE(s.Called("FrameCombatants", 0x0001));
     }
 }
 
@@ -176,12 +176,12 @@ TEST(AutoActionTest, AnAttackApproachesThenAppendsItsHitOnceTheShowIsIdle)
         s.StartAndChoose(FirstSeedWhere([](std::uint32_t x) { return NthDraw(x, 3) % 100 > 79; }));
         ASSERT_EQ(s.f->TargetCursor, Enemy);
 
-        s.f.Show.Busy = true;
+        s.f.Show.Performing = true;
         s.f->RunFlowTasks();
         EXPECT_EQ(s.f->Flow.QuietTurnStart, 1);
         EXPECT_EQ(s.f->AttackMoved, 0);
         EXPECT_EQ(s.f->ComboTechnique, 0);
-        EXPECT_TRUE(s.Called("SendHudCommand", 5));
+        EXPECT_TRUE(s.Called("RunHudCommand", 5));
         EXPECT_TRUE(s.Called("StartPlayback", 0) || s.Called("StartPlayback", 1));
         const std::uint8_t opening = c.OpeningRecord ? 1 : 0;
         ASSERT_EQ(s.f->PerformanceCount, opening);
@@ -196,7 +196,7 @@ TEST(AutoActionTest, AnAttackApproachesThenAppendsItsHitOnceTheShowIsIdle)
         s.f->RunFlowTasks(); // the show still plays the approach
         EXPECT_EQ(s.f->PerformanceCount, opening);
 
-        s.f.Show.Busy = false;
+        s.f.Show.Performing = false;
         s.f->RunFlowTasks();
         EXPECT_EQ(s.f->FaultCode, 0);
         ASSERT_EQ(s.f->PerformanceCount, opening + 1);
@@ -274,15 +274,15 @@ TEST(AutoActionTest, BoardingWaitsForTheShowAndKeepsTheTargetCursor)
     EXPECT_EQ(s.f->Target[Member], 255);
     EXPECT_EQ(s.f.Seed, SeedAfterDraws(SeedRolling({Exactly(3)}), 1));
 
-    s.f.Show.Busy = true;
+    s.f.Show.Performing = true;
     s.f->RunFlowTasks();
-    EXPECT_TRUE(s.Called("StartBoarding", Member));
+    EXPECT_TRUE(s.Called("CallMemberGear", Member));
     EXPECT_EQ(s.f->Slots[Member].Cell, 1);
     EXPECT_EQ(s.f->PositionCells[16 + 1], (FPositionCell{1, 1}));
     EXPECT_EQ(s.f->SlotRecords[Member].SlotInGear, 0);
     EXPECT_EQ(s.f->Flow.FlowTasks[0].State, 4);
 
-    s.f.Show.Busy = false;
+    s.f.Show.Performing = false;
     s.f->RunFlowTasks();
     EXPECT_EQ(s.f->FaultCode, 0);
     EXPECT_EQ(s.f->SlotRecords[Member].SlotInGear, 2);

@@ -29,10 +29,10 @@ using FCall = std::vector<std::int64_t>;
 constexpr std::uint8_t Confirm = 4;
 constexpr std::uint8_t NoInput = 255;
 
-std::vector<FCall> CallsOf(const Test::FRecordingRulesListener& show, const char* slot)
+std::vector<FCall> CallsOf(const Test::FRecordingBattleShow& show, const char* slot)
 {
     std::vector<FCall> calls;
-    for (const Test::FListenerCall& call : show.Calls)
+    for (const Test::FShowCall& call : show.Calls)
         if (call.Slot == slot)
             calls.push_back(call.Arguments);
     return calls;
@@ -225,7 +225,7 @@ TEST(BattleEndEvents, RunsTheShowsEndStagesInOneCallWhileTheShowIsIdle)
 
         EXPECT_FALSE(f->RunEndEvents());
 
-        EXPECT_EQ(CallsOf(f.Show, "SoundRequest"), c.Sounds);
+        EXPECT_EQ(CallsOf(f.Show, "Cue"), c.Sounds);
         EXPECT_EQ(f->EndStepRunning, 0);
         EXPECT_EQ(f->AfterEventFlag, c.Script && c.AfterValueSet ? 1 : 0);
     }
@@ -237,16 +237,16 @@ TEST(BattleEndEvents, YieldsWhileTheShowIsBusy)
     f.LinkShow();
     f->EndFlags = 64;
     f->PrepareBattleEnd();
-    f.Show.Busy = true;
+    f.Show.Performing = true;
 
     EXPECT_TRUE(f->RunEndEvents());
     EXPECT_TRUE(f->RunEndEvents());
-    EXPECT_EQ(CallsOf(f.Show, "SoundRequest"), (std::vector<FCall>{{0, 0}}));
-    f.Show.Busy = false;
+    EXPECT_EQ(CallsOf(f.Show, "Cue"), (std::vector<FCall>{{0, 0}}));
+    f.Show.Performing = false;
     EXPECT_FALSE(f->RunEndEvents());
-    EXPECT_EQ(CallsOf(f.Show, "SoundRequest"), (std::vector<FCall>{{0, 0}, {1, 2}}));
+    EXPECT_EQ(CallsOf(f.Show, "Cue"), (std::vector<FCall>{{0, 0}, {1, 2}}));
     EXPECT_FALSE(f->RunEndEvents()); // stopped: nothing more
-    EXPECT_EQ(CallsOf(f.Show, "SoundRequest").size(), 2u);
+    EXPECT_EQ(CallsOf(f.Show, "Cue").size(), 2u);
 }
 
 // --- The end machine ----------------------------------------------------------------------------------
@@ -270,10 +270,10 @@ TEST(BattleEndMachine, WonBattleRunsTheResultScreenPageByPage)
         {51, 1, 0}, {51, 1, 0}, {51, 1, 0}, {50, 0, 0}, {50, 2, 0}, {55, 0, 0}, {51, 0, 0},
         {51, 1, 0}, {51, 2, 0}, {24, 0, 0}, {24, 0, 1}, {24, 0, 2}, {24, 0, 5}, {24, 0, 4},
     };
-    EXPECT_EQ(CallsOf(e.F.Show, "SendHudCommand"), hud);
-    EXPECT_EQ(CallsOf(e.F.Show, "StopPerformances").size(), 1u);
-    EXPECT_EQ(CallsOf(e.F.Show, "PlaySoundEffect"), (std::vector<FCall>{{91}}));
-    EXPECT_EQ(CallsOf(e.F.Show, "SoundRequest"), (std::vector<FCall>{{5, 0}}));
+    EXPECT_EQ(CallsOf(e.F.Show, "RunHudCommand"), hud);
+    EXPECT_EQ(CallsOf(e.F.Show, "LoadSoundBank").size(), 1u);
+    EXPECT_EQ(CallsOf(e.F.Show, "PlayEffect"), (std::vector<FCall>{{91}}));
+    EXPECT_EQ(CallsOf(e.F.Show, "Cue"), (std::vector<FCall>{{5, 0}}));
 }
 
 TEST(BattleEndMachine, WaitsForConfirmBetweenPages)
@@ -295,7 +295,7 @@ TEST(BattleEndMachine, WaitsForConfirmBetweenPages)
     ASSERT_TRUE(e.Frame(false));
     EXPECT_EQ(e.F->EndState, 9);
     EXPECT_EQ(e.F->TallyRunning, 1);
-    EXPECT_EQ(CallsOf(e.F.Show, "SoundRequest"), (std::vector<FCall>{{4, 91}, {4, 91}}));
+    EXPECT_EQ(CallsOf(e.F.Show, "Cue"), (std::vector<FCall>{{4, 91}, {4, 91}}));
 }
 
 TEST(BattleEndMachine, ConfirmDuringTheCountUpSetsTheFinalValues)
@@ -323,7 +323,7 @@ TEST(BattleEndMachine, ConfirmDuringTheCountUpSetsTheFinalValues)
     EXPECT_EQ(e.F->DisplayBlocks[1].SecondExperience, 300u);
     EXPECT_EQ(e.F->GainedExperience[1], 0u);
     EXPECT_EQ(e.F->GainedSecondExperience[1], 0u);
-    EXPECT_EQ(CallsOf(e.F.Show, "SendHudCommand"), (std::vector<FCall>{{48, 0, 0}, {49, 0, 0}, {47, 0, 1}}));
+    EXPECT_EQ(CallsOf(e.F.Show, "RunHudCommand"), (std::vector<FCall>{{48, 0, 0}, {49, 0, 0}, {47, 0, 1}}));
 }
 
 TEST(BattleEndMachine, TalliesFinishWithTheFirstCountersOrBothTracks)
@@ -377,9 +377,9 @@ TEST(BattleEndMachine, NoRewardEndsWriteStocksBackAndSkipTheScreen)
         EXPECT_EQ(GetGold(e.F.Game), 0u);
         EXPECT_EQ(e.F->RewardsGiven, 0);
         EXPECT_EQ(e.F->EndFlags, c.EndFlags);
-        EXPECT_EQ(CallsOf(e.F.Show, "SendHudCommand"),
+        EXPECT_EQ(CallsOf(e.F.Show, "RunHudCommand"),
                   (std::vector<FCall>{{41, 0, 0}, {42, 0, 0}, {24, 0, 5}, {24, 0, 4}}));
-        EXPECT_TRUE(CallsOf(e.F.Show, "StopPerformances").empty());
+        EXPECT_TRUE(CallsOf(e.F.Show, "LoadSoundBank").empty());
     }
 }
 
@@ -422,8 +422,8 @@ TEST(BattleEndMachine, LevelUpPageWaitsForConfirmAndPlaysTheSoundsOnce)
 
     const std::vector<FCall> hud = {{50, 1, 0}, {51, 1, 0}, {51, 1, 1}, {52, 0, 0},
                                     {51, 1, 0}, {51, 1, 1}, {52, 2, 0}};
-    EXPECT_EQ(CallsOf(e.F.Show, "SendHudCommand"), hud);
-    EXPECT_EQ(CallsOf(e.F.Show, "SoundRequest"), (std::vector<FCall>{{4, 92}, {4, 93}, {4, 94}}));
+    EXPECT_EQ(CallsOf(e.F.Show, "RunHudCommand"), hud);
+    EXPECT_EQ(CallsOf(e.F.Show, "Cue"), (std::vector<FCall>{{4, 92}, {4, 93}, {4, 94}}));
 }
 
 TEST(BattleEndMachine, ShowsEachNewlyLearnedBitOfBothWords)
@@ -450,7 +450,7 @@ TEST(BattleEndMachine, ShowsEachNewlyLearnedBitOfBothWords)
 
     const std::vector<FCall> hud = {{50, 1, 0},    {53, 1, 0}, {54, 1, 2}, {54, 1, 5},
                                     {54, 1, 0x80}, {51, 1, 0}, {51, 1, 0}};
-    EXPECT_EQ(CallsOf(e.F.Show, "SendHudCommand"), hud);
+    EXPECT_EQ(CallsOf(e.F.Show, "RunHudCommand"), hud);
     EXPECT_EQ(e.F->EndState, 23);
 }
 
@@ -527,7 +527,7 @@ TEST(BattleEndRewards, CountsOnlyPresentVisibleFallenEnemiesThatStayed)
     EXPECT_EQ(e.F->PartyMembers, (std::array<std::uint8_t, 3>{255, 255, 255}));
     EXPECT_EQ(e.F->Slots[1].Character, NoCharacter);
     EXPECT_EQ(e.F->Slots[2].Character, NoCharacter);
-    EXPECT_EQ(CallsOf(e.F.Show, "SetTargetMarker"), (std::vector<FCall>{{0}}));
+    EXPECT_EQ(CallsOf(e.F.Show, "MarkTargets"), (std::vector<FCall>{{0}}));
 }
 
 TEST(BattleEndRewards, EventEndedBattlePaysNothing)

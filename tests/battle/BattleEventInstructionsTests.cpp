@@ -4,7 +4,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/battle/BattleEvents.h"
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/kernel/ConsoleContext.h"
 #include "tests/support/battle/EventScriptAssembler.h"
@@ -25,7 +25,7 @@ namespace
 {
 
 using Test::FEventScriptAssembler;
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 
 using FCommands = std::vector<FBattleShowCommand>;
@@ -70,8 +70,8 @@ struct FInstructionFixture
     std::vector<std::vector<std::int64_t>> HudCommands() const
     {
         std::vector<std::vector<std::int64_t>> hud;
-        for (const FListenerCall& call : f.Show.Calls)
-            if (call.Slot == "SendHudCommand")
+        for (const FShowCall& call : f.Show.Calls)
+            if (call.Slot == "RunHudCommand")
                 hud.push_back(call.Arguments);
         return hud;
     }
@@ -271,11 +271,11 @@ TEST(BattleEventInstructionsTest, ActorHandshakeWaitsForTheMarkThenForTheShow)
     EXPECT_EQ(s.f.Show.Commands.size(), 1u);
 
     a.Handshake = 1; // the show's MarkSlot
-    s.f.Show.Busy = true;
+    s.f.Show.Performing = true;
     EXPECT_EQ(s.Run(), -1);
     EXPECT_EQ(s.f.Show.Commands.back(), Show(4));
     EXPECT_EQ(s.Run(), -1);
-    s.f.Show.Busy = false;
+    s.f.Show.Performing = false;
     EXPECT_EQ(s.Run(), 7);
     EXPECT_EQ(a.Handshake, 0);
     EXPECT_EQ(s.f->Events.InstructionStep, 0);
@@ -480,17 +480,17 @@ TEST(BattleEventInstructionsTest, ScriptedBoardingWaitsForTheShowAndSkipsTheGame
     FBytes expected(s.f.Game.Record().begin(), s.f.Game.Record().end());
     expected[785] = 0;
     s.Load(57);
-    s.f.Show.Busy = true;
+    s.f.Show.Performing = true;
 
     EXPECT_EQ(s.Run(), -1);
     EXPECT_EQ(m.GearNumber(), 0);
     EXPECT_EQ(s.f->ReadGameStateByte(785), 0);
     EXPECT_EQ(s.f->PositionCells[16 + 2], (FPositionCell{1, 1}));
-    EXPECT_EQ(s.f.Show.SlotsCalled().front(), "StartBoarding");
+    EXPECT_EQ(s.f.Show.SlotsCalled().front(), "CallMemberGear");
     EXPECT_EQ(s.f->MemberChanged[0], 0);
 
     EXPECT_EQ(s.Run(), -1);
-    s.f.Show.Busy = false;
+    s.f.Show.Performing = false;
     EXPECT_EQ(s.Run(), 1);
     EXPECT_EQ(s.f->FaultCode, 0);
     EXPECT_EQ(s.f->MemberChanged[0], 1);
@@ -503,7 +503,7 @@ TEST(BattleEventInstructionsTest, ScriptedBoardingWaitsForTheShowAndSkipsTheGame
     EXPECT_EQ(FBytes(s.f.Game.Record().begin(), s.f.Game.Record().end()), expected);
     int boardings = 0;
     for (const std::string& slot : s.f.Show.SlotsCalled())
-        boardings += slot == "StartBoarding" ? 1 : 0;
+        boardings += slot == "CallMemberGear" ? 1 : 0;
     EXPECT_EQ(boardings, 1);
 }
 

@@ -27,7 +27,7 @@ namespace
 {
 
 namespace Support = Varnoth::Test;
-using Support::FListenerCall;
+using Support::FShowCall;
 using Support::FRulesFixture;
 
 constexpr std::uint8_t Fault(EBattleFault fault)
@@ -69,10 +69,10 @@ struct FMessageFixture
             Events().Window->Update(Text);
         ASSERT_NE(Events().Window->Flags & WindowWaiting, 0);
     }
-    std::vector<FListenerCall> Calls(const std::string& slot) const
+    std::vector<FShowCall> Calls(const std::string& slot) const
     {
-        std::vector<FListenerCall> found;
-        for (const FListenerCall& call : f.Show.Calls)
+        std::vector<FShowCall> found;
+        for (const FShowCall& call : f.Show.Calls)
             if (call.Slot == slot)
                 found.push_back(call);
         return found;
@@ -83,16 +83,16 @@ struct FMessageFixture
     FMessageContext Text;
 };
 
-FListenerCall ShowCommand(std::uint8_t kind, std::vector<std::int64_t> arguments)
+FShowCall ShowCommand(std::uint8_t kind, std::vector<std::int64_t> arguments)
 {
     arguments.insert(arguments.begin(), kind);
     arguments.resize(1 + FBattleShowCommand::ArgumentCount, 0);
-    return {"RunCommand", std::move(arguments)};
+    return {"DispatchCommand", std::move(arguments)};
 }
 
-FListenerCall Hud(std::int64_t command, std::int64_t a = 0, std::int64_t b = 0)
+FShowCall Hud(std::int64_t command, std::int64_t a = 0, std::int64_t b = 0)
 {
-    return {"SendHudCommand", {command, a, b}};
+    return {"RunHudCommand", {command, a, b}};
 }
 
 TEST(BattleEventMessageBox, PlacesAndSizesTheBoxPerVariantAndFlags)
@@ -105,7 +105,7 @@ TEST(BattleEventMessageBox, PlacesAndSizesTheBoxPerVariantAndFlags)
         std::uint16_t Flags;
         std::int16_t WindowX;
         std::int16_t WindowY;
-        std::vector<FListenerCall> Commands;
+        std::vector<FShowCall> Commands;
         std::uint16_t Countdown;
         std::uint16_t WindowLines;
         std::uint8_t PortraitShown;
@@ -201,7 +201,7 @@ TEST(BattleEventMessageBox, PlacesAndSizesTheBoxPerVariantAndFlags)
         m.Events().WindowY = c.WindowY;
         m.Events().WindowFlags = 4;
         EXPECT_EQ(m.Show(c.Speaker, c.Flags), -1);
-        EXPECT_EQ(m.Calls("RunCommand"), c.Commands);
+        EXPECT_EQ(m.Calls("DispatchCommand"), c.Commands);
         EXPECT_EQ(m.Events().Countdown, c.Countdown);
         EXPECT_EQ(m.Events().WindowLines, c.WindowLines);
         EXPECT_EQ(m.Events().PortraitShown, c.PortraitShown);
@@ -222,7 +222,7 @@ TEST(BattleEventMessageBox, OpensTheTextOnceTheDelayHasRun)
     // Six calls count the delay down, the seventh opens the text.
     EXPECT_EQ(m.ShowWhileStep(1, NoSpeaker, 4), (std::vector<std::int32_t>{-1, -1, -1, -1, -1, -1, -1}));
     EXPECT_EQ(m.f->Flow.WindowOpened, 1);
-    EXPECT_EQ(m.f.Show.Calls, (std::vector<FListenerCall>{Hud(39)}));
+    EXPECT_EQ(m.f.Show.Calls, (std::vector<FShowCall>{Hud(39)}));
     const FBattleEventMachine& events = m.Events();
     EXPECT_EQ(events.InstructionStep, 3);
     EXPECT_EQ(events.TextQueued, 1);
@@ -269,7 +269,7 @@ TEST(BattleEventMessageBox, FlagSixteenNeedsAnEarlierOpenedWindow)
         FMessageFixture m;
         m.f->Flow.WindowOpened = opened;
         EXPECT_EQ(m.Show(NoSpeaker, 16), -1);
-        EXPECT_EQ(m.Calls("RunCommand"), (std::vector<FListenerCall>{ShowCommand(29, {52, 16, 216, 72, 0})}));
+        EXPECT_EQ(m.Calls("DispatchCommand"), (std::vector<FShowCall>{ShowCommand(29, {52, 16, 216, 72, 0})}));
         EXPECT_EQ(m.Events().InstructionStep, 2);
         if (opened == 0)
         {
@@ -281,7 +281,7 @@ TEST(BattleEventMessageBox, FlagSixteenNeedsAnEarlierOpenedWindow)
             EXPECT_EQ(m.Show(NoSpeaker, 16), -1);
             EXPECT_FALSE(m.f->HasFault());
             EXPECT_EQ(m.Events().InstructionStep, 3);
-            EXPECT_EQ(m.Calls("SendHudCommand"), (std::vector<FListenerCall>{Hud(39)}));
+            EXPECT_EQ(m.Calls("RunHudCommand"), (std::vector<FShowCall>{Hud(39)}));
         }
     }
 }
@@ -305,7 +305,7 @@ TEST(BattleEventMessagePage, PlacesTheCursorTakesTheAdvanceAndCloses)
     EXPECT_EQ(events.CursorBlink, 2);
     EXPECT_EQ(events.CursorShown, 1);
     EXPECT_EQ(events.AwaitingAdvance, 1);
-    EXPECT_EQ(m.f.Show.Calls, (std::vector<FListenerCall>{Hud(40, 0, 1), Hud(40, 0, 1)}));
+    EXPECT_EQ(m.f.Show.Calls, (std::vector<FShowCall>{Hud(40, 0, 1), Hud(40, 0, 1)}));
     m.f.Show.Clear();
 
     // The player's confirm: the window goes on and the cursor goes away; the text stays until an update.
@@ -314,7 +314,7 @@ TEST(BattleEventMessagePage, PlacesTheCursorTakesTheAdvanceAndCloses)
     EXPECT_EQ(events.AwaitingAdvance, 0);
     EXPECT_EQ(events.CursorShown, 0);
     EXPECT_EQ(events.Window->Flags & WindowWaiting, 0);
-    EXPECT_EQ(m.f.Show.Calls, (std::vector<FListenerCall>{Hud(40, 0, 1), Hud(40, 0, 0)}));
+    EXPECT_EQ(m.f.Show.Calls, (std::vector<FShowCall>{Hud(40, 0, 1), Hud(40, 0, 0)}));
     m.f.Show.Clear();
     m.f->Flow.FlowChoice = 255;
     m.Events().Window->Update(m.Text);
@@ -325,7 +325,7 @@ TEST(BattleEventMessagePage, PlacesTheCursorTakesTheAdvanceAndCloses)
     EXPECT_EQ(events.InstructionStep, 4);
     EXPECT_EQ(m.Show(NoSpeaker, 4), -1);
     EXPECT_EQ(events.InstructionStep, 5);
-    EXPECT_EQ(m.f.Show.Calls, (std::vector<FListenerCall>{ShowCommand(31, {})}));
+    EXPECT_EQ(m.f.Show.Calls, (std::vector<FShowCall>{ShowCommand(31, {})}));
 
     m.Events().WindowX = 3;
     m.Events().WindowWidth = 9;
@@ -377,8 +377,8 @@ TEST(BattleEventMessagePage, FlagEightShowsNoBoxNoCursorAndNoClose)
     m.Events().Window->Update(m.Text);
     EXPECT_EQ(m.Show(3, 8), -1);
     EXPECT_EQ(m.Show(3, 8), 1);
-    EXPECT_TRUE(m.Calls("RunCommand").empty());
-    EXPECT_EQ(m.Calls("SendHudCommand"), (std::vector<FListenerCall>{Hud(39), Hud(40, 0, 0)}));
+    EXPECT_TRUE(m.Calls("DispatchCommand").empty());
+    EXPECT_EQ(m.Calls("RunHudCommand"), (std::vector<FShowCall>{Hud(39), Hud(40, 0, 0)}));
 }
 
 TEST(BattleEventMessageMissing, HandsTheNoticeOnOrFaults)

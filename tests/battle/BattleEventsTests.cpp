@@ -24,7 +24,7 @@ namespace
 {
 
 using Test::FEventScriptAssembler;
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t Immediates = 0xC0; // both condition operands immediate
@@ -90,7 +90,7 @@ TEST(BattleEventsTest, StartTakesOneCallOfDelayThenResetsAndTellsTheShow)
     EXPECT_EQ(e.Events().Mode, BattleEventMode::Start);
 
     EXPECT_FALSE(e.Step());
-    EXPECT_EQ(e.F.Show.SlotsCalled(), std::vector<std::string>{"BattleEventsReset"});
+    EXPECT_EQ(e.F.Show.SlotsCalled(), std::vector<std::string>{"BeginBattleEvent"});
     EXPECT_EQ(e.Events().Mode, BattleEventMode::Idle);
     EXPECT_EQ(e.Events().ActorCount, 1u);
     EXPECT_EQ(e.Events().FinishCommandDue, 1);
@@ -144,8 +144,8 @@ TEST(BattleEventsTest, PassBeginsByStoppingPerformancesAndClearingTheMarker)
 
     EXPECT_TRUE(e.Step());
     ASSERT_EQ(e.F.Show.Calls.size(), 2u);
-    EXPECT_EQ(e.F.Show.Calls[0].Slot, "StopPerformances");
-    EXPECT_EQ(e.F.Show.Calls[1], (FListenerCall{"SetTargetMarker", {0}}));
+    EXPECT_EQ(e.F.Show.Calls[0].Slot, "LoadSoundBank");
+    EXPECT_EQ(e.F.Show.Calls[1], (FShowCall{"MarkTargets", {0}}));
 }
 
 TEST(BattleEventsTest, EachActorRunsFourInstructionsWithAReturnAfterEachActor)
@@ -294,7 +294,7 @@ TEST(BattleEventsTest, StoppedEventsEndEveryPassAtOnce)
     {
         e.Pass();
         EXPECT_FALSE(e.Step());
-        EXPECT_EQ(e.F.Show.SlotsCalled(), (std::vector<std::string>{"StopPerformances", "SetTargetMarker"}));
+        EXPECT_EQ(e.F.Show.SlotsCalled(), (std::vector<std::string>{"LoadSoundBank", "MarkTargets"}));
         EXPECT_EQ(e.Events().Mode, BattleEventMode::Idle);
     }
     EXPECT_EQ(e.Var(0), 0);

@@ -11,7 +11,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 
 // Test bodies: kind 1 pushes a wait of 1 and is done when it runs again; kind 2 yields forever; kind 3
@@ -143,7 +143,7 @@ TEST(BattleFlowTasksTest, CharacterFoursRequestAndFollowUp)
     FRulesFixture f;
     f.LinkShow();
     f->StartMemberFlow(1, static_cast<std::uint8_t>(EBattleFlowTask::SpecialRequest));
-    EXPECT_EQ(f.Show.Calls, (std::vector<FListenerCall>{{"SendHudCommand", {30, 1, 0}}}));
+    EXPECT_EQ(f.Show.Calls, (std::vector<FShowCall>{{"RunHudCommand", {30, 1, 0}}}));
     EXPECT_EQ(f->Flow.HudCommandPending, 0);
     EXPECT_FALSE(f->RunFlowTasksWithChoice(8));
     EXPECT_EQ(f->Flow.HudPanel, 5);
@@ -152,10 +152,10 @@ TEST(BattleFlowTasksTest, CharacterFoursRequestAndFollowUp)
     f.Show.Clear();
     f->StartMemberFlow(1, static_cast<std::uint8_t>(EBattleFlowTask::SpecialFollowUp));
     EXPECT_TRUE(f->RunFlowTasksWithChoice(8));
-    EXPECT_EQ(f.Show.Calls, (std::vector<FListenerCall>{{"SendHudCommand", {24, 1, 0}}}));
+    EXPECT_EQ(f.Show.Calls, (std::vector<FShowCall>{{"RunHudCommand", {24, 1, 0}}}));
     EXPECT_FALSE(f->RunFlowTasksWithChoice(8)); // the third frame
     EXPECT_EQ(f.Show.Calls,
-              (std::vector<FListenerCall>{{"SendHudCommand", {24, 1, 0}}, {"SendHudCommand", {23, 1, 0}}}));
+              (std::vector<FShowCall>{{"RunHudCommand", {24, 1, 0}}, {"RunHudCommand", {23, 1, 0}}}));
     EXPECT_EQ(f->Flow.HudCommandPending, 0);
 }
 
@@ -180,18 +180,18 @@ TEST(BattleFlowTasksTest, AnnouncingTheActiveMember)
         std::uint8_t Quiet;
         std::uint8_t Pending;
         bool Result;
-        std::vector<FListenerCall> Calls;
+        std::vector<FShowCall> Calls;
     };
     const std::vector<FCase> cases = {
-        {"a member", 1, 0, 0, 0, false, {{"SendHudCommand", {1, 1, 0}}}},
+        {"a member", 1, 0, 0, 0, false, {{"RunHudCommand", {1, 1, 0}}}},
         {"character 4 with its command pending",
          2,
          4,
          0,
          1,
          true,
-         {{"SendHudCommand", {1, 2, 0}}, {"SendHudCommand", {24, 2, 0}}}},
-        {"character 4 with nothing pending", 2, 4, 0, 0, false, {{"SendHudCommand", {1, 2, 0}}}},
+         {{"RunHudCommand", {1, 2, 0}}, {"RunHudCommand", {24, 2, 0}}}},
+        {"character 4 with nothing pending", 2, 4, 0, 0, false, {{"RunHudCommand", {1, 2, 0}}}},
         {"a quiet start", 0, 4, 1, 1, false, {}},
         {"an enemy", 5, 4, 0, 1, false, {}},
     };

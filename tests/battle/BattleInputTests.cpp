@@ -34,7 +34,7 @@ constexpr std::uint8_t NoChoice = 255;
 std::vector<std::vector<std::int64_t>> CallsOf(const FBattleInputFixture& f, const std::string& slot)
 {
     std::vector<std::vector<std::int64_t>> calls;
-    for (const Test::FListenerCall& call : f.Show.Calls)
+    for (const Test::FShowCall& call : f.Show.Calls)
     {
         if (call.Slot == slot)
             calls.push_back(call.Arguments);
@@ -45,7 +45,7 @@ std::vector<std::vector<std::int64_t>> CallsOf(const FBattleInputFixture& f, con
 std::vector<std::int64_t> EffectsPlayed(const FBattleInputFixture& f)
 {
     std::vector<std::int64_t> effects;
-    for (const std::vector<std::int64_t>& args : CallsOf(f, "PlaySoundEffect"))
+    for (const std::vector<std::int64_t>& args : CallsOf(f, "PlayEffect"))
         effects.push_back(args.at(0));
     return effects;
 }
@@ -218,7 +218,7 @@ TEST(BattleInputTest, StartPausesOnlyWhileTheShowIsReadyButAlwaysOnTheResultScre
         EXPECT_EQ(f.Wait().Begin(f.Rules()), !c.Pauses) << c.Name;
         EXPECT_EQ(f.Wait().Paused, c.Pauses ? 1 : 0) << c.Name;
         EXPECT_EQ(f.Wait().Code, PauseToggle) << c.Name;
-        EXPECT_EQ(CallsOf(f, "PauseSound"), c.Pauses ? std::vector<std::vector<std::int64_t>>{{1}}
+        EXPECT_EQ(CallsOf(f, "SetPaused"), c.Pauses ? std::vector<std::vector<std::int64_t>>{{1}}
                                                      : std::vector<std::vector<std::int64_t>>{})
             << c.Name;
         if (c.Pauses)
@@ -274,7 +274,7 @@ TEST(BattleInputTest, WhilePausedInputIsIgnoredAndTheResumingFrameGives14)
     EXPECT_TRUE(f.Wait().Resume(f.Rules()));
     EXPECT_EQ(f.Wait().Paused, 0);
     EXPECT_EQ(f.State().Flow.FlowChoice, PauseToggle);
-    EXPECT_EQ(CallsOf(f, "PauseSound"), (std::vector<std::vector<std::int64_t>>{{0}}));
+    EXPECT_EQ(CallsOf(f, "SetPaused"), (std::vector<std::vector<std::int64_t>>{{0}}));
     EXPECT_EQ(f.Clock, atPause);
     EXPECT_EQ(f.Pads.Count(), 1);
 
@@ -294,7 +294,7 @@ TEST(BattleInputTest, APauseAndItsEndInOneFrameReadsOnToTheResumingStart)
     EXPECT_TRUE(f.Wait().Begin(f.Rules()));
     EXPECT_EQ(f.State().Flow.FlowChoice, PauseToggle);
     EXPECT_EQ(f.State().LastDirection, 0); // the paused direction was not taken
-    EXPECT_EQ(CallsOf(f, "PauseSound"), (std::vector<std::vector<std::int64_t>>{{1}, {0}}));
+    EXPECT_EQ(CallsOf(f, "SetPaused"), (std::vector<std::vector<std::int64_t>>{{1}, {0}}));
     ASSERT_EQ(f.Pads.Count(), 1);
     EXPECT_EQ(f.Pads.Peek(0)->Port1.Pressed, GameButtons::Cross);
 }
@@ -352,9 +352,9 @@ TEST(BattleInputTest, EachModeRelaysItsShowSteps)
         std::vector<std::string> Slots;
     };
     const std::vector<FCase> cases = {
-        {"turn, ready", 1, true, {"IsReady", "AnimateHudCursor"}},
-        {"turn, busy", 1, false, {"IsReady", "AnimateHudCursor"}},
-        {"event", 2, true, {"AnimateHudCursor"}},
+        {"turn, ready", 1, true, {"IsReady", "AnimateCursor"}},
+        {"turn, busy", 1, false, {"IsReady", "AnimateCursor"}},
+        {"event", 2, true, {"AnimateCursor"}},
         {"result", 0, true, {}},
         {"nothing to wait for", 3, true, {}},
     };
@@ -374,7 +374,7 @@ TEST(BattleInputTest, EachModeRelaysItsShowSteps)
         EXPECT_EQ(f.State().Countdown[0], c.Mode == 1 && c.Ready ? 4 : 5) << c.Name;
         if (c.Mode == 1 || c.Mode == 2)
         {
-            EXPECT_EQ(CallsOf(f, "AnimateHudCursor"), (std::vector<std::vector<std::int64_t>>{{c.Mode}}))
+            EXPECT_EQ(CallsOf(f, "AnimateCursor"), (std::vector<std::vector<std::int64_t>>{{c.Mode}}))
                 << c.Name;
         }
     }
@@ -400,7 +400,7 @@ TEST(BattleInputTest, ExtraStepsTickTheTurnAndReadThePadElsewhere)
     PushPadPress(f.Pads, GameButtons::Cross);
     EXPECT_TRUE(f.Wait().StepFrame(f.Rules()));
     EXPECT_EQ(f.State().Countdown[2], 1);
-    EXPECT_EQ(CallsOf(f, "AnimateHudCursor"), (std::vector<std::vector<std::int64_t>>{{1}}));
+    EXPECT_EQ(CallsOf(f, "AnimateCursor"), (std::vector<std::vector<std::int64_t>>{{1}}));
     EXPECT_EQ(f.Pads.Count(), 1);
 
     // A battle event's extra step reads the pad as a wait of its own.
@@ -441,7 +441,7 @@ TEST(BattleInputTest, APulledPadHoldsTheBattleItsSoundAndThePlayTime)
         EXPECT_FALSE(f.Wait().Resume(f.Rules())) << frame;
     }
     EXPECT_NE(f.Clock, atPull);
-    EXPECT_EQ(CallsOf(f, "PauseSound"), (std::vector<std::vector<std::int64_t>>{{1}}));
+    EXPECT_EQ(CallsOf(f, "SetPaused"), (std::vector<std::vector<std::int64_t>>{{1}}));
     EXPECT_EQ(f.Pads.Count(), 1); // nothing is read while the pad is away
     EXPECT_EQ(f.State().Flow.FlowChoice, 60);
 
@@ -449,7 +449,7 @@ TEST(BattleInputTest, APulledPadHoldsTheBattleItsSoundAndThePlayTime)
     EXPECT_TRUE(f.Wait().Resume(f.Rules()));
     EXPECT_EQ(f.Wait().PadLostPause, 0);
     EXPECT_EQ(f.Clock, atPull);
-    EXPECT_EQ(CallsOf(f, "PauseSound"), (std::vector<std::vector<std::int64_t>>{{1}, {0}}));
+    EXPECT_EQ(CallsOf(f, "SetPaused"), (std::vector<std::vector<std::int64_t>>{{1}, {0}}));
     EXPECT_EQ(f.State().Flow.FlowChoice, 4);
 }
 
@@ -469,13 +469,13 @@ TEST(BattleInputTest, APadPulledDuringThePlayersPauseKeepsThatPausesTimeAndSound
     Advance(f.Clock, 100);
     f.PortOnePresent = 1;
     EXPECT_FALSE(f.Wait().StepFrame(f.Rules())); // still paused by the player
-    EXPECT_EQ(CallsOf(f, "PauseSound"), (std::vector<std::vector<std::int64_t>>{{1}, {1}}));
+    EXPECT_EQ(CallsOf(f, "SetPaused"), (std::vector<std::vector<std::int64_t>>{{1}, {1}}));
 
     Advance(f.Clock, 100);
     PushPadPress(f.Pads, GameButtons::Start);
     EXPECT_TRUE(f.Wait().Resume(f.Rules()));
     EXPECT_EQ(f.Clock, atPause);
-    EXPECT_EQ(CallsOf(f, "PauseSound"), (std::vector<std::vector<std::int64_t>>{{1}, {1}, {0}}));
+    EXPECT_EQ(CallsOf(f, "SetPaused"), (std::vector<std::vector<std::int64_t>>{{1}, {1}, {0}}));
 }
 
 TEST(BattleInputTest, MissingLinksReadAsAnEmptyQueueAPresentPadAndNoShow)

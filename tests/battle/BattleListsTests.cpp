@@ -18,7 +18,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t NoChoice = 255;
@@ -156,15 +156,15 @@ class FListFixture
     std::vector<FHud> Hud() const
     {
         std::vector<FHud> commands;
-        for (const FListenerCall& call : F.Show.Calls)
-            if (call.Slot == "SendHudCommand")
+        for (const FShowCall& call : F.Show.Calls)
+            if (call.Slot == "RunHudCommand")
                 commands.push_back({call.Arguments.at(0), call.Arguments.at(1), call.Arguments.at(2)});
         return commands;
     }
     std::vector<std::int64_t> Calls(const char* slot) const
     {
         std::vector<std::int64_t> values;
-        for (const FListenerCall& call : F.Show.Calls)
+        for (const FShowCall& call : F.Show.Calls)
             if (call.Slot == slot)
                 values.push_back(call.Arguments.at(0));
         return values;
@@ -487,7 +487,7 @@ TEST(BattleListsTest, AnUnlearnedOrTooDearEtherIsRefusedAndTheListStaysOpen)
             EXPECT_EQ(l.F->TargetAllEnemies, 0);
             EXPECT_EQ(l.F->Flow.HudPanel, 0);
             EXPECT_EQ(l.Hud(), (std::vector<FHud>{{20, 1, 1}, {22, 1, 0}}));
-            EXPECT_TRUE(l.Calls("PlaySoundEffect").empty());
+            EXPECT_TRUE(l.Calls("PlayEffect").empty());
         }
         else
         {
@@ -495,7 +495,7 @@ TEST(BattleListsTest, AnUnlearnedOrTooDearEtherIsRefusedAndTheListStaysOpen)
             EXPECT_EQ(l.List().State, 4);
             EXPECT_EQ(l.F->ListResult, 2);
             EXPECT_EQ(l.F->Flow.HudPanel, 1);
-            EXPECT_EQ(l.Calls("PlaySoundEffect"), std::vector<std::int64_t>{79});
+            EXPECT_EQ(l.Calls("PlayEffect"), std::vector<std::int64_t>{79});
             EXPECT_EQ(l.Hud(), (std::vector<FHud>{FHud{19, 1, 0}}));
         }
         EXPECT_EQ(l.F->Combatants[Member].Char80, c.Points);
@@ -567,7 +567,7 @@ TEST(BattleListsTest, AGearSpecialNeedsFuelALearnedBitOrTheAlternateLookAndAFree
         {
             EXPECT_EQ(l.F->Flow.FlowDepth, 1);
             EXPECT_EQ(l.F->ListResult, 2);
-            EXPECT_EQ(l.Calls("PlaySoundEffect"), std::vector<std::int64_t>{79});
+            EXPECT_EQ(l.Calls("PlayEffect"), std::vector<std::int64_t>{79});
         }
         EXPECT_EQ(member.Gear56, c.Fuel);
         EXPECT_EQ(l.F->FaultCode, 0);
@@ -624,7 +624,7 @@ TEST(BattleListsTest, AnEmptyItemEntryIsRefusedAndABadOneFaults)
         EXPECT_EQ(l.F->ListResult, 2);
         if (c.Fault == 0)
         {
-            EXPECT_EQ(l.Calls("PlaySoundEffect"), std::vector<std::int64_t>{79});
+            EXPECT_EQ(l.Calls("PlayEffect"), std::vector<std::int64_t>{79});
             EXPECT_EQ(l.List().State, 4);
         }
     }
@@ -732,8 +732,8 @@ TEST(BattleListsTest, ACancelledTargetReturnsToTheListWithTheMemberFocused)
         EXPECT_EQ(l.F->Flow.HudPanel, c.Panel);
         EXPECT_EQ(PaidField(l, c.Kind), c.Kind == EBattleFlowTask::ItemList ? 0 : 50);
         EXPECT_EQ(l.Hud(), (std::vector<FHud>{{9, 1, 0}, {21, 1, c.HudArg}, {c.Prompt, 1, 0}}));
-        EXPECT_EQ(l.Calls("SetFocusMask"), std::vector<std::int64_t>{(1 << Member) | (1 << Enemy)});
-        EXPECT_EQ(l.Calls("SetTargetMarker"), std::vector<std::int64_t>{1 << Enemy});
+        EXPECT_EQ(l.Calls("FrameCombatants"), std::vector<std::int64_t>{(1 << Member) | (1 << Enemy)});
+        EXPECT_EQ(l.Calls("MarkTargets"), std::vector<std::int64_t>{1 << Enemy});
 
         // The same entry can be chosen again.
         l.Frame(4);
@@ -752,8 +752,8 @@ TEST(BattleListsTest, WithoutATargetTheMembersMarkerFallsOnSlotZero)
     l.Frame(4);
     l.F.Show.Clear();
     l.Frame(5);
-    EXPECT_EQ(l.Calls("SetFocusMask"), std::vector<std::int64_t>{1 << Member});
-    EXPECT_EQ(l.Calls("SetTargetMarker"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(l.Calls("FrameCombatants"), std::vector<std::int64_t>{1 << Member});
+    EXPECT_EQ(l.Calls("MarkTargets"), std::vector<std::int64_t>{1});
 }
 
 TEST(BattleListsTest, TheListsTakeTargetSelectionsResult)

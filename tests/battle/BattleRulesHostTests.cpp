@@ -31,7 +31,7 @@ std::unique_ptr<FBattleRules> CreateHost(FRulesHostFixture& f)
     return std::move(host).Value();
 }
 
-std::size_t CountCalls(const Support::FRecordingRulesListener& show, const std::string& slot)
+std::size_t CountCalls(const Support::FRecordingBattleShow& show, const std::string& slot)
 {
     const std::vector<std::string> slots = show.SlotsCalled();
     return static_cast<std::size_t>(std::count(slots.begin(), slots.end(), slot));
@@ -88,7 +88,7 @@ TEST(BattleRulesHostTest, KindsOneToFourOpenWithTheWaveAndSetUpOnTheFirstFourFra
         EXPECT_EQ(r.IntroFrame, 82);
         EXPECT_EQ(r.State.Flow.InputMode, 2);
         EXPECT_EQ(r.State.ClockRunning, 1);
-        EXPECT_EQ(CountCalls(f.Show, "StepShow"), 1u);
+        EXPECT_EQ(CountCalls(f.Show, "StepFrame"), 1u);
     }
 }
 
@@ -182,7 +182,7 @@ TEST(BattleRulesHostTest, TheStopChordEndsTheBattleWithoutAResult)
             when == EWhen::BeforeWait ? HostInPhaseOne(f) : CreateHost(f);
         ASSERT_NE(host, nullptr);
         FBattleRules& r = *host;
-        const std::size_t shown = CountCalls(f.Show, "StepShow");
+        const std::size_t shown = CountCalls(f.Show, "StepFrame");
         if (when == EWhen::OpeningFrame)
         {
             f.PadButtons = FBattleRules::StopChord;
@@ -194,7 +194,7 @@ TEST(BattleRulesHostTest, TheStopChordEndsTheBattleWithoutAResult)
             f.Show.Ready = false; // phase 2 waits for the show
             f.PadButtons = FBattleRules::StopChord;
             r.Step();
-            EXPECT_EQ(CountCalls(f.Show, "StepShow"), shown);
+            EXPECT_EQ(CountCalls(f.Show, "StepFrame"), shown);
         }
         EXPECT_EQ(r.StopRequested, 1);
         EXPECT_EQ(r.Phase, FBattleRules::FinalPhase);
@@ -297,7 +297,7 @@ TEST(BattleRulesHostTest, AFaultInTheOpeningPhasesEndsTheLoopInTheSameCall)
     EXPECT_EQ(r.Phase, FBattleRules::FinalPhase);
     EXPECT_EQ(r.State.FaultCode, static_cast<std::uint8_t>(EBattleFault::EventScriptEnd));
     EXPECT_EQ(r.ResultTaken, 0);
-    EXPECT_EQ(CountCalls(f.Show, "BeginStage"), 5u); // stages 0-4; nothing past phase 4
+    EXPECT_EQ(CountCalls(f.Show, "Prepare"), 5u); // stages 0-4; nothing past phase 4
 
     // A fault already set ends the phases on entry.
     FRulesHostFixture g;
@@ -360,8 +360,8 @@ TEST(BattleRulesHostTest, WaitsHoldForTheEffectTheInputAndTheExtraSteps)
 
     // Phase 2 waits for the show; the wait begins with the effect running and two extra steps.
     f.Show.Ready = false;
-    f.Show.EffectRunning = true;
-    f.Show.ExtraStepCount = 2;
+    f.Show.ScreenEffectRunning = true;
+    f.Show.ExtraTickCount = 2;
     r.Step();
     EXPECT_EQ(r.Phase, 2);
     EXPECT_EQ(r.WaitMode, 1);
@@ -371,7 +371,7 @@ TEST(BattleRulesHostTest, WaitsHoldForTheEffectTheInputAndTheExtraSteps)
     EXPECT_EQ(CountCalls(f.Show, "StepScreenEffect"), 1u);
 
     // The effect ends while the first pad is absent: the input wait holds the battle.
-    f.Show.EffectRunning = false;
+    f.Show.ScreenEffectRunning = false;
     f.PortOnePresent = 0;
     r.Step();
     EXPECT_EQ(r.WaitMode, 3);
@@ -381,7 +381,7 @@ TEST(BattleRulesHostTest, WaitsHoldForTheEffectTheInputAndTheExtraSteps)
 
     // The pad back: the extra steps run and the show's answer is taken.
     f.PortOnePresent = 1;
-    f.Show.WaitOver = false;
+    f.Show.FrameEnded = false;
     r.Step();
     EXPECT_EQ(r.WaitMode, 0);
     EXPECT_EQ(r.WaitCount, 0);
@@ -389,21 +389,21 @@ TEST(BattleRulesHostTest, WaitsHoldForTheEffectTheInputAndTheExtraSteps)
 
     // While the show is not ready, a step only waits again.
     f.Show.Ready = true;
-    f.Show.ExtraStepCount = 0;
-    const std::size_t shown = CountCalls(f.Show, "StepShow");
+    f.Show.ExtraTickCount = 0;
+    const std::size_t shown = CountCalls(f.Show, "StepFrame");
     r.Step();
     EXPECT_EQ(r.Phase, 2);
-    EXPECT_EQ(CountCalls(f.Show, "CanRunPhases"), 1u);
-    EXPECT_EQ(CountCalls(f.Show, "StepShow"), shown + 1);
+    EXPECT_EQ(CountCalls(f.Show, "RunRoutines"), 1u);
+    EXPECT_EQ(CountCalls(f.Show, "StepFrame"), shown + 1);
 
     // Once it is, the phases go on (the phases may also be held by CanRunPhases).
-    f.Show.WaitOver = true;
+    f.Show.FrameEnded = true;
     r.Step();
     EXPECT_EQ(r.ShowReady, 1);
-    f.Show.PhasesAllowed = false;
+    f.Show.RoutinesDone = false;
     r.Step();
     EXPECT_EQ(r.Phase, 2);
-    f.Show.PhasesAllowed = true;
+    f.Show.RoutinesDone = true;
     r.Step();
     EXPECT_GE(r.Phase, 3);
 }
@@ -417,8 +417,8 @@ TEST(BattleRulesHostTest, AnExtraStepCountWithBit31SetAsksForNoSteps)
         const std::unique_ptr<FBattleRules> host = HostInPhaseOne(f);
         ASSERT_NE(host, nullptr);
         FBattleRules& r = *host;
-        f.Show.ExtraStepCount = count;
-        f.Show.WaitOver = false;
+        f.Show.ExtraTickCount = count;
+        f.Show.FrameEnded = false;
         r.StartWait();
         EXPECT_EQ(r.WaitMode, 0);
         EXPECT_EQ(r.WaitCount, static_cast<std::int32_t>(count));
@@ -437,7 +437,7 @@ TEST(BattleRulesHostTest, TheEndPhasesRunToTheResult)
         FBattleRules& r = *host;
         r.Phase = 5;
         r.State.EndFlags = 64; // escaped: no rewards and no result screen
-        f.Show.AfterBattleEndAnswer = afterEnd;
+        f.Show.EvenFrame = afterEnd;
 
         // Every call but the last makes a logic step; with the show's after-end answer phase 9 waits once.
         std::vector<std::uint8_t> phases;

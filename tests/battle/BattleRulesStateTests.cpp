@@ -5,7 +5,7 @@
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameState.h"
 #include "tests/support/base/SampleBytes.h"
-#include "tests/support/battle/RecordingRulesListener.h"
+#include "tests/support/battle/RecordingBattleShow.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST(BattleRulesStateTest, AResetKeepsTheLinksAndRebuildsTheRest)
 {
     FGameState game;
     std::uint32_t seed = 5;
-    Support::FRecordingRulesListener show;
+    Support::FRecordingBattleShow show;
     const FBattleProgram program;
     const FArctangentTable arctangents{};
     const FBytes growth = Support::PatternBytes(64, 1);

@@ -1,11 +1,11 @@
 // The set-up record the battle program hands the rules, the battle speed's rows, the speed choice by
 // pad, the show command record and the recording stand-in for the show.
 
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/battle/BattleSetup.h"
 #include "tests/support/base/SampleBytes.h"
-#include "tests/support/battle/RecordingRulesListener.h"
+#include "tests/support/battle/RecordingBattleShow.h"
 
 #include <gtest/gtest.h>
 
@@ -169,33 +169,33 @@ TEST(BattleShowCommandTest, KindSpareAndFiveLittleEndianArguments)
     EXPECT_EQ(FBattleShowCommand().Record().size(), 12u);
 }
 
-TEST(RecordingRulesListenerTest, RecordsCallsAndGivesItsAnswers)
+TEST(RecordingBattleShowTest, RecordsCallsAndGivesItsAnswers)
 {
-    Support::FRecordingRulesListener listener;
-    IBattleRulesListener& show = listener;
+    Support::FRecordingBattleShow listener;
+    IBattleShow& show = listener;
     FBattleRulesState state;
     show.SetRulesState(&state);
-    show.BeginStage(2, 1);
-    show.SendHudCommand(23, 1, 0);
-    show.ShowTurnEndEffects(4, {100, -2, 70000});
-    show.RunCommand(FBattleShowCommand(30, {1, 2, 3, 4, 5}));
-    listener.Busy = true;
-    listener.ExtraStepCount = 3;
-    EXPECT_TRUE(show.IsBusy());
-    EXPECT_EQ(show.ExtraSteps(), 3u);
-    EXPECT_TRUE(show.IsWaitOver());
+    show.Prepare(2, 1, 0);
+    show.RunHudCommand(23, 1, 0);
+    show.ShowNumbers(4, {100, -2, 70000});
+    show.DispatchCommand(FBattleShowCommand(30, {1, 2, 3, 4, 5}), 0);
+    listener.Performing = true;
+    listener.ExtraTickCount = 3;
+    EXPECT_TRUE(show.IsPerforming());
+    EXPECT_EQ(show.ExtraTicks(), 3);
+    EXPECT_TRUE(show.EndFrameSlot());
     EXPECT_FALSE(show.HasStopped());
 
     EXPECT_EQ(listener.LinkedState, &state);
-    const std::vector<Support::FListenerCall> expected = {
+    const std::vector<Support::FShowCall> expected = {
         {"SetRulesState", {}},
-        {"BeginStage", {2, 1}},
-        {"SendHudCommand", {23, 1, 0}},
-        {"ShowTurnEndEffects", {4, 100, -2, 70000}},
-        {"RunCommand", {30, 1, 2, 3, 4, 5}},
-        {"IsBusy", {}},
-        {"ExtraSteps", {}},
-        {"IsWaitOver", {}},
+        {"Prepare", {2, 1}},
+        {"RunHudCommand", {23, 1, 0}},
+        {"ShowNumbers", {4, 100, -2, 70000}},
+        {"DispatchCommand", {30, 1, 2, 3, 4, 5}},
+        {"IsPerforming", {}},
+        {"ExtraTicks", {}},
+        {"EndFrameSlot", {}},
         {"HasStopped", {}},
     };
     EXPECT_EQ(listener.Calls, expected);

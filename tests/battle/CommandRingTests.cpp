@@ -20,7 +20,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t NoTarget = 255;
@@ -60,8 +60,8 @@ class FRingFixture
     std::vector<std::int64_t> Sounds() const
     {
         std::vector<std::int64_t> sounds;
-        for (const FListenerCall& call : F.Show.Calls)
-            if (call.Slot == "PlaySoundEffect")
+        for (const FShowCall& call : F.Show.Calls)
+            if (call.Slot == "PlayEffect")
                 sounds.push_back(call.Arguments.at(0));
         return sounds;
     }
@@ -69,8 +69,8 @@ class FRingFixture
     std::vector<std::int64_t> Hud() const
     {
         std::vector<std::int64_t> commands;
-        for (const FListenerCall& call : F.Show.Calls)
-            if (call.Slot == "SendHudCommand")
+        for (const FShowCall& call : F.Show.Calls)
+            if (call.Slot == "RunHudCommand")
                 commands.push_back(call.Arguments.at(0));
         return commands;
     }
@@ -553,13 +553,13 @@ TEST(CommandRingTest, MemberCommandOnFootOverFrames)
     r.F->ComboLength = 3;
     r.F->Combatants[0].GearState() = 0x01; // guarding from the last turn
     EXPECT_TRUE(r.Frame(8));
-    EXPECT_EQ(r.F.Show.Calls, (std::vector<FListenerCall>{
-                                  {"PlaySoundEffect", {90}},
-                                  {"SendHudCommand", {0, 0, 0}},
-                                  {"SetFocusMask", {0x0001 | 0x0010}},
-                                  {"SetTargetMarker", {0x0010}},
-                                  {"SendHudCommand", {2, 0, 0}},
-                                  {"SendHudCommand", {4, 0, 0}},
+    EXPECT_EQ(r.F.Show.Calls, (std::vector<FShowCall>{
+                                  {"PlayEffect", {90}},
+                                  {"RunHudCommand", {0, 0, 0}},
+                                  {"FrameCombatants", {0x0001 | 0x0010}},
+                                  {"MarkTargets", {0x0010}},
+                                  {"RunHudCommand", {2, 0, 0}},
+                                  {"RunHudCommand", {4, 0, 0}},
                               }));
     EXPECT_EQ(r.F->ComboInput, (std::array<std::uint8_t, 7>{255, 255, 255, 255, 255, 255, 255}));
     EXPECT_EQ(r.F->ComboLength, 0);

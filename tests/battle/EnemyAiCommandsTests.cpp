@@ -21,7 +21,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t Enemy = 4; // enemy 1's slot
@@ -86,7 +86,7 @@ TEST(EnemyAiCommandsTest, EachCommandKindAppendsItsRecords)
         std::uint8_t MessagesBefore;
         std::vector<FRecordView> Records;
         std::uint8_t MessagesAfter;
-        std::vector<FListenerCall> Calls;
+        std::vector<FShowCall> Calls;
     };
     const FCase cases[] = {
         {"3 shows a performance", {3, 0, 0, 0}, 0x1234, 0x00FF, 0, {{252, Enemy, 0x1234, 0}}, 0, {}},
@@ -99,7 +99,7 @@ TEST(EnemyAiCommandsTest, EachCommandKindAppendsItsRecords)
          0,
          {{250, Enemy, 0, 0}},
          1,
-         {{"OpenAiMessage", {0, 7}}}},
+         {{"ShowMessage", {0, 7}}}},
         {"12 opens the ninth window",
          {12, 0, 0, 7},
          0,
@@ -107,7 +107,7 @@ TEST(EnemyAiCommandsTest, EachCommandKindAppendsItsRecords)
          8,
          {{250, Enemy, 8, 0}},
          9,
-         {{"OpenAiMessage", {8, 7}}}},
+         {{"ShowMessage", {8, 7}}}},
         {"12 past the ninth window does nothing", {12, 0, 0, 7}, 0, 0, 9, {}, 9, {}},
         {"13 times the message, then 244",
          {13, 0, 0, 7},
@@ -116,7 +116,7 @@ TEST(EnemyAiCommandsTest, EachCommandKindAppendsItsRecords)
          2,
          {{250, Enemy, 2, 0}, {247, Enemy, 30, 0}, {248, Enemy, 2, 0}, {244, Enemy, 99, 0}},
          3,
-         {{"OpenAiMessage", {2, 7}}}},
+         {{"ShowMessage", {2, 7}}}},
         {"13 without a message is 244 alone", {13, 0, 0, 0}, 99, 0, 0, {{244, Enemy, 99, 0}}, 0, {}},
         {"14 shows the low byte", {14, 0, 0, 0}, 0x1234, 0, 0, {{247, Enemy, 0x34, 0}}, 0, {}},
         {"15 shows with targets", {15, 0, 0, 0}, 5, 0x0003, 0, {{246, Enemy, 5, 0x0003}}, 0, {}},
@@ -393,7 +393,7 @@ TEST(EnemyAiCommandsTest, MoveRecordsTheRouteAndTakesAPlaceBesideItsTarget)
         f->CarryOutReactionCommands(Enemy);
 
         EXPECT_EQ(Counted(f.Rules()), (std::vector<FRecordView>{{253, Enemy, c.Word1, 0x0002}}));
-        EXPECT_EQ(f.Show.Calls, (std::vector<FListenerCall>{{"SetFocusMask", {0x0012}}}));
+        EXPECT_EQ(f.Show.Calls, (std::vector<FShowCall>{{"FrameCombatants", {0x0012}}}));
         const std::array<FRouteWaypoint, 9> route = {
             FRouteWaypoint{7, 8, 0xFF, 0xFF},   FRouteWaypoint{30, 31, 0x80, 0xFF},
             FRouteWaypoint{50, 51, 0, 0xFF},    FRouteWaypoint{-1, -1, 0xFF, 0xFF},
@@ -619,7 +619,7 @@ TEST(EnemyAiCommandsTest, NextInTurnOrderTakesTheLowestCountdownFirstOfEquals)
         EXPECT_EQ(f->NextInTurnOrder(c.Excluded), c.Chosen);
         EXPECT_EQ(f->NextInTurnOrderForShow(c.Excluded), c.Chosen);
         EXPECT_EQ(f.Show.Calls,
-                  (std::vector<FListenerCall>{{"StartPlayback", {1, c.Excluded, 0, c.Chosen}}}));
+                  (std::vector<FShowCall>{{"StartPlayback", {1, c.Excluded, 0, c.Chosen}}}));
     }
 }
 

@@ -21,7 +21,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 using Test::FTestMember;
 using Test::MakePartyState;
@@ -60,7 +60,7 @@ struct FBoardingFixture
 
     bool Called(const std::string& slot, std::int64_t first) const
     {
-        for (const FListenerCall& call : f.Show.Calls)
+        for (const FShowCall& call : f.Show.Calls)
             if (call.Slot == slot && !call.Arguments.empty() && call.Arguments[0] == first)
                 return true;
         return false;
@@ -190,7 +190,7 @@ TEST(GearBoardingTest, PrepareBoardingClearsTheStatusesAndCharacterThreeLiftsThe
         const std::uint16_t enemyStatusB = character == 3 ? 0x0081 : 0x00A1;
         for (std::size_t e = FirstEnemySlot; e < BattleSlotCount; ++e)
             EXPECT_EQ(s.f->Combatants[e].StatusB(), enemyStatusB) << "slot " << e;
-        EXPECT_TRUE(s.Called("StartBoarding", Member));
+        EXPECT_TRUE(s.Called("CallMemberGear", Member));
     }
 }
 
@@ -226,7 +226,7 @@ TEST(GearBoardingTest, FinishBoardingMarksTheGearAndTheBoardingFlagsOnlyWithoutA
         EXPECT_EQ(s.f->SlotRecords[Member].SlotInGear, 2);
         EXPECT_EQ(s.f->Slots[Member].GearFlag, 1);
         EXPECT_EQ(s.f->MemberChanged[Member], 1);
-        EXPECT_TRUE(s.Called("SendHudCommand", 38));
+        EXPECT_TRUE(s.Called("RunHudCommand", 38));
         for (std::int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(GetStateFlagByte(s.f.Game, i), c.Flags[static_cast<std::size_t>(i)]) << "flag " << i;
     }
@@ -256,26 +256,26 @@ TEST(GearBoardingTest, FinishBoardingLeavesTheFootPositionTheMemberStoodAt)
 TEST(GearBoardingTest, BoardGearWaitsForTheShowBeforeFinishing)
 {
     FBoardingFixture s;
-    s.f.Show.Busy = true;
+    s.f.Show.Performing = true;
     s.f->StartMemberFlow(Member, BoardGear);
-    EXPECT_TRUE(s.Called("StartBoarding", Member));
+    EXPECT_TRUE(s.Called("CallMemberGear", Member));
     EXPECT_EQ(s.f->Flow.FlowDepth, 1);
     EXPECT_EQ(s.f->Flow.FlowTasks[0].State, 1);
 
     s.f.Show.Clear();
     s.f->RunFlowTasks();
     EXPECT_EQ(s.f->Flow.FlowDepth, 1);
-    EXPECT_EQ(s.f.Show.SlotsCalled(), std::vector<std::string>{"IsBusy"});
+    EXPECT_EQ(s.f.Show.SlotsCalled(), std::vector<std::string>{"IsPerforming"});
     EXPECT_EQ(s.f->SlotRecords[Member].SlotInGear, 0);
     EXPECT_EQ(s.f->CommandDone, 0);
 
-    s.f.Show.Busy = false;
+    s.f.Show.Performing = false;
     s.f->RunFlowTasks();
     EXPECT_EQ(s.f->Flow.FlowDepth, 0);
     EXPECT_EQ(s.f->SlotRecords[Member].SlotInGear, 2);
     EXPECT_EQ(s.f->CommandDone, 1);
     EXPECT_EQ(s.f->FaultCode, 0);
-    EXPECT_FALSE(s.Called("StartBoarding", Member)); // once, on the first frame
+    EXPECT_FALSE(s.Called("CallMemberGear", Member)); // once, on the first frame
 }
 
 TEST(GearBoardingTest, BoardGearWithoutAFreePlaceStopsAtFault19)

@@ -18,7 +18,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t Member = 0;
@@ -597,23 +597,23 @@ TEST(UseItem, PlaysThenHealsAndCountsTheStockThenWaitsForTheTurnsAnnouncement)
     for (FPerformanceRecord& r : x.f->Performances)
         r.Kind = 7;
     const std::uint8_t next = x.f->NextInTurnOrder(Member);
-    x.f.Show.Busy = true;
+    x.f.Show.Performing = true;
 
     x.f->StartMemberFlow(Member, UseItemKind);
     EXPECT_EQ(x.f->Flow.FlowDepth, 1);
     EXPECT_EQ(x.f.Show.Calls,
-              (std::vector<FListenerCall>{{"SetTargetMarker", {0}},
+              (std::vector<FShowCall>{{"MarkTargets", {0}},
                                           {"StartPlayback", {1, Member, OtherMember, next}}}));
     for (const FPerformanceRecord& r : x.f->Performances)
         EXPECT_EQ(r.Kind, 255);
 
     x.f.Show.Clear();
     EXPECT_TRUE(x.f->RunFlowTasksWithChoice(8));
-    EXPECT_EQ(x.f.Show.SlotsCalled(), std::vector<std::string>{"IsBusy"});
+    EXPECT_EQ(x.f.Show.SlotsCalled(), std::vector<std::string>{"IsPerforming"});
     EXPECT_EQ(x.f->ItemLists[1][5], 3);
     EXPECT_EQ(x.Target(OtherMember).Hp, 100);
 
-    x.f.Show.Busy = false;
+    x.f.Show.Performing = false;
     EXPECT_TRUE(x.f->RunFlowTasksWithChoice(8));
     const FPerformanceRecord& record = x.f->Performances[0];
     EXPECT_EQ(record.Kind, 245);
@@ -773,7 +773,7 @@ TEST(UseEther, CarriesTheEtherOutAndPlaysItThenClosesTheRecords)
     for (FPerformanceRecord& r : x.f->Performances)
         r.Kind = 7;
     const std::uint8_t next = x.f->NextInTurnOrder(Member);
-    x.f.Show.Busy = true;
+    x.f.Show.Performing = true;
 
     x.f->StartMemberFlow(Member, UseEtherKind);
     EXPECT_EQ(x.f->FaultCode, 0);
@@ -783,8 +783,8 @@ TEST(UseEther, CarriesTheEtherOutAndPlaysItThenClosesTheRecords)
     EXPECT_EQ(x.f->TargetMask, 1u << OtherMember);
     EXPECT_EQ(x.f->SoundAllowed, 0);
     EXPECT_EQ(x.f->Performances[0].ResultKind[OtherMember], 2);
-    EXPECT_EQ(x.f.Show.SlotsCalled(), (std::vector<std::string>{"SetTargetMarker", "SendHudCommand",
-                                                                "SetFocusMask", "StartPlayback"}));
+    EXPECT_EQ(x.f.Show.SlotsCalled(), (std::vector<std::string>{"MarkTargets", "RunHudCommand",
+                                                                "FrameCombatants", "StartPlayback"}));
     EXPECT_EQ(x.f.Show.Calls[0].Arguments, (std::vector<std::int64_t>{0}));
     EXPECT_EQ(x.f.Show.Calls[2].Arguments, (std::vector<std::int64_t>{0x0003}));
     EXPECT_EQ(x.f.Show.Calls[3].Arguments, (std::vector<std::int64_t>{1, Member, OtherMember, next}));
@@ -794,10 +794,10 @@ TEST(UseEther, CarriesTheEtherOutAndPlaysItThenClosesTheRecords)
 
     x.f.Show.Clear();
     EXPECT_TRUE(x.f->RunFlowTasksWithChoice(8));
-    EXPECT_EQ(x.f.Show.SlotsCalled(), std::vector<std::string>{"IsBusy"});
+    EXPECT_EQ(x.f.Show.SlotsCalled(), std::vector<std::string>{"IsPerforming"});
     EXPECT_EQ(x.f->PerformanceCount, 0);
 
-    x.f.Show.Busy = false;
+    x.f.Show.Performing = false;
     x.f->SoundAllowed = 1;
     EXPECT_TRUE(x.f->RunFlowTasksWithChoice(8));
     EXPECT_EQ(x.f->PerformanceCount, 1);

@@ -19,7 +19,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t ChooseTarget = static_cast<std::uint8_t>(EBattleFlowTask::ChooseTarget);
@@ -224,7 +224,7 @@ struct FChoiceFixture
     }
 
     // One frame with the choice; the calls the listener saw in it.
-    std::vector<FListenerCall> Frame(std::uint8_t choice)
+    std::vector<FShowCall> Frame(std::uint8_t choice)
     {
         f.Show.Clear();
         f->RunFlowTasksWithChoice(choice);
@@ -235,20 +235,20 @@ struct FChoiceFixture
     FRulesFixture f;
 };
 
-std::vector<FListenerCall> Marked(std::uint16_t mask)
+std::vector<FShowCall> Marked(std::uint16_t mask)
 {
-    return {{"SetFocusMask", {mask}}, {"SetTargetMarker", {mask}}};
+    return {{"FrameCombatants", {mask}}, {"MarkTargets", {mask}}};
 }
 
-std::vector<FListenerCall> Then(std::vector<FListenerCall> calls, const FListenerCall& call)
+std::vector<FShowCall> Then(std::vector<FShowCall> calls, const FShowCall& call)
 {
     calls.push_back(call);
     return calls;
 }
 
-FListenerCall Directions(std::uint16_t mask)
+FShowCall Directions(std::uint16_t mask)
 {
-    return {"SendHudCommand", {10, 0, mask}};
+    return {"RunHudCommand", {10, 0, mask}};
 }
 
 TEST(TargetSelectionTest, ChooseTargetWalksTheCandidatesFrameByFrame)

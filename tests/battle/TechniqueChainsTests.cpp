@@ -17,7 +17,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FListenerCall;
+using Test::FShowCall;
 using Test::FRulesFixture;
 using Test::SevenBytes;
 
@@ -95,8 +95,8 @@ struct FChainFixture
     std::vector<FHud> Hud() const
     {
         std::vector<FHud> out;
-        for (const FListenerCall& call : f.Show.Calls)
-            if (call.Slot == "SendHudCommand")
+        for (const FShowCall& call : f.Show.Calls)
+            if (call.Slot == "RunHudCommand")
                 out.push_back({call.Arguments[0], call.Arguments[1], call.Arguments[2]});
         return out;
     }
@@ -104,7 +104,7 @@ struct FChainFixture
     std::size_t CallsOf(const char* slot) const
     {
         std::size_t n = 0;
-        for (const FListenerCall& call : f.Show.Calls)
+        for (const FShowCall& call : f.Show.Calls)
             n += call.Slot == slot ? 1 : 0;
         return n;
     }
@@ -350,7 +350,7 @@ TEST(TechniqueChainTest, ConfirmedChainSpendsThePoolAndActs)
     s.Frame(Confirm);
     EXPECT_EQ(s.f->SlotRecords[Member].StoredPoints, 3);
     EXPECT_EQ(s.f->ChainResult, 1);
-    s.f.Show.Busy = true;
+    s.f.Show.Performing = true;
     s.RunTo(8);
     ASSERT_EQ(s.f->Flow.FlowTasks[0].State, 8);
     // Target selection's own direction command aside.
@@ -374,7 +374,7 @@ TEST(TechniqueChainTest, ConfirmedChainSpendsThePoolAndActs)
     EXPECT_EQ(s.f->Flow.FlowTasks[0].State, 8);
     EXPECT_EQ(s.f->PerformanceCount, 0);
 
-    s.f.Show.Busy = false;
+    s.f.Show.Performing = false;
     s.Frame(NoInput);
     EXPECT_EQ(s.f->Flow.FlowTasks[0].State, 9);
     ASSERT_EQ(s.f->PerformanceCount, 2);
@@ -406,13 +406,13 @@ TEST(TechniqueChainTest, CancelledTargetReturnsToTheEditor)
     EXPECT_EQ(s.f->ChainPoints, 3);
     EXPECT_EQ(s.f->SlotRecords[Member].StoredPoints, 10);
     EXPECT_EQ(s.f->Flow.HudPanel, 3);
-    const std::vector<FListenerCall>& calls = s.f.Show.Calls;
-    const std::vector<FListenerCall> tail(calls.end() - 5, calls.end());
-    EXPECT_EQ(tail, (std::vector<FListenerCall>{{"SendHudCommand", {9, Member, 0}},
-                                                {"SendHudCommand", {21, Member, 3}},
-                                                {"SetFocusMask", {(1 << Member) | (1 << Enemy)}},
-                                                {"SetTargetMarker", {1 << Enemy}},
-                                                {"SendHudCommand", {28, Member, 0}}}));
+    const std::vector<FShowCall>& calls = s.f.Show.Calls;
+    const std::vector<FShowCall> tail(calls.end() - 5, calls.end());
+    EXPECT_EQ(tail, (std::vector<FShowCall>{{"RunHudCommand", {9, Member, 0}},
+                                                {"RunHudCommand", {21, Member, 3}},
+                                                {"FrameCombatants", {(1 << Member) | (1 << Enemy)}},
+                                                {"MarkTargets", {1 << Enemy}},
+                                                {"RunHudCommand", {28, Member, 0}}}));
 
     // The editor goes on: a take-back returns the second technique's price.
     s.Frame(Cancel);
@@ -456,7 +456,7 @@ TEST(TechniqueChainTest, WalkRecordsTheChainOrStopsAtAFullList)
         s.f->Chain = c.Chain;
         s.f->PerformanceCount = c.FirstRecord;
         s.f->AttackMoved = 1;
-        s.f.Show.Busy = true;
+        s.f.Show.Performing = true;
         s.f->Flow.FlowTasks[0] = {ComboChain, 8, 0};
         s.f->Flow.FlowDepth = 1;
 
@@ -464,7 +464,7 @@ TEST(TechniqueChainTest, WalkRecordsTheChainOrStopsAtAFullList)
         EXPECT_EQ(s.f->Flow.FlowTasks[0].State, 8);
         EXPECT_EQ(s.f->PerformanceCount, c.FirstRecord);
 
-        s.f.Show.Busy = false;
+        s.f.Show.Performing = false;
         s.Frame(NoInput);
         EXPECT_EQ(s.f->FaultCode, c.Fault);
         EXPECT_EQ(s.f->Flow.FlowTasks[0].State, 9);

@@ -8,7 +8,7 @@
 #include "core/input/PadQueue.h"
 #include "core/state/GameClocks.h"
 #include "core/state/GameState.h"
-#include "tests/support/battle/RecordingRulesListener.h"
+#include "tests/support/battle/RecordingBattleShow.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,7 @@ class FBattleInputFixture
     FPlayTime Clock;
     std::uint8_t PortOnePresent = 1;
     FGameState Game;
-    FRecordingRulesListener Show;
+    FRecordingBattleShow Show;
 
   private:
     std::unique_ptr<FBattleRules> Host;

@@ -6,7 +6,7 @@
 // keeps, records the links it was called with, and fails with a text when one is set.
 
 #include "core/battle/BattlePresentation.h"
-#include "tests/support/battle/RecordingRulesListener.h"
+#include "tests/support/battle/RecordingBattleShow.h"
 
 #include <array>
 #include <cstdint>
@@ -36,7 +36,7 @@ class FFakeBattlePresentation final : public IBattlePresentation
     FFakeBattlePresentation(const FFakeBattlePresentation&) = delete;
     FFakeBattlePresentation& operator=(const FFakeBattlePresentation&) = delete;
 
-    FRecordingRulesListener Show;
+    FRecordingBattleShow Show;
     FBattleShowFault ShowFault;
     FBattleHudDrawList DrawList;
     std::array<std::uint8_t, 32> SharedBytes{};
@@ -44,7 +44,7 @@ class FFakeBattlePresentation final : public IBattlePresentation
     bool HudReleased = false;
     std::vector<std::string>* Events = nullptr;
 
-    IBattleRulesListener& Listener() override { return Show; }
+    IBattleShow& Listener() override { return Show; }
     void SetFrameSettings(std::uint8_t culling, std::uint32_t lighting, std::uint8_t spriteFrames) override;
     std::array<std::uint8_t, 32>& SharedRequestBytes() override { return SharedBytes; }
     FBattleShowFault Fault() const override { return ShowFault; }

@@ -15,7 +15,7 @@
 #include "tests/support/battle/BattleFileWriters.h"
 #include "tests/support/battle/EventsArchiveWriter.h"
 #include "tests/support/battle/GrowthTableWriter.h"
-#include "tests/support/battle/RecordingRulesListener.h"
+#include "tests/support/battle/RecordingBattleShow.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 
 #include <array>
@@ -77,7 +77,7 @@ class FRulesHostFixture
     std::uint16_t PadButtons = 0;
     // 0 while the first pad is absent (the input wait then holds the battle).
     std::uint8_t PortOnePresent = 1;
-    FRecordingRulesListener Show;
+    FRecordingBattleShow Show;
     FBattleSetup Setup;
     FPadQueue Pads;
     FPlayTime Clock;

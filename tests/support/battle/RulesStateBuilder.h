@@ -8,7 +8,7 @@
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameRecord.h"
 #include "core/state/GameState.h"
-#include "tests/support/battle/RecordingRulesListener.h"
+#include "tests/support/battle/RecordingBattleShow.h"
 
 #include <array>
 #include <cstdint>
@@ -42,7 +42,7 @@ class FRulesFixture
     std::uint32_t Seed;
     FGameState Game;
     std::array<std::uint16_t, FGameRecord::ScriptWordCount> ScriptWords{};
-    FRecordingRulesListener Show;
+    FRecordingBattleShow Show;
 
   private:
     std::unique_ptr<FBattleRulesState> State;

@@ -1,4 +1,4 @@
-#include "core/battle/BattleRulesListener.h"
+#include "core/battle/BattleShow.h"
 
 namespace Varnoth
 {
