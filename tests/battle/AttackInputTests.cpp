@@ -23,7 +23,7 @@ namespace
 {
 
 using Test::FBattleProgramBuilder;
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 using Test::SevenBytes;
 
@@ -88,7 +88,7 @@ struct FAttackFixture
     std::vector<std::int64_t> Effects() const
     {
         std::vector<std::int64_t> out;
-        for (const FShowCall& call : f.Show.Calls)
+        for (const FRecordedCall& call : f.Show.Calls)
             if (call.Slot == "PlayEffect")
                 out.push_back(call.Arguments[0]);
         return out;
@@ -96,7 +96,7 @@ struct FAttackFixture
 
     bool SentHud(std::uint8_t command) const
     {
-        for (const FShowCall& call : f.Show.Calls)
+        for (const FRecordedCall& call : f.Show.Calls)
             if (call.Slot == "RunHudCommand" && call.Arguments[0] == command)
                 return true;
         return false;
@@ -720,7 +720,7 @@ TEST(AttackInputTest, ADirectionBeforeTheFirstPressMovesTheTarget)
     // The directions with a target go to the HUD; the first press fixes the target.
     s.f.Show.Clear();
     EXPECT_EQ(s.f->ShowAttackDirections(Member), 1);
-    EXPECT_EQ(s.f.Show.Calls.back(), (FShowCall{"RunHudCommand", {10, Member, 0b0001}}));
+    EXPECT_EQ(s.f.Show.Calls.back(), (FRecordedCall{"RunHudCommand", {10, Member, 0b0001}}));
     s.f->BeginAttack(Member);
     EXPECT_EQ(s.f->Target[Member], Enemy);
     s.f.Show.Clear();
@@ -780,7 +780,7 @@ TEST(AttackInputTest, TheAttackBeginsOncePerTurn)
         EXPECT_EQ(s.f->Flow.HudPanel, c.PanelClosed ? 0 : 5);
         const std::vector<std::string> slots = s.f.Show.SlotsCalled();
         EXPECT_EQ(std::count(slots.begin(), slots.end(), "MarkTargets"), 1);
-        EXPECT_EQ(s.f.Show.Calls[0], (FShowCall{"MarkTargets", {0}}));
+        EXPECT_EQ(s.f.Show.Calls[0], (FRecordedCall{"MarkTargets", {0}}));
     }
 }
 
@@ -863,8 +863,8 @@ TEST(AttackInputTest, TheApproachWaitsForTheShowThenOpensTheAttackInput)
         ASSERT_EQ(s.f->Flow.FlowDepth, 1);
         EXPECT_EQ(s.f->Flow.FlowTasks[0].State, 1);
         EXPECT_EQ(s.f->SoundAllowed, 0);
-        EXPECT_EQ(s.f.Show.Calls[0], (FShowCall{"RunHudCommand", {5, Member, 0}}));
-        EXPECT_EQ(s.f.Show.Calls[1], (FShowCall{"StartPlayback", {c.RouteKind, Member, Enemy, 3}}));
+        EXPECT_EQ(s.f.Show.Calls[0], (FRecordedCall{"RunHudCommand", {5, Member, 0}}));
+        EXPECT_EQ(s.f.Show.Calls[1], (FRecordedCall{"StartPlayback", {c.RouteKind, Member, Enemy, 3}}));
         for (const FPerformanceRecord& r : s.f->Performances)
             EXPECT_EQ(r.TargetBits, 1u << Enemy);
         EXPECT_EQ(s.f->AttackTarget, 9);
@@ -879,7 +879,7 @@ TEST(AttackInputTest, TheApproachWaitsForTheShowThenOpensTheAttackInput)
         EXPECT_EQ(s.f->AttackMoved, 0);
         EXPECT_EQ(s.f->RingEntry, c.NextEntry);
         EXPECT_EQ(s.f->SoundAllowed, c.Sound);
-        EXPECT_EQ(s.f.Show.Calls.back(), (FShowCall{"RunHudCommand", {8, Member, 0}}));
+        EXPECT_EQ(s.f.Show.Calls.back(), (FRecordedCall{"RunHudCommand", {8, Member, 0}}));
         EXPECT_EQ(s.f->DefaultTargets[c.TargetListed ? 1 : 0], Enemy);
         EXPECT_EQ(s.f->FaultCode, 0);
     }

@@ -24,7 +24,7 @@ namespace
 
 using Test::Above;
 using Test::Exactly;
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRoll;
 using Test::FRulesFixture;
 using Test::FTestMember;
@@ -85,7 +85,7 @@ struct FAutoFixture
 
     bool Called(const std::string& slot, std::int64_t first) const
     {
-        for (const FShowCall& call : f.Show.Calls)
+        for (const FRecordedCall& call : f.Show.Calls)
             if (call.Slot == slot && !call.Arguments.empty() && call.Arguments[0] == first)
                 return true;
         return false;

@@ -32,7 +32,7 @@ constexpr std::uint8_t NoInput = 255;
 std::vector<FCall> CallsOf(const Test::FRecordingBattleShow& show, const char* slot)
 {
     std::vector<FCall> calls;
-    for (const Test::FShowCall& call : show.Calls)
+    for (const Test::FRecordedCall& call : show.Calls)
         if (call.Slot == slot)
             calls.push_back(call.Arguments);
     return calls;

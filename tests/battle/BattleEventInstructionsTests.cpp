@@ -25,7 +25,7 @@ namespace
 {
 
 using Test::FEventScriptAssembler;
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 using FCommands = std::vector<FBattleShowCommand>;
@@ -70,7 +70,7 @@ struct FInstructionFixture
     std::vector<std::vector<std::int64_t>> HudCommands() const
     {
         std::vector<std::vector<std::int64_t>> hud;
-        for (const FShowCall& call : f.Show.Calls)
+        for (const FRecordedCall& call : f.Show.Calls)
             if (call.Slot == "RunHudCommand")
                 hud.push_back(call.Arguments);
         return hud;

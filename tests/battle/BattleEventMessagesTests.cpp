@@ -27,7 +27,7 @@ namespace
 {
 
 namespace Support = Varnoth::Test;
-using Support::FShowCall;
+using Support::FRecordedCall;
 using Support::FRulesFixture;
 
 constexpr std::uint8_t Fault(EBattleFault fault)
@@ -69,10 +69,10 @@ struct FMessageFixture
             Events().Window->Update(Text);
         ASSERT_NE(Events().Window->Flags & WindowWaiting, 0);
     }
-    std::vector<FShowCall> Calls(const std::string& slot) const
+    std::vector<FRecordedCall> Calls(const std::string& slot) const
     {
-        std::vector<FShowCall> found;
-        for (const FShowCall& call : f.Show.Calls)
+        std::vector<FRecordedCall> found;
+        for (const FRecordedCall& call : f.Show.Calls)
             if (call.Slot == slot)
                 found.push_back(call);
         return found;
@@ -83,14 +83,14 @@ struct FMessageFixture
     FMessageContext Text;
 };
 
-FShowCall ShowCommand(std::uint8_t kind, std::vector<std::int64_t> arguments)
+FRecordedCall ShowCommand(std::uint8_t kind, std::vector<std::int64_t> arguments)
 {
     arguments.insert(arguments.begin(), kind);
     arguments.resize(1 + FBattleShowCommand::ArgumentCount, 0);
     return {"DispatchCommand", std::move(arguments)};
 }
 
-FShowCall Hud(std::int64_t command, std::int64_t a = 0, std::int64_t b = 0)
+FRecordedCall Hud(std::int64_t command, std::int64_t a = 0, std::int64_t b = 0)
 {
     return {"RunHudCommand", {command, a, b}};
 }
@@ -105,7 +105,7 @@ TEST(BattleEventMessageBox, PlacesAndSizesTheBoxPerVariantAndFlags)
         std::uint16_t Flags;
         std::int16_t WindowX;
         std::int16_t WindowY;
-        std::vector<FShowCall> Commands;
+        std::vector<FRecordedCall> Commands;
         std::uint16_t Countdown;
         std::uint16_t WindowLines;
         std::uint8_t PortraitShown;
@@ -222,7 +222,7 @@ TEST(BattleEventMessageBox, OpensTheTextOnceTheDelayHasRun)
     // Six calls count the delay down, the seventh opens the text.
     EXPECT_EQ(m.ShowWhileStep(1, NoSpeaker, 4), (std::vector<std::int32_t>{-1, -1, -1, -1, -1, -1, -1}));
     EXPECT_EQ(m.f->Flow.WindowOpened, 1);
-    EXPECT_EQ(m.f.Show.Calls, (std::vector<FShowCall>{Hud(39)}));
+    EXPECT_EQ(m.f.Show.Calls, (std::vector<FRecordedCall>{Hud(39)}));
     const FBattleEventMachine& events = m.Events();
     EXPECT_EQ(events.InstructionStep, 3);
     EXPECT_EQ(events.TextQueued, 1);
@@ -269,7 +269,7 @@ TEST(BattleEventMessageBox, FlagSixteenNeedsAnEarlierOpenedWindow)
         FMessageFixture m;
         m.f->Flow.WindowOpened = opened;
         EXPECT_EQ(m.Show(NoSpeaker, 16), -1);
-        EXPECT_EQ(m.Calls("DispatchCommand"), (std::vector<FShowCall>{ShowCommand(29, {52, 16, 216, 72, 0})}));
+        EXPECT_EQ(m.Calls("DispatchCommand"), (std::vector<FRecordedCall>{ShowCommand(29, {52, 16, 216, 72, 0})}));
         EXPECT_EQ(m.Events().InstructionStep, 2);
         if (opened == 0)
         {
@@ -281,7 +281,7 @@ TEST(BattleEventMessageBox, FlagSixteenNeedsAnEarlierOpenedWindow)
             EXPECT_EQ(m.Show(NoSpeaker, 16), -1);
             EXPECT_FALSE(m.f->HasFault());
             EXPECT_EQ(m.Events().InstructionStep, 3);
-            EXPECT_EQ(m.Calls("RunHudCommand"), (std::vector<FShowCall>{Hud(39)}));
+            EXPECT_EQ(m.Calls("RunHudCommand"), (std::vector<FRecordedCall>{Hud(39)}));
         }
     }
 }
@@ -305,7 +305,7 @@ TEST(BattleEventMessagePage, PlacesTheCursorTakesTheAdvanceAndCloses)
     EXPECT_EQ(events.CursorBlink, 2);
     EXPECT_EQ(events.CursorShown, 1);
     EXPECT_EQ(events.AwaitingAdvance, 1);
-    EXPECT_EQ(m.f.Show.Calls, (std::vector<FShowCall>{Hud(40, 0, 1), Hud(40, 0, 1)}));
+    EXPECT_EQ(m.f.Show.Calls, (std::vector<FRecordedCall>{Hud(40, 0, 1), Hud(40, 0, 1)}));
     m.f.Show.Clear();
 
     // The player's confirm: the window goes on and the cursor goes away; the text stays until an update.
@@ -314,7 +314,7 @@ TEST(BattleEventMessagePage, PlacesTheCursorTakesTheAdvanceAndCloses)
     EXPECT_EQ(events.AwaitingAdvance, 0);
     EXPECT_EQ(events.CursorShown, 0);
     EXPECT_EQ(events.Window->Flags & WindowWaiting, 0);
-    EXPECT_EQ(m.f.Show.Calls, (std::vector<FShowCall>{Hud(40, 0, 1), Hud(40, 0, 0)}));
+    EXPECT_EQ(m.f.Show.Calls, (std::vector<FRecordedCall>{Hud(40, 0, 1), Hud(40, 0, 0)}));
     m.f.Show.Clear();
     m.f->Flow.FlowChoice = 255;
     m.Events().Window->Update(m.Text);
@@ -325,7 +325,7 @@ TEST(BattleEventMessagePage, PlacesTheCursorTakesTheAdvanceAndCloses)
     EXPECT_EQ(events.InstructionStep, 4);
     EXPECT_EQ(m.Show(NoSpeaker, 4), -1);
     EXPECT_EQ(events.InstructionStep, 5);
-    EXPECT_EQ(m.f.Show.Calls, (std::vector<FShowCall>{ShowCommand(31, {})}));
+    EXPECT_EQ(m.f.Show.Calls, (std::vector<FRecordedCall>{ShowCommand(31, {})}));
 
     m.Events().WindowX = 3;
     m.Events().WindowWidth = 9;
@@ -378,7 +378,7 @@ TEST(BattleEventMessagePage, FlagEightShowsNoBoxNoCursorAndNoClose)
     EXPECT_EQ(m.Show(3, 8), -1);
     EXPECT_EQ(m.Show(3, 8), 1);
     EXPECT_TRUE(m.Calls("DispatchCommand").empty());
-    EXPECT_EQ(m.Calls("RunHudCommand"), (std::vector<FShowCall>{Hud(39), Hud(40, 0, 0)}));
+    EXPECT_EQ(m.Calls("RunHudCommand"), (std::vector<FRecordedCall>{Hud(39), Hud(40, 0, 0)}));
 }
 
 TEST(BattleEventMessageMissing, HandsTheNoticeOnOrFaults)

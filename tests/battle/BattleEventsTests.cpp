@@ -24,7 +24,7 @@ namespace
 {
 
 using Test::FEventScriptAssembler;
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t Immediates = 0xC0; // both condition operands immediate
@@ -145,7 +145,7 @@ TEST(BattleEventsTest, PassBeginsByStoppingPerformancesAndClearingTheMarker)
     EXPECT_TRUE(e.Step());
     ASSERT_EQ(e.F.Show.Calls.size(), 2u);
     EXPECT_EQ(e.F.Show.Calls[0].Slot, "LoadSoundBank");
-    EXPECT_EQ(e.F.Show.Calls[1], (FShowCall{"MarkTargets", {0}}));
+    EXPECT_EQ(e.F.Show.Calls[1], (FRecordedCall{"MarkTargets", {0}}));
 }
 
 TEST(BattleEventsTest, EachActorRunsFourInstructionsWithAReturnAfterEachActor)

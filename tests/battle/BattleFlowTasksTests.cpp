@@ -11,7 +11,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 // Test bodies: kind 1 pushes a wait of 1 and is done when it runs again; kind 2 yields forever; kind 3
@@ -143,7 +143,7 @@ TEST(BattleFlowTasksTest, CharacterFoursRequestAndFollowUp)
     FRulesFixture f;
     f.LinkShow();
     f->StartMemberFlow(1, static_cast<std::uint8_t>(EBattleFlowTask::SpecialRequest));
-    EXPECT_EQ(f.Show.Calls, (std::vector<FShowCall>{{"RunHudCommand", {30, 1, 0}}}));
+    EXPECT_EQ(f.Show.Calls, (std::vector<FRecordedCall>{{"RunHudCommand", {30, 1, 0}}}));
     EXPECT_EQ(f->Flow.HudCommandPending, 0);
     EXPECT_FALSE(f->RunFlowTasksWithChoice(8));
     EXPECT_EQ(f->Flow.HudPanel, 5);
@@ -152,10 +152,10 @@ TEST(BattleFlowTasksTest, CharacterFoursRequestAndFollowUp)
     f.Show.Clear();
     f->StartMemberFlow(1, static_cast<std::uint8_t>(EBattleFlowTask::SpecialFollowUp));
     EXPECT_TRUE(f->RunFlowTasksWithChoice(8));
-    EXPECT_EQ(f.Show.Calls, (std::vector<FShowCall>{{"RunHudCommand", {24, 1, 0}}}));
+    EXPECT_EQ(f.Show.Calls, (std::vector<FRecordedCall>{{"RunHudCommand", {24, 1, 0}}}));
     EXPECT_FALSE(f->RunFlowTasksWithChoice(8)); // the third frame
     EXPECT_EQ(f.Show.Calls,
-              (std::vector<FShowCall>{{"RunHudCommand", {24, 1, 0}}, {"RunHudCommand", {23, 1, 0}}}));
+              (std::vector<FRecordedCall>{{"RunHudCommand", {24, 1, 0}}, {"RunHudCommand", {23, 1, 0}}}));
     EXPECT_EQ(f->Flow.HudCommandPending, 0);
 }
 
@@ -180,7 +180,7 @@ TEST(BattleFlowTasksTest, AnnouncingTheActiveMember)
         std::uint8_t Quiet;
         std::uint8_t Pending;
         bool Result;
-        std::vector<FShowCall> Calls;
+        std::vector<FRecordedCall> Calls;
     };
     const std::vector<FCase> cases = {
         {"a member", 1, 0, 0, 0, false, {{"RunHudCommand", {1, 1, 0}}}},

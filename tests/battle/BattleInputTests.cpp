@@ -34,7 +34,7 @@ constexpr std::uint8_t NoChoice = 255;
 std::vector<std::vector<std::int64_t>> CallsOf(const FBattleInputFixture& f, const std::string& slot)
 {
     std::vector<std::vector<std::int64_t>> calls;
-    for (const Test::FShowCall& call : f.Show.Calls)
+    for (const Test::FRecordedCall& call : f.Show.Calls)
     {
         if (call.Slot == slot)
             calls.push_back(call.Arguments);

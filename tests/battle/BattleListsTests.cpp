@@ -18,7 +18,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t NoChoice = 255;
@@ -156,7 +156,7 @@ class FListFixture
     std::vector<FHud> Hud() const
     {
         std::vector<FHud> commands;
-        for (const FShowCall& call : F.Show.Calls)
+        for (const FRecordedCall& call : F.Show.Calls)
             if (call.Slot == "RunHudCommand")
                 commands.push_back({call.Arguments.at(0), call.Arguments.at(1), call.Arguments.at(2)});
         return commands;
@@ -164,7 +164,7 @@ class FListFixture
     std::vector<std::int64_t> Calls(const char* slot) const
     {
         std::vector<std::int64_t> values;
-        for (const FShowCall& call : F.Show.Calls)
+        for (const FRecordedCall& call : F.Show.Calls)
             if (call.Slot == slot)
                 values.push_back(call.Arguments.at(0));
         return values;

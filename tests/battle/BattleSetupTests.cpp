@@ -187,7 +187,7 @@ TEST(RecordingBattleShowTest, RecordsCallsAndGivesItsAnswers)
     EXPECT_FALSE(show.HasStopped());
 
     EXPECT_EQ(listener.LinkedState, &state);
-    const std::vector<Support::FShowCall> expected = {
+    const std::vector<Support::FRecordedCall> expected = {
         {"SetRulesState", {}},
         {"Prepare", {2, 1}},
         {"RunHudCommand", {23, 1, 0}},

@@ -20,7 +20,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t NoTarget = 255;
@@ -60,7 +60,7 @@ class FRingFixture
     std::vector<std::int64_t> Sounds() const
     {
         std::vector<std::int64_t> sounds;
-        for (const FShowCall& call : F.Show.Calls)
+        for (const FRecordedCall& call : F.Show.Calls)
             if (call.Slot == "PlayEffect")
                 sounds.push_back(call.Arguments.at(0));
         return sounds;
@@ -69,7 +69,7 @@ class FRingFixture
     std::vector<std::int64_t> Hud() const
     {
         std::vector<std::int64_t> commands;
-        for (const FShowCall& call : F.Show.Calls)
+        for (const FRecordedCall& call : F.Show.Calls)
             if (call.Slot == "RunHudCommand")
                 commands.push_back(call.Arguments.at(0));
         return commands;
@@ -553,7 +553,7 @@ TEST(CommandRingTest, MemberCommandOnFootOverFrames)
     r.F->ComboLength = 3;
     r.F->Combatants[0].GearState() = 0x01; // guarding from the last turn
     EXPECT_TRUE(r.Frame(8));
-    EXPECT_EQ(r.F.Show.Calls, (std::vector<FShowCall>{
+    EXPECT_EQ(r.F.Show.Calls, (std::vector<FRecordedCall>{
                                   {"PlayEffect", {90}},
                                   {"RunHudCommand", {0, 0, 0}},
                                   {"FrameCombatants", {0x0001 | 0x0010}},

@@ -21,7 +21,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t Enemy = 4; // enemy 1's slot
@@ -86,7 +86,7 @@ TEST(EnemyAiCommandsTest, EachCommandKindAppendsItsRecords)
         std::uint8_t MessagesBefore;
         std::vector<FRecordView> Records;
         std::uint8_t MessagesAfter;
-        std::vector<FShowCall> Calls;
+        std::vector<FRecordedCall> Calls;
     };
     const FCase cases[] = {
         {"3 shows a performance", {3, 0, 0, 0}, 0x1234, 0x00FF, 0, {{252, Enemy, 0x1234, 0}}, 0, {}},
@@ -393,7 +393,7 @@ TEST(EnemyAiCommandsTest, MoveRecordsTheRouteAndTakesAPlaceBesideItsTarget)
         f->CarryOutReactionCommands(Enemy);
 
         EXPECT_EQ(Counted(f.Rules()), (std::vector<FRecordView>{{253, Enemy, c.Word1, 0x0002}}));
-        EXPECT_EQ(f.Show.Calls, (std::vector<FShowCall>{{"FrameCombatants", {0x0012}}}));
+        EXPECT_EQ(f.Show.Calls, (std::vector<FRecordedCall>{{"FrameCombatants", {0x0012}}}));
         const std::array<FRouteWaypoint, 9> route = {
             FRouteWaypoint{7, 8, 0xFF, 0xFF},   FRouteWaypoint{30, 31, 0x80, 0xFF},
             FRouteWaypoint{50, 51, 0, 0xFF},    FRouteWaypoint{-1, -1, 0xFF, 0xFF},
@@ -619,7 +619,7 @@ TEST(EnemyAiCommandsTest, NextInTurnOrderTakesTheLowestCountdownFirstOfEquals)
         EXPECT_EQ(f->NextInTurnOrder(c.Excluded), c.Chosen);
         EXPECT_EQ(f->NextInTurnOrderForShow(c.Excluded), c.Chosen);
         EXPECT_EQ(f.Show.Calls,
-                  (std::vector<FShowCall>{{"StartPlayback", {1, c.Excluded, 0, c.Chosen}}}));
+                  (std::vector<FRecordedCall>{{"StartPlayback", {1, c.Excluded, 0, c.Chosen}}}));
     }
 }
 

@@ -17,7 +17,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t Member = 0; // party slot 0, character 0
@@ -83,14 +83,14 @@ struct FGearAttack
     std::vector<std::int64_t> Effects() const
     {
         std::vector<std::int64_t> effects;
-        for (const FShowCall& call : f.Show.Calls)
+        for (const FRecordedCall& call : f.Show.Calls)
             if (call.Slot == "PlayEffect")
                 effects.push_back(call.Arguments[0]);
         return effects;
     }
     bool SentHud(std::int64_t command, std::int64_t a, std::int64_t b = 0) const
     {
-        const FShowCall wanted{"RunHudCommand", {command, a, b}};
+        const FRecordedCall wanted{"RunHudCommand", {command, a, b}};
         return std::ranges::find(f.Show.Calls, wanted) != f.Show.Calls.end();
     }
     std::uint16_t Fuel() { return f->Combatants[Member].Gear56; }
@@ -410,13 +410,13 @@ TEST(GearAttackInputTest, CancellingBeforeACarriedOutPressReturnsToTheGearRing)
         EXPECT_TRUE(g.Effects().empty());
         EXPECT_EQ(g.f->Flow.FlowDepth, 0);
         const auto& calls = g.f.Show.Calls;
-        const auto cancel = std::ranges::find(calls, FShowCall{"RunHudCommand", {12, Member, 0}});
+        const auto cancel = std::ranges::find(calls, FRecordedCall{"RunHudCommand", {12, Member, 0}});
         if (c.BackToRing)
         {
             ASSERT_NE(cancel, calls.end());
             ASSERT_EQ(std::distance(cancel, calls.end()), 3);
-            EXPECT_EQ(cancel[1], (FShowCall{"ReturnMemberToPlace", {}}));
-            EXPECT_EQ(cancel[2], (FShowCall{"RunHudCommand", {9, Member, 0}}));
+            EXPECT_EQ(cancel[1], (FRecordedCall{"ReturnMemberToPlace", {}}));
+            EXPECT_EQ(cancel[2], (FRecordedCall{"RunHudCommand", {9, Member, 0}}));
             EXPECT_EQ(g.f->RingEntry, 16);
             EXPECT_EQ(g.f->SoundAllowed, 1);
             EXPECT_EQ(g.f->ComboFinished, 0);

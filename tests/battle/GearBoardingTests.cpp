@@ -21,7 +21,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 using Test::FTestMember;
 using Test::MakePartyState;
@@ -60,7 +60,7 @@ struct FBoardingFixture
 
     bool Called(const std::string& slot, std::int64_t first) const
     {
-        for (const FShowCall& call : f.Show.Calls)
+        for (const FRecordedCall& call : f.Show.Calls)
             if (call.Slot == slot && !call.Arguments.empty() && call.Arguments[0] == first)
                 return true;
         return false;

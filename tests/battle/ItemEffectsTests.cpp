@@ -18,7 +18,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t Member = 0;
@@ -602,7 +602,7 @@ TEST(UseItem, PlaysThenHealsAndCountsTheStockThenWaitsForTheTurnsAnnouncement)
     x.f->StartMemberFlow(Member, UseItemKind);
     EXPECT_EQ(x.f->Flow.FlowDepth, 1);
     EXPECT_EQ(x.f.Show.Calls,
-              (std::vector<FShowCall>{{"MarkTargets", {0}},
+              (std::vector<FRecordedCall>{{"MarkTargets", {0}},
                                           {"StartPlayback", {1, Member, OtherMember, next}}}));
     for (const FPerformanceRecord& r : x.f->Performances)
         EXPECT_EQ(r.Kind, 255);

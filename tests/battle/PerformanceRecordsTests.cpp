@@ -18,7 +18,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t None = 255;
@@ -209,8 +209,8 @@ TEST(PerformanceRecordsTest, ACombosRunningTotalsPerSlot)
     // The amounts were applied, and the HUD told once per record.
     EXPECT_EQ(f->Combatants[0].Hp, 970);
     EXPECT_EQ(f->Combatants[4].Hp, 930);
-    const FShowCall hud{"RunHudCommand", {35, 0, 0}};
-    EXPECT_EQ(f.Show.Calls, (std::vector<FShowCall>{hud, hud}));
+    const FRecordedCall hud{"RunHudCommand", {35, 0, 0}};
+    EXPECT_EQ(f.Show.Calls, (std::vector<FRecordedCall>{hud, hud}));
 }
 
 TEST(PerformanceRecordsTest, RunningTotalFolds)
@@ -581,7 +581,7 @@ TEST(PerformanceRecordsTest, TurnEndLosses)
         f->PerformanceCount = 5;
         f->ApplyTurnEndEffects(1);
 
-        std::vector<FShowCall> shown;
+        std::vector<FRecordedCall> shown;
         if (c.Shown)
             shown.push_back({"ShowNumbers", {1, c.Losses.Hp, c.Losses.Points, c.Losses.Fuel}});
         EXPECT_EQ(f.Show.Calls, shown);
@@ -612,7 +612,7 @@ TEST(PerformanceRecordsTest, TurnEndLossesInOrderUntilTheSlotIsDown)
     EXPECT_EQ(f->MessageBlockMask, 0x0001);
     EXPECT_EQ(f->Performances[0].ResultKind[0], 9);
     EXPECT_EQ(f->Performances[0].Amount16[0], 3);
-    EXPECT_EQ(f.Show.Calls, (std::vector<FShowCall>{{"ShowNumbers", {0, 5, 3, 0}}}));
+    EXPECT_EQ(f.Show.Calls, (std::vector<FRecordedCall>{{"ShowNumbers", {0, 5, 3, 0}}}));
 }
 
 TEST(PerformanceRecordsTest, TurnEndHpLossOf32BitHp)
@@ -638,7 +638,7 @@ TEST(PerformanceRecordsTest, TurnEndHpLossOf32BitHp)
         f->Slots[6].GearFlag = 1;
         f->ApplyTurnEndEffects(6);
         EXPECT_EQ(m.GearHp, c.GearHp);
-        EXPECT_EQ(f.Show.Calls, (std::vector<FShowCall>{
+        EXPECT_EQ(f.Show.Calls, (std::vector<FRecordedCall>{
                                     {"ShowNumbers", {6, c.Shown.Hp, c.Shown.Points, c.Shown.Fuel}}}));
     }
 }

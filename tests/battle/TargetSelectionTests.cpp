@@ -19,7 +19,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 
 constexpr std::uint8_t ChooseTarget = static_cast<std::uint8_t>(EBattleFlowTask::ChooseTarget);
@@ -224,7 +224,7 @@ struct FChoiceFixture
     }
 
     // One frame with the choice; the calls the listener saw in it.
-    std::vector<FShowCall> Frame(std::uint8_t choice)
+    std::vector<FRecordedCall> Frame(std::uint8_t choice)
     {
         f.Show.Clear();
         f->RunFlowTasksWithChoice(choice);
@@ -235,18 +235,18 @@ struct FChoiceFixture
     FRulesFixture f;
 };
 
-std::vector<FShowCall> Marked(std::uint16_t mask)
+std::vector<FRecordedCall> Marked(std::uint16_t mask)
 {
     return {{"FrameCombatants", {mask}}, {"MarkTargets", {mask}}};
 }
 
-std::vector<FShowCall> Then(std::vector<FShowCall> calls, const FShowCall& call)
+std::vector<FRecordedCall> Then(std::vector<FRecordedCall> calls, const FRecordedCall& call)
 {
     calls.push_back(call);
     return calls;
 }
 
-FShowCall Directions(std::uint16_t mask)
+FRecordedCall Directions(std::uint16_t mask)
 {
     return {"RunHudCommand", {10, 0, mask}};
 }

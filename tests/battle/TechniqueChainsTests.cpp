@@ -17,7 +17,7 @@ namespace Varnoth
 namespace
 {
 
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 using Test::SevenBytes;
 
@@ -95,7 +95,7 @@ struct FChainFixture
     std::vector<FHud> Hud() const
     {
         std::vector<FHud> out;
-        for (const FShowCall& call : f.Show.Calls)
+        for (const FRecordedCall& call : f.Show.Calls)
             if (call.Slot == "RunHudCommand")
                 out.push_back({call.Arguments[0], call.Arguments[1], call.Arguments[2]});
         return out;
@@ -104,7 +104,7 @@ struct FChainFixture
     std::size_t CallsOf(const char* slot) const
     {
         std::size_t n = 0;
-        for (const FShowCall& call : f.Show.Calls)
+        for (const FRecordedCall& call : f.Show.Calls)
             n += call.Slot == slot ? 1 : 0;
         return n;
     }
@@ -406,9 +406,9 @@ TEST(TechniqueChainTest, CancelledTargetReturnsToTheEditor)
     EXPECT_EQ(s.f->ChainPoints, 3);
     EXPECT_EQ(s.f->SlotRecords[Member].StoredPoints, 10);
     EXPECT_EQ(s.f->Flow.HudPanel, 3);
-    const std::vector<FShowCall>& calls = s.f.Show.Calls;
-    const std::vector<FShowCall> tail(calls.end() - 5, calls.end());
-    EXPECT_EQ(tail, (std::vector<FShowCall>{{"RunHudCommand", {9, Member, 0}},
+    const std::vector<FRecordedCall>& calls = s.f.Show.Calls;
+    const std::vector<FRecordedCall> tail(calls.end() - 5, calls.end());
+    EXPECT_EQ(tail, (std::vector<FRecordedCall>{{"RunHudCommand", {9, Member, 0}},
                                                 {"RunHudCommand", {21, Member, 3}},
                                                 {"FrameCombatants", {(1 << Member) | (1 << Enemy)}},
                                                 {"MarkTargets", {1 << Enemy}},

@@ -19,7 +19,7 @@ namespace
 {
 
 using Test::FEventScriptAssembler;
-using Test::FShowCall;
+using Test::FRecordedCall;
 using Test::FRulesFixture;
 using Test::LoadEventScript;
 
@@ -28,21 +28,21 @@ constexpr std::uint8_t Foe = 5;      // enemy 2
 constexpr std::uint8_t NoChoice = 8; // the frame's choice when nothing is pressed
 
 // The listener's calls but its busy questions.
-std::vector<FShowCall> Calls(const FRulesFixture& f)
+std::vector<FRecordedCall> Calls(const FRulesFixture& f)
 {
-    std::vector<FShowCall> out;
-    for (const FShowCall& call : f.Show.Calls)
+    std::vector<FRecordedCall> out;
+    for (const FRecordedCall& call : f.Show.Calls)
         if (call.Slot != "IsPerforming")
             out.push_back(call);
     return out;
 }
 
-FShowCall TurnEvent(std::int64_t kind, std::int64_t value)
+FRecordedCall TurnEvent(std::int64_t kind, std::int64_t value)
 {
     return {"Notify", {kind, value}};
 }
 
-FShowCall Hud(std::int64_t command, std::int64_t a, std::int64_t b)
+FRecordedCall Hud(std::int64_t command, std::int64_t a, std::int64_t b)
 {
     return {"RunHudCommand", {command, a, b}};
 }
@@ -146,7 +146,7 @@ TEST(TurnStepsTest, AMemberWhoCannotActGoesStraightToTheTurnsEnd)
         t.f->Ready[Member] = 1;
         t.Begin(Member);
 
-        EXPECT_EQ(Calls(t.f), (std::vector<FShowCall>{Hud(37, Member, 1), TurnEvent(2, 0)}));
+        EXPECT_EQ(Calls(t.f), (std::vector<FRecordedCall>{Hud(37, Member, 1), TurnEvent(2, 0)}));
         EXPECT_EQ(t.f->Flow.FlowDepth, 0); // no flow started
         EXPECT_EQ(t.f->ClockRunning, 0);
         EXPECT_EQ(t.f->PartyTurn, 1);
@@ -185,7 +185,7 @@ TEST(TurnStepsTest, AMembersFlowRunsOverFramesThenTheTurnEnds)
     // The flow ends; what the action changed is shown at step 13.
     t.f->Flow.FlowDepth = 0;
     t.f->MemberChanged[1] = 1;
-    const std::vector<std::vector<FShowCall>> frames{
+    const std::vector<std::vector<FRecordedCall>> frames{
         {Hud(3, Member, 0), {"MarkTargets", {0}}, TurnEvent(2, 0)},
         {},
         {Hud(37, Member, 0), TurnEvent(3, Foe)},
@@ -249,17 +249,17 @@ TEST(TurnStepsTest, AMessageAfterTheActionPausesThenHoldsTheWindow)
         EXPECT_EQ(t.f->TurnReturns[0], 3);
 
         EXPECT_EQ(t.FramesWhileAt(19, 10), 3); // the pause's three frames, then the hold begins
-        EXPECT_EQ(Calls(t.f), (std::vector<FShowCall>{TurnEvent(1, 1)}));
+        EXPECT_EQ(Calls(t.f), (std::vector<FRecordedCall>{TurnEvent(1, 1)}));
         EXPECT_EQ(t.f->TurnCountdown, 59);
         EXPECT_EQ(t.f->TurnAnnounced, 0);
 
         EXPECT_EQ(t.FramesWhileAt(20, 100, c.Choice), c.HoldFrames);
-        EXPECT_EQ(Calls(t.f), (std::vector<FShowCall>{TurnEvent(1, 0)}));
+        EXPECT_EQ(Calls(t.f), (std::vector<FRecordedCall>{TurnEvent(1, 0)}));
         EXPECT_EQ(t.f->TurnStep, 21);
         EXPECT_EQ(t.f->TurnAnnounced, 1);
 
         EXPECT_TRUE(t.Frame()); // back to step 3: the HUD's clear
-        EXPECT_EQ(Calls(t.f), (std::vector<FShowCall>{TurnEvent(2, 0)}));
+        EXPECT_EQ(Calls(t.f), (std::vector<FRecordedCall>{TurnEvent(2, 0)}));
         EXPECT_EQ(t.f->TurnStep, 28);
     }
 }
@@ -270,7 +270,7 @@ TEST(TurnStepsTest, AnEnemysTurnWaitsForTheShowAndItsAnnouncement)
     t.f->EnemyScriptExtra[9] = 7;
     t.Begin(Foe);
 
-    EXPECT_EQ(Calls(t.f), (std::vector<FShowCall>{{"ShowBattleMessage", {Foe}}}));
+    EXPECT_EQ(Calls(t.f), (std::vector<FRecordedCall>{{"ShowBattleMessage", {Foe}}}));
     EXPECT_EQ(t.f->EnemyScriptExtra[9], 0); // the action script ran
     EXPECT_EQ(t.f->PartyTurn, 0);
     EXPECT_EQ(t.f->TurnSlot, Foe);
@@ -279,7 +279,7 @@ TEST(TurnStepsTest, AnEnemysTurnWaitsForTheShowAndItsAnnouncement)
 
     t.f.Show.Performing = true;
     EXPECT_TRUE(t.Frame());
-    EXPECT_EQ(Calls(t.f), (std::vector<FShowCall>{{"StartPlayback", {1, Foe, 0, Member}}}));
+    EXPECT_EQ(Calls(t.f), (std::vector<FRecordedCall>{{"StartPlayback", {1, Foe, 0, Member}}}));
     EXPECT_EQ(t.FramesWhileAt(29, 3), 3); // the show stays busy
     t.f.Show.Performing = false;
     EXPECT_EQ(t.FramesWhileAt(29, 3), 1);
@@ -287,7 +287,7 @@ TEST(TurnStepsTest, AnEnemysTurnWaitsForTheShowAndItsAnnouncement)
     EXPECT_EQ(t.FramesWhileAt(25, 3), 3); // not announced yet
     t.f->TurnAnnounced = 1;
 
-    const std::vector<std::vector<FShowCall>> frames{
+    const std::vector<std::vector<FRecordedCall>> frames{
         {TurnEvent(2, 0)}, {TurnEvent(2, 0)}, {}, {Hud(37, Foe, 0), TurnEvent(3, Member)}, {TurnEvent(4, 0)},
     };
     const std::vector<std::uint8_t> stepAfter{28, 28, 14, 17, 0};
@@ -333,7 +333,7 @@ TEST(TurnStepsTest, AnEnemysTurnStart)
         t.Begin(Foe, c.Argument);
 
         EXPECT_EQ(t.f->EnemyScriptExtra[9], c.ScriptRuns ? 0 : 7);
-        const std::vector<FShowCall> calls = Calls(t.f);
+        const std::vector<FRecordedCall> calls = Calls(t.f);
         EXPECT_EQ(!calls.empty() && calls[0].Slot == "ShowBattleMessage", c.MessageShown);
         EXPECT_EQ(t.f->TurnStep, c.Step);
         EXPECT_EQ(t.f->TurnReturns[0], c.Return);
@@ -361,7 +361,7 @@ TEST(TurnStepsTest, AHitEnemyWithACounterScriptTakesACounterTurn)
     EXPECT_EQ(t.f->Performances[0].Actor, 6);
 
     EXPECT_TRUE(t.Frame());
-    EXPECT_EQ(Calls(t.f), (std::vector<FShowCall>{{"StartPlayback", {1, 6, 0, Member}}}));
+    EXPECT_EQ(Calls(t.f), (std::vector<FRecordedCall>{{"StartPlayback", {1, 6, 0, Member}}}));
     EXPECT_EQ(t.f->TurnStep, 25);
     t.f->TurnAnnounced = 1;
     EXPECT_TRUE(t.Frame()); // the round goes on past slot 6 and finds nobody else

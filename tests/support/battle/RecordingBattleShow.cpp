@@ -13,7 +13,7 @@ void FRecordingBattleShow::Record(std::string slot, std::vector<std::int64_t> ar
 std::vector<std::string> FRecordingBattleShow::SlotsCalled() const
 {
     std::vector<std::string> slots;
-    for (const FShowCall& call : Calls)
+    for (const FRecordedCall& call : Calls)
         slots.push_back(call.Slot);
     return slots;
 }

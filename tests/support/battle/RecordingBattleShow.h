@@ -12,12 +12,12 @@
 namespace Varnoth::Test
 {
 
-struct FShowCall
+struct FRecordedCall
 {
     std::string Slot;                    // the method's name
     std::vector<std::int64_t> Arguments; // in order; a show command's kind and five arguments
 
-    friend bool operator==(const FShowCall&, const FShowCall&) = default;
+    friend bool operator==(const FRecordedCall&, const FRecordedCall&) = default;
 };
 
 class FRecordingBattleShow : public IBattleShow
@@ -36,7 +36,7 @@ class FRecordingBattleShow : public IBattleShow
     bool Ready = true;
     bool Stopped = false;
 
-    std::vector<FShowCall> Calls;
+    std::vector<FRecordedCall> Calls;
     std::vector<FBattleShowCommand> Commands; // every DispatchCommand's command
     FBattleRulesState* LinkedState = nullptr;
 

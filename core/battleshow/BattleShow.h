@@ -1,0 +1,179 @@
+#pragma once
+
+// The battle's show: it makes what the rules decide visible and audible. The rules drive it through
+// IBattleShow, the battle objects call it through IBattleObjectsHost and the stage tint through
+// IStageEffectHost. It owns its state (sprite engine, sprite actors, camera, stage floor, screen fade and
+// shake, geometry state, fix switches, video memory, screen effect, step counts, fault) and borrows the
+// host's links, the battle's sound set and the HUD, any of which may be absent. Nothing here throws: a
+// failing step keeps the show's first fault (code and text), and the host stops the battle once slot 29
+// reports it.
+
+#include "core/battle/BattlePresentation.h"
+#include "core/battle/BattleShow.h"
+#include "core/battle/ScreenEffectGrid.h"
+#include "core/battledraw/BattleCamera.h"
+#include "core/battledraw/BattleObjectsHost.h"
+#include "core/battledraw/StageFloor.h"
+#include "core/battleshow/BattleHudInterface.h"
+#include "core/battleshow/BattleSpriteActors.h"
+#include "core/battleshow/ScreenFade.h"
+#include "core/battleshow/StageEffectHost.h"
+#include "core/graphics/GeometryState.h"
+#include "core/graphics/SpriteEngine.h"
+#include "core/graphics/Vram.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace Varnoth
+{
+
+class IBattleSound;
+
+// The show's fault codes, the first of which it keeps.
+namespace ShowFault
+{
+inline constexpr std::uint8_t SpriteEngine = 1;
+inline constexpr std::uint8_t MissingFile = 2;
+inline constexpr std::uint8_t SpriteLoad = 3;
+inline constexpr std::uint8_t EffectPhase = 4;
+inline constexpr std::uint8_t ImageUpload = 5;
+inline constexpr std::uint8_t Objects = 6;
+inline constexpr std::uint8_t NoActor = 7;
+inline constexpr std::uint8_t Text = 8;
+inline constexpr std::uint8_t NoEffectFile = 9;
+inline constexpr std::uint8_t MarkerScale = 10;
+inline constexpr std::uint8_t SpriteModel = 11;
+inline constexpr std::uint8_t NoEventEffectSet = 12;
+inline constexpr std::uint8_t EventMusic = 13;
+inline constexpr std::uint8_t BeginKind = 14;
+inline constexpr std::uint8_t NoActorEffectSet = 15;
+inline constexpr std::uint8_t HudStopped = 16; // never stored: the HUD's own stop
+} // namespace ShowFault
+
+// The screen effect's frame counter while no effect runs.
+inline constexpr std::int32_t ScreenEffectIdle = 334;
+
+struct FBattleShowState
+{
+    FSpriteEngine SpriteEngine;
+    FBattleSpriteActors SpriteActors;
+    FBattleCamera Camera;
+    FStageFloor Floor;
+    FScreenFadeTask ScreenFade{SpriteEngine};
+    FScreenShakeTask ScreenShake{SpriteEngine};
+    FGeometryState Geometry;
+    // "Weapon trails", "Spell lighting", "Stage colors" and one without a menu row; the host copies the
+    // settings' bytes over them before every frame.
+    std::array<std::uint8_t, 4> FixSwitches{1, 1, 1, 1};
+    FVram Vram;
+    FScreenEffectGrid ScreenEffect;
+    std::int32_t ScreenEffectCounter = ScreenEffectIdle; // 0 to 334
+    std::int32_t ExtraObjectSteps = 0;                   // of this frame
+    std::int32_t ExtraTicks = 0;                         // of this frame
+    std::int32_t NextExtraTicks = 0;                     // asked for the next frame
+    std::uint8_t CaptureFlag = 0;
+    std::int32_t EffectPhase = 0; // the sprite engine's, seen at the last end of frame
+    std::uint8_t Ready = 0;       // the party stands in place
+    std::uint8_t FaultCode = 0;   // 0 none
+    std::string_view FaultText;   // a constant text, or empty
+    // What the host writes into the show: "field.culling", and the 32 request bytes it shares.
+    std::uint8_t Culling = 0;
+    std::array<std::uint8_t, 32> SharedRequestBytes{};
+};
+
+class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public IStageEffectHost
+{
+  public:
+    FBattleShow(const FBattleShowLinks& links, IBattleSound* sound, IBattleHud* hud);
+    ~FBattleShow() override;
+    FBattleShow(const FBattleShow&) = delete;
+    FBattleShow& operator=(const FBattleShow&) = delete;
+
+    FBattleShowState State;
+    FBattleShowLinks Links;
+    IBattleSound* Sound = nullptr; // not owned, may be none
+    IBattleHud* Hud = nullptr;     // not owned, may be none
+    FBattleRulesState* RulesState = nullptr;
+    std::uint8_t BeginKind = 0;
+    FBytes EffectSetBytes;
+    bool Begun = false;
+
+    // Faults: only the first code (and its text) is kept.
+    void Fail(std::uint8_t code);
+    void FailWithText(std::uint8_t code, std::string_view text);
+    // The show's code; else 16 when the HUD has stopped; else 0.
+    std::uint8_t GetFaultCode(const FBattleRulesState* state) const;
+
+    // IBattleShow.
+    std::uint16_t FrameCombatants(std::uint16_t slots) override;
+    void ShowMessage(std::uint8_t window, std::uint16_t message) override;
+    void ShowBattleMessage(std::uint16_t message) override;
+    bool StartPlayback(std::uint32_t flags, std::uint8_t slot, std::uint8_t sequence, std::uint8_t tail) override;
+    void ReturnMemberToPlace() override;
+    void MarkTargets(std::uint16_t slots) override;
+    void PlayEffect(std::uint16_t effect) override;
+    void CallMemberGear(std::uint8_t slot) override;
+    bool ShowNumbers(std::uint8_t slot, const FTurnEndLosses& numbers) override;
+    void BeginBattleEvent() override;
+    void LoadSoundBank() override;
+    void DispatchCommand(const FBattleShowCommand& command, std::uint32_t value) override;
+    bool IsPerforming() override;
+    void Notify(std::uint8_t kind, std::uint32_t a) override;
+    void RunHudCommand(std::uint8_t command, std::uint16_t a, std::uint16_t b) override;
+    void Cue(std::uint8_t kind, std::uint32_t a) override;
+    void SetRulesState(FBattleRulesState* state) override;
+    void Prepare(std::uint8_t kind, std::uint32_t a, std::uint32_t b) override;
+    void StepFrame(std::uint32_t pad, std::uint32_t unused, std::uint32_t b) override;
+    bool IsScreenEffectRunning() override;
+    void StepScreenEffect() override;
+    std::int32_t ExtraTicks() override;
+    bool IsEvenFrame() override;
+    bool EndFrameSlot() override;
+    bool RunRoutines() override;
+    bool IsReady() override;
+    void AnimateCursor(std::uint8_t kind) override;
+    void SetPaused(std::uint32_t flag) override;
+    bool HasStopped() override;
+
+    // IBattleObjectsHost.
+    std::int32_t CurrentPerformance() override;
+    void ShowPerformanceNumbers() override;
+    bool HasActiveTasks() override;
+    void ClearActiveTasks() override;
+    void MarkSlot(std::uint8_t slot) override;
+    void CountPendingRecord() override;
+    void PerformEvent(std::int32_t a, std::int32_t b) override;
+    void LaunchEffect(const FLaunchRecord& record) override;
+    void SwapBoneSprites(std::int32_t a, std::int32_t b) override;
+    void SetPendingEffect(std::uint16_t effect) override;
+    bool IsPendingEffectDone() override;
+    bool CountSignal() override;
+    void LoadEventSprites(const FSpriteSourceRecord& source) override;
+    bool HasEffectSet(std::uint16_t setId) override;
+    void LoadEffectSet(FByteSpan file, std::int32_t a, std::int32_t b) override;
+    void UnloadEffectSet(FByteSpan file, std::int32_t a, std::int32_t b) override;
+    std::int32_t SoundSetBase() override;
+    std::int32_t EventSoundSetBase() override;
+    void PlaySound(std::int32_t effectId) override;
+    void SetEffectVolume(std::int32_t effectId, std::int32_t volume) override;
+    void FadeEffectVolume(std::int32_t effectId, std::int32_t volume, std::int32_t ticks) override;
+    void UploadImage(const FVramImage& image, std::int16_t x, std::int16_t y) override;
+    void WriteImage(const FVramImage& image, std::int16_t x, std::int16_t y) override;
+    void CopyVramRect(const FVramRect& rect, std::int16_t x, std::int16_t y) override;
+    std::int32_t ReadVram(const FVramRect& rect, std::span<std::uint16_t> output) override;
+    void UploadTexels(const FVramRect& rect, std::span<const std::uint16_t> texels) override;
+    TResult<FBattleModel> ReadGearVariant(std::int32_t gear, std::int32_t variant) override;
+    TResult<FBattleModel> ReadSpecialModel(std::int32_t model) override;
+    TResult<FSequenceExtension> ReadSequenceExtension(std::int32_t file) override;
+    TResult<FBattleModel> ReadSceneModels(std::int32_t scene, std::int64_t entry) override;
+    void Spare() override;
+    FSprite* CreateSlotActor(std::uint8_t slot) override;
+
+    // IStageEffectHost.
+    void StartStageEffects() override;
+    void StopStageEffects() override;
+};
+
+} // namespace Varnoth

@@ -1,0 +1,37 @@
+#pragma once
+
+// The show's side of the Battle program host's presentation: it builds the show from the host's links,
+// takes the values the host writes before every frame, shares the 32 request bytes and reports the show's
+// and the HUD's faults with their kept texts.
+
+#include "core/battle/BattlePresentation.h"
+#include "core/battleshow/BattleShow.h"
+
+#include <memory>
+
+namespace Varnoth
+{
+
+class FBattleShowPresentation final : public IBattlePresentation
+{
+  public:
+    explicit FBattleShowPresentation(const FBattlePresentationLinks& links);
+    ~FBattleShowPresentation() override;
+
+    FBattleShow& Show() noexcept { return *ShowObject; }
+
+    IBattleShow& Listener() override;
+    void SetFrameSettings(std::uint8_t culling, std::uint32_t lighting, std::uint8_t spriteFrames) override;
+    std::array<std::uint8_t, 32>& SharedRequestBytes() override;
+    FBattleShowFault Fault() const override;
+    FBattleHudDrawList HudDrawList() const override;
+    void ReleaseHud() override;
+
+  private:
+    std::unique_ptr<FBattleShow> ShowObject;
+};
+
+// The creator the Battle program host is given.
+FBattlePresentationCreator MakeBattlePresentationCreator();
+
+} // namespace Varnoth

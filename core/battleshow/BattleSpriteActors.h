@@ -1,0 +1,36 @@
+#pragma once
+
+// The battle's sprite actors as far as the show reads them so far: the current effect set, the frame
+// parity, the fog, the freeze and objects-paused bytes, the HUD mode, the sound bank flags, the current
+// performance number and the combatants' snapshots for the camera. The actors themselves (their sprites,
+// tasks and byte-code) join this record.
+
+#include "core/battledraw/BattleCamera.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Varnoth
+{
+
+class FBattleSpriteActors final : public ICameraSpriteListener
+{
+  public:
+    std::int32_t EffectSetId = -1; // the current effect set, -1 none
+    std::uint8_t FrameParity = 0;
+    std::uint8_t FogFlag = 0;
+    std::array<std::uint8_t, 3> FogColour{};
+    std::uint8_t Freeze = 0;
+    std::uint8_t ObjectsPaused = 0;
+    std::uint8_t HudMode = 0;
+    std::uint8_t CommonBankLoaded = 0;
+    std::uint8_t CryBankLoaded = 0;
+    std::int32_t CurrentPerformance = 0;
+    FActorSnapshots Snapshots{}; // slot by slot, as the camera reads them
+
+    // A fresh snapshot of the combatant slots.
+    FActorSnapshots TakeSnapshots() const { return Snapshots; }
+    void ReleaseCameraSprites() override {}
+};
+
+} // namespace Varnoth

@@ -1,0 +1,3 @@
+#include "core/battledraw/StageFloor.h"
+
+#include <gtest/gtest.h>

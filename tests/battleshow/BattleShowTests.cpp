@@ -1,0 +1,3 @@
+#include "core/battleshow/BattleShow.h"
+
+#include <gtest/gtest.h>
