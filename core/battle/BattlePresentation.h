@@ -1,12 +1,13 @@
 #pragma once
 
 // What the Battle program host needs of the battle's show and HUD, which live above the rules: the show as
-// the rules call it, the values the host writes into the show before every frame, the 32 request bytes the
-// show shares with the next-program request, the faults the show and the HUD keep, and the HUD's draw list.
+// the rules call it, the values the host writes into the show before every frame, the camera the show
+// shares with the next-program request, the faults the show and the HUD keep, and the HUD's draw list.
 // The show's side implements it and hands the host a creator; tests fake it.
 
 #include "core/base/Result.h"
 #include "core/graphics/FixedAngle.h"
+#include "core/graphics/FixedTransform.h"
 
 #include <array>
 #include <cstdint>
@@ -90,9 +91,12 @@ class IBattlePresentation
     virtual IBattleShow& Listener() = 0;
     // The settings the show reads each frame: "field.culling", the lighting word (settings bytes 57-60)
     // and "fix.sprite_frames".
-    virtual void SetFrameSettings(std::uint8_t culling, std::uint32_t lighting, std::uint8_t spriteFrames) = 0;
-    // The 32 request bytes (12-43) the show shares: copied in at creation, back after every frame.
-    virtual std::array<std::uint8_t, 32>& SharedRequestBytes() = 0;
+    virtual void SetFrameSettings(std::uint8_t culling, std::uint32_t lighting,
+                                  std::uint8_t spriteFrames) = 0;
+    // The request's camera (its bytes 12-43), which is the transform of the show's geometry state: given
+    // to the show at creation and read back after every frame.
+    virtual void SetSharedCamera(const FFixedTransform& camera) = 0;
+    virtual FFixedTransform SharedCamera() const = 0;
     virtual FBattleShowFault Fault() const = 0;
     virtual FBattleHudDrawList HudDrawList() const = 0;
     // Releases the HUD's loaded state (before the show's side is destroyed).

@@ -21,7 +21,7 @@ struct FActorSnapshot
     std::uint8_t Present = 0;
     std::uint8_t Skip = 0;
     std::uint8_t HasHeight = 0;
-    FLongVector Position; // 16.16
+    FLongVector Position;  // 16.16
     std::int16_t Size = 0; // the framing takes it as the combatant's height
 
     friend constexpr bool operator==(const FActorSnapshot&, const FActorSnapshot&) = default;
@@ -42,7 +42,7 @@ class ICameraSpriteListener
 namespace BattleCameraMode
 {
 inline constexpr std::int32_t Idle = 0;
-inline constexpr std::int32_t Framing = 1;   // frame the kept mask every frame
+inline constexpr std::int32_t Framing = 1;    // frame the kept mask every frame
 inline constexpr std::int32_t FixedGoals = 2; // the goals come from the 16.16 points
 inline constexpr std::int32_t Frozen = 4;
 } // namespace BattleCameraMode
@@ -92,16 +92,28 @@ class FBattleCamera
     // without one the goals and the distance stay.
     void ComputeFraming(std::int32_t mask, const FActorSnapshots& snapshots, const FGeometryState& geometry);
     // One frame: the goals of the mode, the easing, and the measured distance and angles.
-    void Step(const FActorSnapshots& snapshots, const FGeometryState& geometry, const FArctangentTable& table);
+    void Step(const FActorSnapshots& snapshots, const FGeometryState& geometry,
+              const FArctangentTable& table);
     // The view from the eye toward the target, its translation moved by the offset (the screen shake).
     void BuildView(const FShortVector& offset);
+
+  private:
+    // The listener's camera sprites let go (nothing without a listener).
+    void ReleaseSprites();
 };
+
+// The eye-to-target distance a framing chooses from the root of its largest screen spread (in quarter
+// pixels from the screen centre): twice the projection distance while the spread stays inside 120,
+// otherwise that distance scaled by root / 120 (in 2.14, wrapping in 32 bits).
+std::int32_t FramingDistance(std::int32_t root, std::uint16_t projectionDistance) noexcept;
 
 // The view transform of an eye looking at a target with the given up direction: rotation rows right, up
 // and forward (each normalised to 4,096), translation -(rotation x eye).
-FFixedTransform LookAtTransform(const FShortVector& eye, const FShortVector& target, const FShortVector& up) noexcept;
+FFixedTransform LookAtTransform(const FShortVector& eye, const FShortVector& target,
+                                const FShortVector& up) noexcept;
 // Moves each axis by ((goal - point) x factor) >> 12, clamped to 16 bits; when every step is 0 the point
-// takes the goal.
+// takes the goal. The shift rounds toward minus infinity, so a small shortfall above the goal still steps
+// down by 1 where the same shortfall below it snaps.
 void EaseTowards(FShortVector& point, const FShortVector& goal, std::int32_t factor) noexcept;
 
 } // namespace Varnoth

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace Varnoth
 {
@@ -55,6 +56,13 @@ inline constexpr std::uint8_t HudStopped = 16; // never stored: the HUD's own st
 // The screen effect's frame counter while no effect runs.
 inline constexpr std::int32_t ScreenEffectIdle = 334;
 
+// The last image the battle objects placed in the show's video memory: where it went and its texels.
+struct FShowUploadRecord
+{
+    FVramRect Rect;
+    std::vector<std::uint16_t> Texels;
+};
+
 struct FBattleShowState
 {
     FSpriteEngine SpriteEngine;
@@ -63,6 +71,8 @@ struct FBattleShowState
     FStageFloor Floor;
     FScreenFadeTask ScreenFade{SpriteEngine};
     FScreenShakeTask ScreenShake{SpriteEngine};
+    // Its transform is the 32-byte camera block the host shares with the next-program request: copied in
+    // when the show is made, back after every frame.
     FGeometryState Geometry;
     // "Weapon trails", "Spell lighting", "Stage colors" and one without a menu row; the host copies the
     // settings' bytes over them before every frame.
@@ -78,9 +88,9 @@ struct FBattleShowState
     std::uint8_t Ready = 0;       // the party stands in place
     std::uint8_t FaultCode = 0;   // 0 none
     std::string_view FaultText;   // a constant text, or empty
-    // What the host writes into the show: "field.culling", and the 32 request bytes it shares.
+    // "field.culling", which the host writes before every frame for the battle objects.
     std::uint8_t Culling = 0;
-    std::array<std::uint8_t, 32> SharedRequestBytes{};
+    FShowUploadRecord Upload; // objects-host slots 22, 23 and 26
 };
 
 class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public IStageEffectHost
@@ -106,11 +116,30 @@ class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public 
     // The show's code; else 16 when the HUD has stopped; else 0.
     std::uint8_t GetFaultCode(const FBattleRulesState* state) const;
 
+    // The show's own operations behind the slots.
+    // The battle start sounds of the kind (Prepare kind 0).
+    void BeginBattleSounds(std::uint8_t kind);
+    // Loads the stage and scene graphics and begins the battle (Prepare kind 2).
+    void LoadAndBegin(bool keepWhite);
+    // One battle frame (slot 19, begun only).
+    void Step(std::uint32_t pad, std::uint32_t b);
+    // The end of a battle frame; false while the show still has work under way.
+    bool EndFrame();
+    // The performance machine's routines, the battle objects' fault checked afterwards (slot 25).
+    bool RunRoutinesChecked();
+    // Stops the battle's presentation and forgets the rules state.
+    void EndBattle();
+    // The battle's common sound bank.
+    void LoadCommonSoundBank();
+    // One show command of the command processor.
+    void RunCommand(const FBattleShowCommand& command);
+
     // IBattleShow.
     std::uint16_t FrameCombatants(std::uint16_t slots) override;
     void ShowMessage(std::uint8_t window, std::uint16_t message) override;
     void ShowBattleMessage(std::uint16_t message) override;
-    bool StartPlayback(std::uint32_t flags, std::uint8_t slot, std::uint8_t sequence, std::uint8_t tail) override;
+    bool StartPlayback(std::uint32_t flags, std::uint8_t slot, std::uint8_t sequence,
+                       std::uint8_t tail) override;
     void ReturnMemberToPlace() override;
     void MarkTargets(std::uint16_t slots) override;
     void PlayEffect(std::uint16_t effect) override;
@@ -174,6 +203,11 @@ class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public 
     // IStageEffectHost.
     void StartStageEffects() override;
     void StopStageEffects() override;
+
+  private:
+    // The effect id of an effect number of the sprite actors' current set: (set id << 16) | number, the
+    // shift done on the unsigned bits so that a set id of -1 wraps as the console's does.
+    std::int32_t ActorEffectId(std::uint8_t effect) const noexcept;
 };
 
 } // namespace Varnoth

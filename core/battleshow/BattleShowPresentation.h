@@ -1,8 +1,8 @@
 #pragma once
 
 // The show's side of the Battle program host's presentation: it builds the show from the host's links,
-// takes the values the host writes before every frame, shares the 32 request bytes and reports the show's
-// and the HUD's faults with their kept texts.
+// takes the values the host writes before every frame, shares the request's camera through the show's
+// geometry state and reports the show's and the HUD's faults with their kept texts.
 
 #include "core/battle/BattlePresentation.h"
 #include "core/battleshow/BattleShow.h"
@@ -17,12 +17,18 @@ class FBattleShowPresentation final : public IBattlePresentation
   public:
     explicit FBattleShowPresentation(const FBattlePresentationLinks& links);
     ~FBattleShowPresentation() override;
+    FBattleShowPresentation(const FBattleShowPresentation&) = delete;
+    FBattleShowPresentation& operator=(const FBattleShowPresentation&) = delete;
 
     FBattleShow& Show() noexcept { return *ShowObject; }
+    const FBattleShow& Show() const noexcept { return *ShowObject; }
 
     IBattleShow& Listener() override;
+    // Culling for the battle objects, the lighting word's four bytes (little-endian) as the fix switches,
+    // the sprite-frames byte into the sprite engine.
     void SetFrameSettings(std::uint8_t culling, std::uint32_t lighting, std::uint8_t spriteFrames) override;
-    std::array<std::uint8_t, 32>& SharedRequestBytes() override;
+    void SetSharedCamera(const FFixedTransform& camera) override;
+    FFixedTransform SharedCamera() const override;
     FBattleShowFault Fault() const override;
     FBattleHudDrawList HudDrawList() const override;
     void ReleaseHud() override;

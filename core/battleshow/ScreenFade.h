@@ -26,8 +26,8 @@ struct FScreenFade
     std::uint8_t Flag = 0;
 
     // Starts (or retargets) the fade toward the colour over the duration in ticks; nothing while locked.
-    void Start(std::int32_t duration, std::uint8_t mode, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-               std::uint8_t flag);
+    void Start(std::int32_t duration, std::uint8_t mode, std::uint8_t red, std::uint8_t green,
+               std::uint8_t blue, std::uint8_t flag);
     // One tick; at the end the colour holds the target, and a black target ends the fade.
     void Step();
 };
@@ -43,7 +43,9 @@ struct FScreenShake
     std::int32_t Total = 0;
     FShortVector Output; // the current amplitude, its sign changing every two frames
 
+    // Starts (or retargets) the shake toward the amplitude over the duration in ticks.
     void Start(const FShortVector& amplitude, std::int32_t duration);
+    // One tick; the shake ends once its amplitude has come to rest at 0.
     void Step();
 };
 
@@ -59,8 +61,8 @@ class FScreenFadeTask final : public ISpriteTask
 
     FScreenFade Fade;
 
-    void Start(std::int32_t duration, std::uint8_t mode, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-               std::uint8_t flag);
+    void Start(std::int32_t duration, std::uint8_t mode, std::uint8_t red, std::uint8_t green,
+               std::uint8_t blue, std::uint8_t flag);
     void Tick() override;
     void Release() override;
 

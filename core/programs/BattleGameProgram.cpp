@@ -41,9 +41,6 @@ constexpr std::uint8_t ObjectsStopped = 6;
 constexpr std::uint8_t EventMusicStopped = 13;
 constexpr std::uint8_t HudStopped = 16;
 
-constexpr std::size_t CameraMatrixBytes = 18;
-constexpr std::size_t CameraTranslationAt = 20;
-
 std::string ProgramName()
 {
     return std::string(GetProgramName(BattleProgramCode));
@@ -169,28 +166,6 @@ std::string DescribeShowFault(const FBattleShowFault& fault)
     }
 }
 
-std::array<std::uint8_t, 32> CameraRequestBytes(const FFixedTransform& camera) noexcept
-{
-    std::array<std::uint8_t, 32> bytes{};
-    for (std::size_t k = 0; k < camera.Matrix.size(); ++k)
-        StoreU16Le(&bytes[2 * k], static_cast<std::uint16_t>(camera.Matrix[k]));
-    StoreU32Le(&bytes[CameraTranslationAt], static_cast<std::uint32_t>(camera.Translation.X));
-    StoreU32Le(&bytes[CameraTranslationAt + 4], static_cast<std::uint32_t>(camera.Translation.Y));
-    StoreU32Le(&bytes[CameraTranslationAt + 8], static_cast<std::uint32_t>(camera.Translation.Z));
-    return bytes;
-}
-
-FFixedTransform CameraFromRequestBytes(const std::array<std::uint8_t, 32>& bytes) noexcept
-{
-    static_assert(CameraMatrixBytes + 2 == CameraTranslationAt);
-    FFixedTransform camera;
-    for (std::size_t k = 0; k < camera.Matrix.size(); ++k)
-        camera.Matrix[k] = LoadI16Le(&bytes[2 * k]);
-    camera.Translation = {LoadI32Le(&bytes[CameraTranslationAt]), LoadI32Le(&bytes[CameraTranslationAt + 4]),
-                          LoadI32Le(&bytes[CameraTranslationAt + 8])};
-    return camera;
-}
-
 TResult<std::unique_ptr<FBattleGameProgram>>
 FBattleGameProgram::Create(FConsoleContext& context, const FBattlePresentationCreator& creator)
 {
@@ -254,7 +229,7 @@ FBattleGameProgram::Create(FConsoleContext& context, const FBattlePresentationCr
         return FError(ProgramName() + " has no show to play the battle with");
     host->Presentation = std::move(*presentation);
     host->WriteFrameSettings();
-    host->Presentation->SharedRequestBytes() = CameraRequestBytes(request.Camera);
+    host->Presentation->SetSharedCamera(request.Camera);
 
     TResult<std::unique_ptr<FBattleRules>> rules =
         FBattleRules::Create(setup, MakeRulesLinks(context, *files, *disc, host->Presentation->Listener()));
@@ -330,7 +305,7 @@ FOptionalError FBattleGameProgram::Frame(std::span<const FPadSample> samples)
 
     WriteFrameSettings();
     Rules->Step();
-    context.Request.Camera = CameraFromRequestBytes(Presentation->SharedRequestBytes());
+    context.Request.Camera = Presentation->SharedCamera();
 
     if (std::optional<std::string> error = Sound->TakeError())
         return FError(std::move(*error));

@@ -4,8 +4,8 @@
 // owns the battle's sound set, the show's side (the show with its HUD, made through the creator the shell
 // hands it) and the rules host, built from the console context and the game's battle files that the
 // context loaded once. Once a game frame it feeds the pad samples (a newly pressed bit 11 or 10 moves the
-// battle speed while the rules run), hands the show the settings it reads, steps the rules, keeps the 32
-// camera bytes of the request in step with the show, watches the sound set and the rules for a fault and,
+// battle speed while the rules run), hands the show the settings it reads, steps the rules, keeps the
+// request's camera in step with the show, watches the sound set and the rules for a fault and,
 // when the rules reach their final phase, writes the battle's result into the request and chooses the
 // next program.
 //
@@ -21,7 +21,6 @@
 #include "core/kernel/ConsoleContext.h"
 #include "core/kernel/GameProgram.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -40,12 +39,6 @@ FBattleShowLinks MakeBattleShowLinks(const FBattleFiles& files, const FIso9660* 
 // The text of a stopped show: by the show's code (1 the sprite actors, 6 the 3D objects, 13 an event's own
 // music, 16 the HUD with its code), else the code with the show's detail when it keeps one.
 std::string DescribeShowFault(const FBattleShowFault& fault);
-
-// The request's camera as the 32 bytes the show shares: the rotation's nine 16-bit entries row by row, two
-// bytes 0, then the translation's three 32-bit words, all little-endian; and back (bytes 18-19 are
-// dropped).
-std::array<std::uint8_t, 32> CameraRequestBytes(const FFixedTransform& camera) noexcept;
-FFixedTransform CameraFromRequestBytes(const std::array<std::uint8_t, 32>& bytes) noexcept;
 
 class FBattleGameProgram final : public IGameProgram, public IBattleSpeedQuery
 {

@@ -1,11 +1,13 @@
 // The Battle program host over a console context with a running sound session, a disc that holds battle
 // scene 0 and stage 0, battle files made in code and a fake show: the creation's refusals and its links,
-// the battle speed from the pad, the show's settings and shared camera bytes, the faults' texts, the stop,
-// the end with the result handed to the request, and the order of destruction.
+// the battle speed from the pad, the show's settings and shared camera, the faults' texts, the stop,
+// the end with the result handed to the request, and the order of destruction. The real show's faults
+// give the host's stop messages too.
 
 #include "core/programs/BattleGameProgram.h"
 
 #include "core/battle/BattleFormation.h"
+#include "core/battleshow/BattleShowPresentation.h"
 #include "core/kernel/GameRunner.h"
 #include "core/programs/BattleFiles.h"
 #include "core/state/GameState.h"
@@ -253,22 +255,16 @@ TEST(BattleGameProgramTest, TheShowIsBuiltFromTheConsoleAndTheRequest)
     Support::FFakeBattlePresentation& show = *battle->Log.Made;
     const std::vector<Support::FFrameSettingsCall> settings = {{1, 0x00010001, 1}};
     EXPECT_EQ(show.SettingsCalls, settings);
-    EXPECT_EQ(show.SharedBytes, CameraRequestBytes(context.Request.Camera));
-    EXPECT_EQ(CameraFromRequestBytes(show.SharedBytes), context.Request.Camera);
-    EXPECT_EQ(show.SharedBytes[0], 1);
-    EXPECT_EQ(show.SharedBytes[2], 0xFE);
-    EXPECT_EQ(show.SharedBytes[3], 0xFF);
-    EXPECT_EQ(show.SharedBytes[18], 0);
-    EXPECT_EQ(show.SharedBytes[20], 0xFF);
-    EXPECT_EQ(show.SharedBytes[24], 0x78);
-    EXPECT_EQ(show.SharedBytes[27], 0x12);
+    EXPECT_EQ(show.Camera, context.Request.Camera);
 
-    // Each frame writes the settings again and takes the show's bytes back into the request.
+    // Each frame writes the settings again and takes the show's camera back into the request.
     context.Settings.Culling = 0;
-    show.SharedBytes[24] = 0x11;
+    show.Camera.Matrix[8] = 4096;
+    show.Camera.Translation.Y = 0x12345611;
     ASSERT_FALSE(program->Frame({}));
     ASSERT_EQ(show.SettingsCalls.size(), 2u);
     EXPECT_EQ(show.SettingsCalls[1].Culling, 0);
+    EXPECT_EQ(context.Request.Camera, show.Camera);
     EXPECT_EQ(context.Request.Camera.Translation.Y, 0x12345611);
 }
 
@@ -354,6 +350,64 @@ TEST(BattleGameProgramTest, ShowFaultTexts)
     };
     for (const FCase& c : cases)
         EXPECT_EQ(DescribeShowFault(c.Fault), c.Text) << c.Text;
+}
+
+// The real show's faults as the host words them.
+TEST(BattleGameProgramTest, TheRealShowsFaultsGiveTheHostsMessages)
+{
+    struct FCase
+    {
+        std::uint8_t Code;
+        const char* Text;
+        std::uint8_t SpriteFault;
+        std::string Message;
+    };
+    const std::vector<FCase> cases = {
+        {1, nullptr, SpriteFault::TextureSlot,
+         "the battle's show stopped at a sprite: a cell takes texture slot 9, past the sprite's slots"},
+        {1, nullptr, 0, "the battle's show stopped at a sprite"},
+        {13, nullptr, 0, "the battle's event plays music of its own, which no script of the game does"},
+        {14, nullptr, 0, "the battle's show stopped (its fault 14)"},
+        {8, "no routine 40", 0, "the battle's show stopped (its fault 8: no routine 40)"},
+    };
+    for (const FCase& c : cases)
+    {
+        FBattleShowPresentation presentation(FBattlePresentationLinks{});
+        FBattleShow& show = presentation.Show();
+        if (c.SpriteFault != 0)
+            show.State.SpriteEngine.SetFault(c.SpriteFault, 9);
+        if (c.Text != nullptr)
+            show.FailWithText(c.Code, c.Text);
+        else
+            show.Fail(c.Code);
+        EXPECT_EQ(DescribeShowFault(presentation.Fault()), c.Message) << c.Message;
+    }
+}
+
+// The Battle program over the real show: the request's camera goes into the show's geometry state, and a
+// fault the show keeps stops the rules with the host's message.
+TEST(BattleGameProgramTest, AFaultOfTheRealShowStopsTheBattleWithTheHostsMessage)
+{
+    const auto battle = MakeBattleConsole();
+    FConsoleContext& context = battle->Context();
+    context.Request.Camera.Matrix = {4096, 0, 0, 0, 4096, 0, 0, 0, -4096};
+    context.Request.Camera.Translation = {-1, 0x12345678, 3};
+    TResult<std::unique_ptr<FBattleGameProgram>> created =
+        FBattleGameProgram::Create(context, MakeBattlePresentationCreator());
+    ASSERT_TRUE(created) << created.ErrorText();
+    FBattleGameProgram& program = **created;
+    auto* presentation = dynamic_cast<FBattleShowPresentation*>(program.Presentation.get());
+    ASSERT_NE(presentation, nullptr);
+    FBattleShow& show = presentation->Show();
+    EXPECT_EQ(show.State.Geometry.Transform, context.Request.Camera);
+
+    show.FailWithText(ShowFault::Text, "no routine 40");
+    const std::string message = "the battle's show stopped (its fault 8: no routine 40)";
+    EXPECT_EQ(program.Frame({}).ErrorText(), message);
+    EXPECT_EQ(program.Rules->State.FaultCode, static_cast<std::uint8_t>(EBattleFault::ShowStopped));
+    EXPECT_EQ(program.DescribeRulesFault(), message);
+    EXPECT_EQ(program.Status(), ProgramRunning);
+    EXPECT_EQ(context.Request.Camera, show.State.Geometry.Transform);
 }
 
 TEST(BattleGameProgramTest, FaultsAfterAFrameComeInOrder)

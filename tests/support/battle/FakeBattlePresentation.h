@@ -1,14 +1,14 @@
 #pragma once
 
 // A stand-in for the battle's show and HUD as the Battle program host sees them: the show the rules call
-// is a recording listener, the faults and the HUD's draw list are what a test sets, and every settings
-// write and the HUD's release are recorded. The creator hands out a presentation whose address the test
-// keeps, records the links it was called with, and fails with a text when one is set.
+// is a recording listener, the faults and the HUD's draw list are what a test sets, the shared camera is a
+// plain field, and every settings write and the HUD's release are recorded. The creator hands out a
+// presentation whose address the test keeps, records the links it was called with, and fails with a text when
+// one is set.
 
 #include "core/battle/BattlePresentation.h"
 #include "tests/support/battle/RecordingBattleShow.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,14 +39,15 @@ class FFakeBattlePresentation final : public IBattlePresentation
     FRecordingBattleShow Show;
     FBattleShowFault ShowFault;
     FBattleHudDrawList DrawList;
-    std::array<std::uint8_t, 32> SharedBytes{};
+    FFixedTransform Camera;
     std::vector<FFrameSettingsCall> SettingsCalls;
     bool HudReleased = false;
     std::vector<std::string>* Events = nullptr;
 
     IBattleShow& Listener() override { return Show; }
     void SetFrameSettings(std::uint8_t culling, std::uint32_t lighting, std::uint8_t spriteFrames) override;
-    std::array<std::uint8_t, 32>& SharedRequestBytes() override { return SharedBytes; }
+    void SetSharedCamera(const FFixedTransform& camera) override { Camera = camera; }
+    FFixedTransform SharedCamera() const override { return Camera; }
     FBattleShowFault Fault() const override { return ShowFault; }
     FBattleHudDrawList HudDrawList() const override { return DrawList; }
     void ReleaseHud() override;

@@ -1,0 +1,245 @@
+#include "core/battle/BattleSound.h"
+#include "core/battleshow/BattleShow.h"
+#include "core/gear/GearFileSource.h"
+
+#include <string_view>
+
+namespace Varnoth
+{
+
+namespace
+{
+
+inline constexpr std::int32_t LastCombatantSlot = 10;
+inline constexpr std::string_view EventSlotPastBattle =
+    "a battle event's performance names a slot past the battle's";
+inline constexpr std::string_view NoGearFiles = "the battle has no gear files";
+
+bool IsCombatantSlot(std::int32_t slot) noexcept
+{
+    return slot >= 0 && slot <= LastCombatantSlot;
+}
+
+FVramImage PlacedImage(const FVramImage& image, std::int16_t x, std::int16_t y)
+{
+    FVramImage placed = image;
+    placed.X = static_cast<std::uint16_t>(x);
+    placed.Y = static_cast<std::uint16_t>(y);
+    return placed;
+}
+
+} // namespace
+
+std::int32_t FBattleShow::CurrentPerformance()
+{
+    return State.SpriteActors.CurrentPerformance;
+}
+
+void FBattleShow::ShowPerformanceNumbers()
+{
+    // Will hand the playing record to the number pop-ups while a playback runs.
+}
+
+bool FBattleShow::HasActiveTasks()
+{
+    return State.SpriteEngine.ActiveEntries > 0;
+}
+
+void FBattleShow::ClearActiveTasks()
+{
+    State.SpriteEngine.ActiveEntries = 0;
+    State.SpriteEngine.NewEntriesActive = 0;
+}
+
+void FBattleShow::MarkSlot(std::uint8_t)
+{
+    // Will have the rules mark the slot.
+}
+
+void FBattleShow::CountPendingRecord()
+{
+    // Will count one more pending record while a playback runs.
+}
+
+void FBattleShow::PerformEvent(std::int32_t a, std::int32_t b)
+{
+    State.SpriteEngine.NewEntriesActive = 1;
+    State.SpriteEngine.ActiveEntries = 0;
+    if (!IsCombatantSlot(a) || !IsCombatantSlot(b))
+    {
+        FailWithText(ShowFault::Text, EventSlotPastBattle);
+        return;
+    }
+    // The actors of slots a and b become the current actor and its target once the actors join the show.
+    State.SpriteActors.CurrentPerformance = 1;
+}
+
+void FBattleShow::LaunchEffect(const FLaunchRecord&)
+{
+    // Will attach the effect sprite to the object's bone (fault 1 when it cannot).
+}
+
+void FBattleShow::SwapBoneSprites(std::int32_t, std::int32_t)
+{
+    // Will swap the two slots' bone sprites.
+}
+
+void FBattleShow::SetPendingEffect(std::uint16_t)
+{
+    // Will keep the effect for the performance machine's turn watcher.
+}
+
+bool FBattleShow::IsPendingEffectDone()
+{
+    // Will answer whether the turn watcher has started the pending effect.
+    return false;
+}
+
+bool FBattleShow::CountSignal()
+{
+    // Will count the sprite actors' signals.
+    return false;
+}
+
+void FBattleShow::LoadEventSprites(const FSpriteSourceRecord&)
+{
+    // Will parse and keep the event's sprite file and bind it for the sprite actors.
+}
+
+bool FBattleShow::HasEffectSet(std::uint16_t setId)
+{
+    return Sound != nullptr && Sound->HasEffectSet(setId);
+}
+
+void FBattleShow::LoadEffectSet(FByteSpan file, std::int32_t, std::int32_t)
+{
+    if (Sound != nullptr)
+        Sound->LoadEffectSet(file);
+}
+
+void FBattleShow::UnloadEffectSet(FByteSpan file, std::int32_t, std::int32_t)
+{
+    if (Sound != nullptr)
+        Sound->UnloadEffectSet(file);
+}
+
+std::int32_t FBattleShow::SoundSetBase()
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(State.SpriteActors.EffectSetId) << 16);
+}
+
+std::int32_t FBattleShow::EventSoundSetBase()
+{
+    // The event program's effect set id joins with the event program; until then no set is loaded.
+    Fail(ShowFault::NoEventEffectSet);
+    return 0;
+}
+
+void FBattleShow::PlaySound(std::int32_t effectId)
+{
+    if (Sound != nullptr)
+        Sound->PlayEffectAuto(effectId);
+}
+
+void FBattleShow::SetEffectVolume(std::int32_t effectId, std::int32_t volume)
+{
+    if (Sound != nullptr)
+        Sound->SetEffectVolume(effectId, volume);
+}
+
+void FBattleShow::FadeEffectVolume(std::int32_t effectId, std::int32_t volume, std::int32_t ticks)
+{
+    if (Sound != nullptr)
+        Sound->FadeEffectVolume(effectId, volume, ticks);
+}
+
+void FBattleShow::UploadImage(const FVramImage& image, std::int16_t x, std::int16_t y)
+{
+    const FVramImage placed = PlacedImage(image, x, y);
+    State.Upload = {ImageRect(placed), placed.Units};
+    State.Vram.Upload(placed);
+}
+
+void FBattleShow::WriteImage(const FVramImage& image, std::int16_t x, std::int16_t y)
+{
+    const FVramImage placed = PlacedImage(image, x, y);
+    State.Upload = {ImageRect(placed), placed.Units};
+    State.Vram.WriteRect(placed);
+}
+
+void FBattleShow::CopyVramRect(const FVramRect&, std::int16_t, std::int16_t)
+{
+    // Will copy the rectangle of the show's video memory to (x, y).
+}
+
+std::int32_t FBattleShow::ReadVram(const FVramRect& rect, std::span<std::uint16_t> output)
+{
+    std::size_t written = 0;
+    for (std::int32_t r = 0; r < rect.Height && written < output.size(); ++r)
+    {
+        const std::size_t row = static_cast<std::size_t>(WrapConsoleRow(rect.Y + r)) * VramWidth;
+        for (std::int32_t c = 0; c < rect.Width && written < output.size(); ++c)
+            output[written++] = State.Vram.Texels[row + static_cast<std::size_t>(WrapVramColumn(rect.X + c))];
+    }
+    return static_cast<std::int32_t>(written);
+}
+
+void FBattleShow::UploadTexels(const FVramRect& rect, std::span<const std::uint16_t> texels)
+{
+    State.Upload = {rect, {texels.begin(), texels.end()}};
+    FVramImage image;
+    image.X = static_cast<std::uint16_t>(rect.X);
+    image.Y = static_cast<std::uint16_t>(rect.Y);
+    image.Width = rect.Width;
+    image.Height = rect.Height;
+    image.Units = State.Upload.Texels;
+    State.Vram.Upload(image);
+}
+
+TResult<FBattleModel> FBattleShow::ReadGearVariant(std::int32_t gear, std::int32_t variant)
+{
+    if (Links.GearFiles == nullptr)
+        return FError(std::string(NoGearFiles));
+    return Links.GearFiles->ReadGearVariant(gear, variant);
+}
+
+TResult<FBattleModel> FBattleShow::ReadSpecialModel(std::int32_t model)
+{
+    if (Links.GearFiles == nullptr)
+        return FError(std::string(NoGearFiles));
+    return Links.GearFiles->ReadSpecialModel(model);
+}
+
+TResult<FSequenceExtension> FBattleShow::ReadSequenceExtension(std::int32_t file)
+{
+    if (Links.GearFiles == nullptr)
+        return FError(std::string(NoGearFiles));
+    return Links.GearFiles->ReadSequenceExtension(file);
+}
+
+TResult<FBattleModel> FBattleShow::ReadSceneModels(std::int32_t scene, std::int64_t entry)
+{
+    if (Links.GearFiles == nullptr)
+        return FError(std::string(NoGearFiles));
+    return Links.GearFiles->ReadSceneModels(scene, entry);
+}
+
+void FBattleShow::Spare() {}
+
+FSprite* FBattleShow::CreateSlotActor(std::uint8_t)
+{
+    // Will make the slot's object-following sprite actor.
+    return nullptr;
+}
+
+void FBattleShow::StartStageEffects()
+{
+    // Will start the stage's palette effects when a stage tint starts.
+}
+
+void FBattleShow::StopStageEffects()
+{
+    // Will stop the stage's palette effects when the stage tint ends.
+}
+
+} // namespace Varnoth
