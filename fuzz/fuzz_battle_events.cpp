@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     for (int frame = 0; frame < Frames; ++frame)
     {
         const std::uint32_t act = in.Byte();
-        f.Show.Busy = (act & 1) != 0;
+        f.Show.Performing = (act & 1) != 0;
         if ((act & 0x0E) == 0x02)
             FBattleRules::MarkSlot(s, in.Byte() % 20);
         else if ((act & 0x0E) == 0x04)

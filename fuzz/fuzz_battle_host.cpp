@@ -113,11 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
         // Without input the battle goes on with a ready, idle show and a press of confirm every frame.
         const std::uint32_t op = in.Empty() ? 0x10 : in.Byte();
         f.Show.Ready = (op & 0x80) == 0;
-        f.Show.Busy = (op & 0x40) != 0;
-        f.Show.EffectRunning = (op & 0x20) != 0 && (op & 0x0F) == 0;
-        f.Show.ExtraStepCount = (op & 0x07) == 7 ? 2u : 0u;
-        f.Show.WaitOver = (op & 0x03) != 3;
-        f.Show.AfterBattleEndAnswer = (op & 0x08) != 0;
+        f.Show.Performing = (op & 0x40) != 0;
+        f.Show.ScreenEffectRunning = (op & 0x20) != 0 && (op & 0x0F) == 0;
+        f.Show.ExtraTickCount = (op & 0x07) == 7 ? 2 : 0;
+        f.Show.FrameEnded = (op & 0x03) != 3;
+        f.Show.EvenFrame = (op & 0x08) != 0;
         f.Show.Stopped = op == 0xFF && in.Byte() == 0xFF;
         if ((op & 0x10) != 0)
             Test::PushPadPress(f.Pads,

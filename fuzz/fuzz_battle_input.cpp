@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
             s.Flow.InputMode = static_cast<std::uint8_t>(in.Byte() % 5);
             fixture->PortOnePresent = static_cast<std::uint8_t>(in.Byte() % 4 != 0 ? 1 : 0);
             fixture->Show.Ready = (kind & 0x10) != 0;
-            fixture->Show.Busy = (kind & 0x20) != 0;
+            fixture->Show.Performing = (kind & 0x20) != 0;
             fixture->Pads.InitialDelay = static_cast<std::int32_t>(in.Byte() % 8);
             fixture->Pads.RepeatPeriod = static_cast<std::int32_t>(in.Byte() % 4);
             const std::uint32_t events = in.Byte() % 24; // past 16 the queue overflows

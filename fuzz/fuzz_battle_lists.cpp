@@ -109,12 +109,12 @@ void ReadTurnBytes(FFuzzReader& in, FBattleRulesState& s)
 }
 
 // The show's answers for the next frames.
-void Answer(Test::FRecordingRulesListener& show, std::uint32_t bits)
+void Answer(Test::FRecordingBattleShow& show, std::uint32_t bits)
 {
-    show.Busy = (bits & 1) != 0;
+    show.Performing = (bits & 1) != 0;
     show.Ready = (bits & 2) != 0;
-    show.EffectRunning = (bits & 4) != 0;
-    show.WaitOver = (bits & 8) != 0;
+    show.ScreenEffectRunning = (bits & 4) != 0;
+    show.FrameEnded = (bits & 8) != 0;
     show.PlaybackResult = static_cast<std::int32_t>((bits >> 4) & 3);
 }
 
@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
             // An automatic action with the show idle and the member announced ends, or faults, within
             // the bound.
             const auto slot = static_cast<std::uint8_t>(in.Byte() % 3);
-            f.Show.Busy = false;
+            f.Show.Performing = false;
             s.TurnAnnounced = 1;
             s.StartMemberFlow(slot, static_cast<std::uint8_t>(EBattleFlowTask::AutoAction));
             bool running = s.Flow.FlowDepth != 0 && !s.HasFault();
