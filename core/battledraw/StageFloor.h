@@ -71,8 +71,8 @@ class FStageFloor
     // inside; false for a triangle outside the list), and a walk of the given depth. The walk tests the
     // triangle unless it is marked with the current generation (marking it), then walks on through each
     // neighbour in order with one level less; a marked triangle is passed through, not skipped. It keeps
-    // its own stack, so its cost grows as 3^depth but its memory only with the depth; it does not move the
-    // generation on.
+    // its own stack, so its cost grows as 3^depth but its memory only with the depth (callers walk 3 to 5
+    // deep); it does not move the generation on.
     bool Contains(std::int32_t triangle, const FShortVector& point) const;
     std::int32_t Walk(const FShortVector& point, std::int32_t triangle, std::int32_t depth);
 

@@ -240,6 +240,21 @@ TEST(StageFloorTests, LocateReachesAsManyTrianglesAwayAsItHasTries)
     }
 }
 
+TEST(StageFloorTests, FindFromWalksFourDeepBeforeItScans)
+{
+    // A strip of four squares whose triangle 0 is stretched over the whole strip: the scan always answers
+    // 0, so only the walk from the far end (triangle 7, triangle t lying 7 - t steps away) answers more.
+    FStageFloorBuilder builder = MakeGridFloor(4, 1, Side);
+    builder.Triangles[0].Vertices = {builder.AddVertex(-1000, 0, -1000), builder.AddVertex(-1000, 0, 3000),
+                                     builder.AddVertex(3000, 0, -1000)};
+    FStageFloor floor = builder.Build();
+    const FShortVector inTriangle3{2 * Side - 10, 0, Side - 10}; // 4 steps from 7
+    const FShortVector inTriangle2 = InLowerHalf(1);             // 5 steps from 7
+    ASSERT_EQ(floor.FindTriangle(inTriangle3), 0);
+    EXPECT_EQ(floor.FindFrom(inTriangle3, 7), 3);
+    EXPECT_EQ(floor.FindFrom(inTriangle2, 7), 0);
+}
+
 TEST(StageFloorTests, MarkedTriangleIsPassedThroughButNotTestedAgain)
 {
     FStageFloor floor = MakeStrip(2);
@@ -252,7 +267,8 @@ TEST(StageFloorTests, MarkedTriangleIsPassedThroughButNotTestedAgain)
     EXPECT_EQ(other.Walk(InLowerHalf(0), 1, 0), -1);
     EXPECT_EQ(other.Walk(InLowerHalf(1), 0, 2), 2); // through marked 1 to unmarked 2
     EXPECT_EQ(other.Generation(), 1);
-    // The next generation tests them again.
+    // This Locate still walks in generation 1, past the marks the walks left (-1), then moves on; the
+    // next search tests them again.
     EXPECT_EQ(other.Locate(InLowerHalf(0), 3, 3).Triangle, -1);
     EXPECT_EQ(other.Locate(InLowerHalf(0), 1, 1).Triangle, 0);
 }
@@ -321,7 +337,8 @@ TEST(StageFloorTests, PlaceOnTriangleSetsTheHeightOfThePlane)
         FShortVector Point;
         std::int16_t Y;
     };
-    // Slopes of one in three: y - A.y = -10 / 3 truncates to -3 where flooring would give -4.
+    // Slopes of one in three. Where the quotient is negative ("rising along x", "outside the triangle")
+    // -10 / 3 truncates to -3 where flooring would give -4.
     const FCase cases[] = {
         {"flat", {0, 40, 0}, {0, 40, 300}, {300, 40, 0}, {120, 9, 70}, 40},
         {"falling along x", {0, 50, 0}, {0, 50, 300}, {300, -50, 0}, {10, 0, 30}, 47},
