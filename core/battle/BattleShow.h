@@ -59,7 +59,8 @@ struct FTurnEndLosses
 
 // The battle's show as the rules and the rules host call it, in the order of its slots (slot 0 is the
 // destructor). The rules skip every call while no show is linked. "As the HUD's" means the show relays
-// the arguments unchanged to the HUD's operation of that name and does nothing without a HUD.
+// the arguments to the HUD's operation of that name, which takes bytes (the show passes their low bytes),
+// and does nothing without a HUD.
 class IBattleShow
 {
   public:

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -87,7 +88,7 @@ struct FBattleShowState
     std::int32_t EffectPhase = 0; // the sprite engine's, seen at the last end of frame
     std::uint8_t Ready = 0;       // the party stands in place
     std::uint8_t FaultCode = 0;   // 0 none
-    std::string_view FaultText;   // a constant text, or empty
+    std::string FaultText;        // empty when none was kept
     // "field.culling", which the host writes before every frame for the battle objects.
     std::uint8_t Culling = 0;
     FShowUploadRecord Upload; // objects-host slots 22, 23 and 26

@@ -56,7 +56,7 @@ FBattleShowFault FBattleShowPresentation::Fault() const
             fault.SpriteStop = std::string(description.ErrorText());
     }
     // The 3D objects keep no fault text yet: they join the show later.
-    fault.Detail = std::string(show.State.FaultText);
+    fault.Detail = show.State.FaultText;
     return fault;
 }
 

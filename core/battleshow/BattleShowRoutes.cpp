@@ -7,6 +7,8 @@ void FBattleShow::BeginBattleSounds(std::uint8_t kind)
 {
     // Will read the battle's effect set, hand it to the sound set and play the kind's start sounds.
     BeginKind = kind;
+    if (kind >= 6)
+        Fail(ShowFault::BeginKind);
 }
 
 void FBattleShow::LoadAndBegin(bool)

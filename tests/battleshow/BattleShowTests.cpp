@@ -355,6 +355,18 @@ TEST(BattleShowTest, RelaysToTheHudAndTheSoundSet)
     }
 }
 
+TEST(BattleShowTest, StartSoundsOfAKindPastFiveStopTheShow)
+{
+    for (const std::uint8_t kind : {0, 4, 5, 6, 200})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        FShowRig rig;
+        rig.Show->Prepare(0, 0x100u | kind, 0);
+        EXPECT_EQ(rig.Show->BeginKind, kind);
+        EXPECT_EQ(rig.Show->State.FaultCode, kind >= 6 ? ShowFault::BeginKind : 0);
+    }
+}
+
 TEST(BattleShowTest, GreyCueStartsTheScreenFade)
 {
     FShowRig rig;
