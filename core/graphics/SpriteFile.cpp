@@ -197,3 +197,13 @@ FVramImage MakeSpritePaletteUpload(const FSpriteFile& file, const FSpriteFilePla
 }
 
 } // namespace Varnoth
+
+namespace Varnoth
+{
+
+std::uint32_t ReadTableOffsetU16(FByteSpan, std::uint32_t base, std::uint32_t) noexcept
+{
+    return base;
+}
+
+} // namespace Varnoth

@@ -98,6 +98,9 @@ struct FSpriteFilePlace
 
 // A plain sprite file: at least 20 bytes whose first word is exactly 3, then the section checks.
 TResult<FSpriteFile> ParseSpriteFile(FByteSpan bytes);
+// base + the 16-bit value at base + 2k + 2 of the buffer (bytes past its end read 0): the start of entry k
+// of a table of 16-bit offsets counted from the table's own position.
+std::uint32_t ReadTableOffsetU16(FByteSpan buffer, std::uint32_t base, std::uint32_t k) noexcept;
 // A sprite file inside a larger container whose first word counts 3 or more sections.
 TResult<FSpriteFile> ParseExtendedSpriteFile(FByteSpan bytes);
 // The checks of every table, record, cell and placement against the span's size; a copy of the bytes.

@@ -325,3 +325,13 @@ std::uint16_t FVram::ReadPageTexel(const FTexturePage& page, std::uint16_t u, st
 }
 
 } // namespace Varnoth
+
+namespace Varnoth
+{
+
+bool FVram::UploadImageBlock(FByteSpan, std::uint64_t, const FVramRect&)
+{
+    return false;
+}
+
+} // namespace Varnoth

@@ -315,6 +315,9 @@ class FVram
     void CopyRect(const FVramImage& image, const FVramRect& from);
     // Writes the image; what lay there is no longer known to come from anywhere.
     void UploadUntracked(const FVramImage& image);
+    // Uploads the rectangle's texels, read as little-endian 16-bit values from the bytes at the position;
+    // false (nothing written) when they run past the bytes. A width or height below 1 is an empty block.
+    bool UploadImageBlock(FByteSpan bytes, std::uint64_t position, const FVramRect& rect);
     // Writes into the port's own area only (rows 512-1023; other rows are skipped, columns wrap).
     void WriteRect(const FVramImage& image);
     // The game read the rectangle out of video memory (the console's store-image command); the caller

@@ -11,6 +11,8 @@
 #include "core/battle/BattleDataFile.h"
 #include "core/battle/BattleEventsArchive.h"
 #include "core/battle/BattleProgram.h"
+#include "core/battledraw/BattleSpriteFiles.h"
+#include "core/battledraw/HudSheet.h"
 #include "core/gear/GearFileSource.h"
 #include "core/kernel/ConsoleServices.h"
 
@@ -31,6 +33,9 @@ class FBattleFiles final : public IBattleFiles
     FBattleEventsArchive EventsArchive;
     // Set once the load has opened it; it keeps pointers to the disc and index it was opened on.
     std::optional<FGearFileSource> GearFiles;
+    // Set once the load has read the setup program's tables; it reads through the disc and index too.
+    std::optional<FBattleSpriteFiles> SpriteFiles;
+    FBattleHudSheet HudSheet;
     std::array<FDiscSources, 2> VoiceSources{};
 
     void SetVoiceSources(const FDiscSources& sources) override;
