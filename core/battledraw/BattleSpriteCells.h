@@ -20,7 +20,8 @@
 namespace Varnoth
 {
 
-using FCellVisit = std::function<void(const FVram& image, const FTextureRegion& region, std::string_view name)>;
+using FCellVisit =
+    std::function<void(const FVram& image, const FTextureRegion& region, std::string_view name)>;
 using FCellNamer = std::function<std::string(std::int32_t paletteSet)>;
 
 // "cells-" i, "attacks-cells-" i, "section-" k "-cells-" i.

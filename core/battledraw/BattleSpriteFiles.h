@@ -34,8 +34,8 @@ class FBattleSpriteFiles
     const FIso9660* Disc = nullptr;
     const FDiscFileIndex* FileIndex = nullptr;
     std::array<FCharacterSpriteFiles, SpriteCharacterCount> Characters{};
-    std::uint32_t TableValue = 0;        // the setup program's word at 22,068
-    std::uint16_t CharacterColumn = 0;   // character cells go to VRAM x = this + 256
+    std::uint32_t TableValue = 0;      // the setup program's word at 22,068
+    std::uint16_t CharacterColumn = 0; // character cells go to VRAM x = this + 256
     std::int32_t EffectCount = 0;
 
     // Characters 0 to 11; another number is refused ("character N has no battle sprite").

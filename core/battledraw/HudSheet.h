@@ -6,6 +6,9 @@
 //   2      not read
 //   4      N 16-bit frame offsets from the start
 // Frame: a signed 16-bit part count (negative: none), 2 bytes not read, then 28-byte parts.
+// Part: 0 texture x (signed; low byte u), 2 texture y (signed; low byte v), 4 width, 6 height, 8 and 10 the
+// x and y offsets within the frame, 16 colour depth (0: 4-bit), 18 and 20 CLUT x (halfwords) and y, 22
+// VRAM x of the texture area (low six bits ignored), 25 a byte added x 256 to the texture y.
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
@@ -20,6 +23,9 @@ namespace Varnoth
 class FIso9660;
 class FDiscFileIndex;
 
+// One part at the screen: the position wraps in 16 bits; the texpage word holds the page x (bits 0-3), the
+// page y of 256 (bit 4), bit 5 set, the depth (bits 7-8) and the lower half of VRAM (bit 11); the CLUT
+// word is (CLUT x / 16) & 63 | CLUT y << 6.
 struct FSheetSprite
 {
     std::int16_t X = 0;
@@ -46,7 +52,9 @@ class FBattleHudSheet
                                                    std::vector<FSheetSprite>& sprites) const;
 };
 
+// Takes the bytes over once the table and every frame with its parts lie inside them.
 TResult<FBattleHudSheet> ParseHudSheet(FBytes bytes);
+// Section 1 of directory 12 file 3 (whole sectors through the file index), unpacked and parsed.
 TResult<FBattleHudSheet> ReadHudSheet(const FIso9660& disc, const FDiscFileIndex& index);
 
 } // namespace Varnoth

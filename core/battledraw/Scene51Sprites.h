@@ -3,7 +3,9 @@
 // Scene 51's first graphics entry, the battle sprite of Yzq with its own images, made ready for his fight:
 // ten animation table slots pointed at other animations and two sequences appended (a crouch and a fall
 // built from where animations 6 and 14 lead), and the entry's images laid out in the system's own area of
-// video memory (x = 64 i, y = 512; images past the sixteenth would leave the row and are not kept).
+// video memory (x = 64 i, y = 512; images past the sixteenth would leave the 1,024-unit row and are not
+// kept). Scene 51's sprite runs from entry 0's data offset to the smallest data offset of any entry above
+// it, or to the file's end.
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
@@ -28,7 +30,10 @@ struct FScene51Sprites
 
 TResult<FScene51Sprites> ReadScene51Sprites(const FIso9660& disc, const FDiscFileIndex& index);
 TResult<FScene51Sprites> ExtractScene51Sprites(const FBattleSceneGraphics& graphics);
-// Append one 14-byte sequence each to the bytes (copying from the unpatched sprite) and return its offset.
+// Append one 14-byte sequence each to the bytes (an odd length first gets one zero byte) and return its
+// offset D. Both copy the animation's two record bytes and the first four bytes of its first frame list
+// from the unpatched sprite, then write a program 8 bytes on: the crouch the three bytes at `crouch` and
+// 0x81, the fall 0xE2 with the 16-bit distance from D + 10 to `fall` (the jump's target) and 0x81.
 std::uint32_t AppendCrouchSequence(FBytes& bytes, FByteSpan unpatched, std::uint32_t animation6,
                                    std::uint32_t crouch);
 std::uint32_t AppendFallSequence(FBytes& bytes, FByteSpan unpatched, std::uint32_t animation14,

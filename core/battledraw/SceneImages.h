@@ -51,11 +51,20 @@ struct FSceneUpload
 };
 
 TResult<std::vector<FImageSetImage>> ParseImageSet(FByteSpan bytes, std::uint64_t position);
+// The first column is (byte 1 + 5) x 64; each entry with an image set moves it on, a model entry by 64 and
+// a sprite entry by 64 per image, after which a column past 704 goes back to 0. An entry whose set does not
+// read still gets its column; the placing ends there, not ok.
 FSceneColumns PlaceSceneGraphics(const FBattleSceneGraphics& graphics);
+// An image set offset of 7 or less names the set uploaded that many sets after the first (valid when it has
+// been); otherwise the set's image j goes to x = column + 64 j, y = 256 and the column joins the places
+// (not valid when the set does not read or the places are full).
 FSceneUpload UploadSceneGraphicsEntry(FScenePlaces& places, const FBattleSceneGraphics& graphics,
                                       std::size_t entry, std::uint16_t column, FVram& vram);
-// False when fewer than 4 bytes remain at the position or a block's header or texels pass the span's end;
-// a block of another kind ends the set with true.
+// False when fewer than 4 bytes remain at the position, the offsets or a block's header or texels pass the
+// span's end; a block of another kind ends the set with true. A block lands at (x0 + x1, y0 + y1), the sums
+// taken in 16 bits (the same place, as video memory wraps at 1,024 columns and 512 rows); its texels take
+// width x height units after the header, and a width or height of 0, or of 0x8000 or more (negative as the
+// console's rectangle reads it), makes an empty block that writes nothing.
 bool UploadImageSetToVram(FByteSpan bytes, std::uint64_t position, FVram& vram);
 
 } // namespace Varnoth

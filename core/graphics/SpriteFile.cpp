@@ -201,9 +201,14 @@ FVramImage MakeSpritePaletteUpload(const FSpriteFile& file, const FSpriteFilePla
 namespace Varnoth
 {
 
-std::uint32_t ReadTableOffsetU16(FByteSpan, std::uint32_t base, std::uint32_t) noexcept
+// The field's place is computed in 64 bits, so that no base or k can wrap it back into the buffer; the
+// sum is a 32-bit offset as the tables' users keep them (it wraps past 2^32 - 1).
+std::uint32_t ReadTableOffsetU16(FByteSpan buffer, std::uint32_t base, std::uint32_t k) noexcept
 {
-    return base;
+    const std::uint64_t field = std::uint64_t{base} + 2 * std::uint64_t{k} + 2;
+    const auto byteAt = [buffer](std::uint64_t position) -> std::uint32_t
+    { return position < buffer.size() ? buffer[static_cast<std::size_t>(position)] : 0u; };
+    return base + (byteAt(field) | (byteAt(field + 1) << 8));
 }
 
 } // namespace Varnoth

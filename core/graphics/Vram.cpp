@@ -329,9 +329,29 @@ std::uint16_t FVram::ReadPageTexel(const FTexturePage& page, std::uint16_t u, st
 namespace Varnoth
 {
 
-bool FVram::UploadImageBlock(FByteSpan, std::uint64_t, const FVramRect&)
+// The block is an upload like any other (tracked as the source of its rectangle), made from texels that
+// still lie in a file's bytes. An empty block writes nothing and reads nothing.
+bool FVram::UploadImageBlock(FByteSpan bytes, std::uint64_t position, const FVramRect& rect)
 {
-    return false;
+    if (!HasArea(rect))
+        return true;
+    const std::uint64_t count = TexelCount(rect);
+    if (!RangeInside(bytes.size(), position, 2 * count))
+        return false;
+    FVramImage image;
+    image.X = static_cast<std::uint16_t>(rect.X);
+    image.Y = static_cast<std::uint16_t>(rect.Y);
+    image.Width = rect.Width;
+    image.Height = rect.Height;
+    image.Units.resize(static_cast<std::size_t>(count));
+    const std::uint8_t* source = bytes.data() + position;
+    for (std::uint16_t& unit : image.Units)
+    {
+        unit = LoadU16Le(source);
+        source += 2;
+    }
+    Upload(image);
+    return true;
 }
 
 } // namespace Varnoth

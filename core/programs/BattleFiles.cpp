@@ -17,7 +17,7 @@ void FBattleFiles::SetVoiceSources(const FDiscSources& sources)
 TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, const FDiscFileIndex& index,
                                                        const FBootExecutable& executable)
 {
-    // Only the HUD and show readers, which this load does not run yet, take the executable.
+    // Only the show's readers, which this load does not run yet, take the executable.
     static_cast<void>(executable);
     auto files = std::make_unique<FBattleFiles>();
 
@@ -45,6 +45,16 @@ TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, con
     if (gear.HasError())
         return std::move(gear).Error();
     files->GearFiles.emplace(std::move(*gear));
+
+    TResult<FBattleSpriteFiles> sprites = LoadBattleEffects(disc, index);
+    if (sprites.HasError())
+        return std::move(sprites).Error();
+    files->SpriteFiles.emplace(std::move(*sprites));
+
+    TResult<FBattleHudSheet> hud = ReadHudSheet(disc, index);
+    if (hud.HasError())
+        return std::move(hud).Error();
+    files->HudSheet = std::move(*hud);
 
     return files;
 }

@@ -2,9 +2,9 @@
 
 // The battle's files that stay the same from battle to battle, read once when the console context is
 // created for a game and owned by it for the whole game: the battle data, the Battle program's tables,
-// the growth table, the battle events' archive and the gear file source, plus the two voice source slots
-// that follow the voice release the player chose. The battle's sprite, HUD and show files join with their
-// readers.
+// the growth table, the battle events' archive, the gear file source, the index of the battle's sprite
+// files and the HUD sheet, plus the two voice source slots that follow the voice release the player chose.
+// The battle's show files join with their readers.
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
@@ -41,9 +41,11 @@ class FBattleFiles final : public IBattleFiles
     void SetVoiceSources(const FDiscSources& sources) override;
 };
 
-// The files read in order (battle data, program tables, growth table, events archive, gear file source);
-// the first reader's error text ends the load unchanged and nothing read before it is kept. The disc and
-// index must outlive the result (the gear file source reads through them).
+// The files read in order (battle data, program tables, growth table, events archive, gear file source,
+// the sprite files' index from the setup program and the effects' count record, the HUD sheet from section
+// 1 of the battle data); the first reader's error text ends the load unchanged and nothing read before it
+// is kept. The disc and index must outlive the result (the gear file source and the sprite files' index
+// read through them).
 TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, const FDiscFileIndex& index,
                                                        const FBootExecutable& executable);
 

@@ -1,6 +1,7 @@
-// The battle files read from a fixture disc that holds each of them: every member holds what its file
-// held, the first reader that fails ends the load with its own text (the files after it broken or absent
-// do not matter), the console context's loader form, and the voice source slots.
+// The battle files read from a fixture disc that holds each of them (the battle data with the HUD sheet
+// as its section 1, the setup program and the effects' count record among them): every member holds what
+// its file held, the first reader that fails ends the load with its own text (the files after it broken or
+// absent do not matter), the console context's loader form, and the voice source slots.
 
 #include "core/programs/BattleFiles.h"
 
@@ -10,6 +11,7 @@
 #include "tests/support/battle/BattleFileWriters.h"
 #include "tests/support/battle/EventsArchiveWriter.h"
 #include "tests/support/battle/GrowthTableWriter.h"
+#include "tests/support/battledraw/BattleSpriteFileWriter.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/text/FontFixtures.h"
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Varnoth
@@ -44,6 +47,31 @@ FBytes MakeGrowthTable()
     return Support::BuildGrowthTable(rows, std::vector<std::uint32_t>(12, 40));
 }
 
+// Two frames: one without parts, one of a single part; 48 bytes, whole groups of the packer's.
+FBytes MakeHudSheet()
+{
+    FBytes sheet(48, 0);
+    const std::vector<std::pair<std::size_t, std::uint16_t>> words = {
+        {0, 2}, {4, 8}, {6, 12}, {8, 0xFFFF}, {12, 1}, {16, 0x40}, {18, 0x10}, {20, 0x0810}};
+    for (const auto& [at, word] : words)
+    {
+        sheet[at] = static_cast<std::uint8_t>(word);
+        sheet[at + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+    return sheet;
+}
+
+Support::FBattleSetupTables MakeSetupTables()
+{
+    Support::FBattleSetupTables tables;
+    for (std::size_t n = 0; n < tables.Characters.size(); ++n)
+        tables.Characters[n] = {static_cast<std::uint32_t>(100 + 2 * n),
+                                static_cast<std::uint32_t>(101 + 2 * n)};
+    tables.TableValue = 0x12345678;
+    tables.CharacterColumn = 0x1C0;
+    return tables;
+}
+
 std::vector<Support::FTestBattleEvent> MakeEvents()
 {
     // Tables of whole groups of literals.
@@ -60,10 +88,15 @@ struct FBattleDisc
     std::optional<FBytes> ProgramImage; // unpacked
     std::optional<FBytes> Growth;       // packed
     std::optional<FBytes> Events;
+    std::optional<FBytes> SetupProgram;
+    std::optional<std::int32_t> EffectRecordSize; // directory 14 file 1; none: no record
 
     Support::FGameDiscBuilder Build() const
     {
         Support::FGameDiscBuilder builder;
+        Support::PlaceBattleSpriteDisc(builder, {.SetupProgram = SetupProgram,
+                                                 .EffectRecordSize = EffectRecordSize,
+                                                 .EffectRecord = EffectRecordSize.has_value()});
         if (BattleData)
             Support::PlaceBattleDataFile(builder, *BattleData);
         if (ProgramImage)
@@ -76,10 +109,19 @@ struct FBattleDisc
     }
 };
 
-FBattleDisc WholeDisc(const Support::FBattleDataWriter& data)
+// Three effects (a size of -38).
+constexpr std::int32_t ThreeEffectsRecordSize = -38;
+
+// The battle data with the HUD sheet as its section 1.
+FBattleDisc WholeDisc(Support::FBattleDataWriter data)
 {
-    return {data.Build(), Support::MakeBattleProgramImage({.Seed = 7}), PackGrowthTable(MakeGrowthTable()),
-            Support::BuildEventsArchive(MakeEvents())};
+    data.Section(1) = MakeHudSheet();
+    return {data.Build(),
+            Support::MakeBattleProgramImage({.Seed = 7}),
+            PackGrowthTable(MakeGrowthTable()),
+            Support::BuildEventsArchive(MakeEvents()),
+            Support::WriteBattleSetupProgram(MakeSetupTables()),
+            ThreeEffectsRecordSize};
 }
 
 TEST(BattleFilesTest, EveryMemberHoldsWhatItsFileHeld)
@@ -107,6 +149,17 @@ TEST(BattleFilesTest, EveryMemberHoldsWhatItsFileHeld)
     // The gear file source's tables come from the same Battle program.
     ASSERT_TRUE(battle.GearFiles);
     EXPECT_EQ(battle.GearFiles->ObjectTables(), *ParseBattleObjectTables(*files.ProgramImage));
+    // The sprite files' index reads through the disc and index it was loaded from.
+    ASSERT_TRUE(battle.SpriteFiles);
+    const Support::FBattleSetupTables setup = MakeSetupTables();
+    EXPECT_EQ(battle.SpriteFiles->Disc, &disc->Disc);
+    EXPECT_EQ(battle.SpriteFiles->FileIndex, &disc->Index);
+    EXPECT_EQ(battle.SpriteFiles->Characters, setup.Characters);
+    EXPECT_EQ(battle.SpriteFiles->TableValue, setup.TableValue);
+    EXPECT_EQ(battle.SpriteFiles->CharacterColumn, setup.CharacterColumn);
+    EXPECT_EQ(battle.SpriteFiles->EffectCount, 3);
+    EXPECT_EQ(battle.HudSheet.Bytes, MakeHudSheet());
+    EXPECT_EQ(battle.HudSheet.FrameCount, 2);
     // No voice release is chosen yet.
     EXPECT_FALSE(battle.VoiceSources[0].Given());
     EXPECT_FALSE(battle.VoiceSources[1].Given());
@@ -120,6 +173,15 @@ TEST(BattleFilesTest, TheFirstFailingReaderEndsTheLoadWithItsText)
     const FBytes shortGrowth =
         PackGrowthTable(Support::MakeGameLikeContent(GrowthTableLayout::MinimumBytes - 1, 5));
     const FBytes oddEvents{3, 0, 0, 0}; // an odd entry count
+    Support::FBattleSetupTables shortTables = MakeSetupTables();
+    shortTables.Size = Support::BattleSetupProgramBytes - 1;
+    const FBytes shortSetup = Support::WriteBattleSetupProgram(shortTables);
+    // A sheet whose one frame (at 0) claims a part it does not hold; the rules' sections are whole.
+    Support::FBattleDataWriter brokenHud = data;
+    brokenHud.Section(1) = {1, 0, 0, 0, 0, 0, 0, 0};
+    const FBytes brokenHudData = brokenHud.Build();
+    const std::string tooShort =
+        "the battle's setup program is too short for its tables of the characters' files and textures";
     struct FCase
     {
         const char* Name;
@@ -131,20 +193,35 @@ TEST(BattleFilesTest, TheFirstFailingReaderEndsTheLoadWithItsText)
     const std::vector<FCase> cases = {
         {"an empty disc", {}, "the disc lacks the battle's data file"},
         {"no battle data, the rest broken",
-         {std::nullopt, brokenProgram, shortGrowth, oddEvents},
+         {std::nullopt, brokenProgram, shortGrowth, oddEvents, shortSetup, -33},
          "the disc lacks the battle's data file"},
         {"no Battle program, the rest broken",
-         {whole.BattleData, std::nullopt, shortGrowth, oddEvents},
+         {brokenHudData, std::nullopt, shortGrowth, oddEvents, shortSetup, -33},
          "the disc lacks the Battle program"},
         {"a short growth table, no events archive",
-         {whole.BattleData, whole.ProgramImage, shortGrowth, std::nullopt},
+         {brokenHudData, whole.ProgramImage, shortGrowth, std::nullopt, shortSetup, -33},
          "the growth table is too short"},
         {"no growth table",
-         {whole.BattleData, whole.ProgramImage, std::nullopt, whole.Events},
+         {brokenHudData, whole.ProgramImage, std::nullopt, whole.Events, shortSetup, -33},
          "the disc lacks the growth table's file"},
         {"no events archive",
-         {whole.BattleData, whole.ProgramImage, whole.Growth, std::nullopt},
+         {brokenHudData, whole.ProgramImage, whole.Growth, std::nullopt, shortSetup, -33},
          "the disc lacks the battle events' archive"},
+        {"no setup program",
+         {brokenHudData, whole.ProgramImage, whole.Growth, whole.Events, std::nullopt, -33},
+         "the disc lacks file 4 of directory 12"},
+        {"a short setup program",
+         {brokenHudData, whole.ProgramImage, whole.Growth, whole.Events, shortSetup, -33},
+         tooShort},
+        {"no effects' count record",
+         {brokenHudData, whole.ProgramImage, whole.Growth, whole.Events, whole.SetupProgram, std::nullopt},
+         "the disc has no battle effects"},
+        {"no effects",
+         {brokenHudData, whole.ProgramImage, whole.Growth, whole.Events, whole.SetupProgram, -33},
+         "the disc has no battle effects"},
+        {"a broken HUD sheet",
+         {brokenHudData, whole.ProgramImage, whole.Growth, whole.Events, whole.SetupProgram, -34},
+         "a frame of the battle's HUD sheet runs past it"},
     };
     for (const FCase& c : cases)
     {
