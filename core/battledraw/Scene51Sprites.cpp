@@ -18,6 +18,8 @@ constexpr std::int32_t FewestAnimations = 33;
 constexpr std::size_t ImagesKept = 16;
 constexpr std::uint16_t ImageColumnStep = 64;
 constexpr std::uint16_t ImageRow = 512;
+constexpr std::uint16_t VramImageWidth = 1024;
+constexpr std::uint16_t VramImageHeight = 512;
 
 // Animation table slot, then the animation whose start it receives.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 10> SlotSources{{
@@ -184,6 +186,9 @@ TResult<FScene51Sprites> ExtractScene51Sprites(const FBattleSceneGraphics& graph
     for (std::size_t i = 0; i < kept; ++i)
     {
         const FImageSetImage& image = (*set)[i];
+        // An image wider or taller than video memory cannot lie in it: it is not kept.
+        if (image.Width > VramImageWidth || image.Height > VramImageHeight)
+            continue;
         FVramImage upload;
         upload.X = static_cast<std::uint16_t>(ImageColumnStep * i);
         upload.Y = ImageRow;

@@ -4,8 +4,8 @@
 // ten animation table slots pointed at other animations and two sequences appended (a crouch and a fall
 // built from where animations 6 and 14 lead), and the entry's images laid out in the system's own area of
 // video memory (x = 64 i, y = 512; images past the sixteenth would leave the 1,024-unit row and are not
-// kept). Scene 51's sprite runs from entry 0's data offset to the smallest data offset of any entry above
-// it, or to the file's end.
+// kept, nor is an image wider or taller than video memory). Scene 51's sprite runs from entry 0's data offset
+// to the smallest data offset of any entry above it, or to the file's end.
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"

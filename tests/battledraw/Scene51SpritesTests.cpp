@@ -222,6 +222,18 @@ TEST(Scene51SpritesTest, ImagesLieAlongRow512AndTheSeventeenthIsNotKept)
     }
 }
 
+TEST(Scene51SpritesTest, AnImageLargerThanVideoMemoryIsNotKept)
+{
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>> sizes = {{1, 1}, {1025, 1}, {1, 513}, {2, 1}};
+    const TResult<FScene51Sprites> result =
+        ExtractScene51Sprites(SceneOf(WriteYzqSprite({}).Bytes, ImageSet(sizes)));
+    ASSERT_TRUE(result) << result.ErrorText();
+    ASSERT_EQ(result->Images.size(), 2u);
+    EXPECT_EQ(result->Images[0].X, 0);
+    EXPECT_EQ(result->Images[1].X, 64 * 3); // the kept images keep their places
+    EXPECT_EQ(result->Images[1].Width, 2);
+}
+
 TEST(Scene51SpritesTest, RefusesScenesAndSpritesItDoesNotKnow)
 {
     const std::string notASprite = "scene 51's first entry is not a sprite with images of its own";
