@@ -5,6 +5,7 @@
 #include "core/battledraw/Scene51Sprites.h"
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/battle/BattleFileWriters.h"
+#include "tests/support/battledraw/BattleSpriteFileWriter.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/graphics/SpriteFileWriter.h"
 
@@ -69,22 +70,11 @@ Support::FWrittenSpriteFile WriteYzqSprite(const FYzqSprite& yzq)
 // A set of images of the given widths and heights, each texel its image's number times 0x100 plus its own.
 FBytes ImageSet(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& sizes)
 {
-    FBytes set;
-    AppendU32Le(set, static_cast<std::uint32_t>(sizes.size()));
-    std::uint32_t at = static_cast<std::uint32_t>(4 + 4 * sizes.size());
-    for (const auto& size : sizes)
-    {
-        AppendU32Le(set, at);
-        at += 4 + 2u * size.first * size.second;
-    }
-    for (std::size_t i = 0; i < sizes.size(); ++i)
-    {
-        AppendU16Le(set, sizes[i].first);
-        AppendU16Le(set, sizes[i].second);
-        for (std::uint32_t k = 0; k < std::uint32_t{sizes[i].first} * sizes[i].second; ++k)
-            AppendU16Le(set, static_cast<std::uint16_t>(0x100 * i + k));
-    }
-    return set;
+    std::vector<Support::FImageSize> images;
+    for (const auto& [width, height] : sizes)
+        images.push_back({width, height});
+    return Support::WriteImageSet(images, [](std::size_t image, std::size_t k)
+                                  { return static_cast<std::uint16_t>(0x100 * image + k); });
 }
 
 const FBytes SmallSet = ImageSet({{2, 1}});

@@ -6,6 +6,7 @@
 #include "core/base/Bytes.h"
 #include "core/graphics/Vram.h"
 #include "tests/support/battle/BattleFileWriters.h"
+#include "tests/support/battledraw/BattleSpriteFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -38,22 +39,10 @@ std::uint16_t SetTexel(std::size_t image, std::size_t k)
 // An image set: the count, offsets from the set's start, then each image's width, height and texels.
 FBytes MakeImageSet(const std::vector<FSize>& sizes)
 {
-    FBytes set;
-    AppendU32Le(set, static_cast<std::uint32_t>(sizes.size()));
-    std::uint32_t at = static_cast<std::uint32_t>(4 + 4 * sizes.size());
+    std::vector<Test::FImageSize> images;
     for (const FSize& size : sizes)
-    {
-        AppendU32Le(set, at);
-        at += 4 + 2u * size.Width * size.Height;
-    }
-    for (std::size_t i = 0; i < sizes.size(); ++i)
-    {
-        AppendU16Le(set, sizes[i].Width);
-        AppendU16Le(set, sizes[i].Height);
-        for (std::size_t k = 0; k < std::size_t{sizes[i].Width} * sizes[i].Height; ++k)
-            AppendU16Le(set, SetTexel(i, k));
-    }
-    return set;
+        images.push_back({size.Width, size.Height});
+    return Test::WriteImageSet(images, SetTexel);
 }
 
 FBytes MakeImageSetOf(std::size_t count)

@@ -126,4 +126,25 @@ void PlaceBattleSpriteDisc(FGameDiscBuilder& builder, const FBattleSpriteDisc& d
         builder.AddIndexedFile(where.first, where.second, bytes);
 }
 
+FBytes WriteImageSet(const std::vector<FImageSize>& sizes,
+                     const std::function<std::uint16_t(std::size_t image, std::size_t texel)>& texel)
+{
+    FBytes set;
+    AppendU32Le(set, static_cast<std::uint32_t>(sizes.size()));
+    std::uint32_t at = static_cast<std::uint32_t>(4 + 4 * sizes.size());
+    for (const FImageSize& size : sizes)
+    {
+        AppendU32Le(set, at);
+        at += 4 + 2u * size.Width * size.Height;
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+    {
+        AppendU16Le(set, sizes[i].Width);
+        AppendU16Le(set, sizes[i].Height);
+        for (std::size_t k = 0; k < std::size_t{sizes[i].Width} * sizes[i].Height; ++k)
+            AppendU16Le(set, texel(i, k));
+    }
+    return set;
+}
+
 } // namespace Varnoth::Test

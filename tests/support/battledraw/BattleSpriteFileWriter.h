@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -85,5 +86,15 @@ struct FBattleSpriteDisc
 };
 
 void PlaceBattleSpriteDisc(FGameDiscBuilder& builder, const FBattleSpriteDisc& disc);
+
+// An image set: the count, offsets from the set's start, then each image's width, height and texels, texel k
+// of image i being texel(i, k).
+struct FImageSize
+{
+    std::uint16_t Width = 0;
+    std::uint16_t Height = 0;
+};
+FBytes WriteImageSet(const std::vector<FImageSize>& sizes,
+                     const std::function<std::uint16_t(std::size_t image, std::size_t texel)>& texel);
 
 } // namespace Varnoth::Test
