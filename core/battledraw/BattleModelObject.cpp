@@ -1,0 +1,5 @@
+#include "core/battledraw/BattleModelObject.h"
+
+namespace Varnoth
+{
+} // namespace Varnoth

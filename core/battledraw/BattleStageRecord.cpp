@@ -1,0 +1,5 @@
+#include "core/battledraw/BattleStageGraphics.h"
+
+namespace Varnoth
+{
+} // namespace Varnoth

@@ -1,0 +1,5 @@
+#include "core/battledraw/StageLayers.h"
+
+namespace Varnoth
+{
+} // namespace Varnoth

@@ -1,0 +1,5 @@
+#include "tests/support/battledraw/BattleModelObjectWriter.h"
+
+namespace Varnoth::Test
+{
+} // namespace Varnoth::Test
