@@ -29,7 +29,7 @@ bool IsMeshSound(const std::vector<FFloorVertex>& vertices, const std::vector<FF
             if (!IsIndexBelow(vertex, vertices.size()))
                 return false;
         for (std::int16_t neighbour : triangle.Neighbours)
-            if (neighbour != -1 && !IsIndexBelow(neighbour, triangles.size()))
+            if (neighbour >= 0 && !IsIndexBelow(neighbour, triangles.size()))
                 return false;
     }
     return true;

@@ -26,7 +26,7 @@ struct FFloorVertex
 };
 
 // 14 bytes on the disc: the corners' vertex indices, the neighbours across the edges 0-1, 1-2 and 2-0
-// (-1 none), the attribute byte and one more byte.
+// (negative: none), the attribute byte and one more byte.
 struct FFloorTriangle
 {
     std::array<std::int16_t, 3> Vertices{};
@@ -50,8 +50,9 @@ class FStageFloor
 {
   public:
     // Replaces both lists and clears the marks (generation 1). Every corner must name a vertex and every
-    // neighbour a triangle (or be -1); a mesh that breaks this is refused: the floor is left empty and the
-    // answer is false. With no triangles the vertices are emptied too.
+    // neighbour a triangle or be negative (a walk takes any negative neighbour as none, as the stage record's
+    // reader does); a mesh that breaks this is refused: the floor is left empty and the answer is false. With
+    // no triangles the vertices are emptied too.
     bool Assign(std::vector<FFloorVertex> vertices, std::vector<FFloorTriangle> triangles);
 
     // Walks from triangle `start` up to `tries` levels of neighbours, then moves to the next generation. A

@@ -66,7 +66,7 @@ TEST(StageFloorTests, AssignRefusesCornersAndNeighboursOutsideTheLists)
         {"corner past the vertices", {0, 1, 3}, {-1, -1, -1}, false},
         {"negative corner", {-1, 1, 2}, {-1, -1, -1}, false},
         {"neighbour past the triangles", {0, 1, 2}, {-1, 2, -1}, false},
-        {"neighbour below -1", {0, 1, 2}, {-1, -1, -2}, false},
+        {"neighbour below -1, none as -1 is", {0, 1, 2}, {-1, -1, -2}, true},
     };
     for (const FCase& c : cases)
     {

@@ -46,6 +46,15 @@ std::uint16_t Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, bool mask)
     return static_cast<std::uint16_t>(r | (g << 5) | (b << 10) | (mask ? 0x8000u : 0u));
 }
 
+// A texel coordinate inside the texture window's box along one axis.
+std::uint8_t Windowed(std::uint32_t coordinate, std::int32_t offset, std::int32_t size) noexcept
+{
+    if (size <= 0)
+        return static_cast<std::uint8_t>(coordinate);
+    const std::uint32_t mask = static_cast<std::uint32_t>(size) - 1;
+    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(offset) & ~mask) | (coordinate & mask));
+}
+
 } // namespace
 
 std::uint32_t BlendConsoleChannel(std::uint32_t back, std::uint32_t front, std::uint8_t mode) noexcept
@@ -142,8 +151,9 @@ void FSoftwareRasteriser::DrawTriangle(const FVram& vram, const FRasterState& st
                 Plot(x, y, Pack(r >> 3, g >> 3, b >> 3, false), state.SemiTransparent, state.BlendMode);
                 continue;
             }
-            const std::uint8_t u = static_cast<std::uint8_t>(mix(w, v[0].U, v[1].U, v[2].U));
-            const std::uint8_t t = static_cast<std::uint8_t>(mix(w, v[0].V, v[1].V, v[2].V));
+            const std::uint8_t u = Windowed(mix(w, v[0].U, v[1].U, v[2].U), state.WindowU, state.WindowWidth);
+            const std::uint8_t t =
+                Windowed(mix(w, v[0].V, v[1].V, v[2].V), state.WindowV, state.WindowHeight);
             const std::uint16_t texel = SampleTextureTexel(vram, state.Page, state.Clut, u, t);
             if (texel == 0)
                 continue; // transparent

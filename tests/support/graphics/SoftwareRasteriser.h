@@ -2,11 +2,11 @@
 
 // A small software rasteriser for tests only, so that drawing tests can show a person what they drew and
 // compare it with a reviewed picture: flat, Gouraud and textured triangles and quads over a video memory,
-// with 4-, 8- and 15-bit textures through their palettes, the console's four semi-transparency modes and
-// texel 0 transparent. Integer arithmetic only, one fill rule (top-left: a pixel whose centre lies on a
-// left or top edge is drawn, on a right or bottom edge not, so that two triangles sharing an edge draw
-// each pixel once), attributes interpolated at pixel centres and truncated. It is an aid for looking,
-// not the game's renderer.
+// with 4-, 8- and 15-bit textures through their palettes and the texture window, the console's four
+// semi-transparency modes and texel 0 transparent. Integer arithmetic only, one fill rule (top-left: a
+// pixel whose centre lies on a left or top edge is drawn, on a right or bottom edge not, so that two
+// triangles sharing an edge draw each pixel once), attributes interpolated at pixel centres and truncated.
+// It is an aid for looking, not the game's renderer.
 
 #include "core/graphics/TextureKey.h"
 #include "core/graphics/TextureWindow.h"
@@ -41,6 +41,13 @@ struct FRasterState
     std::uint8_t BlendMode = 0; // 0 (B + F) / 2, 1 B + F, 2 B - F, 3 B + F / 4
     FTexturePage Page;          // where the texels lie and their depth
     FClutPosition Clut;         // the palette of 4- and 8-bit pages
+    // The console's texture window: a power-of-two box of WindowWidth x WindowHeight texels at
+    // (WindowU, WindowV), so that texel u reads as (WindowU & ~(WindowWidth - 1)) | (u & (WindowWidth - 1)),
+    // and v the same way. A width (height) of 0 or less leaves u (v) as it is.
+    std::int32_t WindowU = 0;
+    std::int32_t WindowV = 0;
+    std::int32_t WindowWidth = 0;
+    std::int32_t WindowHeight = 0;
 };
 
 class FSoftwareRasteriser
