@@ -12,6 +12,8 @@
 #include "core/battle/BattleScene.h"
 #include "core/battle/BattleSceneGraphics.h"
 #include "core/battle/BattleStage.h"
+#include "core/battledraw/BattleModelObject.h"
+#include "core/battledraw/BattleStageGraphics.h"
 #include "core/chd/ChdCodecs.h"
 #include "core/chd/ChdImage.h"
 #include "core/chd/ChdTracks.h"
@@ -55,8 +57,8 @@
 #include "core/gear/BattleModel.h"
 #include "core/gear/BattleObjectTables.h"
 #include "core/gear/GearModelRecord.h"
-#include "core/gear/GearShopTable.h"
 #include "core/gear/GearPerformer.h"
+#include "core/gear/GearShopTable.h"
 #include "core/gear/SceneModels.h"
 #include "core/graphics/DrawListInterpolation.h"
 #include "core/graphics/ScreenDrawList.h"
@@ -70,11 +72,11 @@
 #include "fuzz/ButtonPicturesInput.h"
 #include "fuzz/DrawOrderInput.h"
 #include "fuzz/FieldGearsInput.h"
-#include "fuzz/FieldSceneInput.h"
 #include "fuzz/FieldLayerInput.h"
 #include "fuzz/FieldParticlesInput.h"
-#include "fuzz/GearPerformerPosesInput.h"
+#include "fuzz/FieldSceneInput.h"
 #include "fuzz/GearPerformerInput.h"
+#include "fuzz/GearPerformerPosesInput.h"
 #include "fuzz/PlayerCameraInput.h"
 #include "fuzz/ScreenDrawListInput.h"
 #include "fuzz/TouchAndKeysInput.h"
@@ -84,6 +86,8 @@
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 #include "tests/support/battle/BattleFileWriters.h"
+#include "tests/support/battledraw/BattleModelObjectWriter.h"
+#include "tests/support/battledraw/BattleStageWriter.h"
 #include "tests/support/chd/ChdWriter.h"
 #include "tests/support/disc/DiscImageBuilder.h"
 #include "tests/support/disc/FakeAttachments.h"
@@ -108,8 +112,8 @@
 #include "tests/support/formats/TimWriter.h"
 #include "tests/support/gear/GearFileWriters.h"
 #include "tests/support/gear/GearModelsFixtures.h"
-#include "tests/support/gear/GearRecordFixtures.h"
 #include "tests/support/gear/GearPairFixtures.h"
+#include "tests/support/gear/GearRecordFixtures.h"
 #include "tests/support/gear/SequenceAssembler.h"
 #include "tests/support/graphics/PacketFrameBuilder.h"
 #include "tests/support/graphics/SpriteFileWriter.h"
@@ -3831,7 +3835,6 @@ void GearPerformerPoseSeeds(const FSeedFolder& seeds)
     }
 }
 
-
 // Two game frames of a menu picture drawn between them: screen-space and camera-space polygons matched by
 // id (one jumped beyond the distance), textured quads with glyph codes, a line, a polyline, rectangles
 // after a draw mode, an unbounded backdrop and button pictures, with the match map of the two lists; and
@@ -3842,33 +3845,38 @@ void ScreenDrawListSeeds(const FSeedFolder& seeds)
     {
         FPacketFrame made;
         made.Camera = {{0, yaw, 0}, {0, -40, 600}};
-        FGpuPacket backdrop = Support::MakePolygonPacket(0x38, {Support::PacketVertex(0, 0, 0, 0, {20, 20, 60}),
-                                                                Support::PacketVertex(320, 0),
-                                                                Support::PacketVertex(0, 224),
-                                                                Support::PacketVertex(320, 224, 0, 0, {0, 0, 0})});
+        FGpuPacket backdrop = Support::MakePolygonPacket(
+            0x38, {Support::PacketVertex(0, 0, 0, 0, {20, 20, 60}), Support::PacketVertex(320, 0),
+                   Support::PacketVertex(0, 224), Support::PacketVertex(320, 224, 0, 0, {0, 0, 0})});
         backdrop.FullScreen = 1;
         made.Packets.push_back(backdrop);
         made.Packets.push_back(Support::MakeDrawModePacket(0x0000'0225));
         FGpuPacket glyph = Support::WithTexture(
-            Support::MakePolygonPacket(0x2C, {Support::PacketVertex(40 + step, 30, 16, 0),
-                                              Support::PacketVertex(56 + step, 30, 0, 0),
-                                              Support::PacketVertex(40 + step, 46, 16, 16),
-                                              Support::PacketVertex(56 + step, 46, 0, 16)},
-                                       1),
+            Support::MakePolygonPacket(
+                0x2C,
+                {Support::PacketVertex(40 + step, 30, 16, 0), Support::PacketVertex(56 + step, 30, 0, 0),
+                 Support::PacketVertex(40 + step, 46, 16, 16), Support::PacketVertex(56 + step, 46, 0, 16)},
+                1),
             0x0105, 0x7C10);
         glyph.GlyphCode = 16;
         made.Packets.push_back(glyph);
-        made.Packets.push_back(Support::MakePolygonPacket(
-            0x26, {Support::PacketVertex(100, 100, 8, 8), Support::PacketVertex(100 + 30 * step, 104, 24, 8),
-                   Support::PacketVertex(100, 120, 8, 24)},
-            2));
+        made.Packets.push_back(Support::MakePolygonPacket(0x26,
+                                                          {Support::PacketVertex(100, 100, 8, 8),
+                                                           Support::PacketVertex(100 + 30 * step, 104, 24, 8),
+                                                           Support::PacketVertex(100, 120, 8, 24)},
+                                                          2));
         made.Packets.push_back(Support::MakeCameraPolygonPacket(
-            0x20, GpuSpace::Camera, {{-50, 0, 0}, {50, 0, 0}, {0, -80, static_cast<std::int16_t>(10 * step)}}, 3));
-        made.Packets.push_back(Support::MakeCameraPolygonPacket(0x24, 2, {{0, 0, 0}, {32, 0, 0}, {0, 32, -600}}, 4));
-        made.Packets.push_back(Support::MakeLinePacket(200, 60, 120, 60, {255, 255, 255}, GpuCode::SemiTransparent));
+            0x20, GpuSpace::Camera, {{-50, 0, 0}, {50, 0, 0}, {0, -80, static_cast<std::int16_t>(10 * step)}},
+            3));
+        made.Packets.push_back(
+            Support::MakeCameraPolygonPacket(0x24, 2, {{0, 0, 0}, {32, 0, 0}, {0, 32, -600}}, 4));
+        made.Packets.push_back(
+            Support::MakeLinePacket(200, 60, 120, 60, {255, 255, 255}, GpuCode::SemiTransparent));
         made.Packets.push_back(Support::MakePolylinePacket(
-            {Support::PacketVertex(10, 200), Support::PacketVertex(60, 180), Support::PacketVertex(60, 220)}, 3));
-        made.Packets.push_back(Support::WithTexture(Support::MakeRectanglePacket(0x64, 250, 20, 48, 16, 0, 64), 0, 0x4020));
+            {Support::PacketVertex(10, 200), Support::PacketVertex(60, 180), Support::PacketVertex(60, 220)},
+            3));
+        made.Packets.push_back(
+            Support::WithTexture(Support::MakeRectanglePacket(0x64, 250, 20, 48, 16, 0, 64), 0, 0x4020));
         made.Packets.push_back(Support::MakeRectanglePacket(0x62, 250, 40, 48, 8));
         FButtonPictureRecord button;
         button.Entry = 2;
@@ -3911,7 +3919,8 @@ void ScreenDrawListSeeds(const FSeedFolder& seeds)
         const FBytes bytes = WriteScreenDrawListFuzzInput(*input);
         const FScreenDrawListFuzzInput back = ReadScreenDrawListFuzzInput(bytes.data(), bytes.size());
         std::vector<FScreenPrimitive> list;
-        BuildScreenDrawList(builder, back.Current, back.Previous ? &*back.Previous : nullptr, back.Fraction, list);
+        BuildScreenDrawList(builder, back.Current, back.Previous ? &*back.Previous : nullptr, back.Fraction,
+                            list);
         if (seeds.Accepts(WriteScreenDrawListFuzzInput(back) == bytes && list.size() == 10 &&
                               builder.GlyphCodes.size() == 1 && builder.ButtonPictures.size() == 1,
                           name))
@@ -4051,6 +4060,79 @@ FFieldSceneFuzzInput SceneFixtureInput(const Support::FSceneFixtureGears* gears)
         previous.SceneryOutput.PartPositions[part].X -= 4;
     }
     return input;
+}
+
+// A stage of the test writers with a fogged band, a horizon plane and a plain band among its layers, and
+// three frames looking at it; and a scene model object holding one packet of every kind the battle draws.
+void BattleStageSeeds(const FSeedFolder& seeds)
+{
+    const FBytes model = Support::BuildStageModelFile(Support::MakeTestStageModelSpec(3));
+    Support::FStageRecordSpec spec = Support::MakeTestStageRecordSpec(3);
+    FStageLayer fogged;
+    fogged.L = {0, -400, 3000, 0};
+    fogged.W = {320, 0, 64, 32, StageLayerColouredPicture, 0, 480, 0, 8, 16, 64, 1000};
+    FStageLayer plane;
+    plane.L = {0, -1400, 20000, 0};
+    plane.W = {320, 256, 32, 1250, StageLayerHorizonPlane, 0, 481, 1000, 64, 128, 0, 0};
+    FStageLayer plain = fogged;
+    plain.W[4] = StageLayerPicture;
+    Support::WriteStageLayer(spec.FixedPart, 0, fogged);
+    Support::WriteStageLayer(spec.FixedPart, 1, plane);
+    Support::WriteStageLayer(spec.FixedPart, 2, plain);
+    Support::WriteStageI16(spec.FixedPart, 1104, 300);
+    Support::WriteStageI16(spec.FixedPart, 1108, 16);
+    Support::WriteStageColour(spec.FixedPart, 1112, {90, 150, 230});
+    Support::WriteStageColour(spec.FixedPart, 1116, {240, 150, 60});
+    Support::WriteStageColour(spec.FixedPart, 1120, {30, 70, 40});
+    const FBytes record = Support::BuildStageRecordFile(spec);
+    if (!seeds.Accepts(ReadBattleStageModel(model).HasValue() && ReadBattleStageRecord(record).HasValue(),
+                       "fuzz_battle_stage_graphics/stage"))
+        return;
+
+    FBytes input;
+    AppendU16Le(input, static_cast<std::uint16_t>(model.size()));
+    for (const std::uint32_t value : {0u, 5u, 12u, 13u, 3u})
+        AppendU32Le(input, value);
+    const std::array<std::array<std::int16_t, 6>, 3> views = {
+        {{0, -600, -2000, 0, -600, 0}, {-1500, -800, -1500, 0, -900, 0}, {0, -400, -1500, 0, -1000, 0}}};
+    for (const std::array<std::int16_t, 6>& view : views)
+    {
+        for (const std::int16_t value : view)
+            AppendU16Le(input, static_cast<std::uint16_t>(value));
+        for (std::size_t entry = 0; entry < 9; ++entry)
+            AppendU16Le(input, entry % 4 == 0 ? 4096 : 0);
+        for (const std::uint32_t value : {0u, 600u, 2000u})
+            AppendU32Le(input, value);
+        AppendU16Le(input, 300);
+    }
+    input.insert(input.end(), model.begin(), model.end());
+    input.insert(input.end(), record.begin(), record.end());
+    seeds.Write("fuzz_battle_stage_graphics", "stage", input);
+
+    Support::FModelObjectSpec object;
+    object.EntryAt = 8;
+    for (std::int16_t v = 0; v < 8; ++v)
+        object.Vertices.push_back(
+            {static_cast<std::int16_t>(100 * v), static_cast<std::int16_t>(-50 * v), 0});
+    object.Normals = {{4096, 0, 0}, {0, -4096, 0}, {0, 0, 4096}};
+    for (const std::uint32_t selector : {0u, 8u, 4u, 12u, 16u, 20u, 24u, 28u, 256u, 264u, 260u, 268u, 276u})
+    {
+        Support::FModelPacketSpec packet = Support::MakeModelPacket(selector);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            packet.Vertices[k] = static_cast<std::uint16_t>((selector / 4 + k) % 8);
+            packet.Colours[k] = {200, static_cast<std::uint8_t>(40 * k), 30};
+            packet.Texels[k] = {static_cast<std::uint8_t>(16 * k), static_cast<std::uint8_t>(8 * k)};
+        }
+        packet.Normals = {0, 1, 2};
+        packet.Texpage = 0x0115;
+        packet.Clut = 0x7A00;
+        object.Packets.push_back(packet);
+    }
+    const FBytes objectBytes = Support::WriteBattleModelObject(object).Bytes;
+    FBattleModelObject read;
+    if (seeds.Accepts(ReadBattleModel(read, objectBytes, object.EntryAt), "fuzz_battle_model_object/objects"))
+        seeds.Write("fuzz_battle_model_object", "objects", objectBytes);
 }
 
 void FieldSceneSeeds(const FSeedFolder& seeds)
@@ -4239,5 +4321,6 @@ int main(int argc, char** argv)
     ScreenDrawListSeeds(seeds);
     ButtonPictureSeeds(seeds);
     FieldSceneSeeds(seeds);
+    BattleStageSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }
