@@ -94,6 +94,9 @@ TEST(BattleStageRecordReaderTest, ChecksRunInOrderWithTheirFaults)
          BlockPast},
         {"entry 0 wraps to 10 bytes before the end",
          [](S& s) { s.BlockStart = 0u - Places(s).Archive + Places(s).Length - 10; }, BlockPast},
+        // Only a 32-bit sum finds the block again.
+        {"entry 0 wraps onto the block",
+         [](S& s) { s.BlockStart = 0u - Places(s).Archive + Places(s).Block; }, ""},
         {"obstacle table past the record",
          [](S& s) { s.BlockTables[0] = Places(s).Length - Places(s).Block + 1; }, TablePast},
         {"1 byte after scroll table 3",
@@ -105,6 +108,35 @@ TEST(BattleStageRecordReaderTest, ChecksRunInOrderWithTheirFaults)
              s.SequenceStarts = std::vector<std::uint32_t>{8, Places(s).Length - Places(s).Archive - 1};
          },
          SequencePast},
+        // With two faults the earlier step's is reported.
+        {"archive and entry 0 both wrong",
+         [](S& s)
+         {
+             s.ArchiveCount = 0;
+             s.BlockStart = Places(s).Length;
+         },
+         ArchivePast},
+        {"entry 0 and a table both wrong",
+         [](S& s)
+         {
+             s.BlockStart = Places(s).Length - Places(s).Archive - 15;
+             s.BlockTables[1] = Places(s).Length;
+         },
+         BlockPast},
+        {"a table and the obstacles both wrong",
+         [](S& s)
+         {
+             s.BlockTables[3] = Places(s).Length - Places(s).Block - 1;
+             s.ObstacleCount = 0xFFFF;
+         },
+         TablePast},
+        {"the obstacles and a sequence both wrong",
+         [](S& s)
+         {
+             s.ObstacleCount = 0xFFFF;
+             s.SequenceStarts = std::vector<std::uint32_t>{8, Places(s).Length - Places(s).Archive - 1};
+         },
+         ObstaclesPast},
         {"sequence 2 bytes before the end",
          [](S& s) {
              s.SequenceStarts = std::vector<std::uint32_t>{8, Places(s).Length - Places(s).Archive - 2};
