@@ -1,0 +1,5 @@
+#include "core/battledraw/BattleObjects.h"
+
+namespace Varnoth
+{
+} // namespace Varnoth
