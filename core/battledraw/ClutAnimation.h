@@ -18,6 +18,9 @@ inline constexpr std::uint8_t ClutBlend = 1;
 inline constexpr std::uint8_t ClutMatrixScale = 4;
 inline constexpr std::uint8_t ClutMatrixBlend = 5;
 
+// The most colours an animation's rectangle may hold: video memory's 1,024 x 512.
+inline constexpr std::int32_t ClutAnimationMaxColours = 1024 * 512;
+
 // Links: an index into the object's list, or these.
 inline constexpr std::int16_t ClutLinkNone = -1;
 inline constexpr std::int16_t ClutLinkScene = -2;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Varnoth::Test
 {
@@ -50,5 +51,23 @@ class FBattleObjectsFixture
     std::unique_ptr<FOpenedGameDisc> Disc;
     std::optional<FGearFileSource> Files;
 };
+
+// Gear files the objects can make: the gear writers' test packs of the seed without their cloth (whose
+// quad count does not match its strands) and with sound sections long enough to hold an effect set id.
+FBytes MakeBuildableGearModelPack(std::uint32_t seed);
+FBytes MakeBuildableGearMotionPack(std::uint32_t seed);
+
+// A disc of the Battle program with the test tables of the seed, every gear of the table (its variants
+// texture swaps) and the three special models from the buildable packs, the extension files of every group
+// (from base 1) and the graphics of each scene given, with a model entry as entry 0; opened with its file
+// source, whose Files go behind a host's slots 27-30.
+struct FGearDiscFiles
+{
+    FBattleObjectTables Tables;
+    std::unique_ptr<FOpenedGameDisc> Disc;
+    std::optional<FGearFileSource> Files;
+};
+std::unique_ptr<FGearDiscFiles> MakeBuildableGearDisc(std::uint32_t seed,
+                                                      const std::vector<std::int32_t>& scenes);
 
 } // namespace Varnoth::Test
