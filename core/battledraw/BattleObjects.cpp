@@ -41,10 +41,8 @@ FBattleObjects::FBattleObjects() : FNamedModule(BattleObjectsModuleName) {}
 
 FBattleObjects::~FBattleObjects()
 {
-    // The slots go from the stage object down to the first party gear; the other members follow in the
-    // reverse order of their declaration.
-    for (std::size_t slot = BattleObjectSlotCount; slot-- > 0;)
-        Slots[slot].reset();
+    // The members go in the reverse order of their declaration, the slots from the stage object down to the
+    // first party gear (an array's elements are destroyed last to first).
 }
 
 bool FBattleObjects::IsOwnModel(const FGearMotionPack* pack) const
@@ -65,7 +63,7 @@ bool FBattleObjects::IsOwnModel(const FGearMotionPack* pack) const
 
 bool FBattleObjects::IsInUse(std::int32_t slot) const noexcept
 {
-    return IsSlotNumber(slot) && Slots[static_cast<std::size_t>(slot)].has_value();
+    return IsSlotNumber(slot) && Slots[static_cast<std::size_t>(slot)].IsInUse();
 }
 
 std::int32_t FBattleObjects::ObjectSize(std::int32_t slot) const noexcept
@@ -84,21 +82,20 @@ std::int32_t FBattleObjects::ObjectSize(std::int32_t slot) const noexcept
 bool FBattleObjects::AnyObjectBusy() const noexcept
 {
     return std::any_of(Slots.begin(), Slots.begin() + CombatantSlotCount,
-                       [](const std::optional<FBattleObject>& slot)
-                       { return slot && slot->Extension != nullptr; });
+                       [](const FObjectSlot& slot) { return slot && slot->Extension != nullptr; });
 }
 
 bool FBattleObjects::AnyObjectAnimating() const noexcept
 {
     return std::any_of(Slots.begin(), Slots.begin() + CombatantSlotCount,
-                       [](const std::optional<FBattleObject>& slot) { return slot && slot->AnswerBit != 0; });
+                       [](const FObjectSlot& slot) { return slot && slot->AnswerBit != 0; });
 }
 
 bool FBattleObjects::OtherMemberActing(std::int32_t partySlot) const noexcept
 {
     for (std::int32_t slot = 0; slot < PartySlots; ++slot)
     {
-        const std::optional<FBattleObject>& object = Slots[static_cast<std::size_t>(slot)];
+        const FObjectSlot& object = Slots[static_cast<std::size_t>(slot)];
         if (slot != partySlot && object && (object->Animated != 0 || object->AnswerBit != 0))
             return true;
     }
@@ -153,11 +150,11 @@ void FBattleObjects::SetUpStage(const FBattleStageGraphics& stage)
 
     TrailWord = 0;
     ModelCamera.Tracks.fill(NoTrack); // the pool was just reset: nothing to give back
-    for (std::optional<FBattleObject>& slot : Slots)
+    for (FObjectSlot& slot : Slots)
     {
         if (HasFault())
             break;
-        slot.reset(); // forgotten, not released
+        slot.Free(); // forgotten, not released
     }
     for (FPointLight& light : PointLights)
         light.Strength = 0;
@@ -191,7 +188,7 @@ void FBattleObjects::FreeSlot(std::int32_t slot)
             Fail("the objects free slot " + std::to_string(slot) + ", past their slots");
             return;
         }
-        std::optional<FBattleObject>& held = Slots[static_cast<std::size_t>(slot)];
+        FObjectSlot& held = Slots[static_cast<std::size_t>(slot)];
         if (held)
         {
             FBattleObject& object = *held;
@@ -210,7 +207,7 @@ void FBattleObjects::FreeSlot(std::int32_t slot)
                     break;
                 StopClutAnimation(animation);
             }
-            held.reset();
+            held.Free();
         }
         if (slot >= PartySlots)
             return;

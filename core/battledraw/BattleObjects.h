@@ -260,7 +260,11 @@ struct FObjectSequenceState
 
 struct FBattleObject : FSequencedModel
 {
-    FBattleObject() { CurrentKey = 255; }
+    FBattleObject()
+    {
+        ModelScale = 0;
+        CurrentKey = 255;
+    }
 
     FGearMotionPack* Motion = nullptr; // a record of the module's list
     std::uint8_t OwnsMotion = 0;
@@ -296,6 +300,39 @@ struct FBattleObject : FSequencedModel
     // Back to the defaults of a new record, keeping the storage of the skeleton, trails, cloths and palette
     // animations (emptied, not freed).
     void Reset();
+};
+
+// An object slot: a present byte followed by its record. Freeing clears the byte only: the record (its
+// storage and contents) stays until the slot is made again, so a record's address holds for the module's
+// life and a caller that freed its own slot still holds a valid record.
+class FObjectSlot
+{
+  public:
+    bool IsInUse() const noexcept { return InUse != 0; }
+    explicit operator bool() const noexcept { return InUse != 0; }
+    FBattleObject& operator*() noexcept { return Record; }
+    const FBattleObject& operator*() const noexcept { return Record; }
+    FBattleObject* operator->() noexcept { return &Record; }
+    const FBattleObject* operator->() const noexcept { return &Record; }
+    // Marks the slot in use with its record put back to the defaults (its storage kept).
+    FBattleObject& Make()
+    {
+        Record.Reset();
+        InUse = 1;
+        return Record;
+    }
+    // Marks the slot in use with a copy of another record (the vectors' storage reused where it fits).
+    FBattleObject& Make(const FBattleObject& from)
+    {
+        Record = from;
+        InUse = 1;
+        return Record;
+    }
+    void Free() noexcept { InUse = 0; }
+
+  private:
+    std::uint8_t InUse = 0;
+    FBattleObject Record;
 };
 
 // A queued party gear load: a task of the show's sprite engine.
@@ -388,7 +425,7 @@ class FBattleObjects final : public FNamedModule
     // The gear VRAM place (0-2) each party slot's model took, -1 none; freeing the slot gives it back.
     std::array<std::int8_t, PartySlotCount> PartyGearPlaces{-1, -1, -1};
     std::uint8_t GearModelsReady = 0;
-    std::array<std::optional<FBattleObject>, BattleObjectSlotCount> Slots;
+    std::array<FObjectSlot, BattleObjectSlotCount> Slots;
     std::array<std::optional<FBattleModel>, PartySlotCount> PartyGearFiles;
     std::optional<FBattleModel> SpecialModelFiles;
     std::shared_ptr<const FGearModelPack> LastModel;

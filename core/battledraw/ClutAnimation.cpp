@@ -198,7 +198,8 @@ void FBattleObjects::StartClutAnimation(FClutAnimation& animation, const FClutAn
     // holds (and the colour matrix far less) is refused before anything is allocated.
     if (animation.ColourCount > ClutAnimationMaxColours)
     {
-        Fail(JoinText("a CLUT animation asks for ", width, " by ", rows, " colours, more than video memory holds"));
+        Fail(JoinText("a CLUT animation asks for ", width, " by ", rows,
+                      " colours, more than video memory holds"));
         return;
     }
 

@@ -29,10 +29,10 @@ bool IsPartySlot(std::int32_t slot) noexcept
     return slot >= 0 && slot < static_cast<std::int32_t>(PartySlotCount);
 }
 
-// The variant of party member N's gear: the first byte of its slot's five-byte gear record.
+// The variant of party member N's gear: the byte after its gear number in its combatant record.
 std::int32_t MemberGearVariant(const FBattleRulesState& rules, std::int32_t slot) noexcept
 {
-    return rules.SlotRecords[static_cast<std::size_t>(slot)].StoredPoints;
+    return rules.Combatants[static_cast<std::size_t>(slot)].GearVariant();
 }
 
 // The bytes from start to end of a file, both clipped to it.
@@ -372,7 +372,7 @@ void FBattleObjects::ReleaseAllSlotModels()
 {
     for (std::int32_t slot = 0; slot <= LastCombatantSlot && !HasFault(); ++slot)
     {
-        std::optional<FBattleObject>& object = Slots[static_cast<std::size_t>(slot)];
+        FObjectSlot& object = Slots[static_cast<std::size_t>(slot)];
         if (object && IsInUse(slot) && object->Extension != nullptr)
             ReleaseSlotModel(*object);
     }

@@ -155,8 +155,8 @@ void FBattleObjects::MakeObject(std::int32_t slot, std::uint32_t flags, FGearMot
         Fail(JoinText("an object is made in slot ", slot));
         return;
     }
-    std::optional<FBattleObject>& entry = Slots[static_cast<std::size_t>(slot)];
-    if (entry.has_value() || parts == nullptr)
+    FObjectSlot& entry = Slots[static_cast<std::size_t>(slot)];
+    if (entry.IsInUse() || parts == nullptr)
         return;
     const FGearModelPack& pack = *parts;
 
@@ -177,7 +177,7 @@ void FBattleObjects::MakeObject(std::int32_t slot, std::uint32_t flags, FGearMot
         }
     }
 
-    FBattleObject& object = entry.emplace();
+    FBattleObject& object = entry.Make();
     object.EffectsLoaded = effectsLoaded;
     object.HeaderValue = pack.Header.Value;
     object.ExtentX = pack.Header.HalfWidth;
@@ -246,7 +246,7 @@ void FBattleObjects::MakeObject(std::int32_t slot, std::uint32_t flags, FGearMot
     ResetMotionState(object, motion);
     object.Started = 1;
     StartSequence(slot, slot, 0);
-    if (Slots[static_cast<std::size_t>(slot)].has_value())
+    if (Slots[static_cast<std::size_t>(slot)].IsInUse())
         PlaceOnFloor(*Slots[static_cast<std::size_t>(slot)]);
 }
 
@@ -287,7 +287,7 @@ void FBattleObjects::LoadObjectModel(std::int32_t slot, FBattleModel files, cons
     MakeObject(slot, 0, motion, std::make_shared<const FGearModelPack>(std::move(files.ModelPack)),
                placement);
     const auto made = [this](std::int64_t n)
-    { return n >= 0 && n <= StageObjectSlot && Slots[static_cast<std::size_t>(n)].has_value(); };
+    { return n >= 0 && n <= StageObjectSlot && Slots[static_cast<std::size_t>(n)].IsInUse(); };
     if (made(slot))
     {
         FBattleObject& object = *Slots[static_cast<std::size_t>(slot)];
@@ -357,7 +357,7 @@ void FBattleObjects::CloneObject(std::int32_t source, std::int32_t bone, std::in
     if (HasFault() || source < 0 || source > StageObjectSlot || !Slots[static_cast<std::size_t>(source)])
         return;
     std::int32_t clone = FirstCloneSlot;
-    while (clone <= LastCloneSlot && Slots[static_cast<std::size_t>(clone)].has_value())
+    while (clone <= LastCloneSlot && Slots[static_cast<std::size_t>(clone)].IsInUse())
         ++clone;
     if (clone > LastCloneSlot)
     {
@@ -374,7 +374,7 @@ void FBattleObjects::CloneObject(std::int32_t source, std::int32_t bone, std::in
         return;
     }
 
-    FBattleObject& to = Slots[static_cast<std::size_t>(clone)].emplace(from);
+    FBattleObject& to = Slots[static_cast<std::size_t>(clone)].Make(from);
     to.Placement.ImageX = -1;
     to.PlacementWord = -1;
     to.CurrentKey = NoKey;
@@ -434,7 +434,7 @@ void FBattleObjects::LoadStageSequences(const FBattleStageGraphics& stage)
     SceneClutAnimation = FClutAnimation{};
     MakeObject(StageObjectSlot, MakeFlag::NoSoundEffects | MakeFlag::Unscaled | MakeFlag::NotOwner, nullptr,
                std::make_shared<const FGearModelPack>(stage.Model.Pack), FModelPlacement{});
-    std::optional<FBattleObject>& entry = Slots[StageObjectSlot];
+    FObjectSlot& entry = Slots[StageObjectSlot];
     if (!entry || HasFault())
         return;
     FBattleObject& object = *entry;

@@ -33,7 +33,7 @@ std::string Fault(const char* message)
 
 FBattleObject& Place(FBattleObjects& objects, std::int32_t slot)
 {
-    return objects.Slots[static_cast<std::size_t>(slot)].emplace();
+    return objects.Slots[static_cast<std::size_t>(slot)].Make();
 }
 
 std::vector<std::int32_t> SlotsInUse(const FBattleObjects& objects)

@@ -61,8 +61,9 @@ const FGearDiscFiles& Disc()
 // A party member in slot N piloting the gear, its gear variant byte as given.
 void PlaceMember(FBattleObjectsFixture& f, std::uint8_t slot, std::uint8_t gear, std::uint8_t variant = 0)
 {
-    f.Rules.Place(slot).GearNumber() = gear;
-    f.Rules->SlotRecords[slot].StoredPoints = variant;
+    FCombatant& member = f.Rules.Place(slot);
+    member.GearNumber() = gear;
+    member.UsageStepA() = variant; // the gear variant byte
 }
 
 // --- Enemy slots from bytes -------------------------------------------------------------------------------
@@ -95,8 +96,8 @@ TEST(GearModelSlotsTests, EnemiesOfOneEntryShareItsModelAndMotionRecord)
         EXPECT_EQ(f.Objects.LastModel, nullptr);
         for (std::size_t i = 0; i < c.Flags.size(); ++i)
         {
-            const std::optional<FBattleObject>& object = f.Objects.Slots[3 + i];
-            ASSERT_TRUE(object.has_value());
+            const FObjectSlot& object = f.Objects.Slots[3 + i];
+            ASSERT_TRUE(object.IsInUse());
             EXPECT_EQ(object->Parts, f.Objects.Slots[3]->Parts);
             EXPECT_EQ(object->Motion, &f.Objects.MotionRecords[0]);
             EXPECT_EQ(object->OwnsMotion, 0);
@@ -116,7 +117,7 @@ TEST(GearModelSlotsTests, SharingWithoutAKeptModelFaults)
             f.Objects.ReadGearModelSlot(3, NotOwner, motion, model, 512, 256, 451);
         f.Objects.ReadGearModelSlot(4, 5 | NotOwner, motion, model, 512, 256, 452);
         EXPECT_EQ(Fault(f.Objects), ModuleFault("slot 4 shares a model the last object made let go"));
-        EXPECT_FALSE(f.Objects.Slots[4].has_value());
+        EXPECT_FALSE(f.Objects.Slots[4].IsInUse());
     }
 }
 
@@ -144,7 +145,7 @@ TEST(GearModelSlotsTests, UnreadableBytesFaultWithTheirPrefix)
         EXPECT_EQ(fault.substr(0, c.Prefix.size()), c.Prefix);
         EXPECT_GT(fault.size(), c.Prefix.size());
         EXPECT_TRUE(f.Objects.MotionRecords.empty());
-        EXPECT_FALSE(f.Objects.Slots[6].has_value());
+        EXPECT_FALSE(f.Objects.Slots[6].IsInUse());
     }
 }
 
@@ -199,7 +200,7 @@ TEST(GearModelSlotsTests, ThreeQueuedMembersReadOnePerTickAndMakeOnTheNext)
     const FModelPlacement placements[] = {{448, 0, 0, 448}, {384, 0, 0, 449}, {320, 0, 0, 450}};
     for (std::size_t n = 0; n < 3; ++n)
     {
-        ASSERT_TRUE(f.Objects.Slots[n].has_value());
+        ASSERT_TRUE(f.Objects.Slots[n].IsInUse());
         EXPECT_EQ(f.Objects.Slots[n]->Placement, placements[n]);
         EXPECT_FALSE(f.Objects.PartyGearFiles[n].has_value());
     }
@@ -247,7 +248,7 @@ TEST(GearModelSlotsTests, AFourthGearModelFaultsUnlessAFreedSlotGaveItsPlaceBack
         }
         ASSERT_FALSE(f.Objects.HasFault()) << Fault(f.Objects);
         EXPECT_EQ(f.Objects.PartyGearPlaces[1], 1);
-        ASSERT_TRUE(f.Objects.Slots[1].has_value());
+        ASSERT_TRUE(f.Objects.Slots[1].IsInUse());
         EXPECT_EQ(f.Objects.Slots[1]->Placement, (FModelPlacement{384, 0, 0, 449}));
         EXPECT_EQ(f.Objects.TakePendingSignal(), 1);
     }
@@ -420,7 +421,7 @@ TEST(GearModelSlotsTests, TheSpecialModelIsMadeInSlot11FromItsFilesForSequence2O
             f.Objects.RequestHostRecordAt(1, 77);
         f.Objects.MakeSpecialModel(c.Sequence, 0x0F);
         EXPECT_EQ(Fault(f.Objects), c.Fault);
-        EXPECT_EQ(f.Objects.Slots[SpecialModelSlot].has_value(), c.Made);
+        EXPECT_EQ(f.Objects.Slots[SpecialModelSlot].IsInUse(), c.Made);
         EXPECT_EQ(f.Objects.SpecialModelFiles.has_value(), c.Read && !c.Made);
         if (c.Made)
         {
@@ -627,11 +628,11 @@ TEST(GearModelSlotsTests, ReleasingAllLetsGoTheCombatantSlotsExtensionsOnly)
     for (const std::size_t slot :
          {std::size_t{0}, std::size_t{7}, std::size_t{10}, std::size_t{11}, std::size_t{20}})
     {
-        f.Objects.Slots[slot].emplace();
+        f.Objects.Slots[slot].Make();
         f.Objects.Slots[slot]->Extension = extension;
         f.Objects.Slots[slot]->ExtensionRead = 1;
     }
-    f.Objects.Slots[4].emplace();
+    f.Objects.Slots[4].Make();
     f.Objects.ReleaseAllSlotModels();
     for (const std::size_t slot : {std::size_t{0}, std::size_t{7}, std::size_t{10}})
     {

@@ -521,7 +521,7 @@ TEST(ObjectModels, CloneObjectMovesABoneSubtreeIntoTheFirstFreeCloneSlot)
             source.Skeleton[4].ScaleTrack = 5;
         if (c.AllTaken)
             for (std::int32_t s = FirstCloneSlot; s <= LastCloneSlot; ++s)
-                f.Objects.Slots[static_cast<std::size_t>(s)].emplace();
+                f.Objects.Slots[static_cast<std::size_t>(s)].Make();
 
         f.Objects.CloneObject(c.Source, c.Bone, 255);
 
