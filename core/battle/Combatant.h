@@ -170,9 +170,6 @@ struct FCombatant
     const std::uint16_t* UsageCounter(std::uint32_t k) const noexcept;
     std::uint8_t& GearNumber() noexcept { return Char160; }
     std::uint8_t GearNumber() const noexcept { return Char160; }
-    // The variant of the gear piloted (the battle objects read the gear's model files with it); the rules
-    // count it as a usage step.
-    std::uint8_t GearVariant() const noexcept { return Char161; }
     std::uint8_t& UsageStepA() noexcept { return Char161; }
     std::uint8_t UsageStepA() const noexcept { return Char161; }
     std::uint8_t& GearAmmoPrimary() noexcept { return Gear4; }

@@ -29,10 +29,11 @@ bool IsPartySlot(std::int32_t slot) noexcept
     return slot >= 0 && slot < static_cast<std::int32_t>(PartySlotCount);
 }
 
-// The variant of party member N's gear: the byte after its gear number in its combatant record.
+// The variant of party member N's gear: the byte after its gear number in its combatant record (which the
+// rules count as a usage step).
 std::int32_t MemberGearVariant(const FBattleRulesState& rules, std::int32_t slot) noexcept
 {
-    return rules.Combatants[static_cast<std::size_t>(slot)].GearVariant();
+    return rules.Combatants[static_cast<std::size_t>(slot)].UsageStepA();
 }
 
 // The bytes from start to end of a file, both clipped to it.
