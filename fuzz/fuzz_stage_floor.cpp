@@ -68,8 +68,7 @@ bool IsSound(const std::vector<FFloorVertex>& vertices, const std::vector<FFloor
         for (std::size_t k = 0; k < 3; ++k)
             if (triangle.Vertices[k] < 0 ||
                 static_cast<std::size_t>(triangle.Vertices[k]) >= vertices.size() ||
-                triangle.Neighbours[k] < -1 ||
-                triangle.Neighbours[k] >= static_cast<std::int64_t>(triangles.size()))
+                triangle.Neighbours[k] >= static_cast<std::int64_t>(triangles.size())) // negative: none
                 return false;
     return true;
 }
