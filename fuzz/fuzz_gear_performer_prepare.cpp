@@ -5,7 +5,7 @@
 // of any request; frames, Clear and new map entries between them. After every operation the sets hold
 // what they count (at most eight models each, no fault kept), at most 24 texture places are in use, every
 // ready entry has a pose set and a slot model of its set; a field gear that answers true is drawn this
-// frame at a finite, non-negative scale.
+// frame, at a finite, non-negative scale unless a world-map request of its key drew it first.
 //
 // Input layout: fuzz/GearPerformerInput.h.
 
@@ -25,6 +25,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <set>
 
 using namespace Varnoth;
 
@@ -182,6 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<FKnownGearSprite> rows = RowsOf(input.Section, in.Byte());
     const Test::FOpenedGameDisc& disc = Test::GearPerformerDisc();
     FGearPerformers performers(&disc.Disc, &disc.Index, rows);
+    // The keys a world-map request drew since the last frame began: field actors share the key space.
+    std::set<std::int32_t> worldMapDrawn;
 
     for (int op = 0; op < MaxOperations && !in.Empty(); ++op)
     {
@@ -189,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
         case GearPerformerPrepareOperation::Frame:
             performers.BeginFrame();
+            worldMapDrawn.clear();
             break;
         case GearPerformerPrepareOperation::Field:
         {
@@ -203,8 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {
                 const FGearPerformerEntry* entry = performers.FindEntry(actor);
                 FuzzCheck(entry != nullptr && entry->DrawnThisFrame != 0 && entry->NotReady == 0);
-                FuzzCheck(std::isfinite(entry->Scale) && entry->Scale >= 0.0f);
-                FuzzCheck(std::isfinite(entry->HeightOffset));
+                // An entry a world-map request drew first this frame keeps that request's scale.
+                if (!worldMapDrawn.contains(actor))
+                {
+                    FuzzCheck(std::isfinite(entry->Scale) && entry->Scale >= 0.0f);
+                    FuzzCheck(std::isfinite(entry->HeightOffset));
+                }
             }
             break;
         }
@@ -224,11 +232,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             request.Displacement = {std::bit_cast<float>(in.Long()), std::bit_cast<float>(in.Long())};
             ReadSprite(in, world);
             if (PrepareGearPerformer(performers, key, world.Sprite, request, world.Table, world.Vram))
+            {
                 FuzzCheck(performers.FindEntry(key)->DrawnThisFrame != 0);
+                worldMapDrawn.insert(key);
+            }
             break;
         }
         case GearPerformerPrepareOperation::Clear:
             performers.Clear();
+            worldMapDrawn.clear();
             FuzzCheck(performers.Entries.empty() && performers.TexturePlacesUsed == 0);
             break;
         case GearPerformerPrepareOperation::NewEntry:
