@@ -132,11 +132,12 @@ void FBattleObjects::SetUpStage(const FBattleStageGraphics& stage)
 {
     Stage = &stage;
     const FBattleStageRecord& record = stage.Record;
-    StagePulse.Remainder = 0;
-    StagePulse.Phases = {};
-    StagePulse.AfterFlag0 = 0;
-    StagePulse.AfterFlag1 = 0;
-    StagePulse.Flag = 1;
+    StagePulse.StepPhase = 0;
+    StagePulse.LightAngle = 0;
+    StagePulse.GlowAngle = 0;
+    StagePulse.PerformSignalledFlag = 0;
+    StagePulse.SpareFlag = 0;
+    StagePulse.StageReady = 1;
 
     const std::int16_t tracks = record.GetTrackPoolSize();
     if (tracks > 0)
@@ -250,13 +251,5 @@ void FBattleObject::Reset()
     Cloths = std::move(cloths);
     ClutAnimations = std::move(animations);
 }
-
-// --- Sequences: the battle sequence interpreter fills these in ---------------------------------------------
-
-void FBattleObjects::StartSequence(std::int32_t, std::int32_t, std::int32_t) {}
-
-void FBattleObjects::PerformSequence(std::int32_t, std::uint16_t, std::int32_t) {}
-
-void FBattleObjects::PlaceOnFloor(FBattleObject&) {}
 
 } // namespace Varnoth

@@ -27,6 +27,8 @@
 #include "core/gear/ModelTrack.h"
 #include "core/gear/NamedModule.h"
 #include "core/gear/SceneModels.h"
+#include "core/gear/SequenceReads.h"
+#include "core/gear/SequenceStep.h"
 #include "core/gear/Skeleton.h"
 #include "core/graphics/FixedTransform.h"
 #include "core/graphics/SpriteEngine.h"
@@ -38,6 +40,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Varnoth
@@ -45,6 +48,7 @@ namespace Varnoth
 
 class FBattleCamera;
 class FBattleRulesState;
+struct FCombatant;
 class FIso9660;
 class FDiscFileIndex;
 class FStageFloor;
@@ -71,6 +75,15 @@ inline constexpr std::uint32_t ReuseMotion = 4;    // the scene loader's meaning
 inline constexpr std::uint32_t Unscaled = 64;      // unplaced, no motion state reset, no sequence
 inline constexpr std::uint32_t NotOwner = 128;
 } // namespace MakeFlag
+
+// A console byte the objects read from the rules: its value and whether the rules keep it.
+struct FKeptByte
+{
+    std::uint8_t Value = 0;
+    bool Kept = false;
+
+    friend constexpr bool operator==(const FKeptByte&, const FKeptByte&) = default;
+};
 
 // --- Records the drawing and the trails use (their operations come with the object drawing) ----------
 
@@ -118,8 +131,9 @@ struct FPointLight
     FShortVector World;
     std::int16_t Strength = 0; // 0 off
     FShortVector Offset;
-    std::int16_t Object = -1; // outside 0-31 or absent: follows nothing
-    std::int16_t Bone = 0;    // counted without the root
+    std::int16_t Object = -1;             // outside 0-31 or absent: follows nothing
+    std::int16_t Bone = 0;                // counted without the root
+    std::array<std::uint8_t, 3> Colour{}; // red, green, blue: a key event's values times 16, as bytes
 
     friend bool operator==(const FPointLight&, const FPointLight&) = default;
 };
@@ -210,7 +224,11 @@ struct FExtensionRecord
     std::uint32_t ImageEnd() const noexcept { return Extension.SoundOffsets[5]; }
 };
 
-// The objects' sequence state of one object (the battle sequence interpreter's fields).
+// The objects' sequence state of one object (the battle sequence interpreter's fields). OwnNumber is the
+// object's own slot, OwnerNumber the slot a clone was made from. The held starts (HeldCount, HeldOwners,
+// HeldSequences) are the starts that wait while the object is busy; PendingSignal marks a sequence begun by
+// a signalled perform; StanceRecord is the object's state byte (bit 7 mirrored); StartedMask is the target
+// mask the running sequence was started with. The record's Animated byte is the object's active flag.
 struct FObjectSequenceState
 {
     std::uint8_t OwnNumber = 0;
@@ -240,8 +258,7 @@ struct FObjectSequenceState
     std::uint8_t PendingSignal = 0;
     std::uint8_t StanceRecord = 0; // bit 7 repeat
     std::uint8_t ScaledBones = 0;
-    std::uint8_t Visible = 0;
-    std::uint8_t FloorFree = 0;
+    std::uint8_t FloorFree = 0; // the floor height is kept but the root not moved onto it
     std::uint8_t Skip = 0;
     std::uint8_t Acting = 0;
     std::int16_t StoredTargetMask = 0;
@@ -367,18 +384,21 @@ struct FObjectCameraState
     std::int16_t FloorKey = -1;
 };
 
-// The stage's pulse, stepped by the objects' frame step.
+// The objects' frame state: the step phase, the pulsing light and glow with the ambient they give the
+// objects, the stage-ready flag, the last perform request and one further value.
 struct FStagePulse
 {
-    std::int32_t Remainder = 0;
-    std::array<std::int16_t, 2> Phases{};
-    std::array<std::int16_t, 2> Derived{};
-    std::array<std::uint8_t, 3> Colour{};
-    std::uint8_t Flag = 1;
-    std::uint8_t AfterFlag0 = 0;
-    std::uint8_t AfterFlag1 = 0;
-    std::uint16_t Performer = 0;
-    std::uint16_t TargetMask = 0;
+    std::int32_t StepPhase = 0;                   // ticks not yet stepped (objects step once per two ticks)
+    std::int16_t LightAngle = 0;                  // 4,096 a turn
+    std::int16_t GlowAngle = 0;                   // 4,096 a turn
+    std::int16_t LightWave = 0;                   // (cos(light angle) + 4096) / 800 + 4
+    std::int16_t Glow = 0;                        // (cos(glow angle) + 4096) / 32
+    std::array<std::uint8_t, 3> ObjectsAmbient{}; // the stage's ambient colour brightened by the glow
+    std::uint8_t StageReady = 1;                  // the stage's objects are stepped for drawing
+    std::uint8_t PerformSignalledFlag = 0;
+    std::uint8_t SpareFlag = 0; // cleared with the signalled flag by the stage set-up
+    std::uint16_t PerformingObject = 0;
+    std::uint16_t PerformValue = 0; // the perform's target mask (bit n: combatant slot n)
     std::int32_t Value = 2;
 };
 
@@ -481,8 +501,6 @@ class FBattleObjects final : public FNamedModule
     void ReadExtensionImages(FBattleObject& object);
     void ReleaseSlotModel(FBattleObject& object);
     void ReleaseAllSlotModels();
-    // The objects' gear-models-ready byte, cleared by the call.
-    std::uint8_t TakePendingSignal() noexcept;
 
     // --- Palette animation ---------------------------------------------------------------------------------
     void StartClutAnimation(FClutAnimation& animation, const FClutAnimationDesc& desc);
@@ -495,12 +513,140 @@ class FBattleObjects final : public FNamedModule
                         const FClutAnimation& rectangle, const std::array<std::int16_t, 3>& values);
     void FeedLinkedClutAnimation(FBattleObject& object, const FClutAnimation& source, FClutAnimation& target);
 
-    // --- Sequences (the battle sequence interpreter; until it is built these do nothing)
-    // ----------------------
+    // --- Sequences (ObjectSequences.cpp) --------------------------------------------------------------
+    // The runs in progress (a start runs the new sequence inside the handler that made it) and the steps
+    // they have taken together.
+    std::int32_t SequenceDepth = 0;
+    std::int32_t SequenceSteps = 0;
+    // The handler table the runs use; none: the process-wide one (tests and tools may lend another).
+    const TSequenceHandlerTable<118>* SequenceTable = nullptr;
+
+    // Starts sequence s of b's tables on object a (0-79 from b's motion pack, 80 and up from its
+    // extension's), or holds the start while a is busy.
     void StartSequence(std::int32_t object, std::int32_t owner, std::int32_t sequence);
+    // The show's perform requests: the performing object and its target mask are kept, then the object
+    // starts sequence s of its own tables. The signalled form also tells the host and forgets the first
+    // target's pending signal in performance record 0.
     void PerformSequence(std::int32_t slot, std::uint16_t mask, std::int32_t sequence);
+    void PerformSignalledSequence(std::int32_t slot, std::uint16_t mask, std::int32_t sequence);
+    // A target's reaction from its own tables (the perform request put back afterwards), or from the
+    // owner's tables (the request left as the reaction's).
+    void StartReaction(std::int32_t slot, std::uint16_t value, std::int32_t sequence);
+    void StartReactionFor(std::int32_t owner, std::int32_t slot, std::uint16_t value, std::int32_t sequence);
+    // Sequence 5 on party objects 0 to 2 but one.
+    void StartPartyIdle(std::int32_t except);
+    // Ends holding on the step's object and starts what it held (a count past 5 counts as 5); the step
+    // aborts when anything was held.
+    void ReleaseHeldSequenceStarts(FSequenceStep& step, FBattleObject& record, std::uint8_t count);
+    // One run of an object's sequence: its motion (motion steps + 1 times), the resume cursor, the follow
+    // step and the byte-code until a handler yields.
+    void RunSequence(std::int32_t object, std::int32_t eventBits, std::int32_t frames,
+                     std::int32_t motionSteps);
+    // Object a goes inactive, b active, and the two slots change places whole.
+    void SwapPlaces(std::int32_t a, std::int32_t b);
+    // The record of slot n in use; none when free; past 31 none with the fault.
+    FBattleObject* GetSlot(std::int32_t slot);
+    // The slot whose record this is; else the record's own number.
+    std::int32_t SlotOfRecord(const FBattleObject& record) const noexcept;
+    // The object's state byte, for a slot in use below 32.
+    void SetObjectByte(std::int32_t slot, std::uint8_t value) noexcept;
+    // The objects' gear-models-ready byte, cleared by the call (the show's performance step asks for it).
+    std::uint8_t TakePendingSignal() noexcept;
+
+    // --- The rules as the byte-code reads them (ObjectRulesReads.cpp) --------------------------------------
+    // The combatant of slot n, or none with "the objects read <what> of slot n, past the combatants".
+    const FCombatant* CombatantOf(std::int32_t slot, std::string_view what);
+    // Byte k of the owner's combatant record counted from console byte 257 (and on into the next slots'
+    // records); not kept with the fault.
+    FKeptByte ReadGearEffectByte(std::int32_t owner, std::int32_t k);
+    // Slot n's place (x, 0, z for slots 0-10; the bytes behind the slot records for 11 and up).
+    std::optional<FShortVector> ReadSlotPlace(std::int32_t slot);
+    // The result kind of slot n in the performance record the host is playing.
+    std::optional<std::uint8_t> ReadRecordResult(std::int32_t slot);
+    // Whether slot n's result is one the mask leaves in (every result for a mask of 0).
+    bool TargetMatches(std::int32_t slot, std::uint32_t mask);
+    // Slot n's position cell, and the count of that cell's group.
+    std::optional<std::uint8_t> ReadSlotGroup(std::int32_t slot);
+    std::optional<std::uint8_t> ReadGroupCount(std::int32_t slot);
+    // The kind of the first record from n on that is in use (255 read as -2).
+    std::optional<std::int32_t> FindRecordKind(std::int32_t first);
+    // The object a byte-code object code names for the record, and its bit.
+    std::int32_t ResolveObjectCode(const FBattleObject& record, std::uint8_t code,
+                                   std::uint32_t& bit) const noexcept;
+    // The base of sound set 0-3 of the record's object (shifted 16 bits up for sets 1 and 2); 3 past set 3.
+    std::optional<std::int32_t> SoundSetBase(FBattleObject& record, std::int32_t set);
+    // Animation a of the object (255 its stance from the combatant, 254 its state byte, 64 and up its
+    // extension's), with whether it plays mirrored; an absent record when there is none.
+    FModelRecord FindObjectAnimation(FBattleObject& record, std::int32_t animation, bool& mirrored);
+
+    // --- Key events (KeyEvents.cpp)
+    // -------------------------------------------------------------------------- The events of the current
+    // frame of object n's track, then the frame advances (and loops).
+    void RunKeyEvents(std::int32_t object);
+
+    // --- Placement and the frame step (ObjectPlacement.cpp)
+    // ------------------------------------------------- The frame's step: the steps the ticks give, light and
+    // glow, pushing, every object's step, riders.
+    void StepFrame(std::int32_t extraTicks, std::int32_t cameraValue);
+    // One object's floor, skeleton, tracks and key events (while active) and its sequence run.
+    void StepSlot(std::int32_t object, std::int32_t steps, std::int32_t motionCount);
+    // The floor under the object: kept in its floor height and, unless floor-free, its root's y.
     void PlaceOnFloor(FBattleObject& object);
+    // Moves object n out of the circle of `distance` around (x, z).
+    void PushOut(std::int32_t object, std::int32_t x, std::int32_t z, std::int32_t distance);
+    // A rider follows its host's bone (or stops riding when the host is gone).
+    void PlaceRider(FBattleObject& rider);
+    // The object's target point follows what its follow mode names.
+    void FollowTarget(FBattleObject& object);
+    // The object's extent along x (header flags bit 3) or z, in its scale; 0 for a free slot.
+    std::int32_t ObjectExtent(std::int32_t slot) const noexcept;
+    // Bone 0's position; false past 31 or for a free slot.
+    bool GetSlotPosition(std::int32_t slot, FLongVector& out) const noexcept;
+    // The scene's palette animation over the rectangle (x, y, width, rows), fed by the stage's animations.
+    void StartSceneClutAnimation(const std::array<std::int16_t, 4>& record);
+    void StopSceneClutAnimation(std::int32_t value);
+    void StepStageClutAnimations(std::int32_t frames);
 };
+
+// The lowest of bits 0-12 set in a target mask; 13 when none.
+constexpr std::int32_t LowestTargetOf(std::uint32_t mask) noexcept
+{
+    for (std::int32_t n = 0; n < 13; ++n)
+        if ((mask & (1u << n)) != 0)
+            return n;
+    return 13;
+}
+
+// Operand word n (1 the first) of the step's instruction, 0 with the module's fault past the pack; and the
+// position that operand word n gives as a jump from the instruction.
+std::uint16_t ReadSequenceOperand(FNamedModule& module, const FSequenceStep& step, std::uint32_t n);
+FSequenceReader ReadSequenceTarget(FNamedModule& module, const FSequenceStep& step, std::uint32_t n);
+
+// The battle sequence interpreter's handler table: 118 slots, opcodes 0 to 117, built once per process
+// (safe against concurrent first use) by its four families; an empty slot parks the run on its word.
+inline constexpr std::size_t BattleSequenceOpcodeSlots = 118;
+using FBattleSequenceTable = TSequenceHandlerTable<BattleSequenceOpcodeSlots>;
+// Sequences a motion pack's table holds; 80 and up name the extension's.
+inline constexpr std::int32_t ExtensionSequenceBase = 80;
+// The steps one run (with the runs started inside it) may take before it must have yielded, and the runs
+// that may be started inside runs at once.
+inline constexpr std::int32_t BattleSequenceStepLimit = 0x10000;
+inline constexpr std::int32_t BattleSequenceNestingLimit = 64;
+void AddBattleFlowOps(FBattleSequenceTable& table);      // BattleFlowOps.cpp: waits, branches, starts
+void AddBattleMotionOps(FBattleSequenceTable& table);    // BattleMotionOps.cpp: turns, velocities, distances
+void AddBattleAnimationOps(FBattleSequenceTable& table); // BattleAnimationOps.cpp: bone tracks, records
+void AddBattleStageOps(FBattleSequenceTable& table);     // BattleStageOps.cpp: the show, camera, stage
+// Every slot cleared, then the families in the order flow, motion, animation, stage.
+void BuildBattleSequenceTable(FBattleSequenceTable& table);
+const FBattleSequenceTable& GetBattleSequenceTable();
+
+// Console byte c (0-367) of a combatant's 368-byte record, from the field filled from that source byte.
+FKeptByte ReadCombatantRecordByte(const FCombatant& combatant, std::int32_t c) noexcept;
+// Byte `index` of the console's run of the 11 slot records (28 bytes each) and the 32 performance records
+// behind them (72 bytes each); not kept from 2,612 on.
+FKeptByte ReadConsoleRulesByte(const FBattleRulesState& rules, std::int64_t index) noexcept;
+// The rules' message block mask, widened.
+std::uint32_t ReadMessageBlockMask(const FBattleRulesState& rules) noexcept;
 
 // The 16-bit effect set id at the motion pack's sound start + 20, when its bytes reach sound start + 22.
 std::optional<std::uint16_t> ReadOptionalTrailerWord(const FGearMotionPack& motion) noexcept;

@@ -7,7 +7,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
-#include "core/battledraw/SequenceCursor.h"
+#include "core/gear/ModelTrack.h"
 #include "core/gear/BattleModel.h"
 #include "core/gear/SceneModels.h"
 #include "core/graphics/FixedTransform.h"
@@ -33,7 +33,7 @@ struct FLaunchRecord
     FShortVector Position;
     std::uint16_t Direction = 0; // 4,096 a turn
     std::uint16_t Speed = 0;
-    FSequenceCursor Cursor; // the event's own
+    FSequenceReader Cursor; // the event's own
     std::uint8_t Object = 0;
     std::uint8_t Bone = 0;
     std::uint8_t SecondFlag = 0;

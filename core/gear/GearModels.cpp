@@ -333,21 +333,8 @@ void FGearModels::FollowHostBone(FGearModelSlot& slot)
         Fail(JoinText("a gear is attached to bone ", bone, ", which its host does not have"));
         return;
     }
-    const FBone& hostRoot = host->Skeleton[0];
-    const FBone& hostBone = host->Skeleton[static_cast<std::size_t>(bone)];
-    FBone& root = slot.Skeleton[0];
-    if (slot.AttachKind != 0)
-    {
-        const FFixedTransform h = bone == 0 ? hostRoot.World : MultiplyMatrix(hostRoot.World, hostBone.World);
-        const FFixedTransform turned = MultiplyMatrix(h, root.Local);
-        root.Local = turned;
-        root.World = turned;
-    }
-    const FFixedTransform carrier =
-        bone == 0 ? hostRoot.Local : ComposeTransforms(hostRoot.Local, hostBone.World);
-    const FLongVector place = RotateTranslate(carrier, slot.AttachOffset);
-    root.Local.Translation = place;
-    root.Translation = place;
+    CarryOnHostBone(slot.Skeleton[0], host->Skeleton, static_cast<std::size_t>(bone), slot.AttachKind != 0,
+                    slot.AttachOffset);
 }
 
 std::optional<std::string> FGearModels::PlayAnimation(std::int32_t slot, std::int16_t mask,

@@ -40,19 +40,6 @@ FSequenceReader ChooseResume(FGearModels& module, FGearModelSlot& slot, std::int
     return slot.Main;
 }
 
-// Counts a run among the runs in progress for as long as it lasts.
-class FScriptDepthScope
-{
-  public:
-    explicit FScriptDepthScope(std::int32_t& depth) noexcept : Depth(depth) { ++Depth; }
-    ~FScriptDepthScope() { --Depth; }
-    FScriptDepthScope(const FScriptDepthScope&) = delete;
-    FScriptDepthScope& operator=(const FScriptDepthScope&) = delete;
-
-  private:
-    std::int32_t& Depth;
-};
-
 } // namespace
 
 void FGearModels::RunScript(std::int32_t slot, std::int32_t eventBits, std::int32_t frames)
@@ -75,7 +62,7 @@ void FGearModels::RunScript(std::int32_t slot, std::int32_t eventBits, std::int3
     // The runs started inside a run share its steps, so that scripts that start each other in loops end too.
     if (ScriptDepth == 0)
         ScriptSteps = 0;
-    const FScriptDepthScope depth(ScriptDepth);
+    const FSequenceDepthScope depth(ScriptDepth);
 
     FSequenceStep step;
     step.HomeObject = slot;
@@ -135,7 +122,7 @@ void FGearModels::StartScript(std::int32_t slot, std::int32_t owner, std::int32_
     {
         if (record->HeldCount < 5)
             ++record->HeldCount;
-        const std::uint32_t entry = GearScript::HeldEntries(record->HeldCount) - 1;
+        const std::uint32_t entry = HeldEntries(record->HeldCount) - 1;
         record->HeldOwners[entry] = static_cast<std::uint8_t>(owner);
         record->HeldScripts[entry] = static_cast<std::uint8_t>(script);
         return;
@@ -160,7 +147,7 @@ void FGearModels::StartScript(std::int32_t slot, std::int32_t owner, std::int32_
 void FGearModels::ReleaseHeldScriptStarts(FSequenceStep& step, FGearModelSlot& record, std::uint8_t count)
 {
     record.HeldCount = 0;
-    const std::uint32_t entries = GearScript::HeldEntries(count);
+    const std::uint32_t entries = HeldEntries(count);
     if (entries == 0)
         return;
     for (std::uint32_t entry = 0; entry < entries && !HasFault(); ++entry)
@@ -179,29 +166,8 @@ void FGearModels::ReleaseHeldScriptStarts(FSequenceStep& step, FGearModelSlot& r
 
 void StepGearModelMotion(FGearModelSlot& record, std::int32_t frames)
 {
-    if (record.Skeleton.empty())
-        return;
-    FBone& root = record.Skeleton[0];
-    const auto grow = [](FShortVector& v, const FShortVector& by) {
-        v = {Add16(v.X, by.X), Add16(v.Y, by.Y), Add16(v.Z, by.Z)};
-    };
-    for (std::int32_t frame = 0; frame < frames; ++frame)
-    {
-        grow(record.RotationVelocity, record.RotationAcceleration);
-        grow(record.MoveVelocity, record.MoveAcceleration);
-        const FShortVector& turn = record.RotationVelocity;
-        grow(root.Angles, {static_cast<std::int16_t>(turn.X >> 3), static_cast<std::int16_t>(turn.Y >> 3),
-                           static_cast<std::int16_t>(turn.Z >> 3)});
-        const FShortVector& move = record.MoveVelocity;
-        const FShortVector local{Wrap16((root.Scale.X * move.X) >> 12), Wrap16((root.Scale.Y * move.Y) >> 12),
-                                 Wrap16((root.Scale.Z * move.Z) >> 12)};
-        const FLongVector turned = ApplyMatrix(root.World, local);
-        const auto scaled = [&record](std::int32_t v)
-        { return ShiftRightArithmetic(Mul32(v, record.ModelScale), 12); };
-        root.Translation = {Add32(root.Translation.X, scaled(turned.X)),
-                            Add32(root.Translation.Y, scaled(turned.Y)),
-                            Add32(root.Translation.Z, scaled(turned.Z))};
-    }
+    StepRootMotion(record, record.RotationVelocity, record.RotationAcceleration, record.MoveVelocity,
+                   record.MoveAcceleration, frames);
 }
 
 } // namespace Varnoth

@@ -51,13 +51,6 @@ inline void StopKeyEvents(FGearModelSlot& slot) noexcept
     slot.Timeline.Frame = -1;
 }
 
-// The entries a held count holds: 2-5 hold 1-4. Counts past 5 (which opcode 91 can store) count as 5, so
-// that the four entries are never read or written past their end.
-constexpr std::uint32_t HeldEntries(std::uint8_t count) noexcept
-{
-    return count < 2 ? 0u : (count > 5 ? 5u : std::uint32_t{count}) - 1;
-}
-
 // (root scale z x model scale >> 12) x value >> 12: a length in the model's scale.
 std::int32_t ScaledLength(const FGearModelSlot& slot, std::int32_t value) noexcept;
 

@@ -8,6 +8,35 @@
 namespace Varnoth
 {
 
+void StepRootMotion(FSequencedModel& model, FShortVector& rotationVelocity,
+                    const FShortVector& rotationAcceleration, FShortVector& moveVelocity,
+                    const FShortVector& moveAcceleration, std::int32_t steps) noexcept
+{
+    if (model.Skeleton.empty())
+        return;
+    FBone& root = model.Skeleton[0];
+    const auto grow = [](FShortVector& v, const FShortVector& by) {
+        v = {Add16(v.X, by.X), Add16(v.Y, by.Y), Add16(v.Z, by.Z)};
+    };
+    for (std::int32_t step = 0; step < steps; ++step)
+    {
+        grow(rotationVelocity, rotationAcceleration);
+        grow(moveVelocity, moveAcceleration);
+        const FShortVector& turn = rotationVelocity;
+        grow(root.Angles, {static_cast<std::int16_t>(turn.X >> 3), static_cast<std::int16_t>(turn.Y >> 3),
+                           static_cast<std::int16_t>(turn.Z >> 3)});
+        const FShortVector& move = moveVelocity;
+        const FShortVector local{Wrap16((root.Scale.X * move.X) >> 12), Wrap16((root.Scale.Y * move.Y) >> 12),
+                                 Wrap16((root.Scale.Z * move.Z) >> 12)};
+        const FLongVector turned = ApplyMatrix(root.World, local);
+        const auto scaled = [&model](std::int32_t v)
+        { return ShiftRightArithmetic(Mul32(v, model.ModelScale), 12); };
+        root.Translation = {Add32(root.Translation.X, scaled(turned.X)),
+                            Add32(root.Translation.Y, scaled(turned.Y)),
+                            Add32(root.Translation.Z, scaled(turned.Z))};
+    }
+}
+
 std::uint16_t SequenceOperand(FNamedModule& module, const FSequenceReader& operands, std::uint32_t word)
 {
     return ReadSequenceU16(module, OffsetReader(operands, static_cast<std::int32_t>(2 * (word - 1))));

@@ -13,6 +13,7 @@
 //   never passes it.
 
 #include "core/gear/SequenceStep.h"
+#include "core/graphics/FixedTransform.h"
 
 #include <cstdint>
 
@@ -53,6 +54,35 @@ inline FSequenceReader JumpTarget(const FSequenceStep& step, std::uint16_t offse
 {
     return OffsetReader(step.Instruction, static_cast<std::int16_t>(offset));
 }
+
+// The entries a held-start count holds: 2-5 hold 1-4. Counts past 5 (which a store opcode can leave) count
+// as 5, so that the four entries are never read or written past their end.
+constexpr std::uint32_t HeldEntries(std::uint8_t count) noexcept
+{
+    return count < 2 ? 0u : (count > 5 ? 5u : std::uint32_t{count}) - 1;
+}
+
+// Counts a run among the runs in progress for as long as it lasts (a start runs the new sequence inside
+// the handler that made it, so runs nest).
+class FSequenceDepthScope
+{
+  public:
+    explicit FSequenceDepthScope(std::int32_t& depth) noexcept : Depth(depth) { ++Depth; }
+    ~FSequenceDepthScope() { --Depth; }
+    FSequenceDepthScope(const FSequenceDepthScope&) = delete;
+    FSequenceDepthScope& operator=(const FSequenceDepthScope&) = delete;
+
+  private:
+    std::int32_t& Depth;
+};
+
+// A model's root motion, `steps` times: the velocities grow by their accelerations; the root turns by the
+// rotation velocity >> 3; the movement velocity, scaled per axis by the root's scale, is turned by the
+// root's matrix and added to its translation in the model's scale (all in the console's wrapping
+// arithmetic).
+void StepRootMotion(FSequencedModel& model, FShortVector& rotationVelocity,
+                    const FShortVector& rotationAcceleration, FShortVector& moveVelocity,
+                    const FShortVector& moveAcceleration, std::int32_t steps) noexcept;
 
 // The handlers both tables hold, at the same opcode numbers.
 namespace SequenceOps

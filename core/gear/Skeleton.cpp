@@ -186,4 +186,23 @@ bool ComposeScaledSkeletonMatrices(FSkeleton& skeleton, std::int16_t modelScale)
     return true;
 }
 
+void CarryOnHostBone(FBone& root, const FSkeleton& host, std::size_t bone, bool takeRotation,
+                     const FShortVector& offset) noexcept
+{
+    const FBone& hostRoot = host[0];
+    const FBone& hostBone = host[bone];
+    if (takeRotation)
+    {
+        const FFixedTransform h = bone == 0 ? hostRoot.World : MultiplyMatrix(hostRoot.World, hostBone.World);
+        const FFixedTransform turned = MultiplyMatrix(h, root.Local);
+        root.Local = turned;
+        root.World = turned;
+    }
+    const FFixedTransform carrier =
+        bone == 0 ? hostRoot.Local : ComposeTransforms(hostRoot.Local, hostBone.World);
+    const FLongVector place = RotateTranslate(carrier, offset);
+    root.Local.Translation = place;
+    root.Translation = place;
+}
+
 } // namespace Varnoth

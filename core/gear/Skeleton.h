@@ -82,4 +82,10 @@ void ComposeSkeletonMatrices(FSkeleton& skeleton, std::int16_t modelScale) noexc
 // zero component.
 [[nodiscard]] bool ComposeScaledSkeletonMatrices(FSkeleton& skeleton, std::int16_t modelScale) noexcept;
 
+// A rider's root carried by bone `bone` (inside `host`) of its host: with `takeRotation` both of the root's
+// matrices are turned by the host's root rotation (and the bone's, for a bone other than 0); the root's
+// translation (local and its own) becomes the offset carried by the host's root composed with the bone.
+void CarryOnHostBone(FBone& root, const FSkeleton& host, std::size_t bone, bool takeRotation,
+                     const FShortVector& offset) noexcept;
+
 } // namespace Varnoth

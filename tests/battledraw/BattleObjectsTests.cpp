@@ -104,9 +104,10 @@ TEST(BattleObjectsTests, ConstructionLeavesEveryMemberAtItsDefault)
     EXPECT_EQ(objects.GearByte, 1);
 
     const FStagePulse& pulse = objects.StagePulse;
-    EXPECT_EQ(pulse.Remainder, 0);
-    EXPECT_EQ(pulse.Phases, (std::array<std::int16_t, 2>{}));
-    EXPECT_EQ(pulse.Flag, 1);
+    EXPECT_EQ(pulse.StepPhase, 0);
+    EXPECT_EQ(pulse.LightAngle, 0);
+    EXPECT_EQ(pulse.GlowAngle, 0);
+    EXPECT_EQ(pulse.StageReady, 1);
     EXPECT_EQ(pulse.Value, 2);
     EXPECT_EQ(objects.SceneClutAnimation.Active, 0);
     EXPECT_EQ(objects.SceneClutAnimation.Link, -1);
@@ -228,7 +229,7 @@ TEST(BattleObjectsTests, SetUpStageForgetsTheSlotsWithoutReleasingTheirRecords)
     f.Objects.TrailWord = 9;
     f.Objects.PointLights[0].Strength = 5;
     f.Objects.PointLights[1].Strength = 6;
-    f.Objects.StagePulse = {7, {1, 2}, {3, 4}, {5, 6, 7}, 0, 8, 9, 10, 11, 12};
+    f.Objects.StagePulse = {7, 1, 2, 3, 4, {5, 6, 7}, 0, 8, 9, 10, 11, 12};
 
     FBattleStageGraphics stage = f.Stage;
     PutWord(stage, TrackCountField, 16);
@@ -246,13 +247,15 @@ TEST(BattleObjectsTests, SetUpStageForgetsTheSlotsWithoutReleasingTheirRecords)
     EXPECT_EQ(f.Objects.PointLights[1].Strength, 0);
 
     const FStagePulse& pulse = f.Objects.StagePulse;
-    EXPECT_EQ(pulse.Remainder, 0);
-    EXPECT_EQ(pulse.Phases, (std::array<std::int16_t, 2>{}));
-    EXPECT_EQ(pulse.Derived, (std::array<std::int16_t, 2>{3, 4}));
-    EXPECT_EQ(pulse.Flag, 1);
-    EXPECT_EQ(pulse.AfterFlag0, 0);
-    EXPECT_EQ(pulse.AfterFlag1, 0);
-    EXPECT_EQ(pulse.Performer, 10);
+    EXPECT_EQ(pulse.StepPhase, 0);
+    EXPECT_EQ(pulse.LightAngle, 0);
+    EXPECT_EQ(pulse.GlowAngle, 0);
+    EXPECT_EQ(pulse.LightWave, 3);
+    EXPECT_EQ(pulse.Glow, 4);
+    EXPECT_EQ(pulse.StageReady, 1);
+    EXPECT_EQ(pulse.PerformSignalledFlag, 0);
+    EXPECT_EQ(pulse.SpareFlag, 0);
+    EXPECT_EQ(pulse.PerformingObject, 10);
 }
 
 TEST(BattleObjectsTests, SetUpStageSetsTheLightsAndTheGeometrysColours)
