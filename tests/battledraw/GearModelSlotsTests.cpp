@@ -410,7 +410,7 @@ TEST(GearModelSlotsTests, TheSpecialModelIsMadeInSlot11FromItsFilesForSequence2O
     const FCase cases[] = {
         {"2 without files", false, 2, ModuleFault("a special model is made without its files read"), false},
         {"2 with files", true, 2, "", true},
-        {"5 only performs", true, 5, "", false},
+        {"5 only performs", true, 5, ModuleFault("a sequence is performed by the empty slot 11"), false},
     };
     for (const FCase& c : cases)
     {

@@ -77,10 +77,14 @@ std::shared_ptr<const FGearModelPack> SharedPack(FGearModelPack pack = TestPack(
     return std::make_shared<const FGearModelPack>(std::move(pack));
 }
 
+// A sequence that parks on its first word (an opcode past the table), so that a made object waits at once.
+const FBytes ParkedSequence = {0x76, 0x00};
+
 FGearMotionPack TestMotion(std::uint32_t seed = 7)
 {
-    TResult<FGearMotionPack> motion =
-        ParseGearMotionPack(Support::WriteGearMotionPack(Support::MakeTestGearMotionPackSpec(seed, 4)));
+    Support::FGearMotionPackSpec spec = Support::MakeTestGearMotionPackSpec(seed, 4);
+    spec.Scripts = {ParkedSequence, ParkedSequence};
+    TResult<FGearMotionPack> motion = ParseGearMotionPack(Support::WriteGearMotionPack(spec));
     EXPECT_TRUE(motion) << motion.ErrorText();
     return motion ? std::move(motion).Value() : FGearMotionPack{};
 }
@@ -93,6 +97,11 @@ FGearMotionPack ArchiveMotion(std::uint32_t left)
     motion.HasSoundEffects = true;
     motion.SoundStart = 64 - left;
     motion.SoundEnd = 80; // clipped to the bytes
+    // Sequence 0 at byte 0 parks.
+    motion.Bytes[0] = ParkedSequence[0];
+    motion.Bytes[1] = ParkedSequence[1];
+    motion.ScriptTablePosition = 10;
+    motion.ScriptTable = {10, 0};
     return motion;
 }
 
@@ -175,7 +184,7 @@ TEST(ObjectModels, SoundEffectsNeedTheIdTwentyTwoBytesIntoTheArchive)
     {
         SCOPED_TRACE(testing::Message() << c.Left << " " << c.Flags << " " << c.Held);
         FBattleObjectsFixture f;
-        FGearMotionPack motion = ArchiveMotion(c.Left);
+        FGearMotionPack& motion = *f.Objects.AddMotionRecord(ArchiveMotion(c.Left));
         const std::uint32_t start = motion.SoundStart;
         if (c.Held)
             f.Host.HeldEffectSets.insert(LoadU16Le(motion.Bytes.data() + start + 20));
@@ -221,7 +230,7 @@ TEST(ObjectModels, TexturesGoThroughSlot22AtTheirPlaces)
         SCOPED_TRACE(testing::Message() << c.Flags << " " << c.HeaderFlags);
         FBattleObjectsFixture f;
         const FGearModelPack pack = TestPack(5, c.HeaderFlags);
-        f.Objects.MakeObject(4, c.Flags, nullptr, SharedPack(pack), Place);
+        f.Objects.MakeObject(4, c.Flags, f.Objects.AddMotionRecord(TestMotion()), SharedPack(pack), Place);
         ASSERT_FALSE(f.Objects.HasFault()) << *f.Objects.Fault();
 
         const auto expected =
@@ -268,10 +277,17 @@ TEST(ObjectModels, TheRecordTakesScaleListsAnimatedFlagAndMotion)
         f.Objects.Stage = &f.Stage;
         if (c.Slot < 11)
             f.Rules.Rules().Slots[static_cast<std::size_t>(c.Slot)].Byte7 = c.Byte7;
-        FGearMotionPack motion = TestMotion();
+        FGearMotionPack* motion = f.Objects.AddMotionRecord(TestMotion());
         const FGearModelPack pack = TestPack(5, 0, 2048);
-        f.Objects.MakeObject(c.Slot, c.Flags, c.WithMotion ? &motion : nullptr, SharedPack(pack), Place);
-        ASSERT_FALSE(f.Objects.HasFault()) << *f.Objects.Fault();
+        f.Objects.MakeObject(c.Slot, c.Flags, c.WithMotion ? motion : nullptr, SharedPack(pack), Place);
+        // Without a motion pack the object's sequence 0 lies past its tables.
+        const std::string slot = std::to_string(c.Slot);
+        const std::optional<std::string> fault =
+            c.WithMotion
+                ? std::nullopt
+                : std::optional<std::string>(Fault("object " + slot + " starts sequence 0 of object " + slot +
+                                                   "'s, past its tables (0 sequences)"));
+        ASSERT_EQ(f.Objects.Fault(), fault);
 
         const FBattleObject& object = SlotOf(f, c.Slot);
         EXPECT_EQ(object.ModelScale, c.Scale);
@@ -290,7 +306,7 @@ TEST(ObjectModels, TheRecordTakesScaleListsAnimatedFlagAndMotion)
         EXPECT_EQ(object.ClutAnimations.at(0).LastLevel, -1);
         const bool unscaled = (c.Flags & MakeFlag::Unscaled) != 0;
         EXPECT_EQ(object.Started, unscaled ? 0 : 1);
-        EXPECT_EQ(object.Motion, unscaled || !c.WithMotion ? nullptr : &motion);
+        EXPECT_EQ(object.Motion, unscaled || !c.WithMotion ? nullptr : motion);
     }
 }
 
@@ -509,7 +525,7 @@ TEST(ObjectModels, CloneObjectMovesABoneSubtreeIntoTheFirstFreeCloneSlot)
         SCOPED_TRACE(c.Name);
         FBattleObjectsFixture f;
         f.Objects.Tracks.Reset(8, false);
-        f.Objects.MakeObject(0, 0, nullptr, SharedPack(), Place);
+        f.Objects.MakeObject(0, 0, f.Objects.AddMotionRecord(TestMotion()), SharedPack(), Place);
         ASSERT_FALSE(f.Objects.HasFault()) << *f.Objects.Fault();
         FBattleObject& source = SlotOf(f, 0);
         ASSERT_EQ(source.Skeleton.size(), 5u);

@@ -60,6 +60,9 @@ FBytes MakeBuildableGearModelPack(std::uint32_t seed)
 FBytes MakeBuildableGearMotionPack(std::uint32_t seed)
 {
     FGearMotionPackSpec spec = MakeTestGearMotionPackSpec(seed);
+    // Three sequences that park on their first word (an opcode past the table), so that a made object waits.
+    const FBytes parked = {0x76, 0x00};
+    spec.Scripts = {parked, parked, parked};
     for (std::size_t s = 1; s < spec.Sounds.size(); ++s)
         spec.Sounds[s] = PatternBytes(24 + s, seed + 20 + static_cast<std::uint32_t>(s));
     return WriteGearMotionPack(spec);

@@ -53,7 +53,8 @@ class FBattleObjectsFixture
 };
 
 // Gear files the objects can make: the gear writers' test packs of the seed without their cloth (whose
-// quad count does not match its strands) and with sound sections long enough to hold an effect set id.
+// quad count does not match its strands), with sound sections long enough to hold an effect set id and
+// three sequences that park on their first word.
 FBytes MakeBuildableGearModelPack(std::uint32_t seed);
 FBytes MakeBuildableGearMotionPack(std::uint32_t seed);
 
