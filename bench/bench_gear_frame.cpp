@@ -6,8 +6,11 @@
 // model's, and advances the gears' models module with eight placed gears of twelve parts (each running
 // its script, which arms a looping timeline and turns the gear back and forth between waits, a repeating
 // turn track on every bone, a cloth of six strands of eight segments, the drawing records and shadows
-// filled; the owner takes the queues). The median frame, and the module's advance alone, are printed as
-// fractions of a 240 Hz display frame (4.17 ms); the frame should stay below 0.25.
+// filled; the owner takes the queues), and steps the battle's objects over a full battle (eleven
+// combatants, twelve clones and the stage, each of 64 bones under a looping record, with a key-event track
+// and a sequence that waits on its tracks). The median frame, the module's advance alone and the battle
+// objects' frame step alone are printed as fractions of a 240 Hz display frame (4.17 ms); the frame should
+// stay below 0.25, and so should the objects' step.
 //
 // The frame's stages are the member functions of FBattleFrame, run in order by Step.
 
@@ -18,6 +21,7 @@
 #include "core/gear/ModelTracks.h"
 #include "core/gear/PoseTrackRead.h"
 #include "core/gear/SequenceReads.h"
+#include "tests/support/battledraw/MaximalBattle.h"
 #include "tests/support/gear/GearFileWriters.h"
 #include "tests/support/gear/GearModelsFixtures.h"
 #include "tests/support/gear/GearPairFixtures.h"
@@ -48,44 +52,11 @@ constexpr std::size_t ClothSegments = 20;
 constexpr std::int32_t PlacedGears = 8;
 constexpr std::size_t PlacedGearParts = 12;
 
-void Put16(FBytes& out, std::uint16_t v)
-{
-    AppendU16Le(out, v);
-}
-
 // A looping record of `bones` bones (root included): every bone but the root under an absolute rotation
 // stream and an absolute translation stream of StreamFrames values.
 FBytes StreamRecord(std::size_t bones)
 {
-    FBytes table;
-    FBytes streams;
-    for (std::size_t h = 0; h < bones; ++h)
-    {
-        if (h == 0)
-        {
-            Put16(table, 0xFFFF);
-            Put16(table, 0xFFFF);
-            Put16(table, 0);
-            continue;
-        }
-        Put16(table, static_cast<std::uint16_t>(streams.size()));
-        for (std::int16_t f = 0; f < StreamFrames; ++f)
-            for (std::size_t axis = 0; axis < 3; ++axis)
-                Put16(streams, static_cast<std::uint16_t>((h * 37 + f * (11 + axis * 5)) & 0xFFF));
-        Put16(table, static_cast<std::uint16_t>(streams.size()));
-        for (std::int16_t f = 0; f < StreamFrames; ++f)
-            for (const std::int16_t t :
-                 {std::int16_t(f % 7 - 3), std::int16_t(30 + f % 5), std::int16_t(h % 3)})
-                Put16(streams, static_cast<std::uint16_t>(t));
-        Put16(table, 0); // both absolute streams
-    }
-    Support::FGearRecordSpec spec{.Duration = StreamFrames,
-                                  .Flags =
-                                      ModelRecordFlags::NoRotationKeys | ModelRecordFlags::NoTranslationKeys,
-                                  .RotationKeys = static_cast<std::int16_t>(bones - 1)};
-    spec.Body = table;
-    spec.Body.insert(spec.Body.end(), streams.begin(), streams.end());
-    return Support::WriteGearRecord(spec);
+    return Support::WriteLoopingStreamRecord(bones, StreamFrames);
 }
 
 FGearMotionPack ParsedMotion(const Support::FGearMotionPackSpec& spec)
@@ -252,6 +223,7 @@ class FBattleFrame
         StepCloths();
         TurnPose();
         AdvanceGearModels();
+        StepBattleObjects();
     }
 
     void StepModels()
@@ -293,7 +265,9 @@ class FBattleFrame
         Owner.Take(Gears);
     }
 
-    bool Faulted() const { return Module.HasFault() || Gears.HasFault(); }
+    void StepBattleObjects() { Battle.Step(); }
+
+    bool Faulted() const { return Module.HasFault() || Gears.HasFault() || Battle.Objects.HasFault(); }
 
   private:
     [[noreturn]] static void Fail(std::string_view why)
@@ -331,6 +305,7 @@ class FBattleFrame
     FArctangentTable Table = Support::MakeTestArctangentTable();
     FGearModels Gears;
     Support::FRecordingGearOwner Owner;
+    Support::FMaximalBattle Battle;
 };
 
 void BM_BattleFrame(benchmark::State& state)
@@ -351,6 +326,7 @@ void PrintComparison()
     using FClock = std::chrono::steady_clock;
     std::vector<double> times;
     std::vector<double> advances;
+    std::vector<double> objectSteps;
     for (int i = 0; i < 600; ++i)
     {
         const auto start = FClock::now();
@@ -360,17 +336,24 @@ void PrintComparison()
         frame.TurnPose();
         const auto advanceStart = FClock::now();
         frame.AdvanceGearModels();
+        const auto objectsStart = FClock::now();
+        frame.StepBattleObjects();
         const auto end = FClock::now();
         times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        advances.push_back(std::chrono::duration<double, std::milli>(end - advanceStart).count());
+        advances.push_back(std::chrono::duration<double, std::milli>(objectsStart - advanceStart).count());
+        objectSteps.push_back(std::chrono::duration<double, std::milli>(end - objectsStart).count());
     }
     const double median = Bench::Median(std::move(times));
     const double advance = Bench::Median(std::move(advances));
-    std::printf("battle frame of 11 gear models (3 performers, 8 cloths, 1 pose) and 8 placed gears with "
-                "scripts: median %.3f ms, %.3f of a %.2f ms display frame (goal below 0.25); the gears' "
-                "models' advance alone %.3f ms, %.3f of the frame%s\n",
-                median, median / DisplayFrameMs, DisplayFrameMs, advance, advance / DisplayFrameMs,
-                frame.Faulted() ? " -- the models faulted" : "");
+    const double objects = Bench::Median(std::move(objectSteps));
+    std::printf(
+        "battle frame of 11 gear models (3 performers, 8 cloths, 1 pose) and 8 placed gears with "
+        "scripts, and the battle objects' frame step: median %.3f ms, %.3f of a %.2f ms display frame "
+        "(goal below 0.25); the gears' models' advance alone %.3f ms, %.3f of the frame; the battle "
+        "objects' frame step (24 objects of 64 bones) alone %.3f ms, %.3f of the frame (goal below "
+        "0.25)%s\n",
+        median, median / DisplayFrameMs, DisplayFrameMs, advance, advance / DisplayFrameMs, objects,
+        objects / DisplayFrameMs, frame.Faulted() ? " -- the models faulted" : "");
 }
 
 } // namespace
