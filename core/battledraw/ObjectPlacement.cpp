@@ -180,15 +180,20 @@ void FBattleObjects::StepSlot(std::int32_t object, std::int32_t steps, std::int3
 
 void FBattleObjects::PlaceOnFloor(FBattleObject& object)
 {
-    if (Floor == nullptr || object.Skeleton.empty())
+    if (object.Skeleton.empty())
         return;
     FLongVector& root = object.Skeleton[0].Translation;
     FShortVector point = ToShort(root);
-    std::int32_t triangle = Floor->Locate(point, object.Sequence.FloorHint, FloorTries).Triangle;
-    if (triangle < 0)
-        triangle = Floor->FindTriangle(point);
+    // Without a floor nothing is found: no triangle, and the height is the root's own (as 16 bits).
+    std::int32_t triangle = -1;
+    if (Floor != nullptr)
+    {
+        triangle = Floor->Locate(point, object.Sequence.FloorHint, FloorTries).Triangle;
+        if (triangle < 0)
+            triangle = Floor->FindTriangle(point);
+        Floor->PlaceOnTriangle(point, triangle);
+    }
     object.Sequence.FloorHint = Wrap16(triangle);
-    Floor->PlaceOnTriangle(point, triangle);
     object.FloorHeight = point.Y;
     if (object.Sequence.FloorFree == 0)
         root.Y = point.Y;

@@ -27,20 +27,21 @@ FSequenceReader Take(FSequenceReader& wait) noexcept
 }
 
 // The floor height under the object's root, from the floor hint (4 levels of neighbours), else a search of
-// every triangle; the triangle found becomes the hint. None without a floor or a triangle under the root.
-std::optional<std::int16_t> FloorHeightUnder(FStageFloor* floor, FBattleObject& object)
+// every triangle; the search's answer becomes the hint (-1 when it found none). Where no triangle is found,
+// and without a floor, the height is the root's own y as 16 bits. The object has a root.
+std::int16_t FloorHeightUnder(FStageFloor* floor, FBattleObject& object)
 {
-    if (floor == nullptr || object.Skeleton.empty())
-        return std::nullopt;
     const FLongVector& root = object.Skeleton[0].Translation;
     FShortVector point{Wrap16(root.X), Wrap16(root.Y), Wrap16(root.Z)};
-    std::int32_t triangle = floor->Locate(point, object.Sequence.FloorHint, 4).Triangle;
-    if (triangle < 0)
-        triangle = floor->FindTriangle(point);
-    if (triangle < 0)
-        return std::nullopt;
-    object.Sequence.FloorHint = static_cast<std::int16_t>(triangle);
-    floor->PlaceOnTriangle(point, triangle);
+    std::int32_t triangle = -1;
+    if (floor != nullptr)
+    {
+        triangle = floor->Locate(point, object.Sequence.FloorHint, 4).Triangle;
+        if (triangle < 0)
+            triangle = floor->FindTriangle(point);
+        floor->PlaceOnTriangle(point, triangle);
+    }
+    object.Sequence.FloorHint = Wrap16(triangle);
     return point.Y;
 }
 
@@ -52,12 +53,12 @@ FSequenceReader ChooseResume(FBattleObjects& objects, FBattleObject& object, std
     if (sequence.DistanceWait.Pack != nullptr &&
         ModelTargetDistance(objects, object) <= sequence.DistanceWaitThreshold)
         return Take(sequence.DistanceWait);
-    if (sequence.LandingWait.Pack != nullptr)
+    if (sequence.LandingWait.Pack != nullptr && !object.Skeleton.empty())
     {
-        const std::optional<std::int16_t> height = FloorHeightUnder(objects.Floor, object);
-        if (height && *height < object.Skeleton[0].Translation.Y)
+        const std::int16_t height = FloorHeightUnder(objects.Floor, object);
+        if (height < object.Skeleton[0].Translation.Y)
         {
-            object.Skeleton[0].Translation.Y = *height;
+            object.Skeleton[0].Translation.Y = height;
             return Take(sequence.LandingWait);
         }
     }
@@ -236,8 +237,8 @@ void FBattleObjects::ReleaseHeldSequenceStarts(FSequenceStep& step, FBattleObjec
             Fail("an object is freed while its queued sequences start");
             break;
         }
-        const FObjectSequenceState& held = Slots[static_cast<std::size_t>(object)]->Sequence;
-        StartSequence(object, held.HeldOwners[entry], held.HeldSequences[entry]);
+        // The entries are read from the releasing record as each start leaves them.
+        StartSequence(object, record.Sequence.HeldOwners[entry], record.Sequence.HeldSequences[entry]);
     }
     step.Abort = true;
 }

@@ -460,6 +460,51 @@ TEST(ObjectPlacementTest, PlaceOnFloorStartsFromTheHint)
     }
 }
 
+TEST(ObjectPlacementTest, WithoutAFloorNothingIsFoundAsOffTheFloor)
+{
+    // Nothing found: the hint becomes -1 and the height is the root's own y taken as 16 bits, kept in the
+    // floor height and (unless floor-free) put back into the root.
+    struct FCase
+    {
+        const char* Name;
+        bool Floor;
+        FLongVector At;
+        std::uint8_t FloorFree;
+        std::int16_t FloorHeight;
+        std::int32_t RootY;
+    };
+    const std::vector<FCase> cases = {
+        {"no floor linked", false, {50, 7, 60}, 0, 7, 7},
+        {"off the floor", true, {5000, 7, 60}, 0, 7, 7},
+        {"no floor, a y past 16 bits", false, {50, 40000, 60}, 0, -25536, -25536},
+        {"off the floor, a y past 16 bits", true, {5000, 40000, 60}, 0, -25536, -25536},
+        {"no floor, floor-free", false, {50, 40000, 60}, 1, -25536, 40000},
+    };
+    for (const FCase& c : cases)
+    {
+        FPlacementFixture fx;
+        if (!c.Floor)
+            fx.Objects.Floor = nullptr;
+        FBattleObject& object = fx.Body(6, c.At);
+        object.Sequence.FloorHint = 3;
+        object.Sequence.FloorFree = c.FloorFree;
+        object.FloorHeight = 99;
+        fx.Objects.PlaceOnFloor(object);
+        EXPECT_EQ(object.Sequence.FloorHint, -1) << c.Name;
+        EXPECT_EQ(object.FloorHeight, c.FloorHeight) << c.Name;
+        EXPECT_EQ(object.Skeleton[0].Translation, (FLongVector{c.At.X, c.RootY, c.At.Z})) << c.Name;
+        EXPECT_FALSE(fx.Objects.HasFault()) << c.Name;
+    }
+    // A record without bones has nothing to place.
+    FPlacementFixture fx;
+    fx.Objects.Floor = nullptr;
+    FBattleObject& bare = fx.Objects.Slots[6].Make();
+    bare.FloorHeight = 99;
+    fx.Objects.PlaceOnFloor(bare);
+    EXPECT_EQ(bare.FloorHeight, 99);
+    EXPECT_EQ(bare.Sequence.FloorHint, -1);
+}
+
 TEST(ObjectPlacementTest, AnInactiveObjectsSequenceStillRuns)
 {
     // Object 3's run follows object 0 (follow mode 1): its target point shows that the run took place.

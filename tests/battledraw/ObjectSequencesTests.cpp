@@ -493,6 +493,26 @@ TEST(ObjectSequenceHolds, AReleaseInTheCodeEndsTheRunAndAFreedObjectStopsIt)
     EXPECT_TRUE(step.Abort);
 }
 
+TEST(ObjectSequenceHolds, AReleaseStartsTheEntriesOfTheRecordItIsGiven)
+{
+    // A record outside the slots releases on the object of its own number, with its own entries.
+    FSequences f;
+    FBattleObject& object = f.MakeSlot(3, f.AddPack({Then(TestOp::Mark, 1), Then(TestOp::Append, 1),
+                                                     Then(TestOp::Append, 2), Then(TestOp::Append, 3)}));
+    object.Sequence.HeldOwners = {3, 3, 3, 3};
+    object.Sequence.HeldSequences = {1, 1, 1, 1};
+    FBattleObject outside = object;
+    outside.Sequence.HeldCount = 3;
+    outside.Sequence.HeldSequences = {3, 2, 0, 0};
+    FSequenceStep step;
+    f.Objects.ReleaseHeldSequenceStarts(step, outside, 3);
+    EXPECT_EQ(f.Objects.Fault(), std::nullopt);
+    EXPECT_EQ(outside.Sequence.HeldCount, 0);
+    EXPECT_EQ(object.Sequence.ValueB, 32);
+    EXPECT_EQ(object.Sequence.HeldSequences, (std::array<std::uint8_t, 4>{1, 1, 1, 1}));
+    EXPECT_TRUE(step.Abort);
+}
+
 // --- Perform requests and reactions ---------------------------------------------------------------------
 
 TEST(ObjectSequencePerforms, APerformKeepsTheRequestAndStartsTheObjectsOwnSequence)
@@ -790,6 +810,60 @@ TEST(ObjectSequenceRuns, TheFirstWaitThatHoldsFiresInTheOrderDistanceLandingTime
             EXPECT_TRUE(f.Floor.Contains(state.FloorHint, {300, 0, 300}));
         }
     }
+}
+
+TEST(ObjectSequenceRuns, ALandingWaitThatFindsNoFloorForgetsTheHintAndMeasuresTheRootItself)
+{
+    // Without a floor, as off it, nothing is found: the hint becomes -1 and the height is the root's y as 16
+    // bits, which lies above the root only for a y past 16 bits.
+    struct FCase
+    {
+        const char* Name;
+        bool Floor;
+        FLongVector At;
+        bool Lands;
+        std::int32_t RootY;
+    };
+    const FCase cases[] = {
+        {"no floor linked", false, {300, 7, 300}, false, 7},
+        {"off the floor", true, {5000, 7, 300}, false, 7},
+        {"no floor, a y past 16 bits", false, {300, 40000, 300}, true, -25536},
+        {"off the floor, a y past 16 bits", true, {5000, 40000, 300}, true, -25536},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        FSequences f;
+        FBattleObject& object = f.MakeSlot(3, f.AddPack({Then(TestOp::Append, 0), Then(TestOp::Append, 2)}));
+        FObjectSequenceState& state = object.Sequence;
+        object.Skeleton[0].Translation = c.At;
+        state.Main = Entry(object.Motion, 0);
+        state.LandingWait = Entry(object.Motion, 1);
+        state.FloorHint = 5;
+        if (c.Floor)
+            f.Floor = Support::MakeGridFloor(4, 4, 256, -100).Build();
+        else
+            f.Objects.Floor = nullptr;
+        f.Objects.RunSequence(3, 0, 1, 0);
+        EXPECT_EQ(f.Objects.Fault(), std::nullopt);
+        EXPECT_EQ(state.FloorHint, -1);
+        EXPECT_EQ(state.ValueB, c.Lands ? 2 : 0);
+        EXPECT_EQ(state.LandingWait.Pack != nullptr, !c.Lands);
+        EXPECT_EQ(object.Skeleton[0].Translation, (FLongVector{c.At.X, c.RootY, c.At.Z}));
+    }
+
+    // An object without bones has no root to land: its wait stays armed and its hint untouched.
+    FSequences f;
+    FBattleObject& bare = f.MakeSlot(3, f.AddPack({Then(TestOp::Append, 0), Then(TestOp::Append, 2)}));
+    bare.Skeleton.clear();
+    bare.Sequence.Main = Entry(bare.Motion, 0);
+    bare.Sequence.LandingWait = Entry(bare.Motion, 1);
+    bare.Sequence.FloorHint = 5;
+    f.Objects.RunSequence(3, 0, 1, 0);
+    EXPECT_EQ(f.Objects.Fault(), std::nullopt);
+    EXPECT_EQ(bare.Sequence.ValueB, 0);
+    EXPECT_NE(bare.Sequence.LandingWait.Pack, nullptr);
+    EXPECT_EQ(bare.Sequence.FloorHint, 5);
 }
 
 TEST(ObjectSequenceRuns, OpcodesPastTheTableOrWithoutAHandlerParkForEver)
