@@ -31,6 +31,7 @@
 #include "core/gear/SequenceStep.h"
 #include "core/gear/Skeleton.h"
 #include "core/graphics/FixedTransform.h"
+#include "core/graphics/GeometryState.h"
 #include "core/graphics/SpriteEngine.h"
 
 #include <array>
@@ -193,6 +194,15 @@ struct FObjectDrawOrderEntry
     std::uint32_t Depth = 0;
 };
 
+// How one bone's primitives are drawn.
+struct FObjectDrawSettings
+{
+    std::uint8_t LightingMode = 0;
+    std::int32_t DepthShift = 0;
+    std::int32_t DepthBias = 0;
+    std::uint8_t Cull = 0;
+};
+
 // The lists one frame's drawing fills (emptied, not freed, at the start of each frame).
 struct FBattleFrameLists
 {
@@ -304,7 +314,8 @@ struct FBattleObject : FSequencedModel
     std::uint8_t ExtensionEffectSetPresent = 0;
     FModelPlacement Placement{-1, 0, 0, 0}; // image x -1: not placed
     std::int16_t PlacementWord = 0;         // cleared to -1 with the placement by a clone
-    std::int16_t FloorHeight = 0;
+    std::int16_t FloorHeight = 0;           // the ground under the object, kept by the floor step
+    std::int16_t ClothPull = 0;             // the cloths' downward pull
     std::vector<FObjectTrail> Trails;
     std::vector<FCloth> Cloths;
     std::vector<FClutAnimation> ClutAnimations;
@@ -606,6 +617,53 @@ class FBattleObjects final : public FNamedModule
     void StartSceneClutAnimation(const std::array<std::int16_t, 4>& record);
     void StopSceneClutAnimation(std::int32_t value);
     void StepStageClutAnimations(std::int32_t frames);
+
+    // --- The model camera (ModelCamera.cpp)
+    // ----------------------------------------------------------------- Starts or restarts camera track 0-8
+    // (0-6 the camera values, 7 the target point, 8 the eye point): mode bit 0 approaches, bits 1-3 a fixed
+    // target; the values are the start and the target (or the followed object, a height and a second object).
+    void StartCameraTrack(std::int32_t track, std::uint8_t mode, std::uint8_t tag,
+                          const std::array<std::int16_t, 6>& values, std::int16_t duration);
+    // Every camera track back to the pool.
+    void ResetCameraTracks();
+    // The camera's tracks, `steps` times; the floor is asked at most once per key.
+    void StepCamera(std::int32_t steps, std::int32_t floorKey);
+    // Object n's root (as 16-bit values), or its combatant's place.
+    std::optional<FShortVector> CameraFollowPosition(std::int32_t slot);
+    // The eye moved out of the combatant it lies in (the largest extent, the first on a tie).
+    void PushCameraOutOfObjects(const FShortVector& target, FShortVector& eye);
+    // The floor under the point the eye looks at, asked once per key; the kept height otherwise.
+    std::int16_t CameraFloorHeight(std::int32_t key);
+
+    // --- Drawing (ObjectDrawing.cpp; shadows, cloths and trails in ObjectShadowsAndTrails.cpp) -------------
+    std::uint8_t ThreeDDrawing = 0; // the host's: 0 keeps the console's screen-space culling
+    std::uint8_t ShadowsOn = 1;
+    std::uint8_t DrawingOn = 1;
+    std::int32_t DepthShift = 2;
+    std::uint32_t GlowMask = 0; // bit n: object n takes the pulsed ambient
+    std::vector<FProjectedVertex> ProjectionScratch;
+
+    // Empties the frame lists, takes the frame's camera and draws the stage when asked.
+    void BeginFrame(const FFixedTransform& camera, bool drawStage);
+    // Object n's bones, shadow, cloths, palette animations and trail samples for this frame.
+    void DrawObject(std::int32_t slot, const FFixedTransform& camera, std::int32_t steps);
+    void DrawShadow(FBattleObject& object, std::int32_t number, const FFixedTransform& camera);
+    void DrawObjectCloths(FBattleObject& object, std::int32_t number);
+    void SampleObjectTrails(FBattleObject& object, std::int32_t number, const FFixedTransform& root);
+    // One bone's record and its visible primitives, with their draw-order entries.
+    void DrawBonePackets(const FBoneDrawRecord& record, const FObjectDrawSettings& settings);
+    // The packets of bone b from the cursor on (one forward pass per object), or none with the fault.
+    const FBonePackets* FindBonePackets(std::span<const FBonePackets> packets, std::int32_t object,
+                                        std::int32_t bone, std::size_t& cursor);
+    // Bone b of the object, or none with the fault.
+    FBone* BoneOf(FBattleObject& object, std::int32_t number, std::int32_t bone);
+    void DrawStage(const FFixedTransform& camera);
+    // The two point lights' world places for the frame, copied into the frame lists.
+    void PlacePointLights();
+    // The trail pool's segments drawn, aged and faded (and freed at their end).
+    void StepTrailSegments(const FFixedTransform& camera, std::int32_t steps);
+    // The frame lists, with the objects' texture identities, handed over; the lists left behind are empty.
+    void CollectTextureIdentities(FBattleFrameLists& snapshot);
 };
 
 // The lowest of bits 0-12 set in a target mask; 13 when none.
