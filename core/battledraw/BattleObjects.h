@@ -139,35 +139,36 @@ struct FPointLight
     friend bool operator==(const FPointLight&, const FPointLight&) = default;
 };
 
-// A bone's prebuilt primitive records (one per primitive group of its part).
-struct FBonePacketRecord
-{
-    std::array<std::array<std::uint8_t, 3>, 4> Colours{};
-    std::uint8_t Lighting = 0;
-};
-struct FBonePackets
-{
-    std::uint16_t Bone = 0;
-    std::vector<FBonePacketRecord> Records;
-};
+// A bone's prebuilt primitive records: the relit part the object's making keeps for each bone with a part
+// (its bone number and one shading record per primitive of the bone's part, with four colours and the
+// lighting mode).
+using FBonePackets = FModelLitPart;
 
+// One drawn bone: its camera-space transform, its part and packets, whose bone of which object, the
+// ambient colour it was drawn under and whether it is an object's (1) or the stage's (0).
 struct FBoneDrawRecord
 {
     FFixedTransform Transform;
-    const FModelLitPart* Part = nullptr;
+    const FMdlPart* Part = nullptr;
     const FBonePackets* Packets = nullptr;
     std::uint8_t Object = 0;
     std::uint16_t Bone = 0;
     std::array<std::uint8_t, 3> Ambient{};
     std::uint8_t IsObject = 1; // 0 for the stage
+
+    friend bool operator==(const FBoneDrawRecord&, const FBoneDrawRecord&) = default;
 };
 
+// A visible primitive of a drawn bone: the bone record's index, the primitive's index in the part, its
+// four colours and, for an environment-mapped primitive, its three texture coordinates.
 struct FPrimitiveRef
 {
     std::uint32_t BoneRecord = 0;
     std::uint16_t Primitive = 0;
     std::array<std::array<std::uint8_t, 3>, 4> Colours{};
     std::array<std::array<std::uint8_t, 2>, 3> Texels{};
+
+    friend bool operator==(const FPrimitiveRef&, const FPrimitiveRef&) = default;
 };
 
 struct FShadowRecord
@@ -176,6 +177,8 @@ struct FShadowRecord
     std::array<FShortVector, 4> Corners{};
     std::array<std::uint8_t, 3> Colour{};
     std::uint8_t Object = 0;
+
+    friend bool operator==(const FShadowRecord&, const FShadowRecord&) = default;
 };
 
 struct FTrailDrawRecord
@@ -187,14 +190,27 @@ struct FTrailDrawRecord
     std::uint8_t Pair = 0;
 };
 
+// The lists a draw-order entry's index points into.
+namespace ObjectDrawKind
+{
+inline constexpr std::uint8_t Primitive = 0;
+inline constexpr std::uint8_t Shadow = 1;
+inline constexpr std::uint8_t LitTriangle = 2;
+inline constexpr std::uint8_t Trail = 3;
+} // namespace ObjectDrawKind
+
 struct FObjectDrawOrderEntry
 {
-    std::uint8_t Kind = 0; // 0 primitive reference, 1 shadow, 2 lit triangle, 3 trail draw record
+    std::uint8_t Kind = 0; // ObjectDrawKind: primitive reference, shadow, lit triangle, trail draw record
     std::uint32_t Index = 0;
     std::uint32_t Depth = 0;
+
+    friend bool operator==(const FObjectDrawOrderEntry&, const FObjectDrawOrderEntry&) = default;
 };
 
-// How one bone's primitives are drawn.
+// How one bone's primitives are drawn: the lighting mode (1 relights the lit primitives; it is also the
+// primitives' sort mode: 2 the deepest vertex, 3 the nearest, else the average depth), the shift of their
+// depths, the bias added to them and whether the part is culled by its box on the screen.
 struct FObjectDrawSettings
 {
     std::uint8_t LightingMode = 0;
@@ -475,15 +491,13 @@ class FBattleObjects final : public FNamedModule
     bool AnyObjectAnimating() const noexcept;
     bool OtherMemberActing(std::int32_t partySlot) const noexcept;
 
-    // --- Model records
-    // --------------------------------------------------------------------------------------
+    // --- Model records -----------------------------------------------------------------------------------
     FGearMotionPack* AddMotionRecord(FGearMotionPack record);
     FExtensionRecord* AddExtensionRecord(FExtensionRecord record);
     // Appends a pack that is not null (a motion record, or an extension record's pack).
     void LetGoModel(const FGearMotionPack* record);
 
-    // --- Stage and slots
-    // --------------------------------------------------------------------------------------
+    // --- Stage and slots ---------------------------------------------------------------------------------
     void SetUpStage(const FBattleStageGraphics& stage);
     void FreeSlot(std::int32_t slot);
     void FreePartySlotsExcept(std::int32_t partySlot);
@@ -590,14 +604,14 @@ class FBattleObjects final : public FNamedModule
     // extension's), with whether it plays mirrored; an absent record when there is none.
     FModelRecord FindObjectAnimation(FBattleObject& record, std::int32_t animation, bool& mirrored);
 
-    // --- Key events (KeyEvents.cpp)
-    // -------------------------------------------------------------------------- The events of the current
-    // frame of object n's track, then the frame advances (and loops).
+    // --- Key events (KeyEvents.cpp) ----------------------------------------------------------------------
+    // The events of the current frame of object n's track, then the frame advances (and loops).
     void RunKeyEvents(std::int32_t object);
 
-    // --- Placement and the frame step (ObjectPlacement.cpp)
-    // ------------------------------------------------- The frame's step: the steps the ticks give, light and
-    // glow, pushing, every object's step, riders.
+    // --- Placement and the frame step (ObjectPlacement.cpp) ---------------------------------------------
+    // The frame's step: the steps the ticks give, light and glow, pushing, every object's step, the model
+    // camera (the camera value keys its floor query), riders, point lights, and the objects' drawing through
+    // the camera BeginFrame took.
     void StepFrame(std::int32_t extraTicks, std::int32_t cameraValue);
     // One object's floor, skeleton, tracks and key events (while active) and its sequence run.
     void StepSlot(std::int32_t object, std::int32_t steps, std::int32_t motionCount);
@@ -618,10 +632,10 @@ class FBattleObjects final : public FNamedModule
     void StopSceneClutAnimation(std::int32_t value);
     void StepStageClutAnimations(std::int32_t frames);
 
-    // --- The model camera (ModelCamera.cpp)
-    // ----------------------------------------------------------------- Starts or restarts camera track 0-8
-    // (0-6 the camera values, 7 the target point, 8 the eye point): mode bit 0 approaches, bits 1-3 a fixed
-    // target; the values are the start and the target (or the followed object, a height and a second object).
+    // --- The model camera (ModelCamera.cpp) --------------------------------------------------------------
+    // Starts or restarts camera track 0-8 (0-6 the camera values, 7 the target point, 8 the eye point):
+    // mode bit 0 approaches, bits 1-3 a fixed target; the values are the start and the target (or the
+    // followed object, a height and a second object).
     void StartCameraTrack(std::int32_t track, std::uint8_t mode, std::uint8_t tag,
                           const std::array<std::int16_t, 6>& values, std::int16_t duration);
     // Every camera track back to the pool.

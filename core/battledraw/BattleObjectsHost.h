@@ -7,8 +7,8 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
-#include "core/gear/ModelTrack.h"
 #include "core/gear/BattleModel.h"
+#include "core/gear/ModelTrack.h"
 #include "core/gear/SceneModels.h"
 #include "core/graphics/FixedTransform.h"
 #include "core/graphics/Vram.h"

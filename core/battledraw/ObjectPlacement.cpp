@@ -67,7 +67,7 @@ FShortVector ToShort(const FLongVector& v) noexcept
 
 } // namespace
 
-void FBattleObjects::StepFrame(std::int32_t extraTicks, [[maybe_unused]] std::int32_t cameraValue)
+void FBattleObjects::StepFrame(std::int32_t extraTicks, std::int32_t cameraValue)
 {
     if (HasFault())
         return;
@@ -136,7 +136,11 @@ void FBattleObjects::StepFrame(std::int32_t extraTicks, [[maybe_unused]] std::in
     if (HasFault())
         return;
 
-    // The model camera steps here (with the steps and the camera value) once it is built.
+    // The model camera, while a sequence drives it; the camera value is the floor query's key.
+    if (ModelCamera.Mode != 0)
+        StepCamera(steps, cameraValue);
+    if (HasFault())
+        return;
 
     for (std::int32_t i = 0; i < SlotCount && !HasFault(); ++i)
         if (IsInUse(i) && Slots[static_cast<std::size_t>(i)]->Sequence.AttachParent != NoRideHost)
@@ -144,9 +148,20 @@ void FBattleObjects::StepFrame(std::int32_t extraTicks, [[maybe_unused]] std::in
     if (HasFault())
         return;
 
-    // With the object drawing: the attached objects are placed here and the camera state copied for drawing.
-    // With the object drawing: while the stage is ready, objects 0-30 in use are stepped for drawing here.
-    // With the object drawing: the objects are projected here.
+    // The point lights follow their bones, and the lit models are shaded with the objects' colour matrix.
+    PlacePointLights();
+    if (HasFault())
+        return;
+    if (Geometry != nullptr)
+        Geometry->ColourMatrix.Matrix = ColourMatrix;
+
+    // The objects' drawing for the frame, through the camera the frame began with.
+    if (pulse.StageReady != 0 && DrawingOn != 0)
+        for (std::int32_t i = 0; i < StageObjectSlot && !HasFault(); ++i)
+            if (IsInUse(i))
+                DrawObject(i, FrameLists.Camera, extraTicks);
+    if (!HasFault())
+        StepTrailSegments(FrameLists.Camera, steps);
 }
 
 void FBattleObjects::StepSlot(std::int32_t object, std::int32_t steps, std::int32_t motionCount)

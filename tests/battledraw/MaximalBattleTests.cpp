@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace Varnoth
 {
@@ -80,6 +82,33 @@ TEST(MaximalBattle, ThreeHundredFramesKeepEverySequenceParkedAndEveryTrackLoopin
     }
     EXPECT_EQ(battle.Objects.PointLights[0].Strength, 0);
     EXPECT_EQ(battle.Objects.PointLights[1].Strength, 0);
+}
+
+TEST(MaximalBattle, TheFrameStepRunsTheModelCameraAndDrawsTheObjects)
+{
+    FMaximalBattle battle;
+    battle.Objects.ThreeDDrawing = 1; // no screen-space culling: every shown bone with a part is drawn
+    battle.Objects.ModelCamera.Mode = 1;
+    // Eye yaw from 0 to 1,000 over ten frames, linearly.
+    battle.Objects.StartCameraTrack(0, 2, 0, {0, 0, 0, 1000, 0, 0}, 10);
+    FFixedTransform camera = FFixedTransform::Identity();
+    camera.Translation = {0, 0, 4000};
+    battle.Objects.BeginFrame(camera, true);
+    battle.Step();
+    ASSERT_FALSE(battle.Objects.HasFault()) << *battle.Objects.Fault();
+    EXPECT_EQ(battle.Objects.ModelCamera.Channels[0], 100);
+
+    const FBattleFrameLists& lists = battle.Objects.FrameLists;
+    EXPECT_EQ(lists.Camera, camera);
+    std::vector<std::uint8_t> drawnObjects;
+    for (const FBoneDrawRecord& record : lists.BoneRecords)
+        if (drawnObjects.empty() || drawnObjects.back() != record.Object)
+            drawnObjects.push_back(record.Object);
+    // The stage first (the frame's beginning), then objects 0-10 and the clones in slot order.
+    ASSERT_FALSE(drawnObjects.empty());
+    EXPECT_EQ(drawnObjects.front(), StageObjectSlot);
+    EXPECT_TRUE(std::is_sorted(drawnObjects.begin() + 1, drawnObjects.end()));
+    EXPECT_FALSE(lists.DrawOrder.empty());
 }
 
 } // namespace

@@ -39,7 +39,7 @@ std::string Fault(const std::string& message)
 
 // The objects over a stage with a track pool, an ambient colour of (10, 100, 250) and no obstacles, a flat
 // floor at y -40 over x and z 0-400, the test arctangent table and a sequence table whose every opcode parks
-// the run (so that a run does its motion and follow step and waits).
+// the run (so that a run does its motion and follow step and waits); the objects are not drawn.
 struct FPlacementFixture : Test::FBattleObjectsFixture
 {
     FPlacementFixture()
@@ -53,6 +53,8 @@ struct FPlacementFixture : Test::FBattleObjectsFixture
         Floor = Test::MakeGridFloor(4, 4, 100, FloorY).Build();
         Objects.ArctangentTable = &Arctangents;
         Objects.SequenceTable = &ParkingTable;
+        // The bodies here have bones but no model to draw: the frame step places them without drawing.
+        Objects.DrawingOn = 0;
         EXPECT_FALSE(Objects.HasFault());
     }
 
