@@ -126,6 +126,29 @@ const FMdlPart* PartOf(FBattleObjects& objects, const FMdlModel* parts, std::int
     return nullptr;
 }
 
+// Each shown bone from 1 that has a part, in bone order, with its packets (found in one forward pass) and
+// its part: visit (bone, part, packets, number) returns whether the walk goes on. A missing packet or part
+// faults and ends the walk, as does any fault.
+template <class TVisit>
+void ForEachDrawnBone(FBattleObjects& objects, const FSkeleton& bones, std::span<const FBonePackets> packets,
+                      const FMdlModel* parts, std::int32_t object, TVisit visit)
+{
+    std::size_t cursor = 0;
+    for (std::size_t i = 1; i < bones.size() && !objects.HasFault(); ++i)
+    {
+        const FBone& bone = bones[i];
+        if (bone.Part == NoPart || bone.Shown == 0)
+            continue;
+        const auto number = static_cast<std::int32_t>(i);
+        const FBonePackets* found = objects.FindBonePackets(packets, object, number, cursor);
+        if (found == nullptr)
+            return;
+        const FMdlPart* part = PartOf(objects, parts, object, number, bone.Part);
+        if (part == nullptr || !visit(bone, *part, *found, number))
+            return;
+    }
+}
+
 bool InFog(const FMdlPart& part)
 {
     for (const FMdlPrimitive& primitive : part.Primitives)
@@ -235,21 +258,15 @@ void FBattleObjects::DrawObject(std::int32_t slot, const FFixedTransform& camera
         parts = &performer->DrawnPack().Parts;
         packets = performer->DrawnParts();
     }
-    std::size_t cursor = 0;
-    for (std::size_t i = 1; i < bones->size() && !HasFault(); ++i)
-    {
-        const FBone& bone = (*bones)[i];
-        if (bone.Part == NoPart || bone.Shown == 0)
-            continue;
-        const auto number = static_cast<std::int32_t>(i);
-        const FBonePackets* found = FindBonePackets(packets, slot, number, cursor);
-        if (found == nullptr)
-            return;
-        const FMdlPart* part = PartOf(*this, parts, slot, number, bone.Part);
-        if (part == nullptr)
-            return;
-        DrawObjectBonePart(*this, context, bone, *part, *found, number);
-    }
+    ForEachDrawnBone(
+        *this, *bones, packets, parts, slot,
+        [&](const FBone& bone, const FMdlPart& part, const FBonePackets& found, std::int32_t number)
+        {
+            DrawObjectBonePart(*this, context, bone, part, found, number);
+            return true;
+        });
+    if (HasFault())
+        return;
 
     // The performer's own pieces that stay in the picture, on the object's own bones.
     if (performer != nullptr)
@@ -373,60 +390,51 @@ void FBattleObjects::DrawStage(const FFixedTransform& camera)
     std::span<const FBonePackets> packets;
     if (stage.RelitParts)
         packets = *stage.RelitParts;
-    std::size_t cursor = 0;
-    for (std::size_t i = 1; i < stage.Skeleton.size() && !HasFault(); ++i)
-    {
-        const FBone& bone = stage.Skeleton[i];
-        if (bone.Part == NoPart || bone.Shown == 0)
-            continue;
-        const auto number = static_cast<std::int32_t>(i);
-        const FBonePackets* found = FindBonePackets(packets, StageObjectSlot, number, cursor);
-        if (found == nullptr)
-            return;
-        const FMdlPart* part = PartOf(*this, parts, StageObjectSlot, number, bone.Part);
-        if (part == nullptr)
-            return;
-
-        FFixedTransform m = ComposeTransforms(camera, bone.World);
-        if (bone.DrawKind == 1 || bone.DrawKind == 2)
-            FaceCamera(m, Unit, bone.DrawKind, camera);
-        FObjectDrawSettings settings{0, DepthShift, 0, 0};
-        switch (bone.DrawKind)
+    ForEachDrawnBone(
+        *this, stage.Skeleton, packets, parts, StageObjectSlot,
+        [&](const FBone& bone, const FMdlPart& part, const FBonePackets& found, std::int32_t number)
         {
-        case 0:
-            settings.DepthShift = BackgroundDepthShift;
-            settings.DepthBias = BackgroundDepthBias;
-            break;
-        case 4:
-            settings.LightingMode = 2;
-            break;
-        case 5:
-            settings.LightingMode = 3;
-            break;
-        case 6:
-        case 7:
-            if (InFog(*part))
+            FFixedTransform m = ComposeTransforms(camera, bone.World);
+            if (bone.DrawKind == 1 || bone.DrawKind == 2)
+                FaceCamera(m, Unit, bone.DrawKind, camera);
+            FObjectDrawSettings settings{0, DepthShift, 0, 0};
+            switch (bone.DrawKind)
             {
-                Fail(JoinText(
-                    "the stage's bone ", number,
-                    " is drawn in fog, whose colours the battle's fog state would give: no stage asks "
-                    "for it"));
-                return;
+            case 0:
+                settings.DepthShift = BackgroundDepthShift;
+                settings.DepthBias = BackgroundDepthBias;
+                break;
+            case 4:
+                settings.LightingMode = 2;
+                break;
+            case 5:
+                settings.LightingMode = 3;
+                break;
+            case 6:
+            case 7:
+                if (InFog(part))
+                {
+                    Fail(JoinText(
+                        "the stage's bone ", number,
+                        " is drawn in fog, whose colours the battle's fog state would give: no stage asks "
+                        "for it"));
+                    return false;
+                }
+                break;
+            default:
+                break;
             }
-            break;
-        default:
-            break;
-        }
-        FBoneDrawRecord record;
-        record.Transform = m;
-        record.Part = part;
-        record.Packets = found;
-        record.Object = static_cast<std::uint8_t>(StageObjectSlot);
-        record.Bone = static_cast<std::uint16_t>(number);
-        record.IsObject = 0;
-        Geometry->Transform = m;
-        DrawBonePackets(record, settings);
-    }
+            FBoneDrawRecord record;
+            record.Transform = m;
+            record.Part = &part;
+            record.Packets = &found;
+            record.Object = static_cast<std::uint8_t>(StageObjectSlot);
+            record.Bone = static_cast<std::uint16_t>(number);
+            record.IsObject = 0;
+            Geometry->Transform = m;
+            DrawBonePackets(record, settings);
+            return true;
+        });
 }
 
 void FBattleObjects::PlacePointLights()
