@@ -420,6 +420,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
             RunOperation(in, *objects);
             CheckSequences(*objects);
         }
+        // A frame as the show runs it: the frame lists emptied, then the objects' frame step.
+        objects->BeginFrame(FFixedTransform::Identity(), true);
         objects->StepFrame(static_cast<std::int32_t>(in.Byte() % 8), static_cast<std::int32_t>(in.Byte()));
         CheckSequences(*objects);
     }

@@ -93,8 +93,7 @@ TEST(MaximalBattle, TheFrameStepRunsTheModelCameraAndDrawsTheObjects)
     battle.Objects.StartCameraTrack(0, 2, 0, {0, 0, 0, 1000, 0, 0}, 10);
     FFixedTransform camera = FFixedTransform::Identity();
     camera.Translation = {0, 0, 4000};
-    battle.Objects.BeginFrame(camera, true);
-    battle.Step();
+    battle.Step(camera);
     ASSERT_FALSE(battle.Objects.HasFault()) << *battle.Objects.Fault();
     EXPECT_EQ(battle.Objects.ModelCamera.Channels[0], 100);
 

@@ -38,11 +38,13 @@ class FMaximalBattle : public FBattleObjectsFixture
 
     explicit FMaximalBattle(std::uint32_t seed = 1);
 
-    // One frame: the objects' frame step with one extra tick, so that every call is one object step. The
-    // host's calls are emptied first: afterwards they are that frame's.
-    void Step()
+    // One frame as the show runs it: the frame begins with the camera (emptying the frame lists and drawing
+    // the stage), then the objects' frame step with one extra tick, so that every call is one object step.
+    // The host's calls are emptied first: afterwards they are that frame's.
+    void Step(const FFixedTransform& camera = FFixedTransform::Identity())
     {
         Host.Calls.clear();
+        Objects.BeginFrame(camera, true);
         Objects.StepFrame(1, 0);
     }
 
