@@ -617,6 +617,10 @@ class FBattleObjects final : public FNamedModule
     void StepSlot(std::int32_t object, std::int32_t steps, std::int32_t motionCount);
     // The floor under the object: kept in its floor height and, unless floor-free, its root's y.
     void PlaceOnFloor(FBattleObject& object);
+    // The floor height under the object's root (which it must have), from the floor hint (4 levels of
+    // neighbours), else a search of every triangle; the search's answer becomes the hint (-1 none). Where no
+    // triangle is found, and without a floor, the height is the root's own y as 16 bits.
+    std::int16_t FloorHeightUnder(FBattleObject& object);
     // Moves object n out of the circle of `distance` around (x, z).
     void PushOut(std::int32_t object, std::int32_t x, std::int32_t z, std::int32_t distance);
     // A rider follows its host's bone (or stops riding when the host is gone).

@@ -193,11 +193,9 @@ void FBattleObjects::StepSlot(std::int32_t object, std::int32_t steps, std::int3
         RunSequence(object, eventBits, steps, motionCount);
 }
 
-void FBattleObjects::PlaceOnFloor(FBattleObject& object)
+std::int16_t FBattleObjects::FloorHeightUnder(FBattleObject& object)
 {
-    if (object.Skeleton.empty())
-        return;
-    FLongVector& root = object.Skeleton[0].Translation;
+    const FLongVector& root = object.Skeleton[0].Translation;
     FShortVector point = ToShort(root);
     // Without a floor nothing is found: no triangle, and the height is the root's own (as 16 bits).
     std::int32_t triangle = -1;
@@ -209,9 +207,16 @@ void FBattleObjects::PlaceOnFloor(FBattleObject& object)
         Floor->PlaceOnTriangle(point, triangle);
     }
     object.Sequence.FloorHint = Wrap16(triangle);
-    object.FloorHeight = point.Y;
+    return point.Y;
+}
+
+void FBattleObjects::PlaceOnFloor(FBattleObject& object)
+{
+    if (object.Skeleton.empty())
+        return;
+    object.FloorHeight = FloorHeightUnder(object);
     if (object.Sequence.FloorFree == 0)
-        root.Y = point.Y;
+        object.Skeleton[0].Translation.Y = object.FloorHeight;
 }
 
 void FBattleObjects::PushOut(std::int32_t object, std::int32_t x, std::int32_t z, std::int32_t distance)

@@ -5,7 +5,6 @@
 #include "core/battle/BattleRulesState.h"
 #include "core/battledraw/BattleObjects.h"
 #include "core/battledraw/BattleObjectsHost.h"
-#include "core/battledraw/StageFloor.h"
 #include "core/gear/ModelArithmetic.h"
 #include "core/gear/SequenceSharedOps.h"
 
@@ -26,25 +25,6 @@ FSequenceReader Take(FSequenceReader& wait) noexcept
     return reader;
 }
 
-// The floor height under the object's root, from the floor hint (4 levels of neighbours), else a search of
-// every triangle; the search's answer becomes the hint (-1 when it found none). Where no triangle is found,
-// and without a floor, the height is the root's own y as 16 bits. The object has a root.
-std::int16_t FloorHeightUnder(FStageFloor* floor, FBattleObject& object)
-{
-    const FLongVector& root = object.Skeleton[0].Translation;
-    FShortVector point{Wrap16(root.X), Wrap16(root.Y), Wrap16(root.Z)};
-    std::int32_t triangle = -1;
-    if (floor != nullptr)
-    {
-        triangle = floor->Locate(point, object.Sequence.FloorHint, 4).Triangle;
-        if (triangle < 0)
-            triangle = floor->FindTriangle(point);
-        floor->PlaceOnTriangle(point, triangle);
-    }
-    object.Sequence.FloorHint = Wrap16(triangle);
-    return point.Y;
-}
-
 // The reader a run resumes at: the first armed wait whose condition holds (the distance, the landing, then
 // the timer), else the main reader. A wait that fires is disarmed and leaves the others armed.
 FSequenceReader ChooseResume(FBattleObjects& objects, FBattleObject& object, std::int32_t frames)
@@ -55,7 +35,7 @@ FSequenceReader ChooseResume(FBattleObjects& objects, FBattleObject& object, std
         return Take(sequence.DistanceWait);
     if (sequence.LandingWait.Pack != nullptr && !object.Skeleton.empty())
     {
-        const std::int16_t height = FloorHeightUnder(objects.Floor, object);
+        const std::int16_t height = objects.FloorHeightUnder(object);
         if (height < object.Skeleton[0].Translation.Y)
         {
             object.Skeleton[0].Translation.Y = height;
