@@ -1020,6 +1020,8 @@ class FBattleRulesState
     std::uint8_t MemberActing = 0;
     // The result screen takes the confirm input only while it is set.
     std::uint8_t ResultWaitsForInput = 0;
+    // Set while the show's camera work is not to be taken over; the objects' sequences clear it.
+    std::uint8_t CameraBusy = 0;
     // The attack input (AttackInput.cpp, GearAttackInput.cpp): the slot attacked, set at the first press,
     // and set once the attacker has moved to its target's cell this turn.
     std::uint8_t AttackTarget = 0;

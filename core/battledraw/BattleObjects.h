@@ -451,10 +451,13 @@ class FBattleObjects final : public FNamedModule
     const FBattleStageGraphics* Stage = nullptr;
     FGeometryState* Geometry = nullptr;
     IBattleObjectsHost* Host = nullptr;
+    const FBattleObjectTables* ObjectTables = nullptr; // the Battle program's, for the extension groups
     const FObjectFixSwitches* FixSwitches = nullptr;
     FSpriteEngine* Tasks = nullptr;
     std::uint8_t SetupByte = 0;
     std::uint8_t GearByte = 1;
+    // The value a sequence stores for the show (the battle effect it asks the show to start).
+    std::uint16_t StoredValue = 0;
 
     // --- State -------------------------------------------------------------------------------------------
     FStagePulse StagePulse;
@@ -600,6 +603,17 @@ class FBattleObjects final : public FNamedModule
                                    std::uint32_t& bit) const noexcept;
     // The base of sound set 0-3 of the record's object (shifted 16 bits up for sets 1 and 2); 3 past set 3.
     std::optional<std::int32_t> SoundSetBase(FBattleObject& record, std::int32_t set);
+    // The rules' occupancy word: bit n set when slot n (0-10) holds a combatant; 0 without the rules.
+    std::uint16_t OccupancyBits() const noexcept;
+    // The state of object n's combatant as a sequence tests it: its result kind in the performance record
+    // the host is playing (ReadRecordResult).
+    std::optional<std::uint8_t> CombatantState(std::int32_t slot);
+    // The gear place (0-7) slot n's record names, and whether the rules mark that place taken.
+    std::optional<std::uint8_t> GearPlaceIndex(std::int32_t slot);
+    std::optional<bool> GearPlaceFlag(std::int32_t slot);
+    // The 16-bit value the model camera takes for an object framed with itself: the second object it is
+    // framed with, -1 (none).
+    std::int16_t StanceValue(std::int32_t slot) const noexcept;
     // Animation a of the object (255 its stance from the combatant, 254 its state byte, 64 and up its
     // extension's), with whether it plays mirrored; an absent record when there is none.
     FModelRecord FindObjectAnimation(FBattleObject& record, std::int32_t animation, bool& mirrored);
@@ -723,6 +737,12 @@ FKeptByte ReadCombatantRecordByte(const FCombatant& combatant, std::int32_t c) n
 FKeptByte ReadConsoleRulesByte(const FBattleRulesState& rules, std::int64_t index) noexcept;
 // The rules' message block mask, widened.
 std::uint32_t ReadMessageBlockMask(const FBattleRulesState& rules) noexcept;
+
+// The curve a palette animation takes for a colour-source code: the code when it is 1, 2 or 3, else 0.
+constexpr std::uint8_t PaletteSourceValue(std::uint8_t code) noexcept
+{
+    return code >= 1 && code <= 3 ? code : std::uint8_t{0};
+}
 
 // The 16-bit effect set id at the motion pack's sound start + 20, when its bytes reach sound start + 22.
 std::optional<std::uint16_t> ReadOptionalTrailerWord(const FGearMotionPack& motion) noexcept;

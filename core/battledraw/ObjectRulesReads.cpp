@@ -63,6 +63,10 @@ constexpr std::int32_t LastRecordAnswer = -2;
 constexpr std::size_t FirstGroupCell = 24;
 constexpr std::uint8_t GroupCount = 8;
 
+// The party's gear places: cells 16-23 of the occupancy.
+constexpr std::size_t FirstGearPlaceCell = 16;
+constexpr std::uint8_t GearPlaceCells = 8;
+
 // Sound sets.
 constexpr std::int32_t ShowSoundSet = 0;
 constexpr std::int32_t ModelSoundSet = 1;
@@ -301,6 +305,54 @@ std::optional<std::uint8_t> FBattleObjects::ReadRecordResult(std::int32_t slot)
         return std::nullopt;
     }
     return read.Value;
+}
+
+std::uint16_t FBattleObjects::OccupancyBits() const noexcept
+{
+    std::uint16_t bits = 0;
+    if (Rules != nullptr)
+        for (std::size_t n = 0; n < BattleSlotCount; ++n)
+            if (Rules->SlotPresent[n] != 0)
+                bits = static_cast<std::uint16_t>(bits | (1u << n));
+    return bits;
+}
+
+std::optional<std::uint8_t> FBattleObjects::CombatantState(std::int32_t slot)
+{
+    return ReadRecordResult(slot);
+}
+
+std::optional<std::uint8_t> FBattleObjects::GearPlaceIndex(std::int32_t slot)
+{
+    if (slot < 0 || slot >= static_cast<std::int32_t>(BattleSlotCount))
+    {
+        Fail(JoinText("the objects read the gear place of slot ", slot, ", past the slot records"));
+        return std::nullopt;
+    }
+    if (Rules == nullptr)
+    {
+        Fail(JoinText("the objects read the gear place of slot ", slot, " without the rules"));
+        return std::nullopt;
+    }
+    return Rules->Slots[static_cast<std::size_t>(slot)].Cell;
+}
+
+std::optional<bool> FBattleObjects::GearPlaceFlag(std::int32_t slot)
+{
+    const std::optional<std::uint8_t> place = GearPlaceIndex(slot);
+    if (!place)
+        return std::nullopt;
+    if (*place >= GearPlaceCells)
+    {
+        Fail(JoinText("the objects read the mark of gear place ", *place, ", past the occupancy"));
+        return std::nullopt;
+    }
+    return Rules->PositionCells[FirstGearPlaceCell + *place].Count != 0;
+}
+
+std::int16_t FBattleObjects::StanceValue(std::int32_t) const noexcept
+{
+    return -1;
 }
 
 bool FBattleObjects::TargetMatches(std::int32_t slot, std::uint32_t mask)

@@ -10,13 +10,6 @@
 namespace Varnoth
 {
 
-std::int32_t GearScript::ScaledLength(const FGearModelSlot& slot, std::int32_t value) noexcept
-{
-    const std::int32_t rootScale = slot.Skeleton.empty() ? FBone{}.Scale.Z : slot.Skeleton[0].Scale.Z;
-    const std::int32_t scale = ShiftRightArithmetic(rootScale * slot.ModelScale, 12);
-    return ShiftRightArithmetic(Mul32(scale, value), 12);
-}
-
 namespace
 {
 

@@ -51,7 +51,4 @@ inline void StopKeyEvents(FGearModelSlot& slot) noexcept
     slot.Timeline.Frame = -1;
 }
 
-// (root scale z x model scale >> 12) x value >> 12: a length in the model's scale.
-std::int32_t ScaledLength(const FGearModelSlot& slot, std::int32_t value) noexcept;
-
 } // namespace Varnoth::GearScript

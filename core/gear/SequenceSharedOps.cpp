@@ -8,6 +8,13 @@
 namespace Varnoth
 {
 
+std::int32_t ScaledLength(const FSequencedModel& model, std::int32_t value) noexcept
+{
+    const std::int32_t rootScale = model.Skeleton.empty() ? FBone{}.Scale.Z : model.Skeleton[0].Scale.Z;
+    const std::int32_t scale = ShiftRightArithmetic(rootScale * model.ModelScale, 12);
+    return ShiftRightArithmetic(Mul32(scale, value), 12);
+}
+
 void StepRootMotion(FSequencedModel& model, FShortVector& rotationVelocity,
                     const FShortVector& rotationAcceleration, FShortVector& moveVelocity,
                     const FShortVector& moveAcceleration, std::int32_t steps) noexcept

@@ -62,6 +62,10 @@ constexpr std::uint32_t HeldEntries(std::uint8_t count) noexcept
     return count < 2 ? 0u : (count > 5 ? 5u : std::uint32_t{count}) - 1;
 }
 
+// (root scale z x model scale >> 12) x value >> 12: a length in the model's scale (the product wraps as
+// the console's does).
+std::int32_t ScaledLength(const FSequencedModel& model, std::int32_t value) noexcept;
+
 // Counts a run among the runs in progress for as long as it lasts (a start runs the new sequence inside
 // the handler that made it, so runs nest).
 class FSequenceDepthScope

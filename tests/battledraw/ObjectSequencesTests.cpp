@@ -6,6 +6,7 @@
 #include "core/battle/BattleRulesState.h"
 #include "core/battledraw/BattleObjects.h"
 #include "core/gear/GearModelPack.h"
+#include "core/gear/GearScriptTable.h"
 #include "core/gear/SequenceSharedOps.h"
 
 #include "tests/support/battledraw/BattleObjectsFixture.h"
@@ -245,11 +246,16 @@ FSequenceReader Entry(FGearMotionPack* pack, std::int32_t s)
 
 // --- The table -----------------------------------------------------------------------------------------
 
-TEST(BattleSequenceTable, HoldsTheSharedHandlersAtTheirNumbersAndNothingElse)
+TEST(BattleSequenceTable, EveryOpcodeHasAHandlerAndTheSharedOnesAreTheGearTablesOwn)
 {
     FBattleSequenceTable table;
     BuildBattleSequenceTable(table);
     EXPECT_TRUE(table.Misassigned.empty());
+    EXPECT_EQ(table.Filled.count(), BattleSequenceOpcodeSlots);
+    for (std::uint32_t opcode = 0; opcode < 256; ++opcode)
+    {
+        EXPECT_EQ(table.At(opcode) != nullptr, opcode < BattleSequenceOpcodeSlots) << opcode;
+    }
     const struct
     {
         std::uint8_t Opcode;
@@ -259,18 +265,14 @@ TEST(BattleSequenceTable, HoldsTheSharedHandlersAtTheirNumbersAndNothingElse)
                   {32, &SequenceOps::WaitTracksDone},   {33, &SequenceOps::WaitKeyDone},
                   {48, &SequenceOps::LoopStart},        {66, &SequenceOps::TurnToTarget},
                   {67, &SequenceOps::YawToTarget},      {108, &SequenceOps::NoOp}};
+    const FGearScriptTable& gears = GetGearScriptTable();
     for (const auto& row : shared)
-        EXPECT_EQ(table.At(row.Opcode), row.Handler) << int{row.Opcode};
-    EXPECT_EQ(table.Filled.count(), std::size(shared));
-    for (std::uint32_t opcode = 0; opcode < 256; ++opcode)
     {
-        const bool isShared = std::any_of(std::begin(shared), std::end(shared),
-                                          [opcode](const auto& row) { return row.Opcode == opcode; });
-        if (!isShared)
-        {
-            EXPECT_EQ(table.At(opcode), nullptr) << opcode;
-        }
+        EXPECT_EQ(table.At(row.Opcode), row.Handler) << int{row.Opcode};
+        EXPECT_EQ(gears.At(row.Opcode), row.Handler) << int{row.Opcode};
     }
+    // 101 and 102 are one handler that tells them apart by the opcode.
+    EXPECT_EQ(table.At(101), table.At(102));
 
     // The process-wide table is built once, the same way.
     const FBattleSequenceTable& global = GetBattleSequenceTable();

@@ -33,6 +33,7 @@ FBattleObjectsFixture::FBattleObjectsFixture(std::uint32_t seed) : Rules(seed), 
     Objects.GearPlaces = &GearPlaces;
     Objects.Geometry = &Geometry;
     Objects.Host = &Host;
+    Objects.ObjectTables = &Tables;
     Objects.FixSwitches = &FixSwitches;
     Objects.Tasks = &Tasks;
 }
