@@ -144,6 +144,7 @@ struct FShared
     FArctangentTable Arctangents = Test::MakeTestArctangentTable();
     Test::FStageFloorBuilder Grid = Test::MakeGridFloor(8, 8, 256);
     FBytes StreamRecord = Test::WriteLoopingStreamRecord(ModelBones, StreamFrames);
+    FBattleObjectTables Tables = Test::MakeTestBattleObjectTables(1);
 };
 
 Test::FGearModelPackSpec ModelSpec(std::uint32_t seed)
@@ -389,6 +390,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     objects->Host = &host;
     objects->FixSwitches = &fixSwitches;
     objects->ArctangentTable = &shared.Arctangents;
+    objects->ObjectTables = (in.Byte() & 1) != 0 ? &shared.Tables : nullptr;
+    std::uint32_t seed = 0;
+    if ((in.Byte() & 1) != 0)
+    {
+        seed = in.Word();
+        objects->RandomSeed = &seed;
+    }
+    objects->SetupByte = in.Byte();
 
     const std::optional<FBattleStageGraphics> stage = ReadStage(in);
     if (!stage)

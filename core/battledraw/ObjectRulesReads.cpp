@@ -324,7 +324,12 @@ std::optional<std::uint8_t> FBattleObjects::CombatantState(std::int32_t slot)
 
 std::optional<std::uint8_t> FBattleObjects::GearPlaceIndex(std::int32_t slot)
 {
-    if (slot < 0 || slot >= static_cast<std::int32_t>(BattleSlotCount))
+    if (slot < 0)
+    {
+        Fail(JoinText("the objects read the gear place of slot ", slot, ", before the slot records"));
+        return std::nullopt;
+    }
+    if (slot >= static_cast<std::int32_t>(BattleSlotCount))
     {
         Fail(JoinText("the objects read the gear place of slot ", slot, ", past the slot records"));
         return std::nullopt;

@@ -339,6 +339,59 @@ TEST(ObjectRulesReads, GroupsAndTheirCountsComeFromTheSlotsCells)
     }
 }
 
+TEST(ObjectRulesReads, GearPlacesAndOccupancyComeFromTheSlotsAndTheGearCells)
+{
+    struct FCase
+    {
+        std::int32_t Slot;
+        std::uint8_t Cell;
+        std::optional<std::uint8_t> Place;
+        std::optional<bool> Marked;
+        std::optional<std::string> Fault;
+    };
+    const std::vector<FCase> cases{
+        {0, 2, 2, true, std::nullopt},
+        {1, 3, 3, false, std::nullopt},
+        {10, 7, 7, true, std::nullopt},
+        {4, 8, 8, std::nullopt, "the objects read the mark of gear place 8, past the occupancy"},
+        {11, 0, std::nullopt, std::nullopt, "the objects read the gear place of slot 11, past the slot records"},
+        {-1, 0, std::nullopt, std::nullopt, "the objects read the gear place of slot -1, before the slot records"},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.Slot);
+        FBattleObjectsFixture f;
+        // The party's gear places are cells 16-23; even places are taken.
+        for (std::size_t n = 0; n < f.Rules->PositionCells.size(); ++n)
+            f.Rules->PositionCells[n].Count = n >= 16 && n < 24 && n % 2 == 1 ? 0 : 1;
+        f.Rules->PositionCells[23].Count = 1;
+        if (c.Slot >= 0 && c.Slot < 11)
+            f.Rules->Slots[static_cast<std::size_t>(c.Slot)].Cell = c.Cell;
+        EXPECT_EQ(f.Objects.GearPlaceIndex(c.Slot), c.Place);
+        f.Objects.ClearFault();
+        EXPECT_EQ(f.Objects.GearPlaceFlag(c.Slot), c.Marked);
+        EXPECT_EQ(f.Objects.Fault(), c.Fault ? std::optional(Fault(*c.Fault)) : std::nullopt);
+    }
+
+    // The occupancy word: a bit for each slot that holds a combatant; none without the rules.
+    FBattleObjectsFixture f;
+    f.Rules->SlotPresent.fill(0);
+    f.Rules->SlotPresent[0] = 1;
+    f.Rules->SlotPresent[4] = 2;
+    f.Rules->SlotPresent[10] = 1;
+    EXPECT_EQ(f.Objects.OccupancyBits(), 0x0411);
+    f.Objects.Rules = nullptr;
+    EXPECT_EQ(f.Objects.OccupancyBits(), 0);
+}
+
+TEST(ObjectRulesReads, APaletteSourceCodeGivesItsCurveOnlyFrom1To3)
+{
+    const std::uint8_t codes[] = {0, 1, 2, 3, 4, 255};
+    const std::uint8_t curves[] = {0, 1, 2, 3, 0, 0};
+    for (std::size_t n = 0; n < std::size(codes); ++n)
+        EXPECT_EQ(PaletteSourceValue(codes[n]), curves[n]) << int{codes[n]};
+}
+
 TEST(ObjectRulesReads, RecordKindsSkipRecordsNotInUse)
 {
     struct FCase
