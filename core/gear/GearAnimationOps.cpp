@@ -4,6 +4,7 @@
 #include "core/gear/GearScriptOps.h"
 #include "core/gear/GearScriptTable.h"
 #include "core/gear/SequenceReads.h"
+#include "core/gear/SequenceSharedAnimation.h"
 
 namespace Varnoth
 {
@@ -23,8 +24,7 @@ FModelRecord FindSlotRecord(FNamedModule& module, FGearModelSlot& slot, std::int
 // 8: releases the unpinned tracks; the key-event track stops.
 void StopTracks(FNamedModule& module, FSequenceStep&, FSequencedModel& model, FSequenceReader)
 {
-    module.ReleaseUnpinnedTracks(model);
-    StopKeyEvents(SlotOf(model));
+    SequenceAnimation::StopTracks(module, model, KeyEventTrackOf(SlotOf(model).Timeline));
 }
 
 // 16: sets record b's pose at once.
@@ -55,9 +55,8 @@ void PlayRecord(FNamedModule& module, FSequenceStep& step, FSequencedModel& mode
     }
     module.StartRecordTracks(model, record, HighByte(w1), LowByte(w1));
     step.EventBits = -1;
-    const std::int32_t travel = ScaledLength(slot, record.Length);
-    slot.DistanceThreshold = Wrap16(travel < 0 ? Neg32(travel) : travel);
-    StartGearTimeline(Gears(module), slot, record, HighByte(w1) != 0);
+    slot.DistanceThreshold = SequenceAnimation::RecordTravel(slot, record);
+    SequenceAnimation::ArmKeyEventTrack(KeyEventTrackOf(slot.Timeline), record, HighByte(w1) != 0);
 }
 
 // 19: w1 low byte the record, high byte the key; w2 high byte the frames, low byte the repeat; b chases.
@@ -90,7 +89,7 @@ void ArmKeyEvents(FNamedModule& module, FSequenceStep& step, FSequencedModel& mo
     ContinueAfter(step, 1);
     const FModelRecord record = FindSlotRecord(module, slot, step.OperandByte);
     if (record.Present)
-        StartGearTimeline(Gears(module), slot, record, w1 != 0);
+        SequenceAnimation::ArmKeyEventTrack(KeyEventTrackOf(slot.Timeline), record, w1 != 0);
 }
 
 // 25
@@ -99,70 +98,11 @@ void StopKeyEventTrack(FNamedModule&, FSequenceStep&, FSequencedModel& model, FS
     StopKeyEvents(SlotOf(model));
 }
 
-// 29: a track on bone b: w1 low byte the component flags, high byte the mode; w2 low byte the key, high
-// byte the repeat; w3-w8 the starts and ends; w9 the frames.
-void StartTrack(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader operands)
-{
-    const std::uint16_t w1 = SequenceOperand(module, operands, 1);
-    const std::uint16_t w2 = SequenceOperand(module, operands, 2);
-    std::int16_t values[6];
-    for (std::uint32_t v = 0; v < 6; ++v)
-        values[v] = SignedSequenceOperand(module, operands, 3 + v);
-    const std::int16_t frames = SignedSequenceOperand(module, operands, 9);
-    ContinueAfter(step, 9);
-    step.EventBits = -1;
-    module.StartBoneTrack(model, step.OperandByte, LowByte(w1), HighByte(w1), LowByte(w2), HighByte(w2),
-                          values, frames);
-}
-
-// 35: bone w1's shown flag from b bit 0 (bit 7: the bones below too).
-void SetBoneShown(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader operands)
-{
-    const std::int16_t bone = SignedSequenceOperand(module, operands, 1);
-    ContinueAfter(step, 1);
-    module.ShowBone(model, bone, step.OperandByte);
-}
-
 // 39: composes the bone matrices now, with each bone's own scale when the scaled-bones flag is set.
 void ComposeBones(FNamedModule& module, FSequenceStep&, FSequencedModel& model, FSequenceReader)
 {
-    FGearModelSlot& slot = SlotOf(model);
-    if (slot.ScaledBones == 0)
-        ComposeSkeletonMatrices(slot.Skeleton, slot.ModelScale);
-    else if (!ComposeScaledSkeletonMatrices(slot.Skeleton, slot.ModelScale))
+    if (!SequenceAnimation::ComposeBones(model, SlotOf(model).ScaledBones != 0))
         module.Fail("a gear's scaled bones divide by a parent's scale of 0");
-}
-
-// 56, 57: an aim track on the root toward the target point (yaw and pitch; yaw only): b the base speed,
-// w1 low byte the factor, high byte the frame increment.
-template <bool YawOnly>
-void AimTrack(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader operands)
-{
-    const std::uint16_t w1 = SequenceOperand(module, operands, 1);
-    ContinueAfter(step, 1);
-    module.StartAimTrack(model, YawOnly, step.OperandByte, LowByte(w1), HighByte(w1));
-}
-
-// 93, 107: bone w1's draw kind (rotation order) := b.
-template <auto Field>
-void SetBoneByte(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader operands)
-{
-    const std::int16_t bone = SignedSequenceOperand(module, operands, 1);
-    ContinueAfter(step, 1);
-    if (FBone* found = FindModelBone(module, model, bone))
-        found->*Field = step.OperandByte;
-}
-
-// 98: sets (or with flag 0x20 adds to) a component of bone w1: b the flags, w2-w4 the values.
-void SetBoneValues(FNamedModule& module, FSequenceStep& step, FSequencedModel& model,
-                   FSequenceReader operands)
-{
-    const std::int16_t bone = SignedSequenceOperand(module, operands, 1);
-    const std::int16_t x = SignedSequenceOperand(module, operands, 2);
-    const std::int16_t y = SignedSequenceOperand(module, operands, 3);
-    const std::int16_t z = SignedSequenceOperand(module, operands, 4);
-    ContinueAfter(step, 4);
-    module.SetBonePose(model, bone, step.OperandByte, x, y, z);
 }
 
 } // namespace
@@ -179,14 +119,14 @@ void AddGearAnimationOps(FGearScriptTable& table)
     table.Set(19, &PlayKeyPose);
     table.Set(24, &ArmKeyEvents);
     table.Set(25, &StopKeyEventTrack);
-    table.Set(29, &StartTrack);
-    table.Set(35, &SetBoneShown);
+    table.Set(29, &SequenceAnimation::StartTrack);
+    table.Set(35, &SequenceAnimation::SetBoneShown);
     table.Set(39, &ComposeBones);
-    table.Set(56, &AimTrack<false>);
-    table.Set(57, &AimTrack<true>);
-    table.Set(93, &SetBoneByte<&FBone::DrawKind>);
-    table.Set(98, &SetBoneValues);
-    table.Set(107, &SetBoneByte<&FBone::RotationOrder>);
+    table.Set(56, &SequenceAnimation::AimTrackYawPitch);
+    table.Set(57, &SequenceAnimation::AimTrackYaw);
+    table.Set(93, &SequenceAnimation::SetBoneDrawKind);
+    table.Set(98, &SequenceAnimation::SetBoneValues);
+    table.Set(107, &SequenceAnimation::SetBoneRotationOrder);
 }
 
 } // namespace Varnoth

@@ -6,6 +6,8 @@
 #include "core/gear/GearScriptTable.h"
 #include "core/gear/ModelTracks.h"
 #include "core/gear/SequenceReads.h"
+#include "core/gear/SequenceSharedAnimation.h"
+#include "core/gear/SequenceSharedFlow.h"
 
 namespace Varnoth
 {
@@ -17,22 +19,7 @@ using namespace GearScript;
 // 1: waits until the frames counted reach w1; the step's frames are then used up.
 void WaitFrames(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader operands)
 {
-    if (step.EventBits == -1)
-    {
-        YieldHere(step);
-        return;
-    }
-    FGearModelSlot& slot = SlotOf(model);
-    const std::int16_t frames = SignedSequenceOperand(module, operands, 1);
-    slot.WaitFrames = Add16(slot.WaitFrames, step.Frames);
-    if (slot.WaitFrames < frames)
-    {
-        YieldHere(step);
-        return;
-    }
-    slot.WaitFrames = 0;
-    step.Frames = 0;
-    ContinueAfter(step, 1);
+    SequenceFlow::WaitFrames(module, step, SlotOf(model).WaitFrames, operands);
 }
 
 // 20: starts script (w1 high byte) on slot b's occupied slot among 0-7, of the owner w1 low byte names
@@ -46,28 +33,29 @@ void StartOn(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, 
     ContinueAfter(step, 1);
     std::uint16_t targets = 0;
     (void)ResolveOperand(module, step, step.OperandByte, targets);
-    FGearModelSlot& self = SlotOf(model);
-    const std::uint8_t held = self.HeldCount;
-    if (step.OperandByte == 253)
-        self.HeldCount = 0;
-    ForEachMaskSlot(gears, targets,
-                    [&](std::int32_t target, FGearModelSlot&)
-                    {
-                        if (gears.HasFault())
-                            return;
-                        std::int32_t owner = target;
-                        if (LowByte(w1) != 255)
+    const auto starts = [&]
+    {
+        ForEachMaskSlot(gears, targets,
+                        [&](std::int32_t target, FGearModelSlot&)
                         {
-                            std::uint16_t ownerBit = 0;
-                            owner = ResolveOperand(module, step, LowByte(w1), ownerBit);
-                        }
-                        gears.StartScript(target, owner, HighByte(w1));
-                    });
+                            if (gears.HasFault())
+                                return;
+                            std::int32_t owner = target;
+                            if (LowByte(w1) != 255)
+                            {
+                                std::uint16_t ownerBit = 0;
+                                owner = ResolveOperand(module, step, LowByte(w1), ownerBit);
+                            }
+                            gears.StartScript(target, owner, HighByte(w1));
+                        });
+    };
     // The starts may have freed the running slot.
-    if (FGearModelSlot* still = gears.Slot(step.CurrentObject))
-        still->HeldCount = held;
-    if (step.OperandByte == 253)
-        step.Abort = true;
+    const auto runningHeldCount = [&]() -> std::uint8_t*
+    {
+        FGearModelSlot* still = gears.Slot(step.CurrentObject);
+        return still != nullptr ? &still->HeldCount : nullptr;
+    };
+    SequenceFlow::StartsKeepingHeldCount(step, SlotOf(model).HeldCount, starts, runningHeldCount);
 }
 
 // 21, 22: a clone of part of the model, or its merging back.
@@ -114,29 +102,7 @@ void SwitchSlot(FNamedModule& module, FSequenceStep& step, FSequencedModel&, FSe
 // 34: counts the loops of the tracks of key b (255: of any key) until w1.
 void WaitLoops(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader operands)
 {
-    if (step.EventBits == -1)
-    {
-        YieldHere(step);
-        return;
-    }
-    FGearModelSlot& slot = SlotOf(model);
-    std::int32_t bit = TrackEvent::Restarted;
-    if (step.OperandByte != 255)
-    {
-        slot.CurrentKey = step.OperandByte;
-        bit = TrackEvent::OwnRestarted;
-    }
-    if ((step.EventBits & bit) != 0)
-    {
-        slot.LoopCounter = Add16(slot.LoopCounter, 1);
-        if (slot.LoopCounter >= SignedSequenceOperand(module, operands, 1))
-        {
-            slot.LoopCounter = 0;
-            ContinueAfter(step, 1);
-            return;
-        }
-    }
-    YieldHere(step);
+    SequenceFlow::WaitLoops(module, step, model, SlotOf(model).LoopCounter, operands);
 }
 
 // 36
@@ -145,58 +111,23 @@ void SetVisible(FNamedModule&, FSequenceStep& step, FSequencedModel& model, FSeq
     SlotOf(model).Visible = step.OperandByte & 1;
 }
 
-// 49: the end of the loop that begins at J: its counter (the loop start's word 1, in the pack's bytes)
-// grows by one; below the count (the loop start's operand byte) the body runs again.
-void LoopEnd(FNamedModule& module, FSequenceStep& step, FSequencedModel&, FSequenceReader operands)
-{
-    const FSequenceReader start = JumpTarget(step, SequenceOperand(module, operands, 1));
-    const std::uint8_t count = HighByte(ReadSequenceU16(module, start));
-    const FSequenceReader counterAt = OffsetReader(start, 2);
-    const std::int16_t counter = Add16(static_cast<std::int16_t>(ReadSequenceU16(module, counterAt)), 1);
-    WriteSequenceU16(module, counterAt, static_cast<std::uint16_t>(counter));
-    if (counter < count)
-        step.Next = OffsetReader(start, 4);
-    else
-        ContinueAfter(step, 1);
-}
-
-// 50
-void Jump(FNamedModule& module, FSequenceStep& step, FSequencedModel&, FSequenceReader operands)
-{
-    step.Next = JumpTarget(step, SequenceOperand(module, operands, 1));
-}
-
 // 51, 52, 59: branches on the battle's set-up, skip flag and occupancy, which a gear has none of.
-void NeverBranch(FNamedModule&, FSequenceStep& step, FSequencedModel&, FSequenceReader)
+void NeverBranch(FNamedModule& module, FSequenceStep& step, FSequencedModel&, FSequenceReader operands)
 {
-    ContinueAfter(step, 1);
+    SequenceFlow::BranchIf(module, step, operands, false);
 }
 
 // 53: one draw of the console's generator; jumps on the upper half of its values.
 void BranchRandom(FNamedModule& module, FSequenceStep& step, FSequencedModel&, FSequenceReader operands)
 {
-    const std::uint16_t offset = SequenceOperand(module, operands, 1);
-    ContinueAfter(step, 1);
-    if (module.RandomSeed == nullptr)
-    {
-        module.Fail("the gears' module has no random numbers to draw");
-        return;
-    }
-    *module.RandomSeed = *module.RandomSeed * 1103515245u + 12345u;
-    if (((*module.RandomSeed >> 16) & 0x7FFF) >= 0x4000)
-        step.Next = JumpTarget(step, offset);
+    SequenceFlow::BranchRandom(module, step, operands, "the gears' module has no random numbers to draw");
 }
 
 // 54: arms (b non-zero) or disarms the timer wait: after w1 frames the script resumes at w2.
 void ArmTimerWait(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader operands)
 {
     FGearModelSlot& slot = SlotOf(model);
-    const std::uint16_t frames = SequenceOperand(module, operands, 1);
-    const std::uint16_t offset = SequenceOperand(module, operands, 2);
-    ContinueAfter(step, 2);
-    slot.TimerCount = 0;
-    slot.TimerLimit = frames;
-    slot.TimerWait = step.OperandByte != 0 ? JumpTarget(step, offset) : FSequenceReader{};
+    SequenceFlow::ArmTimerWait(module, step, operands, slot.TimerCount, slot.TimerLimit, slot.TimerWait);
 }
 
 // 55: arms (b non-zero) or disarms the landing wait: when the root is below the floor the script resumes
@@ -204,9 +135,7 @@ void ArmTimerWait(FNamedModule& module, FSequenceStep& step, FSequencedModel& mo
 void ArmLandingWait(FNamedModule& module, FSequenceStep& step, FSequencedModel& model,
                     FSequenceReader operands)
 {
-    const std::uint16_t offset = SequenceOperand(module, operands, 1);
-    ContinueAfter(step, 1);
-    SlotOf(model).LandingWait = step.OperandByte != 0 ? JumpTarget(step, offset) : FSequenceReader{};
+    SequenceFlow::ArmLandingWait(module, step, operands, SlotOf(model).LandingWait);
 }
 
 // 60
@@ -219,12 +148,8 @@ void FadeSoundEffect(FNamedModule& module, FSequenceStep&, FSequencedModel&, FSe
 void ReleaseIfHeld(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader)
 {
     FGearModelSlot& slot = SlotOf(model);
-    for (std::uint32_t entry = 0; entry < HeldEntries(slot.HeldCount); ++entry)
-        if (slot.HeldScripts[entry] == step.OperandByte)
-        {
-            Gears(module).ReleaseHeldScriptStarts(step, slot, slot.HeldCount);
-            return;
-        }
+    if (SequenceFlow::HoldsStartOf(slot.HeldCount, slot.HeldScripts, step.OperandByte))
+        Gears(module).ReleaseHeldScriptStarts(step, slot, slot.HeldCount);
 }
 
 // 72
@@ -238,24 +163,9 @@ void SetFloorFree(FNamedModule&, FSequenceStep& step, FSequencedModel& model, FS
 void HoldStarts(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, FSequenceReader)
 {
     FGearModelSlot& slot = SlotOf(model);
-    if (step.OperandByte == 1 && slot.HeldCount >= 2)
-        return;
-    const std::uint8_t held = slot.HeldCount;
-    slot.HeldCount = step.OperandByte;
-    if (step.OperandByte == 2)
-        Gears(module).ReleaseHeldScriptStarts(step, slot, held);
-}
-
-// 92: jumps when the root stands at the target point.
-void BranchIfAtTarget(FNamedModule& module, FSequenceStep& step, FSequencedModel& model,
-                      FSequenceReader operands)
-{
-    FGearModelSlot& slot = SlotOf(model);
-    const std::uint16_t offset = SequenceOperand(module, operands, 1);
-    ContinueAfter(step, 1);
-    const FLongVector root = RootOf(slot) != nullptr ? RootOf(slot)->Translation : FLongVector{};
-    if (root == FLongVector{slot.TargetPoint.X, slot.TargetPoint.Y, slot.TargetPoint.Z})
-        step.Next = JumpTarget(step, offset);
+    SequenceFlow::HoldStarts(step, slot.HeldCount, 255,
+                             [&](std::uint8_t held)
+                             { Gears(module).ReleaseHeldScriptStarts(step, slot, held); });
 }
 
 // 99: a key-event track of b events written in the script after this instruction; the script goes on at
@@ -263,13 +173,7 @@ void BranchIfAtTarget(FNamedModule& module, FSequenceStep& step, FSequencedModel
 void InlineKeyEvents(FNamedModule& module, FSequenceStep& step, FSequencedModel& model,
                      FSequenceReader operands)
 {
-    FGearTimeline& timeline = SlotOf(model).Timeline;
-    timeline.Frame = 0;
-    timeline.LoopFrame = -1;
-    timeline.EventIndex = 0;
-    timeline.EventCount = step.OperandByte;
-    timeline.Reader = OffsetReader(step.Instruction, 4);
-    step.Next = JumpTarget(step, SequenceOperand(module, operands, 1));
+    SequenceAnimation::ArmInlineKeyEvents(module, step, KeyEventTrackOf(SlotOf(model).Timeline), operands);
 }
 
 // 109
@@ -305,13 +209,7 @@ void StoreTargets(FNamedModule& module, FSequenceStep& step, FSequencedModel& mo
 void YieldToIfSameTargets(FNamedModule& module, FSequenceStep& step, FSequencedModel& model,
                           FSequenceReader operands)
 {
-    const std::uint16_t offset = SequenceOperand(module, operands, 1);
-    ContinueAfter(step, 1);
-    if (SlotOf(model).StoredMask == Gears(module).SlotMask)
-    {
-        step.Yield = true;
-        step.Resume = JumpTarget(step, offset);
-    }
+    SequenceFlow::YieldToIf(module, step, operands, SlotOf(model).StoredMask == Gears(module).SlotMask);
 }
 
 } // namespace
@@ -332,8 +230,8 @@ void AddGearFlowOps(FGearScriptTable& table)
     table.Set(34, &WaitLoops);
     table.Set(36, &SetVisible);
     table.Set(48, &SequenceOps::LoopStart);
-    table.Set(49, &LoopEnd);
-    table.Set(50, &Jump);
+    table.Set(49, &SequenceFlow::LoopEnd);
+    table.Set(50, &SequenceFlow::Jump);
     table.Set(51, &NeverBranch);
     table.Set(52, &NeverBranch);
     table.Set(53, &BranchRandom);
@@ -344,7 +242,7 @@ void AddGearFlowOps(FGearScriptTable& table)
     table.Set(61, &ReleaseIfHeld);
     table.Set(72, &SetFloorFree);
     table.Set(91, &HoldStarts);
-    table.Set(92, &BranchIfAtTarget);
+    table.Set(92, &SequenceFlow::BranchIfAtTarget);
     table.Set(99, &InlineKeyEvents);
     table.Set(108, &SequenceOps::NoOp);
     table.Set(109, &SetActing);

@@ -7,6 +7,7 @@
 #include "core/gear/ModelArithmetic.h"
 #include "core/gear/ModelTracks.h"
 #include "core/gear/SequenceReads.h"
+#include "core/gear/SequenceSharedAnimation.h"
 #include "core/graphics/FixedAngle.h"
 
 namespace Varnoth
@@ -65,18 +66,12 @@ std::uint32_t GearTimelineEventSize(std::uint8_t type, std::uint8_t flag) noexce
 
 void StartGearTimeline(FGearModels&, FGearModelSlot& slot, const FModelRecord& record, bool repeat)
 {
-    FGearTimeline& timeline = slot.Timeline;
-    if (!record.Present || record.KeptValue16 == 0)
+    if (!record.Present)
     {
-        timeline.Frame = -1;
+        slot.Timeline.Frame = -1;
         return;
     }
-    timeline.Frame = 0;
-    timeline.LoopFrame = repeat ? record.Duration : std::int16_t{-1};
-    timeline.EventIndex = 0;
-    timeline.EventCount = record.KeptValue16;
-    timeline.Reader = AdvancedReader(record.Reader, static_cast<std::uint32_t>(record.KeptValue32));
-    timeline.StartReader = timeline.Reader;
+    SequenceAnimation::ArmKeyEventTrack(KeyEventTrackOf(slot.Timeline), record, repeat);
 }
 
 void FGearModels::StepSlot(std::int32_t n, std::int32_t count)

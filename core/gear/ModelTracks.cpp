@@ -307,24 +307,9 @@ EComponent ComponentOfFlags(std::uint8_t flags) noexcept
     }
 }
 
-bool IsPinned(FNamedModule& module, std::int16_t handle) noexcept
-{
-    const FModelTrack* track = module.Tracks.At(handle);
-    return track != nullptr && track->OwnerKey == TrackOwnerKey::Pinned;
-}
-
-// The bone's track on the component, a new one when it has none; none when the pool is out.
-FModelTrack* TakeTrack(FNamedModule& module, std::int16_t& handle)
-{
-    if (FModelTrack* track = module.Tracks.At(handle))
-        return track;
-    handle = module.AcquireTrack();
-    return module.Tracks.At(handle);
-}
-
 void ReleaseUnlessPinned(FNamedModule& module, std::int16_t& handle)
 {
-    if (!IsPinned(module, handle))
+    if (!IsPinnedTrack(module, handle))
         module.ReleaseTrack(handle);
 }
 
@@ -371,6 +356,20 @@ void ClearReaders(FModelTrack& track) noexcept
 }
 
 } // namespace
+
+bool IsPinnedTrack(FNamedModule& module, std::int16_t handle) noexcept
+{
+    const FModelTrack* track = module.Tracks.At(handle);
+    return track != nullptr && track->OwnerKey == TrackOwnerKey::Pinned;
+}
+
+FModelTrack* TakeTrack(FNamedModule& module, std::int16_t& handle)
+{
+    if (FModelTrack* track = module.Tracks.At(handle))
+        return track;
+    handle = module.AcquireTrack();
+    return module.Tracks.At(handle);
+}
 
 std::int32_t StepRotationTrack(FNamedModule& module, FSequencedModel& model, std::size_t bone)
 {
@@ -440,7 +439,7 @@ void FNamedModule::StartRecordTracks(FSequencedModel& model, const FModelRecord&
             }
             const std::uint8_t kind = static_cast<std::uint8_t>(
                 ReadSequenceU8(*this, AdvancedReader(entry, 4u + static_cast<std::uint32_t>(c))));
-            if (IsPinned(*this, handle))
+            if (IsPinnedTrack(*this, handle))
                 continue;
             FModelTrack* track = TakeTrack(*this, handle);
             if (track == nullptr)
@@ -472,7 +471,7 @@ void FNamedModule::StartKeyPoseTracks(FSequencedModel& model, const FModelRecord
         const auto start = [&](std::int16_t& handle, const std::array<std::int32_t, 3>& current,
                                const std::array<std::int16_t, 3>& ends)
         {
-            if (IsPinned(*this, handle))
+            if (IsPinnedTrack(*this, handle))
                 return;
             FModelTrack* track = TakeTrack(*this, handle);
             if (track == nullptr)
@@ -531,14 +530,15 @@ void FNamedModule::ApplyRecordPose(FSequencedModel& model, const FModelRecord& r
         FBone& bone = model.Skeleton[i];
         std::array<std::int16_t, 3> value{};
         if (ReadKey(*this, keys.Reader, keys.RotationLeft, value) &&
-            FShortVector{value[0], value[1], value[2]} != bone.Angles && !IsPinned(*this, bone.RotationTrack))
+            FShortVector{value[0], value[1], value[2]} != bone.Angles &&
+            !IsPinnedTrack(*this, bone.RotationTrack))
         {
             bone.Angles = {value[0], value[1], value[2]};
             MarkChanged(bone, EComponent::Rotation);
         }
         if (ReadKey(*this, keys.Reader, keys.TranslationLeft, value) &&
             FLongVector{value[0], value[1], value[2]} != bone.Translation &&
-            !IsPinned(*this, bone.TranslationTrack))
+            !IsPinnedTrack(*this, bone.TranslationTrack))
         {
             bone.Translation = {value[0], value[1], value[2]};
             MarkChanged(bone, EComponent::Translation);

@@ -44,6 +44,12 @@ std::int32_t StepScaleTrack(FNamedModule& module, FSequencedModel& model, std::s
 // Every bone's rotation, translation and scale tracks in bone order, while the module has no fault.
 std::int32_t StepModelTracks(FNamedModule& module, FSequencedModel& model);
 
+// Whether the track a handle names is pinned (owner key 255): the record starts leave it alone.
+bool IsPinnedTrack(FNamedModule& module, std::int16_t handle) noexcept;
+// The track a handle names, else one from the module's pool (the handle keeps it); none when the pool is
+// out.
+FModelTrack* TakeTrack(FNamedModule& module, std::int16_t& handle);
+
 // The 12-bit difference from one angle to another taken the shorter way (-2048 to 2047).
 constexpr std::int16_t ShorterAngleDifference(std::int32_t from, std::int32_t to) noexcept
 {

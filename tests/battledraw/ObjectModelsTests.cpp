@@ -361,6 +361,9 @@ TEST(ObjectModels, LoadObjectModelBuildsThePerformerOrDropsIt)
     {
         SCOPED_TRACE(c.Name);
         FBattleObjectsFixture f;
+        // The pair's scripts are pattern bytes, not sequences: the made object's start parks at once.
+        const FBattleSequenceTable parking;
+        f.Objects.SequenceTable = &parking;
         FBattleModel files = TestFiles(0);
         FPerformerPartner partner{c.GearA, c.GearB, TestPack(9), TestMotion(9), c.Single};
         if (c.PairPacks)

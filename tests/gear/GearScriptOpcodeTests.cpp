@@ -40,32 +40,15 @@ void Put16(FBytes& bytes, std::int32_t v)
     AppendU16Le(bytes, static_cast<std::uint16_t>(v));
 }
 
-// A record that sets bone 1 to the angles and translation at once.
+// Records of the shared writers: a single pose, and a root stream with key events.
 FBytes PoseRecord(FShortVector angles, FShortVector translation)
 {
-    Test::FGearRecordSpec spec{.Duration = 4, .SinglePose = 1, .RotationKeys = 1, .TranslationKeys = 1};
-    for (const std::int16_t v : {angles.X, angles.Y, angles.Z, translation.X, translation.Y, translation.Z})
-        Put16(spec.Body, v);
-    return Test::WriteGearRecord(spec);
+    return Test::MakePoseRecord(angles, translation);
 }
-
-// A record of one absolute rotation stream on the root over four steps, travelling `length`, with `events`
-// key events 40 bytes from its start.
-constexpr std::uint32_t KeyEventsAt = 40;
+constexpr std::uint32_t KeyEventsAt = Test::RootStreamKeyEventsAt;
 FBytes StreamRecord(std::int16_t length, std::int16_t events = 0)
 {
-    Test::FGearRecordSpec spec{.Duration = 4,
-                               .Length = length,
-                               .KeptValue16 = events,
-                               .KeptValue32 = static_cast<std::int32_t>(KeyEventsAt)};
-    Put16(spec.Body, 0);      // the root's rotation stream at the start of the streams
-    Put16(spec.Body, 0xFFFF); // no translation stream
-    spec.Body.push_back(0);
-    spec.Body.push_back(0);
-    for (std::int32_t step = 0; step < 4; ++step)
-        for (std::int32_t axis = 0; axis < 3; ++axis)
-            Put16(spec.Body, 100 * step + axis);
-    return Test::WriteGearRecord(spec);
+    return Test::MakeRootStreamRecord(length, events);
 }
 
 // Starts slot 0's script 0 once (event bits -1) and checks each case.

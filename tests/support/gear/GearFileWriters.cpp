@@ -297,6 +297,30 @@ FBytes WriteGearRecord(const FGearRecordSpec& spec)
     return out;
 }
 
+FBytes MakePoseRecord(FShortVector angles, FShortVector translation)
+{
+    FGearRecordSpec spec{.Duration = 4, .SinglePose = 1, .RotationKeys = 1, .TranslationKeys = 1};
+    for (const std::int16_t v : {angles.X, angles.Y, angles.Z, translation.X, translation.Y, translation.Z})
+        AppendU16Le(spec.Body, static_cast<std::uint16_t>(v));
+    return WriteGearRecord(spec);
+}
+
+FBytes MakeRootStreamRecord(std::int16_t length, std::int16_t events)
+{
+    FGearRecordSpec spec{.Duration = 4,
+                         .Length = length,
+                         .KeptValue16 = events,
+                         .KeptValue32 = static_cast<std::int32_t>(RootStreamKeyEventsAt)};
+    AppendU16Le(spec.Body, 0);      // the root's rotation stream at the start of the streams
+    AppendU16Le(spec.Body, 0xFFFF); // no translation stream
+    spec.Body.push_back(0);
+    spec.Body.push_back(0);
+    for (std::int32_t step = 0; step < 4; ++step)
+        for (std::int32_t axis = 0; axis < 3; ++axis)
+            AppendU16Le(spec.Body, static_cast<std::uint16_t>(100 * step + axis));
+    return WriteGearRecord(spec);
+}
+
 FGearReadFuzzInput SplitGearReadFuzzInput(FByteSpan input)
 {
     FGearReadFuzzInput out;

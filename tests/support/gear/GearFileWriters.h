@@ -12,6 +12,7 @@
 #include "core/gear/BattleObjectTables.h"
 #include "core/gear/GearModelPack.h"
 #include "core/gear/GearMotionPack.h"
+#include "core/graphics/FixedTransform.h"
 #include "tests/support/battle/BattleFileWriters.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/graphics/MdlWriter.h"
@@ -121,6 +122,13 @@ struct FGearRecordSpec
 
 // The 24-byte header (the bytes nobody reads of pattern), then the body.
 FBytes WriteGearRecord(const FGearRecordSpec& spec);
+
+// A record that sets bone 1 to the angles and translation at once (a single pose).
+FBytes MakePoseRecord(FShortVector angles, FShortVector translation);
+// A record of one rotation stream on the root over four steps, travelling `length`, with `events` key
+// events RootStreamKeyEventsAt bytes from its start.
+inline constexpr std::uint32_t RootStreamKeyEventsAt = 40;
+FBytes MakeRootStreamRecord(std::int16_t length, std::int16_t events = 0);
 
 // --- Fuzz inputs of the motion-pack reads and the skeletons ---------------------------------------------
 
