@@ -11,7 +11,6 @@
 #include "core/gear/SequenceSharedFlow.h"
 #include "core/gear/SequenceSharedOps.h"
 
-#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -31,11 +30,11 @@ constexpr std::uint8_t FullHoldCount = 5;
 // The owner byte of 20 that makes each target its own owner.
 constexpr std::uint8_t EachTargetItsOwner = 255;
 
-// The object among 0-12 (the objects ref operands act on) that a ref's bit names; -1 for none.
-std::int32_t RefTarget(std::uint32_t bit) noexcept
+// The object a ref names when it is among 0-12 (the objects ref operands act on); -1 for any other, a
+// number past 31 too (whose bit would wrap onto one of the 32).
+constexpr std::int32_t RefTarget(std::int32_t number) noexcept
 {
-    const std::int32_t n = std::countr_zero(bit);
-    return n <= LastRefObject ? n : -1;
+    return number >= 0 && number <= LastRefObject ? number : -1;
 }
 
 // The host, or none with the fault of `what` the object does without it.
@@ -103,9 +102,7 @@ void StartOn(FNamedModule& module, FSequenceStep& step, FSequencedModel& model, 
     FBattleObject& self = ObjectOf(model);
     const std::uint16_t w1 = SequenceOperand(module, operands, 1);
     ContinueAfter(step, 1);
-    std::uint32_t bit = 0;
-    (void)ResolveRef(objects, self, step.OperandByte, bit);
-    const std::int32_t target = RefTarget(bit);
+    const std::int32_t target = RefTarget(ResolveRef(objects, self, step.OperandByte));
     const auto starts = [&]
     {
         if (target < 0)
@@ -250,7 +247,9 @@ void WaitActionShown(FNamedModule& module, FSequenceStep& step, FSequencedModel&
     const std::optional<std::int32_t> code = objects.FindRecordKind(2);
     if (!code)
         return;
-    if (*code == LastPerformanceCode || self.Sequence.Skip == 0 || self.Sequence.PendingSignal != 0)
+    // The code is a signed byte: 254 is -2 as well as the last record's 255.
+    if (static_cast<std::int8_t>(*code) == LastPerformanceCode || self.Sequence.Skip == 0 ||
+        self.Sequence.PendingSignal != 0)
         WaitWhileShowBusy(objects, step, self);
 }
 

@@ -224,6 +224,15 @@ TEST(BattleFlowOps, WaitsYieldAtTheirOwnInstructionUntilTheirConditionHolds)
              f.Slot(Self).Sequence.PendingSignal = 1;
          },
          {{-1, 1, 0}}},
+        {"a record of code 254 is the last as well",
+         FAsm().Op(Op::WaitActionShown),
+         [](FSequenceRunFixture& f)
+         {
+             f.Host.ActiveTasks = true;
+             f.Rules->Performances[2].Kind = 254;
+             f.Slot(Self).Sequence.Skip = 1;
+         },
+         {{-1, 1, 0}, {0, 1, Passed, busy(false)}}},
         {"a record in use while skipping is not waited for",
          FAsm().Op(Op::WaitActionShown),
          [](FSequenceRunFixture& f)
@@ -592,6 +601,9 @@ TEST(BattleFlowOps, StartOnStartsTheNamedObjectOfTheOwnerItNames)
         {"objects past 12 are not started", FAsm().Op(Op::StartOn, 19, {OperandBytes(255, 1)}),
          [](auto& f) { f.MakeSlot(19, f.Slot(Self).Motion); },
          [](auto& f) { EXPECT_EQ(f.Slot(19).Sequence.Main.Pack, nullptr); }},
+        {"a number past 31 names no object, though its bit is object 4's",
+         FAsm().Op(Op::StartOn, Other + 32, {OperandBytes(255, 1)}), nullptr,
+         [](auto& f) { EXPECT_EQ(f.Slot(Other).Sequence.Main.Pack, nullptr); }},
         {"no first target", FAsm().Op(Op::StartOn, 255, {OperandBytes(255, 1)}), nullptr,
          [](auto& f) { EXPECT_EQ(f.Slot(Other).Sequence.Main.Pack, nullptr); }},
         {"a start on the object itself while holding leaves the count as it was",

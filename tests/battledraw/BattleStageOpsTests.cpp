@@ -623,6 +623,9 @@ TEST(BattleStageOps, CameraPointTracksFollowObjectsOrGoToFixedPoints)
          StartedTrack({7, 1, 33, {4, 5, 6, 5, 400, -1}, 40})},
         {"102 from the eye follows the object itself", point(Op::CameraPointEye, 0, 249, -1024), scene,
          StartedTrack({8, 0, 33, {1, 2, 3, 3, -200, -1}, 40})},
+        // 800 x -1 / 4096 is 0 toward zero (an arithmetic shift would give -1).
+        {"an object's share truncates toward zero", point(Op::CameraPointTarget, 0, 5, -1), scene,
+         StartedTrack({7, 0, 33, {4, 5, 6, 5, 0, -1}, 40})},
         {"a free object's share is the distance / 64, toward zero", point(Op::CameraPointTarget, 0, 6, -100),
          scene, StartedTrack({7, 0, 33, {4, 5, 6, 6, -1, -1}, 40})},
         {"254 names the performer", point(Op::CameraPointTarget, 0, 254, 4096),
