@@ -68,15 +68,9 @@ void Put16(FBytes& bytes, std::int32_t v)
 }
 
 // Records of the shared writers: a single pose, and a root stream with key events.
-FBytes PoseRecord(FShortVector angles, FShortVector translation)
-{
-    return Support::MakePoseRecord(angles, translation);
-}
+using Support::MakePoseRecord;
+using Support::MakeRootStreamRecord;
 constexpr std::uint32_t KeyEventsAt = Support::RootStreamKeyEventsAt;
-FBytes StreamRecord(std::int16_t length, std::int16_t events = 0)
-{
-    return Support::MakeRootStreamRecord(length, events);
-}
 
 // Record r's position in the object's motion pack.
 FSequenceReader RecordAt(const FBattleObject& object, std::int64_t r)
@@ -224,8 +218,8 @@ TEST(BattleAnimationOps, TrackRowsStartAndReleaseTracksAndSetBones)
 
 TEST(BattleAnimationOps, RecordRowsPoseAndPlayTheObjectsRecords)
 {
-    const std::vector<FBytes> streams = {StreamRecord(-300, 2), PoseRecord({100, 200, 300}, {-4, 5, 6}),
-                                         StreamRecord(0)};
+    const std::vector<FBytes> streams = {
+        MakeRootStreamRecord(-300, 2), MakePoseRecord({100, 200, 300}, {-4, 5, 6}), MakeRootStreamRecord(0)};
     const std::vector<FOpcodeCase> cases = {
         {"pose from a record", FAsm().Op(Op::PoseFromRecord, 1), nullptr,
          [](auto&, auto& s)
@@ -276,7 +270,7 @@ TEST(BattleAnimationOps, RecordRowsPoseAndPlayTheObjectsRecords)
          },
          // (32767 x 32767 >> 12) x 32767 wraps to -786416, >> 12 is -192.
          [](auto&, auto& s) { EXPECT_EQ(s.Sequence.DistanceThreshold, 192); },
-         {StreamRecord(32767)}},
+         {MakeRootStreamRecord(32767)}},
         {"play the stance record", FAsm().Op(Op::PlayRecord, 254, {0}),
          [](auto&, auto& s) { s.Sequence.StanceRecord = 2; },
          [](auto&, auto& s)
@@ -475,7 +469,7 @@ TEST(BattleAnimationOps, TrackStartersMakeTheWaitsAfterThemInTheRunYield)
         code.Append(c.Starter);
         const std::uint32_t second = code.Position();
         code.Op(Op::WaitTracksDone).Op(Op::Halt);
-        f.MakeSlot(0, f.AddPack({code}, {StreamRecord(0), PoseRecord({1, 2, 3}, {4, 5, 6})}), 2);
+        f.MakeSlot(0, f.AddPack({code}, {MakeRootStreamRecord(0), MakePoseRecord({1, 2, 3}, {4, 5, 6})}), 2);
         f.Start(0);
         EXPECT_EQ(f.Where(0), 0);
         f.Run(0, 0);
@@ -756,7 +750,7 @@ TEST(BattleAnimationOps, RandomOperandsNeverReachOutsideTheirRecords)
         f.Objects.Tracks.Reset(4, false);
         FBattleObject& self =
             f.MakeSlot(0,
-                       f.AddPack({code}, {StreamRecord(-300, 2), PoseRecord({1, 2, 3}, {4, 5, 6}),
+                       f.AddPack({code}, {MakeRootStreamRecord(-300, 2), MakePoseRecord({1, 2, 3}, {4, 5, 6}),
                                           ThreeBoneRecord(0), Support::WriteGearRecord(random)}),
                        4);
         self.Skeleton[2].Parent = 1;

@@ -41,15 +41,9 @@ void Put16(FBytes& bytes, std::int32_t v)
 }
 
 // Records of the shared writers: a single pose, and a root stream with key events.
-FBytes PoseRecord(FShortVector angles, FShortVector translation)
-{
-    return Test::MakePoseRecord(angles, translation);
-}
+using Test::MakePoseRecord;
+using Test::MakeRootStreamRecord;
 constexpr std::uint32_t KeyEventsAt = Test::RootStreamKeyEventsAt;
-FBytes StreamRecord(std::int16_t length, std::int16_t events = 0)
-{
-    return Test::MakeRootStreamRecord(length, events);
-}
 
 // Starts slot 0's script 0 once (event bits -1) and checks each case.
 void RunCases(const std::vector<FOpcodeCase>& cases)
@@ -276,7 +270,7 @@ TEST(GearScriptOpcodes, TurnsAndTracksMakeTheWaitsAfterThemInTheRunYield)
             .Op(Op::WaitTracksDone)
             .Op(Op::AddDistanceRaw, 0, {1})
             .Op(Op::Halt);
-        ASSERT_NE(f.Install(0, {code}, {PoseRecord({100, 0, 0}, {}), StreamRecord(0)}), nullptr);
+        ASSERT_NE(f.Install(0, {code}, {MakePoseRecord({100, 0, 0}, {}), MakeRootStreamRecord(0)}), nullptr);
         f.Gears.StartScript(0, 0, 0);
         f.Gears.RunScript(0, 0, 1);
         EXPECT_EQ(f.Gears.Fault(), std::nullopt) << c.Name;
@@ -406,7 +400,7 @@ TEST(GearScriptOpcodes, AnimationRowsStartSetAndReleaseTracks)
                          EXPECT_EQ(s.Skeleton[1].Angles, (FShortVector{100, 200, 300}));
                          EXPECT_EQ(s.Skeleton[1].Translation, (FLongVector{-4, 5, 6}));
                      },
-                     {StreamRecord(0), PoseRecord({100, 200, 300}, {-4, 5, 6})}},
+                     {MakeRootStreamRecord(0), MakePoseRecord({100, 200, 300}, {-4, 5, 6})}},
                     {"play record",
                      FAsm().Op(Op::PlayRecord, 0, {OperandBytes(9, 1)}),
                      [](auto&, auto& s) { s.Skeleton[0].Scale.Z = 2048; },
@@ -418,12 +412,12 @@ TEST(GearScriptOpcodes, AnimationRowsStartSetAndReleaseTracks)
                          EXPECT_EQ(track->Repeat, 1);
                          EXPECT_EQ(s.DistanceThreshold, 150);
                      },
-                     {StreamRecord(-300)}},
+                     {MakeRootStreamRecord(-300)}},
                     {"play the default record",
                      FAsm().Op(Op::PlayRecord, 254, {OperandBytes(9, 0)}),
                      nullptr,
                      [](auto&, auto& s) { EXPECT_NE(s.Skeleton[0].RotationTrack, NoTrack); },
-                     {StreamRecord(8)}},
+                     {MakeRootStreamRecord(8)}},
                     {"the repeating default record",
                      FAsm().Op(Op::PlayRecord, 255, {OperandBytes(9, 0)}),
                      [](auto&, auto& s)
@@ -436,12 +430,12 @@ TEST(GearScriptOpcodes, AnimationRowsStartSetAndReleaseTracks)
                          EXPECT_EQ(s.Skeleton[0].RotationTrack, NoTrack);
                          EXPECT_EQ(s.DistanceThreshold, 3);
                      },
-                     {StreamRecord(8)}},
+                     {MakeRootStreamRecord(8)}},
                     {"play a missing record",
                      FAsm().Op(Op::PlayRecord, 3, {0}),
                      nullptr,
                      nullptr,
-                     {StreamRecord(8)},
+                     {MakeRootStreamRecord(8)},
                      "a gear plays record 3, which is past its bank (or in a second bank no model has)"},
                     {"key pose tracks",
                      FAsm().Op(Op::PlayKeyPose, 1, {OperandBytes(0, 7), OperandBytes(0, 4)}),
@@ -456,7 +450,7 @@ TEST(GearScriptOpcodes, AnimationRowsStartSetAndReleaseTracks)
                          EXPECT_EQ(s.Skeleton[1].Angles, FShortVector{});
                          EXPECT_EQ(s.Timeline.Frame, -1);
                      },
-                     {PoseRecord({100, 200, 300}, {-4, 5, 6})}},
+                     {MakePoseRecord({100, 200, 300}, {-4, 5, 6})}},
                     {"key pose set at once",
                      FAsm().Op(Op::PlayKeyPose, 0, {0, OperandBytes(0, 4)}),
                      [](auto& f, auto&) { f.Gears.DirectPoses = 1; },
@@ -465,7 +459,7 @@ TEST(GearScriptOpcodes, AnimationRowsStartSetAndReleaseTracks)
                          EXPECT_EQ(s.Skeleton[1].RotationTrack, NoTrack);
                          EXPECT_EQ(s.Skeleton[1].Angles, (FShortVector{100, 200, 300}));
                      },
-                     {PoseRecord({100, 200, 300}, {-4, 5, 6})}},
+                     {MakePoseRecord({100, 200, 300}, {-4, 5, 6})}},
                     {"stop key events", FAsm().Op(Op::StopKeyEvents),
                      [](auto&, auto& s) { s.Timeline.Frame = 2; },
                      [](auto&, auto& s) { EXPECT_EQ(s.Timeline.Frame, -1); }},
@@ -480,7 +474,7 @@ TEST(GearScriptOpcodes, AnimationRowsStartSetAndReleaseTracks)
                          EXPECT_EQ(s.Timeline.Reader,
                                    (FSequenceReader{&s.Motion, *s.Motion.RecordOffset(0) + KeyEventsAt}));
                      },
-                     {StreamRecord(0, 2)}},
+                     {MakeRootStreamRecord(0, 2)}},
                     {"play record once",
                      FAsm().Op(Op::PlayRecord, 0, {OperandBytes(9, 0)}),
                      nullptr,
@@ -489,7 +483,7 @@ TEST(GearScriptOpcodes, AnimationRowsStartSetAndReleaseTracks)
                          EXPECT_EQ(s.Timeline.Frame, 0);
                          EXPECT_EQ(s.Timeline.LoopFrame, -1);
                      },
-                     {StreamRecord(0, 2)}},
+                     {MakeRootStreamRecord(0, 2)}},
                     {"arm looping key events",
                      FAsm().Op(Op::ArmKeyEvents, 1, {1}),
                      nullptr,
@@ -501,12 +495,12 @@ TEST(GearScriptOpcodes, AnimationRowsStartSetAndReleaseTracks)
                          EXPECT_EQ(s.Timeline.StartReader, s.Timeline.Reader);
                          EXPECT_EQ(s.Skeleton[0].RotationTrack, NoTrack); // no tracks start
                      },
-                     {StreamRecord(0), StreamRecord(0, 3)}},
+                     {MakeRootStreamRecord(0), MakeRootStreamRecord(0, 3)}},
                     {"arm the key events of a record without",
                      FAsm().Op(Op::ArmKeyEvents, 0, {0}),
                      [](auto&, auto& s) { s.Timeline.Frame = 3; },
                      [](auto&, auto& s) { EXPECT_EQ(s.Timeline.Frame, -1); },
-                     {StreamRecord(0)}},
+                     {MakeRootStreamRecord(0)}},
                     {"key events of a missing record",
                      FAsm().Op(Op::ArmKeyEvents, 2, {1}),
                      nullptr,
