@@ -35,11 +35,6 @@ struct FOpcodeCase
     std::string Fault = {}; // none expected when empty
 };
 
-void Put16(FBytes& bytes, std::int32_t v)
-{
-    AppendU16Le(bytes, static_cast<std::uint16_t>(v));
-}
-
 // Records of the shared writers: a single pose, and a root stream with key events.
 using Test::MakePoseRecord;
 using Test::MakeRootStreamRecord;
