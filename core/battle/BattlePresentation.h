@@ -26,6 +26,10 @@ class FPadQueue;
 class IBattleSound;
 class IBattleShow;
 class FGearFileSource;
+class FBattleSpriteFiles;
+class FBattleHudSheet;
+struct FBattleMarkerModel;
+struct FBattleEventProgram;
 
 // The HUD's links: the message font, the pad queue, the button order, the text speed ("game.text_speed")
 // and the value the console context keeps for the host shell.
@@ -39,14 +43,19 @@ struct FBattleHudLinks
     std::uint64_t HostValue = 0;
 };
 
-// What the show reaches of the game's battle files and the disc (the sprite, HUD and show files join with
-// their readers).
+// What the show reaches of the game's battle files and the disc, none of it owned (the marker model joins
+// with its reader).
 struct FBattleShowLinks
 {
     const FIso9660* Disc = nullptr;
     const FDiscFileIndex* FileIndex = nullptr;
     const FArctangentTable* ArctangentTable = nullptr;
+    const FBattleSpriteFiles* SpriteFiles = nullptr;
+    const FBattleHudSheet* HudSheet = nullptr;
+    const FBattleMarkerModel* MarkerModel = nullptr;
     const FGearFileSource* GearFiles = nullptr;
+    const FBattleEventProgram* EventProgram = nullptr;
+    const std::array<std::uint8_t, 18>* StartSounds = nullptr; // six kinds of three effect numbers
 };
 
 // Everything the show's side is built from.

@@ -59,4 +59,9 @@ TResult<FBattleSceneGraphics> ReadBattleSceneGraphics(const FIso9660& disc, cons
     return ParseBattleSceneGraphics(std::move(*bytes));
 }
 
+std::vector<std::uint16_t> ListBattleScenes(const FDiscFileIndex&)
+{
+    return {};
+}
+
 } // namespace Varnoth

@@ -72,4 +72,8 @@ TResult<FBattleSceneGraphics> ParseBattleSceneGraphics(FBytes file);
 TResult<FBattleSceneGraphics> ReadBattleSceneGraphics(const FIso9660& disc, const FDiscFileIndex& index,
                                                       std::int32_t scene);
 
+// The scenes the disc holds, in order: N for each file 2N + 3 of directory 13 that holds something, up to
+// the first number the index has no record for or whose record lies in another directory.
+std::vector<std::uint16_t> ListBattleScenes(const FDiscFileIndex& index);
+
 } // namespace Varnoth

@@ -11,19 +11,32 @@
 #include "core/battle/BattlePresentation.h"
 #include "core/battle/BattleShow.h"
 #include "core/battle/ScreenEffectGrid.h"
+#include "core/battle/BattleSceneGraphics.h"
 #include "core/battledraw/BattleCamera.h"
+#include "core/battledraw/BattleObjects.h"
 #include "core/battledraw/BattleObjectsHost.h"
+#include "core/battledraw/BattleRenderSnapshot.h"
+#include "core/battledraw/BattleSpriteFiles.h"
+#include "core/battledraw/BattleStageGraphics.h"
+#include "core/battledraw/Scene51Sprites.h"
 #include "core/battledraw/StageFloor.h"
+#include "core/battledraw/StageLayers.h"
+#include "core/battledraw/StagePalette.h"
 #include "core/battleshow/BattleHudInterface.h"
+#include "core/battleshow/BattlePerformance.h"
 #include "core/battleshow/BattleSpriteActors.h"
 #include "core/battleshow/ScreenFade.h"
 #include "core/battleshow/StageEffectHost.h"
 #include "core/graphics/GeometryState.h"
+#include "core/graphics/FixedAngle.h"
 #include "core/graphics/SpriteEngine.h"
+#include "core/graphics/SpriteFile.h"
 #include "core/graphics/Vram.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,11 +70,37 @@ inline constexpr std::uint8_t HudStopped = 16; // never stored: the HUD's own st
 // The screen effect's frame counter while no effect runs.
 inline constexpr std::int32_t ScreenEffectIdle = 334;
 
-// The last image the battle objects placed in the show's video memory: where it went and its texels.
-struct FShowUploadRecord
+// An event's sprite file the battle objects loaded (objects-host slot 13), with where it came from.
+struct FLoadedEventSprites
 {
-    FVramRect Rect;
-    std::vector<std::uint16_t> Texels;
+    std::unique_ptr<FSpriteFile> File;
+    FSpriteSourceRecord Source;
+};
+
+// A model instance of the battle scene as the frame's draw order reads it (the scene's instances join
+// this record with their drawing).
+struct FShowSceneInstance
+{
+    std::uint32_t Depth = 0;
+};
+
+// What a battle begins with (FBattleShow::BeginBattle); everything borrowed.
+struct FBattleShowSetup
+{
+    FBattleRulesState* RulesState = nullptr;
+    const FArctangentTable* ArctangentTable = nullptr;
+    const FBattleSpriteFiles* SpriteFiles = nullptr;
+    const FBattleStageGraphics* StageGraphics = nullptr;
+    const FBattleSceneGraphics* SceneGraphics = nullptr;
+    const FScene51Sprites* Scene51 = nullptr; // none when not loaded
+    const FBattleHudSheet* HudSheet = nullptr;
+    const FBattleMarkerModel* MarkerModel = nullptr;
+    const FGearFileSource* GearFiles = nullptr;
+    const FBattleEventProgram* EventProgram = nullptr;
+    std::uint8_t BeginKind = 0;
+    std::uint8_t KeepWhite = 0;
+    IBattleSound* Sound = nullptr;
+    IBattleHud* Hud = nullptr;
 };
 
 struct FBattleShowState
@@ -91,7 +130,32 @@ struct FBattleShowState
     std::string FaultText;        // empty when none was kept
     // "field.culling", which the host writes before every frame for the battle objects.
     std::uint8_t Culling = 0;
-    FShowUploadRecord Upload; // objects-host slots 22, 23 and 26
+    // The last image placed in or copied within the video memory (objects-host slots 22-24 and 26).
+    FVramImage Upload;
+    FBattlePerformance Performance;
+    FBattleObjects Objects;
+    // The stage's palette effects: their area and saved colours, the four stage colour records the stage
+    // tint writes, and the scene's two backdrop entries.
+    FStagePaletteState StagePalette;
+    FStageEffectChannels StageColours;
+    FStageLayers Backdrops;
+    // The frame lists: the render snapshot being filled and the one last published, the frame counter,
+    // the draw order, the scene's model instances and the event sprite files loaded.
+    FBattleRenderSnapshot Filling;
+    FBattleRenderSnapshot Published;
+    std::uint32_t FrameCounter = 0;
+    std::uint8_t FrameParity = 0; // the sprite actors' parity as this frame's lists took it
+    std::vector<FShowDrawOrderEntry> DrawOrder;
+    std::vector<FShowSceneInstance> Instances;
+    std::vector<FLoadedEventSprites> EventSprites;
+    // The links BeginBattle takes from its setup.
+    const FBattleStageGraphics* Stage = nullptr;
+    const FBattleSpriteFiles* SpriteFiles = nullptr;
+    const FBattleMarkerModel* MarkerModel = nullptr;
+    const FGearFileSource* GearFiles = nullptr;
+    const FBattleEventProgram* EventProgram = nullptr;
+    const FBattleHudSheet* HudSheet = nullptr;
+    const FArctangentTable* ArctangentTable = nullptr;
 };
 
 class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public IStageEffectHost
@@ -109,6 +173,9 @@ class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public 
     FBattleRulesState* RulesState = nullptr;
     std::uint8_t BeginKind = 0;
     FBytes EffectSetBytes;
+    std::optional<FBattleStageGraphics> StageGraphics;
+    std::optional<FBattleSceneGraphics> SceneGraphics;
+    std::optional<FScene51Sprites> Scene51;
     bool Begun = false;
 
     // Faults: only the first code (and its text) is kept.
@@ -130,8 +197,21 @@ class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public 
     bool RunRoutinesChecked();
     // Stops the battle's presentation and forgets the rules state.
     void EndBattle();
-    // The battle's common sound bank.
+    // The per-battle set-up, in its sixteen steps.
+    void BeginBattle(const FBattleShowSetup& setup);
+    // The stage of the setup: objects, sequences, palette bounds, backdrops, floor and fog.
+    void SetUpStage();
+    // The draw order into the snapshot being filled, deepest first (equal depths: the last added first).
+    void SortDrawOrder();
+    // The frame's sprites and show tasks into the snapshot being filled.
+    void DrawScene();
+    // Sound banks and images for the performance machine; a failed read is fault 2.
     void LoadCommonSoundBank();
+    void ReloadEffectsBank();
+    void LoadBankSeven();
+    bool UploadCommonEffectImages();
+    TResult<FBattleSpriteFile> ReadAttackFile(std::int32_t slot);
+    void UnloadEventSpriteEffectSets(FByteSpan file);
     // One show command of the command processor.
     void RunCommand(const FBattleShowCommand& command);
 

@@ -156,14 +156,14 @@ void FBattleShow::FadeEffectVolume(std::int32_t effectId, std::int32_t volume, s
 void FBattleShow::UploadImage(const FVramImage& image, std::int16_t x, std::int16_t y)
 {
     const FVramImage placed = PlacedImage(image, x, y);
-    State.Upload = {ImageRect(placed), placed.Units};
+    State.Upload = placed;
     State.Vram.Upload(placed);
 }
 
 void FBattleShow::WriteImage(const FVramImage& image, std::int16_t x, std::int16_t y)
 {
     const FVramImage placed = PlacedImage(image, x, y);
-    State.Upload = {ImageRect(placed), placed.Units};
+    State.Upload = placed;
     State.Vram.WriteRect(placed);
 }
 
@@ -186,13 +186,13 @@ std::int32_t FBattleShow::ReadVram(const FVramRect& rect, std::span<std::uint16_
 
 void FBattleShow::UploadTexels(const FVramRect& rect, std::span<const std::uint16_t> texels)
 {
-    State.Upload = {rect, {texels.begin(), texels.end()}};
-    FVramImage image;
+    FVramImage& image = State.Upload;
+    image = {};
     image.X = static_cast<std::uint16_t>(rect.X);
     image.Y = static_cast<std::uint16_t>(rect.Y);
     image.Width = rect.Width;
     image.Height = rect.Height;
-    image.Units = State.Upload.Texels;
+    image.Units.assign(texels.begin(), texels.end());
     State.Vram.Upload(image);
 }
 

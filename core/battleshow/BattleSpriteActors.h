@@ -26,8 +26,24 @@ class FBattleSpriteActors final : public ICameraSpriteListener
     std::uint8_t CommonBankLoaded = 0;
     std::uint8_t CryBankLoaded = 0;
     std::int32_t CurrentPerformance = 0;
+    std::int32_t SoundSetNumber = 0; // the current sound set number
+    // A battle sequence's signals: every signal counts both up; the sprite byte-code clears the second.
+    std::int32_t SignalCounter = 0;
+    std::int32_t SecondCounter = 0;
+    // The fog as the show saved it, which follows the fog colour.
+    std::uint8_t SavedFogFlag = 0;
+    std::array<std::uint8_t, 3> SavedFogColour{};
     FActorSnapshots Snapshots{}; // slot by slot, as the camera reads them
 
+    // A new battle: the counters and the current performance back to 0 (the actors' slots join this).
+    void Reset() noexcept
+    {
+        CurrentPerformance = 0;
+        SignalCounter = 0;
+        SecondCounter = 0;
+    }
+    // The battle ends: nothing of the actors runs on.
+    void Stop() noexcept {}
     // A fresh snapshot of the combatant slots.
     FActorSnapshots TakeSnapshots() const { return Snapshots; }
     void ReleaseCameraSprites() override {}

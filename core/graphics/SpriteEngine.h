@@ -156,6 +156,8 @@ class FSpriteEngine
     std::int16_t ModelCellAreaY = 0;
     std::uint8_t NewEntriesActive = 0;
     std::int32_t ActiveEntries = 0;
+    // The battle's effect phase, which its sprite byte-code sets; the show checks it at each end of frame.
+    std::int32_t EffectPhase = 0;
     std::vector<FCellUpload> CellQueue;
     FVramImage UploadScratch;
     std::vector<std::unique_ptr<FSprite>> FreeSprites;

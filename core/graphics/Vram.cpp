@@ -241,6 +241,8 @@ void FVram::ReadRectInto(const FVramRect& rect, FVramImage& image) const
     }
 }
 
+void FVram::CopyRectWithin(const FVramRect&, std::int16_t, std::int16_t, FVramImage&) {}
+
 void FVram::NoteRead(const FVramRect& rect)
 {
     if (!HasArea(rect))

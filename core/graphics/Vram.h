@@ -326,6 +326,10 @@ class FVram
     // The image takes the rectangle and its texels, read row by row with columns wrapping at 1,024 and rows
     // at 512 (a width or height below 1 reads nothing).
     void ReadRectInto(const FVramRect& rect, FVramImage& image) const;
+    // The console's move-image command within this memory: the rectangle is read into `upload` (as
+    // ReadRectInto), which then stands at (x, y) and is written there; the sources that lay in the
+    // rectangle move along.
+    void CopyRectWithin(const FVramRect& rect, std::int16_t x, std::int16_t y, FVramImage& upload);
 
     // The latest write number among the tiles the rectangle touches; 0 for an empty rectangle; the current
     // count for a rectangle in the port's area.

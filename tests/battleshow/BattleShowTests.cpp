@@ -531,19 +531,19 @@ TEST(BattleShowObjectsHostTest, UploadsKeepTheirRecord)
     image.Height = 1;
     image.Units = {0x1111, 0x2222};
     show.UploadImage(image, 1023, 7);
-    EXPECT_EQ(show.State.Upload.Rect, (FVramRect{1023, 7, 2, 1}));
-    EXPECT_EQ(show.State.Upload.Texels, image.Units);
+    EXPECT_EQ(ImageRect(show.State.Upload), (FVramRect{1023, 7, 2, 1}));
+    EXPECT_EQ(show.State.Upload.Units, image.Units);
     EXPECT_EQ(vram.Texels[7 * 1024 + 1023], 0x1111);
     EXPECT_EQ(vram.Texels[7 * 1024 + 0], 0x2222);
 
     show.WriteImage(image, 10, 600); // the port's own rows
-    EXPECT_EQ(show.State.Upload.Rect, (FVramRect{10, 600, 2, 1}));
+    EXPECT_EQ(ImageRect(show.State.Upload), (FVramRect{10, 600, 2, 1}));
     EXPECT_EQ(vram.Texels[600 * 1024 + 11], 0x2222);
 
     const std::vector<std::uint16_t> texels = {7, 8, 9, 10};
     show.UploadTexels({20, 30, 2, 2}, texels);
-    EXPECT_EQ(show.State.Upload.Rect, (FVramRect{20, 30, 2, 2}));
-    EXPECT_EQ(show.State.Upload.Texels, texels);
+    EXPECT_EQ(ImageRect(show.State.Upload), (FVramRect{20, 30, 2, 2}));
+    EXPECT_EQ(show.State.Upload.Units, texels);
     EXPECT_EQ(vram.Texels[31 * 1024 + 21], 10);
     EXPECT_EQ(show.State.FaultCode, 0);
 }
