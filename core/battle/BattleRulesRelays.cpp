@@ -2,8 +2,8 @@
 // command words as those rules read them, and the checked reads of the game state and the growth table
 // that the battle end and the experience rules make.
 
-#include "core/battle/BattleShow.h"
 #include "core/battle/BattleRulesState.h"
+#include "core/battle/BattleShow.h"
 #include "core/state/GameStateBytes.h"
 #include "core/state/LearningProgress.h"
 #include "core/state/StateLayout.h"
@@ -25,6 +25,7 @@ void FBattleRulesState::SetTargetMarker(std::uint16_t slots)
 
 void FBattleRulesState::SetFocusMask(std::uint16_t slots)
 {
+    CameraMask = slots;
     if (Show != nullptr)
         Show->FrameCombatants(slots);
 }

@@ -1022,6 +1022,9 @@ class FBattleRulesState
     std::uint8_t ResultWaitsForInput = 0;
     // Set while the show's camera work is not to be taken over; the objects' sequences clear it.
     std::uint8_t CameraBusy = 0;
+    // The combatant slots the show's camera was last asked to frame (bit n: slot n); the show frames them
+    // again when a battle begins.
+    std::uint16_t CameraMask = 0;
     // The attack input (AttackInput.cpp, GearAttackInput.cpp): the slot attacked, set at the first press,
     // and set once the attacker has moved to its target's cell this turn.
     std::uint8_t AttackTarget = 0;

@@ -59,9 +59,24 @@ TResult<FBattleSceneGraphics> ReadBattleSceneGraphics(const FIso9660& disc, cons
     return ParseBattleSceneGraphics(std::move(*bytes));
 }
 
-std::vector<std::uint16_t> ListBattleScenes(const FDiscFileIndex&)
+std::vector<std::uint16_t> ListBattleScenes(const FDiscFileIndex& index)
 {
-    return {};
+    std::vector<std::uint16_t> scenes;
+    // Scene numbers are 16-bit, so 2N + 3 stays far below the 32-bit limit; the index ends the scan long
+    // before (each number moves two records on).
+    for (std::int32_t scene = 0; scene <= std::numeric_limits<std::uint16_t>::max(); ++scene)
+    {
+        const FDiscFileRecord* record = index.Find(BattleSceneDirectory, 2 * scene + 3);
+        if (!record)
+            break;
+        // Past directory 13's last record the numbers run on into the next directory's records.
+        const auto place = index.Locate(static_cast<std::uint64_t>(record - index.Records.data()));
+        if (!place || place->first != BattleSceneDirectory)
+            break;
+        if (record->Size > 0)
+            scenes.push_back(static_cast<std::uint16_t>(scene));
+    }
+    return scenes;
 }
 
 } // namespace Varnoth

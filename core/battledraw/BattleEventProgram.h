@@ -29,6 +29,18 @@ struct FBootExecutable;
 inline constexpr std::size_t EventPortraitCount = 90;
 inline constexpr std::size_t EventVoiceSetCount = 11;
 
+// Where the files lie; the event program is BattleEventProgramFile of BattleEventsDirectory
+// (BattleEventsArchive.h).
+inline constexpr std::int32_t EventObjectsFile = 3;
+inline constexpr std::int32_t EventEffectSetFile = 4;
+inline constexpr std::size_t EventPortraitTableAt = 19'292;
+inline constexpr std::size_t EventProgramMinimumBytes = EventPortraitTableAt + 2 * EventPortraitCount;
+inline constexpr std::int32_t EventPortraitDirectory = 4;
+inline constexpr std::int32_t EventPortraitFirstFile = 70;
+inline constexpr std::int32_t EventVoiceDirectory = 45;
+// The zeros behind the objects' archive, so that an object's stream near its end reads zeros.
+inline constexpr std::size_t EventObjectsPadding = 16;
+
 // One voice set: its base file in directory 45 and its first sound number.
 struct FEventVoiceSet
 {
@@ -63,7 +75,8 @@ TResult<FBattleEventProgram> ReadBattleEventProgram(const FIso9660& disc, const 
                                                     const FEventVoiceSetTable& voiceSets);
 // The voice-set table from the Battle program's 22 words for the event program's reader: base, first
 // sound, base, first sound, ...
-FEventVoiceSetTable MakeEventVoiceSetTable(const std::array<std::uint16_t, 2 * EventVoiceSetCount>& words) noexcept;
+FEventVoiceSetTable
+MakeEventVoiceSetTable(const std::array<std::uint16_t, 2 * EventVoiceSetCount>& words) noexcept;
 
 // The portrait file of entry n; `second` (0 or 1) picks the entry's byte.
 TResult<FBytes> ReadBattlePortrait(const FBattleEventProgram& program, std::int32_t n, std::int32_t second);
@@ -75,6 +88,7 @@ TResult<FBytes> ReadEventObject(const FBattleEventProgram& program, std::int32_t
 
 // The battle start sounds: six kinds of three effect numbers (255 none) from the boot executable.
 inline constexpr std::size_t BattleStartSoundBytes = 18;
+inline constexpr std::uint32_t BattleStartSoundsAddress = 0x8004F388;
 using FBattleStartSounds = std::array<std::uint8_t, BattleStartSoundBytes>;
 TResult<FBattleStartSounds> ReadBattleStartSounds(const FBootExecutable& executable);
 

@@ -1,6 +1,7 @@
 #include "core/battleshow/BattleShow.h"
 
 #include "core/battle/BattleSound.h"
+#include "core/battledraw/BattleEventProgram.h"
 
 namespace Varnoth
 {
@@ -118,7 +119,18 @@ bool FBattleShow::ShowNumbers(std::uint8_t, const FTurnEndLosses&)
 
 void FBattleShow::BeginBattleEvent()
 {
-    // The performance machine takes up the event program once it joins the show.
+    const FBattleEventProgram* program = Links.EventProgram;
+    if (program == nullptr)
+    {
+        Fail(ShowFault::MissingFile);
+        return;
+    }
+    FBattlePerformance& performance = State.Performance;
+    performance.EventProgram = program;
+    if (Sound != nullptr)
+        Sound->LoadEffectSet(program->EffectSet);
+    performance.EventSetLoaded = true;
+    LoadCommonSoundBank();
 }
 
 void FBattleShow::LoadSoundBank()
@@ -139,8 +151,7 @@ void FBattleShow::DispatchCommand(const FBattleShowCommand& command, std::uint32
 
 bool FBattleShow::IsPerforming()
 {
-    // The performance machine's command stack, empty until it joins the show.
-    return false;
+    return State.Performance.IsPerforming();
 }
 
 void FBattleShow::Notify(std::uint8_t kind, std::uint32_t a)

@@ -9,9 +9,9 @@
 // reports it.
 
 #include "core/battle/BattlePresentation.h"
+#include "core/battle/BattleSceneGraphics.h"
 #include "core/battle/BattleShow.h"
 #include "core/battle/ScreenEffectGrid.h"
-#include "core/battle/BattleSceneGraphics.h"
 #include "core/battledraw/BattleCamera.h"
 #include "core/battledraw/BattleObjects.h"
 #include "core/battledraw/BattleObjectsHost.h"
@@ -27,8 +27,8 @@
 #include "core/battleshow/BattleSpriteActors.h"
 #include "core/battleshow/ScreenFade.h"
 #include "core/battleshow/StageEffectHost.h"
-#include "core/graphics/GeometryState.h"
 #include "core/graphics/FixedAngle.h"
+#include "core/graphics/GeometryState.h"
 #include "core/graphics/SpriteEngine.h"
 #include "core/graphics/SpriteFile.h"
 #include "core/graphics/Vram.h"
@@ -82,6 +82,13 @@ struct FLoadedEventSprites
 struct FShowSceneInstance
 {
     std::uint32_t Depth = 0;
+};
+
+// A draw-order entry under its sort key: its depth above its place in the list.
+struct FShowDrawOrderKey
+{
+    std::uint64_t Key = 0;
+    FShowDrawOrderEntry Entry;
 };
 
 // What a battle begins with (FBattleShow::BeginBattle); everything borrowed.
@@ -146,6 +153,7 @@ struct FBattleShowState
     std::uint32_t FrameCounter = 0;
     std::uint8_t FrameParity = 0; // the sprite actors' parity as this frame's lists took it
     std::vector<FShowDrawOrderEntry> DrawOrder;
+    std::vector<FShowDrawOrderKey> DrawOrderKeys; // the sort's scratch
     std::vector<FShowSceneInstance> Instances;
     std::vector<FLoadedEventSprites> EventSprites;
     // The links BeginBattle takes from its setup.
@@ -156,6 +164,8 @@ struct FBattleShowState
     const FBattleEventProgram* EventProgram = nullptr;
     const FBattleHudSheet* HudSheet = nullptr;
     const FArctangentTable* ArctangentTable = nullptr;
+    // The gear file source's three gear places as the battle objects read them (image x, y first).
+    std::array<std::array<std::int16_t, 4>, 3> GearPlaces{};
 };
 
 class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public IStageEffectHost

@@ -1,8 +1,12 @@
+#include "core/base/ConsoleMath.h"
+#include "core/battle/BattleRules.h"
 #include "core/battle/BattleSound.h"
 #include "core/battleshow/BattleShow.h"
 #include "core/gear/GearFileSource.h"
 
+#include <memory>
 #include <string_view>
+#include <utility>
 
 namespace Varnoth
 {
@@ -14,6 +18,12 @@ inline constexpr std::int32_t LastCombatantSlot = 10;
 inline constexpr std::string_view EventSlotPastBattle =
     "a battle event's performance names a slot past the battle's";
 inline constexpr std::string_view NoGearFiles = "the battle has no gear files";
+
+// Where an event's sprite file binds into the actors' bundle: its cell area and its palettes' place.
+inline constexpr std::int16_t BundleCellAreaX = 896;
+inline constexpr std::int16_t BundleCellAreaY = 256;
+inline constexpr std::int16_t BundlePaletteX = 0;
+inline constexpr std::int16_t BundlePaletteY = 464;
 
 bool IsCombatantSlot(std::int32_t slot) noexcept
 {
@@ -42,6 +52,7 @@ void FBattleShow::ShowPerformanceNumbers()
 
 bool FBattleShow::HasActiveTasks()
 {
+    // The number pop-ups' panel task will be left out of the count once the pop-ups join the show.
     return State.SpriteEngine.ActiveEntries > 0;
 }
 
@@ -51,14 +62,17 @@ void FBattleShow::ClearActiveTasks()
     State.SpriteEngine.NewEntriesActive = 0;
 }
 
-void FBattleShow::MarkSlot(std::uint8_t)
+void FBattleShow::MarkSlot(std::uint8_t slot)
 {
-    // Will have the rules mark the slot.
+    if (RulesState != nullptr)
+        FBattleRules::MarkSlot(*RulesState, slot);
 }
 
 void FBattleShow::CountPendingRecord()
 {
-    // Will count one more pending record while a playback runs.
+    FBattlePerformance& performance = State.Performance;
+    if (performance.PlaybackActive != 0)
+        performance.PendingRecords = Add32(performance.PendingRecords, 1);
 }
 
 void FBattleShow::PerformEvent(std::int32_t a, std::int32_t b)
@@ -84,26 +98,49 @@ void FBattleShow::SwapBoneSprites(std::int32_t, std::int32_t)
     // Will swap the two slots' bone sprites.
 }
 
-void FBattleShow::SetPendingEffect(std::uint16_t)
+void FBattleShow::SetPendingEffect(std::uint16_t effect)
 {
-    // Will keep the effect for the performance machine's turn watcher.
+    // The performance machine's turn watcher starts it.
+    State.Performance.PendingEffect = effect;
+    State.Performance.PendingEffectDone = false;
 }
 
 bool FBattleShow::IsPendingEffectDone()
 {
-    // Will answer whether the turn watcher has started the pending effect.
-    return false;
+    return State.Performance.PendingEffectDone;
 }
 
 bool FBattleShow::CountSignal()
 {
-    // Will count the sprite actors' signals.
-    return false;
+    FBattleSpriteActors& actors = State.SpriteActors;
+    const bool secondWasOne = actors.SecondCounter == 1;
+    actors.SignalCounter = Add32(actors.SignalCounter, 1);
+    actors.SecondCounter = Add32(actors.SecondCounter, 1);
+    return secondWasOne;
 }
 
-void FBattleShow::LoadEventSprites(const FSpriteSourceRecord&)
+void FBattleShow::LoadEventSprites(const FSpriteSourceRecord& source)
 {
-    // Will parse and keep the event's sprite file and bind it for the sprite actors.
+    // Bytes start to end of the span; a range that leaves the span holds no file.
+    if (source.Start > source.End || source.End > source.Bytes.size())
+    {
+        Fail(ShowFault::MissingFile);
+        return;
+    }
+    TResult<FSpriteFile> parsed =
+        ParseSpriteFile(source.Bytes.subspan(source.Start, source.End - source.Start));
+    if (!parsed)
+    {
+        Fail(ShowFault::MissingFile);
+        return;
+    }
+    auto file = std::make_unique<FSpriteFile>(std::move(*parsed));
+    const FSpriteFile* kept = file.get();
+    State.EventSprites.push_back({std::move(file), source});
+    FBattleSpriteActors& actors = State.SpriteActors;
+    actors.SpriteSources.push_back(kept);
+    State.SpriteEngine.BindSequence(actors.Bundle, kept, BundleCellAreaX, BundleCellAreaY, BundlePaletteX,
+                                    BundlePaletteY);
 }
 
 bool FBattleShow::HasEffectSet(std::uint16_t setId)
@@ -130,9 +167,13 @@ std::int32_t FBattleShow::SoundSetBase()
 
 std::int32_t FBattleShow::EventSoundSetBase()
 {
-    // The event program's effect set id joins with the event program; until then no set is loaded.
-    Fail(ShowFault::NoEventEffectSet);
-    return 0;
+    const std::int32_t setId = State.Performance.EventSetId();
+    if (setId < 0)
+    {
+        Fail(ShowFault::NoEventEffectSet);
+        return 0;
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(setId) << 16);
 }
 
 void FBattleShow::PlaySound(std::int32_t effectId)
@@ -167,13 +208,15 @@ void FBattleShow::WriteImage(const FVramImage& image, std::int16_t x, std::int16
     State.Vram.WriteRect(placed);
 }
 
-void FBattleShow::CopyVramRect(const FVramRect&, std::int16_t, std::int16_t)
+void FBattleShow::CopyVramRect(const FVramRect& rect, std::int16_t x, std::int16_t y)
 {
-    // Will copy the rectangle of the show's video memory to (x, y).
+    State.Vram.CopyRectWithin(rect, x, y, State.Upload);
 }
 
 std::int32_t FBattleShow::ReadVram(const FVramRect& rect, std::span<std::uint16_t> output)
 {
+    // The console's store-image command hands the rectangle out whole, whatever the output takes of it.
+    State.Vram.NoteRead(rect);
     std::size_t written = 0;
     for (std::int32_t r = 0; r < rect.Height && written < output.size(); ++r)
     {
@@ -234,12 +277,14 @@ FSprite* FBattleShow::CreateSlotActor(std::uint8_t)
 
 void FBattleShow::StartStageEffects()
 {
-    // Will start the stage's palette effects when a stage tint starts.
+    Varnoth::StartStageEffects(State.StagePalette, State.StageColours, State.Objects, State.Backdrops,
+                               State.SpriteActors.FogColour);
 }
 
 void FBattleShow::StopStageEffects()
 {
-    // Will stop the stage's palette effects when the stage tint ends.
+    Varnoth::StopStageEffects(State.StagePalette, State.Objects, State.Backdrops,
+                              State.SpriteActors.FogColour);
 }
 
 } // namespace Varnoth

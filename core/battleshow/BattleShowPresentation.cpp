@@ -55,7 +55,8 @@ FBattleShowFault FBattleShowPresentation::Fault() const
         if (const FOptionalError description = show.State.SpriteEngine.DescribeFault())
             fault.SpriteStop = std::string(description.ErrorText());
     }
-    // The 3D objects keep no fault text yet: they join the show later.
+    if (fault.ShowCode == ShowFault::Objects && show.State.Objects.HasFault())
+        fault.ObjectsFault = *show.State.Objects.Fault();
     fault.Detail = show.State.FaultText;
     return fault;
 }

@@ -1,8 +1,8 @@
 #include "core/graphics/Vram.h"
 
+#include "core/base/Checksums.h"
 #include "core/base/Log.h"
 #include "core/base/Result.h"
-#include "core/base/Checksums.h"
 
 #include <algorithm>
 #include <atomic>
@@ -241,7 +241,18 @@ void FVram::ReadRectInto(const FVramRect& rect, FVramImage& image) const
     }
 }
 
-void FVram::CopyRectWithin(const FVramRect&, std::int16_t, std::int16_t, FVramImage&) {}
+void FVram::CopyRectWithin(const FVramRect& rect, std::int16_t x, std::int16_t y, FVramImage& upload)
+{
+    ReadRectInto(rect, upload);
+    // A copy moves texels only: what the record held of an earlier upload (its palette, edge marks and
+    // source tag) does not come along.
+    upload.MarkEdges = false;
+    upload.PaletteView.reset();
+    upload.Tag = 0;
+    upload.X = static_cast<std::uint16_t>(x);
+    upload.Y = static_cast<std::uint16_t>(y);
+    CopyRect(upload, rect);
+}
 
 void FVram::NoteRead(const FVramRect& rect)
 {

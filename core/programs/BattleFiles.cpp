@@ -17,8 +17,6 @@ void FBattleFiles::SetVoiceSources(const FDiscSources& sources)
 TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, const FDiscFileIndex& index,
                                                        const FBootExecutable& executable)
 {
-    // Only the show's readers, which this load does not run yet, take the executable.
-    static_cast<void>(executable);
     auto files = std::make_unique<FBattleFiles>();
 
     TResult<FBattleDataFile> battleData = ReadBattleDataFile(disc, index);
@@ -55,6 +53,17 @@ TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, con
     if (hud.HasError())
         return std::move(hud).Error();
     files->HudSheet = std::move(*hud);
+
+    TResult<FBattleEventProgram> eventProgram =
+        ReadBattleEventProgram(disc, index, MakeEventVoiceSetTable(files->ProgramTables.EventProgramWords()));
+    if (eventProgram.HasError())
+        return std::move(eventProgram).Error();
+    files->EventProgram = std::move(*eventProgram);
+
+    TResult<FBattleStartSounds> startSounds = ReadBattleStartSounds(executable);
+    if (startSounds.HasError())
+        return std::move(startSounds).Error();
+    files->StartSounds = *startSounds;
 
     return files;
 }

@@ -3,14 +3,16 @@
 // The battle's files that stay the same from battle to battle, read once when the console context is
 // created for a game and owned by it for the whole game: the battle data, the Battle program's tables,
 // the growth table, the battle events' archive, the gear file source, the index of the battle's sprite
-// files and the HUD sheet, plus the two voice source slots that follow the voice release the player chose.
-// The battle's show files join with their readers.
+// files, the HUD sheet, the battle event program and the battle start sounds, plus the two voice source
+// slots that follow the voice release the player chose. The battle's further show files join with their
+// readers.
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
 #include "core/battle/BattleDataFile.h"
 #include "core/battle/BattleEventsArchive.h"
 #include "core/battle/BattleProgram.h"
+#include "core/battledraw/BattleEventProgram.h"
 #include "core/battledraw/BattleSpriteFiles.h"
 #include "core/battledraw/HudSheet.h"
 #include "core/gear/GearFileSource.h"
@@ -36,6 +38,9 @@ class FBattleFiles final : public IBattleFiles
     // Set once the load has read the setup program's tables; it reads through the disc and index too.
     std::optional<FBattleSpriteFiles> SpriteFiles;
     FBattleHudSheet HudSheet;
+    // Reads portraits, voice sets and event objects through the disc and index it was read from.
+    FBattleEventProgram EventProgram;
+    FBattleStartSounds StartSounds{};
     std::array<FDiscSources, 2> VoiceSources{};
 
     void SetVoiceSources(const FDiscSources& sources) override;
@@ -43,9 +48,10 @@ class FBattleFiles final : public IBattleFiles
 
 // The files read in order (battle data, program tables, growth table, events archive, gear file source,
 // the sprite files' index from the setup program and the effects' count record, the HUD sheet from section
-// 1 of the battle data); the first reader's error text ends the load unchanged and nothing read before it
-// is kept. The disc and index must outlive the result (the gear file source and the sprite files' index
-// read through them).
+// 1 of the battle data, the battle event program with the voice-set table of the program tables' event
+// words, the start sounds from the executable); the first reader's error text ends the load unchanged and
+// nothing read before it is kept. The disc and index must outlive the result (the gear file source, the
+// sprite files' index and the event program read through them).
 TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, const FDiscFileIndex& index,
                                                        const FBootExecutable& executable);
 

@@ -142,7 +142,11 @@ FBattleShowLinks MakeBattleShowLinks(const FBattleFiles& files, const FIso9660* 
     links.Disc = disc;
     links.FileIndex = index;
     links.ArctangentTable = arctangentTable;
+    links.SpriteFiles = files.SpriteFiles ? &*files.SpriteFiles : nullptr;
+    links.HudSheet = &files.HudSheet;
     links.GearFiles = files.GearFiles ? &*files.GearFiles : nullptr;
+    links.EventProgram = &files.EventProgram;
+    links.StartSounds = &files.StartSounds;
     return links;
 }
 

@@ -12,6 +12,7 @@
 #include "core/battle/BattleScene.h"
 #include "core/battle/BattleSceneGraphics.h"
 #include "core/battle/BattleStage.h"
+#include "core/battledraw/BattleEventProgram.h"
 #include "core/battledraw/BattleModelObject.h"
 #include "core/battledraw/BattleStageGraphics.h"
 #include "core/chd/ChdCodecs.h"
@@ -87,7 +88,9 @@
 #include "tests/support/base/Tools.h"
 #include "tests/support/battle/BattleFileWriters.h"
 #include "tests/support/battledraw/BattleModelObjectWriter.h"
+#include "tests/support/battledraw/BattleObjectsFixture.h"
 #include "tests/support/battledraw/BattleStageWriter.h"
+#include "tests/support/battledraw/EventProgramWriter.h"
 #include "tests/support/chd/ChdWriter.h"
 #include "tests/support/disc/DiscImageBuilder.h"
 #include "tests/support/disc/FakeAttachments.h"
@@ -4135,6 +4138,75 @@ void BattleStageSeeds(const FSeedFolder& seeds)
         seeds.Write("fuzz_battle_model_object", "objects", objectBytes);
 }
 
+// The fixture's event program files as chunks behind the flag that puts the portrait table's chunk at its
+// place, then a request of every kind on the fixture's tables.
+void BattleEventProgramSeeds(const FSeedFolder& seeds)
+{
+    const Support::FEventProgramDisc files = Support::MakeEventProgramDisc();
+    const FBytes table(files.Program->begin() + EventPortraitTableAt, files.Program->end());
+    Support::FGameDiscBuilder builder;
+    Support::PlaceEventProgramDisc(builder, files);
+    const TResult<Support::FOpenedGameDisc> disc = Support::OpenGameDisc(builder);
+    if (!seeds.Accepts(disc && ReadBattleEventProgram(disc->Disc, disc->Index, Support::MakeEventVoiceSets()),
+                       "fuzz_battle_event_program/program"))
+        return;
+
+    FBytes input = {1};
+    for (const FBytes* chunk : {&table, &*files.Objects, &*files.EffectSet})
+    {
+        AppendU32Le(input, static_cast<std::uint32_t>(chunk->size()));
+        input.insert(input.end(), chunk->begin(), chunk->end());
+    }
+    AppendU16Le(input, 200); // voice set 0's base as the fixture's
+    const std::array<std::array<std::uint32_t, 3>, 6> requests = {
+        {{0, 8 + 4, 1}, {1, 8 + 3, 0}, {2, 8 + 8, 5}, {2, 8 + 2, 1}, {3, 8 + 0, 0}, {3, 8 + 1, 0}}};
+    for (const std::array<std::uint32_t, 3>& request : requests)
+    {
+        input.push_back(static_cast<std::uint8_t>(request[0]));
+        AppendU32Le(input, request[1]);
+        AppendU32Le(input, request[2]);
+    }
+    seeds.Write("fuzz_battle_event_program", "program", input);
+}
+
+// A scene whose model entry three enemies show (slot bytes 0), and runs of uploads, copies and reads of
+// video memory across its wrap.
+void SceneModelAndVramSeeds(const FSeedFolder& seeds)
+{
+    Support::FSceneGraphicsSpec scene;
+    scene.Entries.push_back({.Data = Support::MakeBuildableGearMotionPack(1),
+                             .Images = Support::MakeBuildableGearModelPack(1),
+                             .ModelFlag = 1});
+    const FBytes graphics = Support::BuildSceneGraphics(scene);
+    FBytes input = {255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255};
+    AppendU16Le(input, 320);
+    input.insert(input.end(), graphics.begin(), graphics.end());
+    if (seeds.Accepts(ParseBattleSceneGraphics(graphics).HasValue(), "fuzz_scene_model_entry/three-enemies"))
+        seeds.Write("fuzz_scene_model_entry", "three-enemies", input);
+
+    FBytes vram;
+    AppendU16Le(vram, 0x1234);
+    const auto rect =
+        [&vram](std::uint8_t kind, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h)
+    {
+        vram.push_back(kind);
+        vram.push_back(0); // small sizes
+        for (const std::int16_t v : {x, y, w, h})
+            AppendU16Le(vram, static_cast<std::uint16_t>(v));
+    };
+    rect(0, 1020, 510, 8, 4); // an upload across both wraps
+    AppendU16Le(vram, 0x7FFF);
+    vram.push_back(0);
+    rect(2, 1020, 510, 8, 4); // copied to (5, 6)
+    AppendU16Le(vram, 5);
+    AppendU16Le(vram, 6);
+    vram.insert(vram.end(), 8, 0);
+    rect(1, 1020, 510, 8, 4); // read back
+    vram.insert(vram.end(), 8, 0);
+    rect(3, 0, 0, 320, 224); // a read notice
+    seeds.Write("fuzz_vram_rects", "wrapping-copy", vram);
+}
+
 void FieldSceneSeeds(const FSeedFolder& seeds)
 {
     const Support::FSceneFixtureGears fixtureGears = Support::MakeSceneFixtureGears();
@@ -4322,5 +4394,7 @@ int main(int argc, char** argv)
     ButtonPictureSeeds(seeds);
     FieldSceneSeeds(seeds);
     BattleStageSeeds(seeds);
+    BattleEventProgramSeeds(seeds);
+    SceneModelAndVramSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // Battle scene graphics: the header and kept data at their limits, entries whose offsets name nothing,
-// lie at the edges of the kept data or past the file, and the file read exactly from a fixture disc.
+// lie at the edges of the kept data or past the file, the file read exactly from a fixture disc, and the
+// scenes a disc's index lists.
 
 #include "core/battle/BattleSceneGraphics.h"
 #include "tests/support/base/SampleBytes.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Varnoth
 {
@@ -141,6 +144,53 @@ TEST(BattleSceneGraphicsTest, ScenesAreReadExactlyFromTheirFile)
             << scene;
     EXPECT_EQ(ReadBattleSceneGraphics(disc->Disc, disc->Index, 6).ErrorText(),
               "a scene's graphics file is shorter than its header");
+}
+
+TEST(BattleSceneGraphicsTest, TheListSkipsEmptyFilesAndEndsWithDirectory13)
+{
+    // A file of directory 13 (a scene's graphics at 2N + 3 or a hand-made record) or of another directory.
+    struct FPlaced
+    {
+        std::int32_t Directory;
+        std::int32_t File;
+        std::optional<std::int32_t> EmptySize = std::nullopt; // a record without a file, of this size
+    };
+    const auto graphics = [](std::int32_t scene) { return FPlaced{13, 2 * scene + 3, std::nullopt}; };
+    struct FCase
+    {
+        const char* Name;
+        std::vector<FPlaced> Files;
+        std::vector<std::uint16_t> Scenes;
+    };
+    const FCase cases[] = {
+        {"an empty file and a negative size are skipped; directory 14's records end the list",
+         {graphics(0), graphics(1), {13, 7, 0}, {13, 9, -4}, graphics(4), {14, 1}, {14, 2}, {14, 3}, {14, 4}},
+         {0, 1, 4}},
+        {"directory 13 ends on a scene's own file: the next number is directory 14's first record",
+         {graphics(0), {13, 4}, {14, 1}, {14, 2}},
+         {0}},
+        {"the last record of the index ends the list", {graphics(0), graphics(1)}, {0, 1}},
+        {"scene 0 empty, the next ones listed", {{13, 3, 0}, graphics(1)}, {1}},
+        {"no directory 13", {{14, 1}}, {}},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Support::FGameDiscBuilder builder;
+        for (const FPlaced& file : c.Files)
+        {
+            if (file.EmptySize)
+                builder.SetIndexRecord(file.Directory, file.File, FDiscFileRecord{40, *file.EmptySize});
+            else if (file.Directory == 13 && file.File % 2 == 1)
+                Support::PlaceBattleSceneGraphics(builder, (file.File - 3) / 2,
+                                                  Support::BuildSceneGraphics({}));
+            else
+                builder.AddIndexedFile(file.Directory, file.File, Support::PatternBytes(20, 7));
+        }
+        const TResult<Support::FOpenedGameDisc> disc = Support::OpenGameDisc(builder);
+        ASSERT_TRUE(disc) << disc.ErrorText();
+        EXPECT_EQ(ListBattleScenes(disc->Index), c.Scenes);
+    }
 }
 
 } // namespace

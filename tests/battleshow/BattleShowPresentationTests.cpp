@@ -151,6 +151,22 @@ TEST(BattleShowPresentationTest, TheFaultGathersTheShowsTheSpriteEnginesAndTheHu
              show.Fail(ShowFault::EventMusic);
          },
          {13, 5, "", "", ""}},
+        {"the 3D objects' kept text with code 6",
+         false,
+         [](FBattleShow& show, Support::FRecordingBattleHud&)
+         {
+             show.State.Objects.Fail("a bone lies past the skeleton");
+             show.Fail(ShowFault::Objects);
+         },
+         {6, 0, "", "the battle's objects: a bone lies past the skeleton", ""}},
+        {"the 3D objects' text is left out of other codes",
+         false,
+         [](FBattleShow& show, Support::FRecordingBattleHud&)
+         {
+             show.State.Objects.Fail("a bone lies past the skeleton");
+             show.Fail(ShowFault::MissingFile);
+         },
+         {2, 0, "", "", ""}},
     };
     for (const FCase& c : cases)
     {

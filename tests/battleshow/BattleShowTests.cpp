@@ -152,13 +152,15 @@ TEST(BattleShowTest, FrameSlotsAnswerByTheBegunFlag)
         show.State.ExtraTicks = 5;
         show.State.SpriteActors.FrameParity = 0;
         show.Begun = c.Begun;
-        show.StepFrame(0xFFFF, 0, 1);
         EXPECT_EQ(show.IsScreenEffectRunning(), c.EffectRunning);
         EXPECT_EQ(show.ExtraTicks(), c.ExtraTicks);
         EXPECT_EQ(show.IsEvenFrame(), c.EvenFrame);
+        // Only a begun show steps its frame (and with it the HUD's buffer); both answer true at the end.
+        show.StepFrame(0xFFFF, 0, 1);
+        EXPECT_EQ(rig.Hud.Calls.empty(), !c.Begun);
+        EXPECT_EQ(show.State.FrameCounter, c.Begun ? 1u : 0u);
         EXPECT_TRUE(show.EndFrameSlot());
         EXPECT_TRUE(show.RunRoutines());
-        EXPECT_TRUE(rig.Hud.Calls.empty());
         EXPECT_EQ(show.State.FaultCode, 0);
     }
 }
@@ -355,15 +357,17 @@ TEST(BattleShowTest, RelaysToTheHudAndTheSoundSet)
     }
 }
 
-TEST(BattleShowTest, StartSoundsOfAKindPastFiveStopTheShow)
+TEST(BattleShowTest, StartSoundsKeepTheKindAndNeedTheEffectSetFile)
 {
+    // Without the battle's sprite files the effect set cannot be read, whatever the kind.
     for (const std::uint8_t kind : {0, 4, 5, 6, 200})
     {
         SCOPED_TRACE(static_cast<int>(kind));
         FShowRig rig;
         rig.Show->Prepare(0, 0x100u | kind, 0);
         EXPECT_EQ(rig.Show->BeginKind, kind);
-        EXPECT_EQ(rig.Show->State.FaultCode, kind >= 6 ? ShowFault::BeginKind : 0);
+        EXPECT_EQ(rig.Show->State.FaultCode, ShowFault::MissingFile);
+        EXPECT_TRUE(rig.Sound.Calls.empty());
     }
 }
 

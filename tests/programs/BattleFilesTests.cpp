@@ -7,11 +7,14 @@
 
 #include "core/battle/GrowthTable.h"
 #include "core/gear/BattleObjectTables.h"
+#include "core/graphics/FixedAngle.h"
+#include "core/programs/BattleGameProgram.h"
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/battle/BattleFileWriters.h"
 #include "tests/support/battle/EventsArchiveWriter.h"
 #include "tests/support/battle/GrowthTableWriter.h"
 #include "tests/support/battledraw/BattleSpriteFileWriter.h"
+#include "tests/support/battledraw/EventProgramWriter.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/text/FontFixtures.h"
@@ -81,6 +84,20 @@ std::vector<Support::FTestBattleEvent> MakeEvents()
             {Support::MakeGameLikeContent(96, 2), Support::MakeEventMessages(second)}};
 }
 
+// An executable text that ends between the tables the disc's index needs and the battle start sounds.
+constexpr std::uint32_t ShortTextBytes = 0x3F000;
+static_assert(Support::GameLoadAddress + ShortTextBytes > Support::GameTextTailAddress &&
+              Support::GameLoadAddress + ShortTextBytes < BattleStartSoundsAddress + BattleStartSoundBytes);
+
+// Six kinds of three effect numbers, some none.
+FBattleStartSounds MakeStartSounds()
+{
+    FBattleStartSounds sounds{};
+    for (std::size_t k = 0; k < sounds.size(); ++k)
+        sounds[k] = static_cast<std::uint8_t>(k % 4 == 3 ? 255 : 20 + k);
+    return sounds;
+}
+
 // The disc's files of the battle, each as it is written (absent: the disc lacks it).
 struct FBattleDisc
 {
@@ -90,10 +107,20 @@ struct FBattleDisc
     std::optional<FBytes> Events;
     std::optional<FBytes> SetupProgram;
     std::optional<std::int32_t> EffectRecordSize; // directory 14 file 1; none: no record
+    std::optional<Support::FEventProgramDisc> EventFiles = std::nullopt;
+    // Written at their address; none: the executable's text ends before them.
+    std::optional<FBattleStartSounds> StartSounds = std::nullopt;
 
     Support::FGameDiscBuilder Build() const
     {
         Support::FGameDiscBuilder builder;
+        if (StartSounds)
+            builder.Executable().Write(BattleStartSoundsAddress,
+                                       FBytes(StartSounds->begin(), StartSounds->end()));
+        else
+            builder.Executable() = Support::FGameExecutableBuilder(Support::GameLoadAddress, ShortTextBytes);
+        if (EventFiles)
+            Support::PlaceEventProgramDisc(builder, *EventFiles);
         Support::PlaceBattleSpriteDisc(builder, {.SetupProgram = SetupProgram,
                                                  .EffectRecordSize = EffectRecordSize,
                                                  .EffectRecord = EffectRecordSize.has_value()});
@@ -121,7 +148,9 @@ FBattleDisc WholeDisc(Support::FBattleDataWriter data)
             PackGrowthTable(MakeGrowthTable()),
             Support::BuildEventsArchive(MakeEvents()),
             Support::WriteBattleSetupProgram(MakeSetupTables()),
-            ThreeEffectsRecordSize};
+            ThreeEffectsRecordSize,
+            Support::MakeEventProgramDisc(),
+            MakeStartSounds()};
 }
 
 TEST(BattleFilesTest, EveryMemberHoldsWhatItsFileHeld)
@@ -160,9 +189,54 @@ TEST(BattleFilesTest, EveryMemberHoldsWhatItsFileHeld)
     EXPECT_EQ(battle.SpriteFiles->EffectCount, 3);
     EXPECT_EQ(battle.HudSheet.Bytes, MakeHudSheet());
     EXPECT_EQ(battle.HudSheet.FrameCount, 2);
+    // The event program reads through the same disc and index, its voice sets named by the Battle
+    // program's event words.
+    EXPECT_EQ(battle.EventProgram.PortraitTable, Support::MakeEventPortraitTable());
+    EXPECT_EQ(battle.EventProgram.ObjectOffsets,
+              Support::WriteEventObjectsArchive({.Objects = Support::MakeEventObjects()}).Starts);
+    EXPECT_EQ(battle.EventProgram.EffectSet, Support::WriteEventEffectSet(Support::EventEffectSetId));
+    EXPECT_EQ(battle.EventProgram.VoiceSets,
+              MakeEventVoiceSetTable(battle.ProgramTables.EventProgramWords()));
+    EXPECT_EQ(battle.EventProgram.VoiceSets[2].BaseFile,
+              static_cast<std::int16_t>(battle.ProgramTables.EventProgramWord(4)));
+    EXPECT_EQ(battle.EventProgram.PortraitDisc, &disc->Disc);
+    EXPECT_EQ(battle.EventProgram.VoiceIndex, &disc->Index);
+    EXPECT_EQ(battle.StartSounds, MakeStartSounds());
     // No voice release is chosen yet.
     EXPECT_FALSE(battle.VoiceSources[0].Given());
     EXPECT_FALSE(battle.VoiceSources[1].Given());
+}
+
+TEST(BattleFilesTest, TheShowsLinksPointAtTheLoadedFiles)
+{
+    const TResult<Support::FOpenedGameDisc> disc =
+        Support::OpenGameDisc(WholeDisc(Support::FBattleDataWriter()).Build());
+    ASSERT_TRUE(disc) << disc.ErrorText();
+    const TResult<std::unique_ptr<FBattleFiles>> loaded =
+        LoadBattleFiles(disc->Disc, disc->Index, disc->Executable);
+    ASSERT_TRUE(loaded) << loaded.ErrorText();
+    const FBattleFiles& files = **loaded;
+    const FArctangentTable arctangents{};
+    const FArctangentTable* table = &arctangents;
+
+    const FBattleShowLinks links = MakeBattleShowLinks(files, &disc->Disc, &disc->Index, table);
+    EXPECT_EQ(links.Disc, &disc->Disc);
+    EXPECT_EQ(links.FileIndex, &disc->Index);
+    EXPECT_EQ(links.ArctangentTable, table);
+    EXPECT_EQ(links.SpriteFiles, &*files.SpriteFiles);
+    EXPECT_EQ(links.HudSheet, &files.HudSheet);
+    EXPECT_EQ(links.MarkerModel, nullptr);
+    EXPECT_EQ(links.GearFiles, &*files.GearFiles);
+    EXPECT_EQ(links.EventProgram, &files.EventProgram);
+    EXPECT_EQ(links.StartSounds, &files.StartSounds);
+
+    // A record nothing was loaded into links no sprite files or gear file source.
+    const FBattleFiles empty;
+    const FBattleShowLinks bare = MakeBattleShowLinks(empty, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bare.SpriteFiles, nullptr);
+    EXPECT_EQ(bare.GearFiles, nullptr);
+    EXPECT_EQ(bare.HudSheet, &empty.HudSheet);
+    EXPECT_EQ(bare.EventProgram, &empty.EventProgram);
 }
 
 TEST(BattleFilesTest, TheFirstFailingReaderEndsTheLoadWithItsText)
@@ -182,6 +256,14 @@ TEST(BattleFilesTest, TheFirstFailingReaderEndsTheLoadWithItsText)
     const FBytes brokenHudData = brokenHud.Build();
     const std::string tooShort =
         "the battle's setup program is too short for its tables of the characters' files and textures";
+    FBattleDisc noEventObjects = whole;
+    noEventObjects.EventFiles->Objects.reset();
+    noEventObjects.StartSounds.reset();
+    FBattleDisc shortEventProgram = noEventObjects;
+    shortEventProgram.EventFiles = Support::MakeEventProgramDisc();
+    shortEventProgram.EventFiles->Program = Support::WriteEventProgramFile(EventProgramMinimumBytes - 1);
+    FBattleDisc noStartSounds = whole;
+    noStartSounds.StartSounds.reset();
     struct FCase
     {
         const char* Name;
@@ -222,6 +304,10 @@ TEST(BattleFilesTest, TheFirstFailingReaderEndsTheLoadWithItsText)
         {"a broken HUD sheet",
          {brokenHudData, whole.ProgramImage, whole.Growth, whole.Events, whole.SetupProgram, -34},
          "a frame of the battle's HUD sheet runs past it"},
+        {"no event objects' archive", noEventObjects, "the battle events' files cannot be read"},
+        {"a short event program", shortEventProgram,
+         "the battle event program is too short to hold its portraits' table"},
+        {"no start sounds", noStartSounds, "the executable holds no battle start sounds"},
     };
     for (const FCase& c : cases)
     {

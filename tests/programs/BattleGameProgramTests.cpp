@@ -18,6 +18,7 @@
 #include "tests/support/kernel/ConsoleFixtures.h"
 #include "tests/support/kernel/FakeGamePrograms.h"
 #include "tests/support/kernel/MovieFixtures.h"
+#include "tests/support/sound/SoundFileWriters.h"
 #include "tests/support/state/PartyFixtures.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +72,22 @@ std::unique_ptr<FBattleConsole> MakeBattleConsole()
         Support::PlaceBattleScene(builder, 0, Support::BuildBattleScene(Support::MakeTestSceneSpec(3)));
         Support::SetBattleStageCountRecord(builder, -2);
         Support::PlaceBattleStage(builder, 0, Support::BuildStageFile(Support::MakeTestStageLayout(5)));
+        // The battle's effect set (directory 12 file 2), which the show loads when the rules are made.
+        Support::FSedsWriter effects;
+        effects.SetId = 40;
+        builder.AddIndexedFile(12, 2, effects.Build());
     };
     battle->Console = Support::MakeMovieConsole(spec);
     FConsoleContext& context = battle->Context();
-    context.BattleFiles = std::make_unique<FBattleFiles>();
+    auto files = std::make_unique<FBattleFiles>();
+    TResult<FDiscSources> sources = context.GetRequestDiscSources();
+    if (sources)
+    {
+        files->SpriteFiles.emplace();
+        files->SpriteFiles->Disc = sources->Disc;
+        files->SpriteFiles->FileIndex = sources->Index;
+    }
+    context.BattleFiles = std::move(files);
     Support::FTestMember member;
     member.Character = 1;
     member.Hp = 100;

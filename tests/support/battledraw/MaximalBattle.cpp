@@ -140,10 +140,9 @@ std::shared_ptr<const FGearModelPack> CombatantParts(std::uint32_t seed)
     return std::make_shared<const FGearModelPack>(std::move(pack).Value());
 }
 
-// The stage: a model of Bones bones, a record whose sequences are the waiting sequence and the stage's
-// key-event track, its scale 1, a track pool for every object's tracks, trail segments, a sound byte and
-// one obstacle far from the combatants.
-FBattleStageGraphics MaximalStage(std::uint32_t seed)
+} // namespace
+
+FMaximalStageFiles MakeMaximalStageFiles(std::uint32_t seed)
 {
     FStageModelSpec model;
     model.Pack = ManyBonePackSpec(seed + 7);
@@ -160,15 +159,22 @@ FBattleStageGraphics MaximalStage(std::uint32_t seed)
     record.FixedPart[SoundByteField] = StageSoundByte;
     record.Obstacles = {{7800, 0, 3800}};
     record.Sequences = {WaitingSequence(), KeyEventTrack(StageObjectSlot)};
+    return {std::move(model), std::move(record)};
+}
 
-    TResult<FBattleStageModel> readModel = ReadBattleStageModel(BuildStageModelFile(model));
+FBattleStageGraphics ReadMaximalStage(const FMaximalStageFiles& files)
+{
+    TResult<FBattleStageModel> readModel = ReadBattleStageModel(BuildStageModelFile(files.Model));
     if (!readModel)
         Refuse(readModel.ErrorText());
-    TResult<FBattleStageRecord> readRecord = ReadBattleStageRecord(BuildStageRecordFile(record));
+    TResult<FBattleStageRecord> readRecord = ReadBattleStageRecord(BuildStageRecordFile(files.Record));
     if (!readRecord)
         Refuse(readRecord.ErrorText());
     return {std::move(*readModel), std::move(*readRecord)};
 }
+
+namespace
+{
 
 // Where combatant n stands: the party in a row near the front, the enemies in a row at the back, far
 // enough apart that the performer pushes nobody.
@@ -216,52 +222,56 @@ FBytes WriteLoopingStreamRecord(std::size_t bones, std::int16_t frames)
 FMaximalBattle::FMaximalBattle(std::uint32_t seed)
     : FBattleObjectsFixture(seed), Arctangents(MakeTestArctangentTable())
 {
-    Stage = MaximalStage(seed);
+    Stage = ReadMaximalStage(MakeMaximalStageFiles(seed));
     const FStageFloorBuilder floor = MakeGridFloor(FloorColumns, FloorRows, FloorSide);
     if (!Floor.Assign(floor.Vertices, floor.Triangles))
         Refuse("the grid floor is refused");
     Objects.ArctangentTable = &Arctangents;
     Objects.SetUpStage(Stage);
     Objects.LoadStageSequences(Stage);
+    BuildMaximalBattle(Objects, Rules, seed);
+}
 
+void BuildMaximalBattle(FBattleObjects& objects, FRulesFixture& rules, std::uint32_t seed)
+{
     const std::shared_ptr<const FGearModelPack> parts = CombatantParts(seed);
-    for (std::int32_t slot = 0; slot < CombatantObjects && !Objects.HasFault(); ++slot)
+    for (std::int32_t slot = 0; slot < CombatantObjects && !objects.HasFault(); ++slot)
     {
-        Rules.Place(static_cast<std::uint8_t>(slot));
-        FGearMotionPack* motion = Objects.AddMotionRecord(CombatantMotion(seed, slot));
-        Objects.MakeObject(slot, 0, motion, parts, ObjectPlacement);
-        if (!Objects.IsInUse(slot))
+        rules.Place(static_cast<std::uint8_t>(slot));
+        FGearMotionPack* motion = objects.AddMotionRecord(CombatantMotion(seed, slot));
+        objects.MakeObject(slot, 0, motion, parts, ObjectPlacement);
+        if (!objects.IsInUse(slot))
             break;
-        FBattleObject& object = *Objects.Slots[static_cast<std::size_t>(slot)];
+        FBattleObject& object = *objects.Slots[static_cast<std::size_t>(slot)];
         object.Skeleton[0].Translation = CombatantPlace(slot);
         object.Skeleton[0].Angles.Y = static_cast<std::int16_t>(slot < 3 ? 2048 : 0);
     }
-    for (std::int32_t clone = 0; clone < CloneObjects && !Objects.HasFault(); ++clone)
-        Objects.CloneObject(clone % CombatantObjects, ClonedBone, 0);
+    for (std::int32_t clone = 0; clone < CloneObjects && !objects.HasFault(); ++clone)
+        objects.CloneObject(clone % CombatantObjects, ClonedBone, 0);
 
     // Every bone of every object under the looping record of its motion pack (the stage, whose archive has
     // no records, plays combatant 0's); the clones took their bones' tracks from their sources, so every
     // model starts its record afresh.
-    for (const std::int32_t slot : FilledSlots())
+    for (const std::int32_t slot : FMaximalBattle::FilledSlots())
     {
-        if (Objects.HasFault() || !Objects.IsInUse(slot) || !Objects.IsInUse(0))
+        if (objects.HasFault() || !objects.IsInUse(slot) || !objects.IsInUse(0))
             break;
-        FBattleObject& object = *Objects.Slots[static_cast<std::size_t>(slot)];
-        FGearMotionPack& records = slot == StageObjectSlot ? *Objects.Slots[0]->Motion : *object.Motion;
-        Objects.StartRecordTracks(object, FindPackRecord(Objects, records, 0), 1, TrackKey);
+        FBattleObject& object = *objects.Slots[static_cast<std::size_t>(slot)];
+        FGearMotionPack& records = slot == StageObjectSlot ? *objects.Slots[0]->Motion : *object.Motion;
+        objects.StartRecordTracks(object, FindPackRecord(objects, records, 0), 1, FMaximalBattle::TrackKey);
         // Every track of the record restarts on the same frame, which no track reports as running: one track
         // runs half a loop ahead, so that some track of the key runs on every frame.
-        if (FModelTrack* ahead = Objects.Tracks.At(object.Skeleton[AheadBone].RotationTrack))
-            ahead->Frame = StreamFrames / 2;
+        if (FModelTrack* ahead = objects.Tracks.At(object.Skeleton[AheadBone].RotationTrack))
+            ahead->Frame = FMaximalBattle::StreamFrames / 2;
 
         const std::optional<std::uint32_t> events = object.Motion->ScriptOffset(1);
         if (!events)
             Refuse("an object's motion pack lacks its key-event track");
         FObjectSequenceState& state = object.Sequence;
         state.KeyEventFrame = 0;
-        state.KeyEventLimit = KeyEventLoop;
+        state.KeyEventLimit = FMaximalBattle::KeyEventLoop;
         state.KeyEventIndex = 0;
-        state.KeyEventCount = KeyEvents;
+        state.KeyEventCount = FMaximalBattle::KeyEvents;
         state.KeyEventReader = {object.Motion, *events};
         state.LoopReader = state.KeyEventReader;
     }

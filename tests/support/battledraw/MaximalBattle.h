@@ -10,7 +10,9 @@
 #include "core/base/Bytes.h"
 #include "core/battledraw/BattleObjects.h"
 #include "core/graphics/FixedAngle.h"
+#include "tests/support/battle/RulesStateBuilder.h"
 #include "tests/support/battledraw/BattleObjectsFixture.h"
+#include "tests/support/battledraw/BattleStageWriter.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,6 +23,23 @@ namespace Varnoth::Test
 // A record of `bones` bones (the root included) for `frames` frames: every bone but the root under an
 // absolute rotation stream and an absolute translation stream (the root has neither).
 FBytes WriteLoopingStreamRecord(std::size_t bones, std::int16_t frames);
+
+// The maximal battle's stage as its writers' specs: a model of FMaximalBattle::Bones bones, a record whose
+// sequences are the waiting sequence and the stage's key-event track, its scale 1, a track pool for every
+// object's tracks, trail segments, a sound byte and one obstacle far from the combatants.
+struct FMaximalStageFiles
+{
+    FStageModelSpec Model;
+    FStageRecordSpec Record;
+};
+FMaximalStageFiles MakeMaximalStageFiles(std::uint32_t seed);
+// The stage's files written and read back.
+FBattleStageGraphics ReadMaximalStage(const FMaximalStageFiles& files);
+
+// The maximal battle's combatants (placed in the rules) and objects, made in objects that are linked and
+// whose stage is set up (its sequences loaded): the combatant slots' models, the clones, and every object's
+// looping record and key-event track.
+void BuildMaximalBattle(FBattleObjects& objects, FRulesFixture& rules, std::uint32_t seed);
 
 class FMaximalBattle : public FBattleObjectsFixture
 {
