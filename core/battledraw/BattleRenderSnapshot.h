@@ -56,7 +56,8 @@ struct FShowDrawOrderEntry
 struct FShowDrawGroup
 {
     std::uint32_t Code = 0;
-    std::uint8_t Kind = 0; // 0 sprite parts, 1 shadow, 2 pop-up, 3 digits, 4 panel, 5 marker, 9 model, 10 objects
+    std::uint8_t Kind =
+        0; // 0 sprite parts, 1 shadow, 2 pop-up, 3 digits, 4 panel, 5 marker, 9 model, 10 objects
     FShortVector Position;
 
     friend constexpr bool operator==(const FShowDrawGroup&, const FShowDrawGroup&) = default;
@@ -85,8 +86,8 @@ struct FShowTriangle
 {
     FFixedTransform Transform;
     std::array<FShortVector, 3> Vertices{};
-    std::uint32_t Colour = 0;                   // red, green, blue, and the primitive code | 1 on top
-    std::array<std::uint32_t, 2> Texels{};      // 24-bit: a 16-bit word shifted left by 8 over a byte
+    std::uint32_t Colour = 0;              // red, green, blue, and the primitive code | 1 on top
+    std::array<std::uint32_t, 2> Texels{}; // 24-bit: a 16-bit word shifted left by 8 over a byte
     std::uint32_t Group = 0;
 
     friend constexpr bool operator==(const FShowTriangle&, const FShowTriangle&) = default;
@@ -153,7 +154,10 @@ struct FBattleRenderSnapshot
     const FVram* Vram = nullptr;
     std::uint32_t VramWriteCount = 0;
 
-    const FBattleFrameLists* ObjectListsOrNull() const noexcept { return HasObjectLists ? &ObjectLists : nullptr; }
+    const FBattleFrameLists* ObjectListsOrNull() const noexcept
+    {
+        return HasObjectLists ? &ObjectLists : nullptr;
+    }
     // Every list emptied (capacity kept); the frame's values left.
     void ClearLists();
     // The state as constructed: everything zero and empty but the 3-D scene flag and the bands' defaults.

@@ -16,6 +16,7 @@ inline constexpr std::int32_t GearPlaceKeep = 1;    // each place's image to its
 inline constexpr std::int32_t GearPlaceRestore = 0; // each keeping place back to its place
 
 // Copies the three images in the direction; `upload` takes each copy's texels in turn (the last one stays).
-void CopyGearPlaces(FVram& vram, const FBattleObjectTables& tables, std::int32_t direction, FVramImage& upload);
+void CopyGearPlaces(FVram& vram, const FBattleObjectTables& tables, std::int32_t direction,
+                    FVramImage& upload);
 
 } // namespace Varnoth

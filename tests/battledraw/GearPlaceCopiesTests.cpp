@@ -111,6 +111,27 @@ TEST(GearPlaceCopiesTests, PlacesGoToTheirKeepingPlacesAndBack)
     EXPECT_EQ(upload.Y, static_cast<std::uint16_t>(tables.GearPlacements[2].ImageY));
 }
 
+TEST(GearPlaceCopiesTests, TheRecordsEarlierUploadComesNotAlong)
+{
+    // The record last held an upload with a palette and edge marks; a copy moves texels only.
+    const FBattleObjectTables tables = Tables();
+    for (const std::int32_t direction : {GearPlaceKeep, GearPlaceRestore})
+    {
+        SCOPED_TRACE(direction);
+        FVram vram;
+        vram.Upload(GearImage(320, 0, 1));
+        FVramImage upload;
+        upload.MarkEdges = true;
+        upload.PaletteView = FPaletteView{};
+        CopyGearPlaces(vram, tables, direction, upload);
+        EXPECT_TRUE(vram.UploadLog.empty());
+        EXPECT_FALSE(upload.PaletteView.has_value());
+        for (const std::size_t at : {std::size_t{256} * VramWidth + 640, std::size_t{511} * VramWidth + 575,
+                                     std::size_t{0} * VramWidth + 320, std::size_t{255} * VramWidth + 383})
+            EXPECT_EQ(vram.EdgeFlags[at], 0) << at;
+    }
+}
+
 TEST(GearPlaceCopiesTests, AnotherDirectionCopiesNothing)
 {
     const FBattleObjectTables tables = Tables();
