@@ -3,8 +3,9 @@
 // rectangles of any place (negative, past the memory, wrapping) and of sizes from negative to past twice
 // the memory's. Nothing may crash, read out of bounds or allocate without a bound, and:
 // - a read gives its rectangle with negative sizes as 0 and every texel from the wrapped row and column;
-// - a copy leaves the rectangle's old texels, standing at the new place, in the upload record, and every
-//   texel of it that stays (the last 1,024 columns and 512 rows) at its wrapped place;
+// - a copy leaves the rectangle's old texels (up to the memory's size), standing at the new place, in the
+//   upload record, and every texel of it that stays (the last 1,024 columns and 512 rows) at its wrapped
+//   place;
 // - the source map's pieces start inside twice the console area (one across the wrap may start past
 //   it) with an area of at most the console's, and it keeps at most 32 reads.
 // Input: a texel seed word, then operations: a kind byte, a rectangle (a size class byte, then x, y,
@@ -103,8 +104,15 @@ void CheckRead(FFuzzReader& in, const FVram& vram, const FVramRect& rect, const 
 void CheckCopy(FFuzzReader& in, const FVram& vram, const FVramImage& before, const FVramImage& upload,
                std::int16_t x, std::int16_t y)
 {
-    Check(ImageRect(upload) == FVramRect{x, y, before.Width, before.Height});
-    Check(upload.Units == before.Units);
+    // The record holds the copy up to the memory's size (a larger one repeats what it holds).
+    const std::int16_t keptWidth = static_cast<std::int16_t>(std::min<std::int32_t>(before.Width, VramWidth));
+    const std::int16_t keptHeight =
+        static_cast<std::int16_t>(std::min<std::int32_t>(before.Height, VramConsoleRows));
+    Check(ImageRect(upload) == FVramRect{x, y, keptWidth, keptHeight});
+    for (std::int32_t r = 0; r < keptHeight; ++r)
+        Check(std::equal(upload.Units.begin() + static_cast<std::ptrdiff_t>(r) * keptWidth,
+                         upload.Units.begin() + static_cast<std::ptrdiff_t>(r + 1) * keptWidth,
+                         before.Units.begin() + static_cast<std::ptrdiff_t>(r) * before.Width));
     Check(!upload.PaletteView.has_value());
     const std::int32_t width = before.Width;
     const std::int32_t height = before.Height;

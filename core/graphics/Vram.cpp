@@ -243,7 +243,13 @@ void FVram::ReadRectInto(const FVramRect& rect, FVramImage& image) const
 
 void FVram::CopyRectWithin(const FVramRect& rect, std::int16_t x, std::int16_t y, FVramImage& upload)
 {
-    ReadRectInto(rect, upload);
+    // A rectangle wider or taller than the memory copies as one of the memory's size: its wrapped texels
+    // repeat, and each repeat lands on the texel it repeats, so the memory comes out the same, while the
+    // record stays within the memory's size (a sequence's 16-bit sizes would otherwise make it 2 GiB).
+    const FVramRect bounded{rect.X, rect.Y,
+                            static_cast<std::int16_t>(std::min<std::int32_t>(rect.Width, VramWidth)),
+                            static_cast<std::int16_t>(std::min<std::int32_t>(rect.Height, VramConsoleRows))};
+    ReadRectInto(bounded, upload);
     // A copy moves texels only: what the record held of an earlier upload (its palette, edge marks and
     // source tag) does not come along.
     upload.MarkEdges = false;
@@ -251,7 +257,7 @@ void FVram::CopyRectWithin(const FVramRect& rect, std::int16_t x, std::int16_t y
     upload.Tag = 0;
     upload.X = static_cast<std::uint16_t>(x);
     upload.Y = static_cast<std::uint16_t>(y);
-    CopyRect(upload, rect);
+    CopyRect(upload, bounded);
 }
 
 void FVram::NoteRead(const FVramRect& rect)

@@ -328,7 +328,7 @@ class FVram
     void ReadRectInto(const FVramRect& rect, FVramImage& image) const;
     // The console's move-image command within this memory: the rectangle is read into `upload` (as
     // ReadRectInto), which then stands at (x, y) and is written there; the sources that lay in the
-    // rectangle move along.
+    // rectangle move along. Sizes past the memory's 1,024 x 512 copy as the memory's size (the same outcome).
     void CopyRectWithin(const FVramRect& rect, std::int16_t x, std::int16_t y, FVramImage& upload);
 
     // The latest write number among the tiles the rectangle touches; 0 for an empty rectangle; the current

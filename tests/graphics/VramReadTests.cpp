@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,6 +87,35 @@ TEST(VramReadRectInto, EmptyRectanglesReadNothing)
         EXPECT_GE(image.Width, 0);
         EXPECT_GE(image.Height, 0);
         EXPECT_TRUE(image.Width == 0 || image.Height == 0);
+    }
+}
+
+// A copy within the memory of a rectangle past its size ends as the copy of the memory's size, and its
+// record holds no more than the memory.
+TEST(VramCopyRectWithin, SizesPastTheMemoryCopyAsTheMemorysSize)
+{
+    const struct
+    {
+        std::int16_t Width;
+        std::int16_t Height;
+    } oversized[] = {{2048, 40}, {30, 1500}, {32767, 32767}};
+    for (const auto& size : oversized)
+    {
+        SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
+        FVram bounded;
+        bounded.Upload(MakePatternImage(0, 0, 1024, 512, 3));
+        FVram reference;
+        reference.Upload(MakePatternImage(0, 0, 1024, 512, 3));
+        FVramImage upload;
+        bounded.CopyRectWithin({1000, 500, size.Width, size.Height}, 7, 9, upload);
+        FVramImage expected;
+        reference.CopyRectWithin(
+            {1000, 500, std::min<std::int16_t>(size.Width, 1024), std::min<std::int16_t>(size.Height, 512)},
+            7, 9, expected);
+        EXPECT_LE(upload.Width, 1024);
+        EXPECT_LE(upload.Height, 512);
+        EXPECT_EQ(upload.Units, expected.Units);
+        EXPECT_TRUE(std::equal(bounded.Texels.begin(), bounded.Texels.end(), reference.Texels.begin()));
     }
 }
 
