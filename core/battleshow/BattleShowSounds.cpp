@@ -64,6 +64,10 @@ void FBattleShow::BeginBattleSounds(std::uint8_t kind)
         Fail(ShowFault::MissingFile);
         return;
     }
+    // The sound set knows a set by where its bytes lie: the set these bytes replace leaves it first, so
+    // that no entry keeps the address of freed bytes.
+    if (Sound != nullptr && !EffectSetBytes.empty())
+        Sound->UnloadEffectSet(EffectSetBytes);
     EffectSetBytes = std::move(*set);
     if (Sound != nullptr)
         Sound->LoadEffectSet(EffectSetBytes);

@@ -173,6 +173,16 @@ TEST(BattleShowSoundsTest, StartSoundsByBeginKind)
     }
 }
 
+TEST(BattleShowSoundsTest, ASecondStartUnloadsTheSetItReplaces)
+{
+    FShowRig rig(StandardFiles(), true);
+    rig.Show->Prepare(0, 4, 0);
+    rig.Show->Prepare(0, 4, 0);
+    const std::vector<FRecordedCall> calls = {
+        {"LoadEffectSet", {22}}, {"UnloadEffectSet", {22}}, {"LoadEffectSet", {22}}};
+    EXPECT_EQ(rig.Sound.Calls, calls);
+}
+
 TEST(BattleShowSoundsTest, AnEffectSetThatCannotBeReadLoadsNothing)
 {
     FDiscFiles shortSet = StandardFiles();
