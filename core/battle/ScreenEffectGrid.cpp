@@ -152,6 +152,19 @@ FScreenEffectQuad FScreenEffectGrid::MakeCell(std::int32_t layer, std::int32_t r
     return shard;
 }
 
+void FScreenEffectGrid::MakeMainPieces(std::array<FScreenEffectQuad, FScreenShatterGrid::PieceCount>& pieces,
+                                       std::uint32_t& seed, const FArctangentTable& table)
+{
+    for (std::int32_t layer = 0; layer < 2; ++layer)
+        for (std::int32_t row = 0; row < MainRows; ++row)
+            for (std::int32_t column = 0; column < MainColumns; ++column)
+            {
+                const auto index =
+                    static_cast<std::size_t>(column + MainColumns * row + MainColumns * MainRows * layer);
+                pieces[index] = MakeCell(layer, row, column, seed, table);
+            }
+}
+
 void FScreenEffectGrid::Build(FScreenShatterGrid& grid, std::uint32_t& seed, const FArctangentTable& table)
 {
     grid.Timer = 86;
@@ -160,14 +173,7 @@ void FScreenEffectGrid::Build(FScreenShatterGrid& grid, std::uint32_t& seed, con
     grid.FadeColour = {{{255, 255, 255}, {255, 255, 255}}};
     grid.Frame = 0;
 
-    for (std::int32_t layer = 0; layer < 2; ++layer)
-        for (std::int32_t row = 0; row < MainRows; ++row)
-            for (std::int32_t column = 0; column < MainColumns; ++column)
-            {
-                const auto index =
-                    static_cast<std::size_t>(column + MainColumns * row + MainColumns * MainRows * layer);
-                grid.Pieces[index] = MakeCell(layer, row, column, seed, table);
-            }
+    MakeMainPieces(grid.Pieces, seed, table);
 
     // The shards beyond the picture's left and right edges draw from a copy of the seed, in index order.
     grid.Extra.assign(FScreenShatterGrid::ExtraCount, FScreenEffectQuad{});
@@ -182,6 +188,20 @@ void FScreenEffectGrid::Build(FScreenShatterGrid& grid, std::uint32_t& seed, con
                                                 : slot + MainColumns - ExtraColumnsPerSide;
                 grid.Extra[index++] = MakeCell(layer, row, column, extraSeed, table);
             }
+}
+
+void FScreenEffectGrid::InitCells(FScreenEffectCells& cells, std::uint32_t& seed,
+                                  const FArctangentTable& table)
+{
+    cells.Frame = 0;
+    MakeMainPieces(cells.Pieces, seed, table);
+}
+
+void FScreenEffectGrid::StepCellsOfTask(FScreenEffectCells& cells, std::int32_t parity) noexcept
+{
+    cells.Frame = Add32(cells.Frame, 1);
+    for (FScreenEffectQuad& piece : cells.Pieces)
+        StepCell(piece, parity);
 }
 
 std::int32_t FScreenEffectGrid::StepCells(FScreenShatterGrid& grid) noexcept

@@ -46,6 +46,14 @@ struct FScreenShatterGrid
     std::array<std::array<std::uint8_t, 3>, 2> FadeColour{{{255, 255, 255}, {255, 255, 255}}};
 };
 
+// The pieces of a sprite actors' screen shatter task (the host's main pieces, without the extra columns)
+// and its frame counter.
+struct FScreenEffectCells
+{
+    std::array<FScreenEffectQuad, FScreenShatterGrid::PieceCount> Pieces{};
+    std::int32_t Frame = 0;
+};
+
 // The screen wave's state.
 class FScreenEffectGrid
 {
@@ -72,8 +80,17 @@ class FScreenEffectGrid
     static void Build(FScreenShatterGrid& grid, std::uint32_t& seed, const FArctangentTable& table);
     // One tick of the host's shatter; the phase before the tick (0 once it is 5).
     static std::int32_t StepCells(FScreenShatterGrid& grid) noexcept;
+    // The task's 560 pieces from the seed, in the host's order; frame 0.
+    static void InitCells(FScreenEffectCells& cells, std::uint32_t& seed, const FArctangentTable& table);
+    // One tick of the task's pieces: frame + 1, every piece stepped with the parity.
+    static void StepCellsOfTask(FScreenEffectCells& cells, std::int32_t parity) noexcept;
     // One tick of a shard.
     static void StepCell(FScreenEffectQuad& shard, std::int32_t parity) noexcept;
+
+  private:
+    // The 2 x 14 x 20 pieces of the picture, layer by layer, row by row, from the seed.
+    static void MakeMainPieces(std::array<FScreenEffectQuad, FScreenShatterGrid::PieceCount>& pieces,
+                               std::uint32_t& seed, const FArctangentTable& table);
 };
 
 } // namespace Varnoth

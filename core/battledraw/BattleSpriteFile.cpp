@@ -75,4 +75,10 @@ TResult<FBattleSpriteFile> ReadNamedBattleSpriteFile(const TResult<FBytes>& read
     return file;
 }
 
+bool FindSpriteFileRecord(const FSpriteFile& block, std::uint32_t position, std::uint32_t colourMode) noexcept
+{
+    constexpr std::uint64_t RecordBytes = 28;
+    return colourMode >= 1 && colourMode <= 7 && std::uint64_t{position} + RecordBytes <= block.Size();
+}
+
 } // namespace Varnoth

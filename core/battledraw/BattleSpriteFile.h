@@ -45,6 +45,11 @@ struct FBattleSpriteFile
 };
 
 TResult<FBattleSpriteFile> ReadBattleSpriteFile(FByteSpan bytes);
+
+// Whether a sprite source holds a part animation's 28-byte record at the position for a colour mode: the
+// record lies wholly inside the file and the colour mode is one of the seven that draw from a record.
+bool FindSpriteFileRecord(const FSpriteFile& block, std::uint32_t position,
+                          std::uint32_t colourMode) noexcept;
 // A disc read's result read as a battle sprite file: a failed read as it is, a reader's fault behind the
 // name and ": ".
 TResult<FBattleSpriteFile> ReadNamedBattleSpriteFile(const TResult<FBytes>& read, std::string_view name);

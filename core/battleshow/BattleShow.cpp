@@ -26,6 +26,8 @@ FBattleShow::FBattleShow(const FBattleShowLinks& links, IBattleSound* sound, IBa
     : Links(links), Sound(sound), Hud(hud)
 {
     State.Camera.Listener = &State.SpriteActors;
+    State.SpriteActors.Link(State.SpriteEngine, State.Geometry, State.Camera, State.Floor, State.ScreenFade,
+                            State.ScreenShake, *this);
 }
 
 FBattleShow::~FBattleShow()
@@ -64,7 +66,7 @@ std::int32_t FBattleShow::ActorEffectId(std::uint8_t effect) const noexcept
 
 std::uint16_t FBattleShow::FrameCombatants(std::uint16_t slots)
 {
-    return State.Camera.Focus(slots, State.SpriteActors.TakeSnapshots(), State.Geometry);
+    return State.Camera.Focus(slots, State.SpriteActors.TakeSnapshot(), State.Geometry);
 }
 
 void FBattleShow::ShowMessage(std::uint8_t window, std::uint16_t message)

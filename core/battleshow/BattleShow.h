@@ -22,6 +22,7 @@
 #include "core/battledraw/StageFloor.h"
 #include "core/battledraw/StageLayers.h"
 #include "core/battledraw/StagePalette.h"
+#include "core/battleshow/BattleActorServices.h"
 #include "core/battleshow/BattleHudInterface.h"
 #include "core/battleshow/BattlePerformance.h"
 #include "core/battleshow/BattleSpriteActors.h"
@@ -168,7 +169,10 @@ struct FBattleShowState
     std::array<std::array<std::int16_t, 4>, 3> GearPlaces{};
 };
 
-class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public IStageEffectHost
+class FBattleShow final : public IBattleShow,
+                          public IBattleActorServices,
+                          public IBattleObjectsHost,
+                          public IStageEffectHost
 {
   public:
     FBattleShow(const FBattleShowLinks& links, IBattleSound* sound, IBattleHud* hud);
@@ -290,6 +294,30 @@ class FBattleShow final : public IBattleShow, public IBattleObjectsHost, public 
     TResult<FBattleModel> ReadSceneModels(std::int32_t scene, std::int64_t entry) override;
     void Spare() override;
     FSprite* CreateSlotActor(std::uint8_t slot) override;
+
+    // IBattleActorServices (BattleShowActorServices.cpp).
+    bool RequestWait() override;
+    bool ObjectPosition(std::int32_t slot, FLongVector& out) override;
+    bool BonePosition(std::int32_t slot, std::int32_t bone, const FShortVector& offset, bool ground,
+                      FLongVector& out) override;
+    void ObjectReaction(std::int32_t slot, std::uint16_t mask, std::int32_t value) override;
+    void ObjectSwitch(std::int32_t value) override;
+    void HostRecord(std::int32_t index, std::int32_t number, const FActorOperands& operands) override;
+    void SpecialModel(std::int32_t kind, std::uint16_t mask) override;
+    void FreeObjectSlot11() override;
+    bool MarkInstances(FSprite& sprite) override;
+    void ShowEffect(std::int32_t kind, FSprite& sprite, const FActorOperands& operands,
+                    const FShowEffectRecord& record) override;
+    void CopyVramArea(const FVramRect& rect, std::int32_t x, std::int32_t y) override;
+    bool UploadImageSet(FByteSpan bytes, std::uint32_t position) override;
+    void RestoreGearPlaces() override;
+    void SoundEffect(std::int32_t number) override;
+    void SystemSoundEffect(std::int32_t number) override;
+    void StopSoundEffect(std::int32_t number) override;
+    void SoundEffectOnChannel(std::int32_t number, std::int32_t channel) override;
+    void SequenceFade(std::int32_t volume, std::int32_t ticks) override;
+    void LoadBundleEffectSet(const FSpriteBundle& bundle, const FSpriteBundleEntry& entry) override;
+    void LoadBundleSoundBank(const FSpriteBundle& bundle, const FSpriteBundleEntry& entry) override;
 
     // IStageEffectHost.
     void StartStageEffects() override;

@@ -156,11 +156,14 @@ void FBattleShow::BeginBattle(const FBattleShowSetup& setup)
     // 3.
     State.Published.Reset();
 
-    // 4: the random seed and the arctangent table, and the battle objects' links. The sprite actors, the
+    // 4: the random seed and the arctangent table, the sprite actors' and the battle objects' links. The
     // number pop-ups and the show task lists take theirs when they join the show.
     std::uint32_t* seed = RulesState != nullptr ? RulesState->Random : nullptr;
     State.SpriteEngine.Seed = seed;
     State.SpriteEngine.ArctangentTable = setup.ArctangentTable;
+    State.SpriteActors.Seed = seed;
+    State.SpriteActors.ArctangentTable = setup.ArctangentTable;
+    State.SpriteActors.Rules = RulesState;
     FBattleObjects& objects = State.Objects;
     objects.RandomSeed = seed;
     objects.ArctangentTable = setup.ArctangentTable;
@@ -237,7 +240,7 @@ void FBattleShow::BeginBattle(const FBattleShowSetup& setup)
         State.ScreenFade.Start(BeginFadeSteps, FadeBlendMode, 0, 0, 0, 0);
 
     // 15.
-    State.Camera.Focus(RulesState != nullptr ? RulesState->CameraMask : 0, State.SpriteActors.TakeSnapshots(),
+    State.Camera.Focus(RulesState != nullptr ? RulesState->CameraMask : 0, State.SpriteActors.TakeSnapshot(),
                        State.Geometry);
 
     // 16.
@@ -292,7 +295,7 @@ void FBattleShow::Step(std::uint32_t, std::uint32_t)
 
     // 5.
     if (State.ArctangentTable != nullptr)
-        State.Camera.Step(actors.TakeSnapshots(), State.Geometry, *State.ArctangentTable);
+        State.Camera.Step(actors.TakeSnapshot(), State.Geometry, *State.ArctangentTable);
     State.Camera.BuildView(State.ScreenShake.Shake.Output);
 
     // 6.
@@ -347,7 +350,7 @@ void FBattleShow::Step(std::uint32_t, std::uint32_t)
     for (std::int32_t tick = 0; tick < State.ExtraTicks; ++tick)
     {
         if (State.ArctangentTable != nullptr)
-            State.Camera.Step(actors.TakeSnapshots(), State.Geometry, *State.ArctangentTable);
+            State.Camera.Step(actors.TakeSnapshot(), State.Geometry, *State.ArctangentTable);
         State.SpriteEngine.Tick();
     }
 

@@ -135,7 +135,7 @@ void FBattleShow::LoadEventSprites(const FSpriteSourceRecord& source)
         return;
     }
     auto file = std::make_unique<FSpriteFile>(std::move(*parsed));
-    const FSpriteFile* kept = file.get();
+    FSpriteFile* kept = file.get();
     State.EventSprites.push_back({std::move(file), source});
     FBattleSpriteActors& actors = State.SpriteActors;
     actors.SpriteSources.push_back(kept);

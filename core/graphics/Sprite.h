@@ -142,6 +142,9 @@ class ISpriteListener
   public:
     virtual ~ISpriteListener() = default;
     virtual void AnimationEvent(FSprite& sprite) = 0;
+    // The battle byte-code's form, which hands the listener a value too (the control word, the tag or an
+    // operand byte); listeners that need no value hear it as an animation event.
+    virtual void SequenceEvent(FSprite& sprite, std::uint32_t) { AnimationEvent(sprite); }
 };
 
 // An owner's object that steps a sprite instead of the engine, or releases it instead of the engine.
@@ -319,6 +322,25 @@ struct FSpriteData
     // The gear flag byte: bit 0 the world map draws the sprite's gear untinted, bit 1 the sprite is never
     // drawn as a gear.
     std::uint8_t GearFlags = 0;
+
+    // What the battle's sprite actors keep besides: the size and half size (the camera's framing takes the
+    // size as the combatant's height), the depth the draw pass sorts by, the frame word (1 for an
+    // overriding camera sprite and for line styles), the draw style (0 none, 1 a streak along its speed,
+    // 2 a line to its parent, 3 drawn as its actor's model), the part animation's colour mode,
+    // semi-transparency bit, two counters and serial number, the last pose, and the two model vectors of a
+    // kind-2 sprite.
+    std::int16_t Size = 0;
+    std::int16_t HalfSize = 0;
+    std::uint16_t Depth = 0;
+    std::uint16_t FrameWord = 0;
+    std::uint8_t DrawStyle = 0;
+    std::uint8_t PartColourMode = 0;
+    std::uint8_t PartSemiTransparent = 0;
+    std::array<std::int32_t, 2> PartCounters{};
+    std::int32_t PartSerial = 0;
+    std::uint32_t LastPose = 0;
+    FShortVector VectorA;
+    FShortVector VectorB;
 };
 
 class FSprite : public FSpriteData
@@ -379,7 +401,8 @@ class FSprite : public FSpriteData
     // reads this as the sprite's state 1 (its action has ended).
     bool ProgramStopped() const noexcept
     {
-        return (StepFlags & (SpriteStepFlags::Stopped | SpriteStepFlags::Running)) == SpriteStepFlags::Stopped;
+        return (StepFlags & (SpriteStepFlags::Stopped | SpriteStepFlags::Running)) ==
+               SpriteStepFlags::Stopped;
     }
     // The offset (OffsetX, OffsetY) shifted by the offset shift, x negated for a mirrored facing, times
     // Scale / 4,096 (SpriteQuads.cpp).

@@ -96,6 +96,15 @@ struct FSpriteFilePlace
     std::int32_t CellAreaY = 0;
 };
 
+// The little-endian 16-bit value at the position of a byte-code's bytes; a byte at or past the end reads
+// as 0 (so the high byte alone may be missing).
+constexpr std::uint16_t ReadScriptU16(FByteSpan bytes, std::uint64_t position) noexcept
+{
+    const auto at = [&](std::uint64_t p) -> std::uint32_t
+    { return p < bytes.size() ? bytes[static_cast<std::size_t>(p)] : 0u; };
+    return static_cast<std::uint16_t>(at(position) | (position < bytes.size() ? at(position + 1) << 8 : 0u));
+}
+
 // A plain sprite file: at least 20 bytes whose first word is exactly 3, then the section checks.
 TResult<FSpriteFile> ParseSpriteFile(FByteSpan bytes);
 // base + the 16-bit value at base + 2k + 2 of the buffer (bytes past its end read 0): the start of entry k

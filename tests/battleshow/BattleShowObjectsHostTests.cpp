@@ -198,7 +198,7 @@ TEST(BattleShowObjectsHostTest, EventSpriteFilesAreKeptAndBoundIntoTheBundle)
     ASSERT_EQ(state.EventSprites.size(), 2u);
     const std::vector<std::pair<const FSpriteSourceRecord*, const FBytes*>> expected = {
         {&firstSource, &first}, {&secondSource, &second}};
-    std::vector<const FSpriteFile*> files;
+    std::vector<FSpriteFile*> files;
     for (std::size_t k = 0; k < expected.size(); ++k)
     {
         const FLoadedEventSprites& loaded = state.EventSprites[k];
