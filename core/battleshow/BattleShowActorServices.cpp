@@ -3,6 +3,8 @@
 
 #include "core/battleshow/BattleShow.h"
 
+#include "core/gear/Skeleton.h"
+
 namespace Varnoth
 {
 
@@ -16,9 +18,22 @@ bool FBattleShow::ObjectPosition(std::int32_t, FLongVector&)
     return false;
 }
 
-bool FBattleShow::BonePosition(std::int32_t, std::int32_t, const FShortVector&, bool, FLongVector&)
+bool FBattleShow::BonePosition(std::int32_t slot, std::int32_t bone, const FShortVector& offset, bool ground,
+                               FLongVector& out)
 {
-    return false;
+    if (!State.Objects.IsInUse(slot))
+        return false;
+    const FBattleObject& object = *State.Objects.Slots[static_cast<std::size_t>(slot)];
+    const FSkeleton& skeleton = object.Skeleton;
+    if (bone < 0 || static_cast<std::size_t>(bone) >= ComposedBoneCount(skeleton))
+        return false;
+    // Bone 0 carries the object's placement; another bone's world transform is composed under it.
+    const FFixedTransform carrier =
+        bone == 0 ? skeleton[0].Local
+                  : ComposeTransforms(skeleton[0].Local, skeleton[static_cast<std::size_t>(bone)].World);
+    const FLongVector point = RotateTranslate(carrier, offset);
+    out = {point.X, ground ? std::int32_t{object.FloorHeight} : point.Y, point.Z};
+    return true;
 }
 
 void FBattleShow::ObjectReaction(std::int32_t, std::uint16_t, std::int32_t) {}

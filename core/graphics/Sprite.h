@@ -295,6 +295,7 @@ struct FSpriteData
     std::uint32_t AnimFlags = 0;
     std::uint32_t ReleaseFlags = 0;
     std::uint32_t AnimationStarts = 0;
+    std::uint32_t ProgramBindings = 0; // programs bound (BindAnimation), whatever started them
     std::uint8_t HasRotation = 0;
     std::int16_t RotationX = 0, RotationY = 0, RotationZ = 0;
     std::int16_t ScaleX = 0, ScaleY = 0, ScaleZ = 0;

@@ -169,32 +169,11 @@ EFlow SetFrameWord(FContext& c) // 0xBE: frame, mirror, flip and wait in one wor
     if (!c.Stepping)
         return EFlow::Advance;
     FSprite& s = c.Sprite;
-    const std::uint32_t word = c.Operands.O0 | (std::uint32_t{c.Operands.O1} << 8);
-    const std::int32_t wait =
-        FSpriteEngine::ScaledWait(static_cast<std::int32_t>((word >> 11) & 15) + 1, s.Divisor());
-    std::uint32_t frame = word & 0x1FF;
-    if (s.PartClass() == 1)
+    if (!c.Engine.ApplyFrameWord(s, c.Operands.O0 | (std::uint32_t{c.Operands.O1} << 8)))
     {
-        if ((word & 0x8000) && frame != 0)
-        {
-            if (s.TableFile == nullptr)
-            {
-                c.Engine.SetFault(SpriteFault::OwnData, s.Pc);
-                return EFlow::Stop;
-            }
-            frame = s.TableFile->U8(std::uint64_t{s.TablePos} + frame - 1);
-        }
-        const bool frameMirrored = (word & 0x200) != 0;
-        SetBit(s.AnimFlags, SpriteAnimFlags::FrameMirrored, frameMirrored);
-        SetBit(s.Flags, SpriteFlags::FlipY, (word & 0x400) != 0);
-        SetBit(s.Flags, SpriteFlags::MirrorX, frameMirrored != s.FacingMirrored());
-        c.Engine.SetFrame(s, frame);
+        c.Engine.SetFault(SpriteFault::OwnData, s.Pc);
+        return EFlow::Stop;
     }
-    else
-    {
-        s.Frame = static_cast<std::uint16_t>(frame);
-    }
-    s.Wait = static_cast<std::uint16_t>(s.Wait + wait);
     s.Pc += 3;
     return EFlow::Stop;
 }
@@ -297,3 +276,35 @@ void AddFlowCommands(FTable& table)
 }
 
 } // namespace Varnoth::SpriteCommands
+
+namespace Varnoth
+{
+
+bool FSpriteEngine::ApplyFrameWord(FSprite& s, std::uint32_t word)
+{
+    using SpriteDetail::SetBit;
+    const std::int32_t wait = ScaledWait(static_cast<std::int32_t>((word >> 11) & 15) + 1, s.Divisor());
+    std::uint32_t frame = word & 0x1FF;
+    if (s.PartClass() == 1)
+    {
+        if ((word & 0x8000) && frame != 0)
+        {
+            if (s.TableFile == nullptr)
+                return false;
+            frame = s.TableFile->U8(std::uint64_t{s.TablePos} + frame - 1);
+        }
+        const bool frameMirrored = (word & 0x200) != 0;
+        SetBit(s.AnimFlags, SpriteAnimFlags::FrameMirrored, frameMirrored);
+        SetBit(s.Flags, SpriteFlags::FlipY, (word & 0x400) != 0);
+        SetBit(s.Flags, SpriteFlags::MirrorX, frameMirrored != s.FacingMirrored());
+        SetFrame(s, frame);
+    }
+    else
+    {
+        s.Frame = static_cast<std::uint16_t>(frame);
+    }
+    s.Wait = static_cast<std::uint16_t>(s.Wait + wait);
+    return true;
+}
+
+} // namespace Varnoth

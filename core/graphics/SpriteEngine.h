@@ -262,6 +262,10 @@ class FSpriteEngine
     void RunCommand(FSprite& sprite, std::uint8_t code, const FSpriteOperands& operands);
     void RunCommandOn(FSprite& sprite, std::uint8_t code, const FSpriteOperands& operands);
     void SeekStep(FSprite& sprite, std::uint32_t targetPc, std::uint32_t targetCount);
+    // Command 0xBE's frame word (frame bits 0-8, flip bit 9, second flip bit 10, duration multiplier - 1
+    // bits 11-14, table flag 15): the frame (through the frame table when flagged), the flips and the
+    // scaled wait. False, with nothing changed, for a part sprite's table frame without a table.
+    bool ApplyFrameWord(FSprite& sprite, std::uint32_t word);
     void ResetTextureSlots(FSprite& sprite, std::int32_t count);
     // The wait of n ticks at the sprite's speed divisor: max(1, n * d / 256).
     static std::int32_t ScaledWait(std::int32_t ticks, std::int32_t divisor) noexcept;

@@ -195,6 +195,7 @@ void FSpriteEngine::BindAnimation(FSprite& sprite, const FSpriteFile* file, std:
     const FSpriteFile& bytes = FileOrEmpty(file);
     sprite.AnimationPos = record;
     sprite.ProgramFile = file;
+    sprite.ProgramBindings += 1;
     sprite.Pc = record + 2 + bytes.U16(std::uint64_t{record} + 2);
     sprite.StepFlags = (sprite.StepFlags & ~(3u << SpriteStepFlags::ModeShift)) |
                        (std::uint32_t{bytes.U8(record)} & 3) << SpriteStepFlags::ModeShift;

@@ -91,6 +91,7 @@
 #include "tests/support/battledraw/BattleObjectsFixture.h"
 #include "tests/support/battledraw/BattleStageWriter.h"
 #include "tests/support/battledraw/EventProgramWriter.h"
+#include "tests/support/battleshow/ActorRig.h"
 #include "tests/support/chd/ChdWriter.h"
 #include "tests/support/disc/DiscImageBuilder.h"
 #include "tests/support/disc/FakeAttachments.h"
@@ -4169,6 +4170,71 @@ void BattleEventProgramSeeds(const FSeedFolder& seeds)
     seeds.Write("fuzz_battle_event_program", "program", input);
 }
 
+// The sprite actors running a sequence that starts a trail and an anchor link, sets speeds, turns, aims,
+// watches its distance, loops through a call and a counted loop, and ends; all seven sprites target the
+// next, the first four stand in the target list, and performance 1 is current.
+void SpriteActorSeeds(const FSeedFolder& seeds)
+{
+    FBytes input;
+    AppendU16Le(input, 0);     // the floor's height
+    AppendU32Le(input, 12345); // the seed
+    for (std::uint16_t slot = 0; slot < 11; ++slot)
+    {
+        AppendU16Le(input, static_cast<std::uint16_t>(64 * slot));
+        AppendU16Le(input, 32);
+        input.insert(input.end(),
+                     {0, static_cast<std::uint8_t>(slot == 4 ? 9 : 1), static_cast<std::uint8_t>(slot % 8)});
+    }
+    input.insert(input.end(), {1, 129, 1, 1}); // performance 1, sound set 1, the cry bank, object answers
+    AppendU16Le(input, 100);
+    AppendU16Le(input, 200);
+    AppendU32Le(input, 4096); // the camera's full distance
+    AppendU16Le(input, 2048); // its last distance
+    for (std::uint8_t sprite = 0; sprite < 7; ++sprite)
+    {
+        input.insert(input.end(), {static_cast<std::uint8_t>((sprite + 1) % 7), 15});
+        for (const std::uint16_t word : {std::uint16_t{512}, std::uint16_t{0}, std::uint16_t{256}})
+            AppendU16Le(input, word);
+        for (std::uint8_t work = 0; work < 16; ++work)
+            input.push_back(static_cast<std::uint8_t>(work + 2));
+        for (const std::uint32_t value : {0x10000u, 0u, 0x8000u, 0x800u, 0x20000u})
+            AppendU32Le(input, value);
+        AppendU32Le(input, 1); // parts of kind 1
+        AppendU16Le(input, 0);
+    }
+    input.push_back(4);
+    for (std::uint8_t target = 0; target < 12; ++target)
+        input.push_back(target);
+    AppendU16Le(input, 0x000F);
+    input.insert(input.end(), {4, 6, 0, 0, 0}); // the data table
+
+    Support::FActorAssembler program;
+    program.Sub(1, {0x80})
+        .Sub(3, {0x00})
+        .Op(0x8B)
+        .Label("loop")
+        .Sub(40, {2})
+        .Sub(9)
+        .Sub(28)
+        .Op(0x31)
+        .ToLabel(0xE2, "call")
+        .ToLabel(0xFB, "watched", {8})
+        .Sub(64, {3})
+        .Op(0x32)
+        .ToLabel(0xF8, "loop", {0x87})
+        .Label("watched")
+        .Op(0x89)
+        .Op(0x86)
+        .Op(0x87)
+        .Op(0x80)
+        .Label("call")
+        .Op(0x9F)
+        .Op(0x85);
+    const FBytes sequence = program.Finish();
+    input.insert(input.end(), sequence.begin(), sequence.end());
+    seeds.Write("fuzz_battle_sprite_actors", "trails-links-loops", input);
+}
+
 // A scene whose model entry three enemies show (slot bytes 0), and runs of uploads, copies and reads of
 // video memory across its wrap.
 void SceneModelAndVramSeeds(const FSeedFolder& seeds)
@@ -4396,5 +4462,6 @@ int main(int argc, char** argv)
     BattleStageSeeds(seeds);
     BattleEventProgramSeeds(seeds);
     SceneModelAndVramSeeds(seeds);
+    SpriteActorSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }
