@@ -62,6 +62,22 @@ void BM_BattleShowFrame(benchmark::State& state)
 }
 BENCHMARK(BM_BattleShowFrame)->Unit(benchmark::kMicrosecond);
 
+// The median of 600 timed calls after 30 untimed ones, in milliseconds.
+template <class F> double MedianMilliseconds(F&& step)
+{
+    for (int i = 0; i < 30; ++i)
+        step();
+    using FClock = std::chrono::steady_clock;
+    return Bench::MedianSeconds(
+        600,
+        [&step]
+        {
+            const auto start = FClock::now();
+            step();
+            return std::chrono::duration<double, std::milli>(FClock::now() - start).count();
+        });
+}
+
 constexpr std::int32_t ActorCount = 11;
 constexpr std::int32_t EffectSpriteCount = 40;
 constexpr std::int32_t TrailCount = 32;
@@ -161,17 +177,7 @@ BENCHMARK(BM_ActorTick)->Unit(benchmark::kMicrosecond);
 void PrintActorTick()
 {
     FActorTickBench bench;
-    for (int i = 0; i < 30; ++i)
-        bench.Tick();
-    using FClock = std::chrono::steady_clock;
-    std::vector<double> times;
-    for (int i = 0; i < 600; ++i)
-    {
-        const auto start = FClock::now();
-        bench.Tick();
-        times.push_back(std::chrono::duration<double, std::milli>(FClock::now() - start).count());
-    }
-    const double median = Bench::Median(std::move(times));
+    const double median = MedianMilliseconds([&bench] { bench.Tick(); });
     const FBattleSpriteActors& actors = bench.Rig->Actors;
     std::printf(
         "sprite actors' engine tick (%d actors and %d effect sprites running byte-code, %d trails and "
@@ -184,17 +190,7 @@ void PrintActorTick()
 void PrintComparison()
 {
     const std::unique_ptr<Test::FBattleShowFixture> fixture = BegunBattle();
-    for (int i = 0; i < 30; ++i)
-        RunFrame(*fixture);
-    using FClock = std::chrono::steady_clock;
-    std::vector<double> times;
-    for (int i = 0; i < 600; ++i)
-    {
-        const auto start = FClock::now();
-        RunFrame(*fixture);
-        times.push_back(std::chrono::duration<double, std::milli>(FClock::now() - start).count());
-    }
-    const double median = Bench::Median(std::move(times));
+    const double median = MedianMilliseconds([&fixture] { RunFrame(*fixture); });
     std::printf("battle show frame (step and end of frame) of the maximal battle (24 objects of 64 bones and "
                 "the stage): median %.3f ms, %.3f of a %.2f ms display frame (goal below %.2f)%s\n",
                 median, median / DisplayFrameMs, DisplayFrameMs, FrameGoal,

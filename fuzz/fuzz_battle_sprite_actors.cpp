@@ -18,6 +18,7 @@
 #include "tests/support/battledraw/StageFloorBuilder.h"
 #include "tests/support/battleshow/ActorRig.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,7 @@ constexpr std::int32_t Ticks = 600;
 // Runs are bounded far below the engine's own bound, so that a looping input stays quick.
 constexpr std::int32_t CommandBound = 2048;
 constexpr std::int32_t SpriteCount = 7;
+constexpr std::size_t MaxProgramBytes = 16384;
 
 // One sprite's settings from the input: its target and parent (by index, 15 none), target point,
 // registers, speeds, draw flags and speed factor.
@@ -130,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     for (std::uint32_t i = 0; i < dataLength && !in.Empty(); ++i)
         table.push_back(static_cast<std::uint8_t>(in.Byte()));
     const std::size_t at = in.At < size ? in.At : size;
-    const FBytes program(data + at, data + size);
+    // A sequence lies in its file behind 16-bit offsets: longer inputs are cut to what a file can hold.
+    const FBytes program(data + at, data + std::min<std::size_t>(size, at + MaxProgramBytes));
     Test::FActorProgramFile& file = rig->AddProgram(program, table);
 
     // Sprites of every stepper kind, all running the sequence from its start.
