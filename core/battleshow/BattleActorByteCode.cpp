@@ -26,7 +26,6 @@ using SpriteCommands::CommandLength;
 
 constexpr std::uint32_t RunBits = SpriteStepFlags::Stopped | SpriteStepFlags::Running;
 constexpr std::int32_t HoldTag = 63;
-constexpr std::uint32_t MaxStepCount = 63;
 
 // What the run does after a command.
 enum class EFlow : std::uint8_t
@@ -86,30 +85,6 @@ std::int32_t Height(const FSprite& sprite) noexcept
 }
 
 // --- Frame steps (0x00-0x3F) -------------------------------------------------------------------------------
-
-// The next frame, the next direction, the previous frame or the same frame; then the wait at the sprite's
-// speed and one more step (the count stays at 63).
-void RunFrameStep(FSpriteEngine& engine, FSprite& sprite, std::uint8_t code)
-{
-    switch (code >> 4)
-    {
-    case 0:
-        engine.SetFrame(sprite, static_cast<std::uint16_t>(sprite.Frame + 1));
-        break;
-    case 1:
-        sprite.SetDirectionIndex((sprite.DirectionIndex() + 1) & 63);
-        engine.SelectDirectionFrame(sprite);
-        break;
-    case 2:
-        engine.SetFrame(sprite, static_cast<std::uint16_t>(sprite.Frame - 1));
-        break;
-    default:
-        break;
-    }
-    sprite.Wait = static_cast<std::uint16_t>(sprite.Wait +
-                                             FSpriteEngine::ScaledWait((code & 15) + 1, sprite.Divisor()));
-    sprite.SetStepCount(std::min(sprite.StepCount() + 1, MaxStepCount));
-}
 
 // --- Ends, holds, waits ------------------------------------------------------------------------------------
 
@@ -727,7 +702,10 @@ void FBattleSpriteActors::RunSequence(FSprite& sprite, std::int32_t mode)
                 ReportFault(code);
                 return;
             }
-            RunFrameStep(engine, sprite, code);
+            const std::int32_t ticks = engine.ChangeFrameForStep(sprite, code);
+            sprite.Wait =
+                static_cast<std::uint16_t>(sprite.Wait + FSpriteEngine::ScaledWait(ticks, sprite.Divisor()));
+            FSpriteEngine::CountStep(sprite);
             return;
         }
         const FCommand command{*this, engine, sprite, self, bytes, code, pc};

@@ -269,6 +269,11 @@ class FSpriteEngine
     void ResetTextureSlots(FSprite& sprite, std::int32_t count);
     // The wait of n ticks at the sprite's speed divisor: max(1, n * d / 256).
     static std::int32_t ScaledWait(std::int32_t ticks, std::int32_t divisor) noexcept;
+    // A frame step below 0x40 (the battle's interpreter takes it too): the next frame, the next direction,
+    // the previous frame or the same frame, and its ticks before scaling (low nibble + 1); and one more
+    // step of the step count, which stays at 63.
+    std::int32_t ChangeFrameForStep(FSprite& sprite, std::uint8_t code);
+    static void CountStep(FSprite& sprite);
 
     // Spawns and reference points (SpriteSpawn.cpp, SpriteReferencePoints.cpp).
     FSprite* SpawnFromCommand(FSprite& parent, const FSpriteFile* file, std::uint32_t record,
@@ -327,9 +332,6 @@ class FSpriteEngine
     // bound or past the file.
     std::optional<std::uint8_t> FetchProgramByte(FSprite& sprite, std::int64_t& units, std::int64_t bound,
                                                  std::uint8_t overBound);
-    // The frame or direction change of a frame step below 0x40, and its ticks.
-    std::int32_t ChangeFrameForStep(FSprite& sprite, std::uint8_t code);
-    static void CountStep(FSprite& sprite);
     // What every spawned sprite starts with, and the binding its kind takes.
     FBindingLink SpawnBinding(std::uint32_t kind, const FBindingLink& binding);
     void StartSpawn(FSprite& child, std::uint32_t kind, const FBindingLink& binding);

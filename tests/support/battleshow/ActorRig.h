@@ -139,8 +139,9 @@ class FActorRig
 
     // A file kept for the rig's life.
     FActorProgramFile& AddProgram(const FBytes& program, const FBytes& data = {});
-    // An effect sprite at the point running the program from its start, its wait 0 (the next run starts
-    // at once), as the plain stepper steps it.
+    // An effect sprite at the point running the program from its start, as the plain stepper steps it. Its
+    // wait is 0, so Run starts it at once; the engine's ticks run a sprite only when its wait counts down to
+    // 0, so a sprite left to the ticks needs a wait of 1 first.
     FSprite& SpriteRunning(const FActorProgramFile& file, const FShortVector& point = {});
     // Runs the sprite's sequence now (as the host slot does when its wait reaches 0).
     void Run(FSprite& sprite);
