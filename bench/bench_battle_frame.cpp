@@ -10,17 +10,44 @@
 // Beside it, the sprite actors' engine tick on its own: 11 actors and 40 effect sprites running looping
 // byte-code (frame steps, speeds, turns, aims and sub-commands), with 32 trails and 16 anchor links live
 // over a stage floor, as a share of the same display frame.
+//
+// And a full battle frame's drawing over the maximal battle's objects (eleven combatants and twelve clones
+// of 64 bones and the stage, made active and posed by two of the objects' frame steps, four of them with
+// two weapon trails each), the horizon plane and both bands, 40 strips of sprite copies (half of sixteen
+// copies, half running across the screen) and 20 battle model instances of thirteen primitives: the
+// objects' frame begun with the camera (the stage drawn), the model camera's step, every object drawn, the
+// trail segments stepped, the stage palette recoloured, the backdrops placed, the strips' packets and the
+// instances' records built, the frame lists handed over, the snapshot captured and blended halfway with
+// the previous frame. Its median is printed as a share of the display frame beside the same run's
+// std::stable_sort of the frame's draw-order entries by depth, with their ratio; and the allocations of
+// every frame after the first are counted (expected 0 from the third frame on: the second still fills the
+// second list of each alternating pair). The stage palette's step makes its work colours but is given no
+// host, so that the test host's recording of the upload is not counted.
 
+#include "bench/BenchAllocations.h"
 #include "bench/BenchTiming.h"
+#include "core/battledraw/BattleCamera.h"
+#include "core/battledraw/BattleRenderSnapshot.h"
+#include "core/battledraw/BattleScene.h"
+#include "core/battledraw/SpriteObjectPackets.h"
+#include "core/battledraw/StageLayers.h"
+#include "core/battledraw/StagePalette.h"
+#include "core/graphics/SpriteFile.h"
+#include "tests/support/battledraw/BattleModelObjectWriter.h"
+#include "tests/support/battledraw/HorizonPlaneBuilder.h"
+#include "tests/support/battledraw/MaximalBattle.h"
 #include "tests/support/battledraw/StageFloorBuilder.h"
 #include "tests/support/battleshow/ActorRig.h"
 #include "tests/support/battleshow/BattleShowFixture.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -197,6 +224,303 @@ void PrintComparison()
                 Faulted(*fixture) ? " -- the show faulted" : "");
 }
 
+// --- The battle frame's drawing ------------------------------------------------------------------------
+
+constexpr std::size_t StripCount = 40;
+constexpr std::size_t InstanceCount = 20;
+constexpr std::int32_t TrailedObjects = 4;
+constexpr std::uint32_t FirstInstanceIdentity = 100;
+
+// The far horizon plane (an 8 x 8 grid of tiles of 1,000 above the eye, its horizon 20,000 away), its
+// texture scrolling, and both bands.
+FStageLayers FrameLayers()
+{
+    FStageLayers layers;
+    layers.Plane = Test::MakeFarHorizonPlane(Test::BlueSkyOliveFloor);
+    layers.Plane.ScrollSpeedX = 3;
+    layers.Plane.ScrollSpeedZ = 1;
+    layers.PlanePresent = true;
+    for (std::size_t slot = 0; slot < 2; ++slot)
+    {
+        FBackdropSettings& band = layers.Bands[slot];
+        band.On = 1;
+        band.TextureX = static_cast<std::int16_t>(512 + 128 * slot);
+        band.TextureY = 256;
+        band.Width = 256;
+        band.Height = 64;
+        band.PaletteY = 481;
+        band.TurnFactor = static_cast<std::uint16_t>(64 * (slot + 1));
+        band.Horizon = {0, static_cast<std::int32_t>(-800 - 400 * slot), 4096};
+        band.ColourA = {90, 120, 200};
+        band.ColourB = {160, 140, 110};
+        band.ColourC = {50, 60, 40};
+        layers.BandPresent[slot] = true;
+    }
+    return layers;
+}
+
+// One frame of the battle's drawing, stage after stage.
+class FBattleDrawingFrame
+{
+  public:
+    FBattleDrawingFrame()
+    {
+        FGeometryState& geometry = Battle->Geometry;
+        geometry.ScreenOffsetX = 160 << 16;
+        geometry.ScreenOffsetY = 120 << 16;
+        geometry.ProjectionDistance = 300;
+        geometry.AverageZFactor3 = 0x155;
+        geometry.AverageZFactor4 = 0x100;
+        FBattleObjects& objects = Battle->Objects;
+        for (std::int32_t slot = 0; slot < TrailedObjects; ++slot)
+        {
+            FBattleObject& object = *objects.Slots[static_cast<std::size_t>(slot)];
+            object.Trails.assign(2, FObjectTrail{});
+            for (std::size_t t = 0; t < object.Trails.size(); ++t)
+            {
+                FObjectTrail& trail = object.Trails[t];
+                trail.Bone = static_cast<std::int16_t>(3 + t);
+                trail.ThreeD = static_cast<std::uint8_t>(t & 1);
+                trail.PointA = {10, 0, 0};
+                trail.PointB = {0, 200, 0};
+                trail.RingIndex = 3;
+                trail.SegmentFrames = 2;
+                trail.SegmentLifetime = 10;
+                trail.Colour = {6400, 3200, 640};
+                trail.Fade = {64, 32, 0};
+            }
+        }
+        Palette.X = 0;
+        Palette.Y = 480;
+        Palette.Width = 256;
+        Palette.Height = 2;
+        Channels.Channels[0] = {1, 1, 20, 4, -2, 0};
+        StartStageEffects(Palette, Channels, objects, Layers, Back);
+
+        for (std::size_t i = 0; i < StripCount; ++i)
+        {
+            FSprite& strip = Strips[i];
+            strip.Flags = 1;
+            strip.BuildFlags = 2u << SpriteBuildFlags::PartCountShift;
+            strip.ScaleX = strip.ScaleY = strip.ScaleZ = 4096;
+            strip.RotationX = static_cast<std::int16_t>(i % 2 == 0 ? 1024 : 0);
+            strip.X = static_cast<std::int32_t>(250 * i) * 65536;
+            strip.Y = -300 * 65536;
+            strip.Z = static_cast<std::int32_t>(400 + 100 * (i % 8)) * 65536;
+            for (std::size_t p = 0; p < 2; ++p)
+            {
+                FSpritePart& part = strip.Parts[p];
+                part = {.X = static_cast<std::int16_t>(p == 0 ? -32 : 0),
+                        .Y = -8,
+                        .U = static_cast<std::uint8_t>(32 * p),
+                        .Width = 32,
+                        .Height = 16,
+                        .Texpage = 0x16};
+                part.Clut = 480 << 6 | 1;
+                part.Colour = 0x2C808080;
+            }
+            StripCommands[i] = {i % 2 == 0 ? 0 : 4,
+                                static_cast<std::int32_t>(i) * 7 * 65536,
+                                static_cast<std::int32_t>(i % 3) * 65536,
+                                strip.X,
+                                strip.Y,
+                                strip.Z};
+        }
+        // A battle model of thirteen packets, one of every kind the battle draws.
+        const Test::FModelObjectSpec model = Test::MakeEveryKindSquareModel();
+        ModelFile.Bytes = Test::WriteBattleModelObject(model).Bytes;
+        for (std::size_t i = 0; i < InstanceCount; ++i)
+        {
+            FSprite& instance = Instances[i];
+            instance.Model = &ModelFile;
+            instance.ModelPos = model.EntryAt;
+            instance.MadeGroupId = static_cast<std::uint32_t>(FirstInstanceIdentity + i);
+            instance.BuildFlags = i % 2 == 0 ? SpriteBuildFlags::ModelColourPrivate : 0;
+            instance.Flags = static_cast<std::uint32_t>(i % 4) << SpriteFlags::BlendShift;
+            instance.RotationX = static_cast<std::int16_t>(128 * i);
+            instance.RotationY = 512;
+            instance.ModelColour = {3000, 2600, 2200};
+            const FLongVector at{static_cast<std::int32_t>(500 * i), -700,
+                                 static_cast<std::int32_t>(1500 + 150 * (i % 5))};
+            instance.X = at.X * 65536;
+            instance.Y = at.Y * 65536;
+            instance.Z = at.Z * 65536;
+            FFixedTransform& placed = InstanceTransforms[i];
+            placed = MakeRotationMatrixXyz({0, static_cast<std::int16_t>(200 * i), 0});
+            placed.Translation = at;
+        }
+        Scene.Geometry = &geometry;
+        Scene.CameraView = &View;
+        Scene.Frame = &Snapshot;
+        Scene.DrawOrder = &Snapshot.DrawOrder;
+        Scene.LightOverride.SetLight(0, {-2365, -2365, -2365}, {3000, 2900, 2600});
+        Scene.LightOverride.SetBackColour({600, 600, 700});
+        Scene.LightOverrideOn = 1;
+        // Two steps of the objects' frame as the show runs it, which make the objects active and compose
+        // their skeletons; the drawing frames below draw them as they then stand.
+        for (int i = 0; i < 2; ++i)
+            Battle->Step();
+    }
+
+    // One game frame; the eye sways along x so that the camera and the plane's drawing change.
+    void Step()
+    {
+        ++FrameNumber;
+        Eye = {static_cast<std::int16_t>(4000 + 8 * (FrameNumber % 32)), -1500, -4500};
+        View = LookAtTransform(Eye, Target, {0, 4096, 0});
+        FBattleObjects& objects = Battle->Objects;
+        objects.BeginFrame(View, true);
+        objects.StepCamera(1, static_cast<std::int32_t>(FrameNumber));
+        for (const std::int32_t slot : Slots)
+            objects.DrawObject(slot, View, 1);
+        objects.StepTrailSegments(View, 1);
+        Channels.Changed = 1;
+        StepStagePalette(Palette, Channels, objects.SceneClutAnimation, nullptr, Layers, Back);
+
+        Snapshot.ClearLists();
+        Snapshot.FrameNumber = FrameNumber;
+        Snapshot.View = View;
+        Snapshot.Eye = Eye;
+        Snapshot.Target = Target;
+        Snapshot.ScreenX = 160;
+        Snapshot.ScreenY = 120;
+        Snapshot.ProjectionDistance = 300;
+        PlaceStageBackdrops(Layers, Eye, Target, Battle->Geometry, View, Battle->Arctangents, Drawing,
+                            Snapshot.Backdrop);
+
+        Packets.clear();
+        FSpriteObjectPacker packer{&Battle->Geometry, &View, &Packets};
+        for (std::size_t i = 0; i < StripCount; ++i)
+            benchmark::DoNotOptimize(BuildSpriteObjectPacket(packer, Strips[i], StripCommands[i]));
+
+        ++Scene.FrameCounter;
+        Scene.Placements.clear();
+        for (std::size_t i = 0; i < InstanceCount; ++i)
+            benchmark::DoNotOptimize(PlaceBattleModelInstance(Scene, Instances[i], InstanceTransforms[i],
+                                                              Instances[i].MadeGroupId, false));
+
+        objects.CollectTextureIdentities(Snapshot.ObjectLists);
+        Snapshot.HasObjectLists = true;
+        std::swap(Current, Previous);
+        Snapshot.Capture(Current);
+        Current.Blend(&Previous, 0.5f, Blend, Scratch);
+    }
+
+    // The frame's draw-order entries (the scene's, the objects' and one per packet) in a reused list.
+    void GatherDrawOrder()
+    {
+        Entries.assign(Snapshot.DrawOrder.begin(), Snapshot.DrawOrder.end());
+        for (const FObjectDrawOrderEntry& entry : Snapshot.ObjectLists.DrawOrder)
+            Entries.push_back({entry.Kind, entry.Index, entry.Depth});
+        for (std::size_t p = 0; p < Packets.size(); ++p)
+            Entries.push_back({ShowDrawKind::SpriteQuad, static_cast<std::uint32_t>(p),
+                               static_cast<std::uint32_t>(Packets[p].Depth)});
+    }
+    void SortDrawOrder()
+    {
+        std::stable_sort(Entries.begin(), Entries.end(),
+                         [](const FShowDrawOrderEntry& a, const FShowDrawOrderEntry& b)
+                         { return a.Depth > b.Depth; });
+    }
+
+    bool Faulted() const { return Battle->Objects.HasFault(); }
+
+    std::unique_ptr<Test::FMaximalBattle> Battle = std::make_unique<Test::FMaximalBattle>();
+    const std::vector<std::int32_t> Slots = Test::FMaximalBattle::FilledSlots();
+    FShortVector Eye{4000, -1500, -4500};
+    FShortVector Target{4000, -400, 2000};
+    FFixedTransform View;
+    FStageLayers Layers = FrameLayers();
+    FStageLayerDrawing Drawing;
+    FStagePaletteState Palette;
+    FStageEffectChannels Channels;
+    FStageColour Back{100, 100, 120};
+    std::array<FSprite, StripCount> Strips;
+    std::array<FSpriteStripCommand, StripCount> StripCommands{};
+    std::vector<FSpriteObjectPacket> Packets;
+    FSpriteFile ModelFile;
+    std::array<FSprite, InstanceCount> Instances;
+    std::array<FFixedTransform, InstanceCount> InstanceTransforms{};
+    FBattleScene Scene;
+    FBattleRenderSnapshot Snapshot;
+    FBattleCapturedFrame Current;
+    FBattleCapturedFrame Previous;
+    FBattleFrameBlend Blend;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> Scratch;
+    std::vector<FShowDrawOrderEntry> Entries;
+    std::uint32_t FrameNumber = 0;
+};
+
+void BM_BattleDrawingFrame(benchmark::State& state)
+{
+    const auto frame = std::make_unique<FBattleDrawingFrame>();
+    for (auto _ : state)
+        frame->Step();
+    if (frame->Faulted())
+        state.SkipWithError("the objects faulted");
+}
+BENCHMARK(BM_BattleDrawingFrame)->Unit(benchmark::kMicrosecond);
+
+void PrintDrawingFrame()
+{
+    const auto frame = std::make_unique<FBattleDrawingFrame>();
+    frame->Step();
+    // Every frame after the first, its allocations counted (the second frame's apart: it fills the second
+    // list of each pair the frames alternate between for the first time: the objects' frame lists that
+    // the snapshot swaps with them, the previous captured frame, the blend's pairing lists); the timing's
+    // own lists are made beforehand.
+    constexpr int Warm = 30;
+    constexpr int Timed = 600;
+    std::vector<double> frames;
+    std::vector<double> sorts;
+    frames.reserve(Timed);
+    sorts.reserve(Timed);
+    frame->Entries.reserve(1 << 16);
+    std::uint64_t secondFrame = 0;
+    std::uint64_t laterFrames = 0;
+    using FClock = std::chrono::steady_clock;
+    for (int i = 0; i < Warm + Timed; ++i)
+    {
+        const std::uint64_t before = Bench::AllocationCount();
+        const auto start = FClock::now();
+        frame->Step();
+        const auto end = FClock::now();
+        (i == 0 ? secondFrame : laterFrames) += Bench::AllocationCount() - before;
+        frame->GatherDrawOrder();
+        const auto sortStart = FClock::now();
+        frame->SortDrawOrder();
+        const auto sortEnd = FClock::now();
+        if (i < Warm)
+            continue;
+        frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        sorts.push_back(std::chrono::duration<double, std::milli>(sortEnd - sortStart).count());
+    }
+    const double median = Bench::Median(std::move(frames));
+    const double sort = Bench::Median(std::move(sorts));
+    const FBattleRenderSnapshot& snapshot = frame->Snapshot;
+    std::printf(
+        "battle frame drawing of the maximal battle (24 objects of 64 bones and the stage, %d trailed "
+        "objects, the horizon plane and two bands, %zu strips, %zu model instances; capture and "
+        "blend): median %.3f ms, %.3f of a %.2f ms display frame%s\n",
+        TrailedObjects, StripCount, InstanceCount, median, median / DisplayFrameMs, DisplayFrameMs,
+        frame->Faulted() ? " -- the objects faulted" : "");
+    const FBattleFrameLists& lists = snapshot.ObjectLists;
+    std::printf("  its records: %zu bone records, %zu object primitives, %zu shadows, %zu trail records, %zu "
+                "backdrop quads, %zu strip packets, %zu model primitives, %zu captured models\n",
+                lists.BoneRecords.size(), lists.Primitives.size(), lists.Shadows.size(), lists.Trails.size(),
+                snapshot.Backdrop.Quads.size(), frame->Packets.size(), snapshot.ModelPrimitives.size(),
+                frame->Current.Models.size());
+    std::printf(
+        "  std::stable_sort of its %zu draw-order entries by depth: median %.3f ms; the frame is %.1f "
+        "times the sort\n",
+        frame->Entries.size(), sort, sort > 0 ? median / sort : 0.0);
+    std::printf(
+        "  allocations after the first frame: %llu in the second (the alternating lists' second halves "
+        "filled for the first time), %llu in the %d frames after it (expected 0)\n",
+        static_cast<unsigned long long>(secondFrame), static_cast<unsigned long long>(laterFrames),
+        Warm + Timed - 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,5 +530,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     PrintComparison();
     PrintActorTick();
+    PrintDrawingFrame();
     return 0;
 }

@@ -8,56 +8,18 @@
 // thousands of codes each). The counter median_ms_share is the median time of one measure as a share
 // of 1 ms (a game frame is 16.7 ms); allocations counts the allocations of one measure, which stay few
 // because the scratch window keeps no glyphs; updates and reads are the scratch window's work.
+#include "bench/BenchAllocations.h"
 #include "core/text/MessageWindow.h"
 #include "tests/support/text/WindowFixtures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-
-std::atomic<std::uint64_t> Allocations{0};
-
-} // namespace
-
-// Every allocation of the program is counted. g++ takes the free of these for a mismatch once it inlines
-// them; they are a matched pair.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace
 {
@@ -112,11 +74,11 @@ void MeasurePacing(benchmark::State& state, const char* name, const FMeasuredPag
     std::uint64_t allocations = 0;
     for (auto _ : state)
     {
-        const std::uint64_t before = Allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = Bench::AllocationCount();
         const auto start = std::chrono::steady_clock::now();
         window.MeasurePacing(context);
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        allocations = Allocations.load(std::memory_order_relaxed) - before;
+        allocations = Bench::AllocationCount() - before;
         benchmark::DoNotOptimize(window.LineTimes.data());
     }
     if (window.PageTimes.empty() == expectPageTimes || window.LineTimes.empty())

@@ -16,6 +16,7 @@
 #include "core/battledraw/BattleObjects.h"
 #include "core/battledraw/BattleObjectsHost.h"
 #include "core/battledraw/BattleRenderSnapshot.h"
+#include "core/battledraw/BattleScene.h"
 #include "core/battledraw/BattleSpriteFiles.h"
 #include "core/battledraw/BattleStageGraphics.h"
 #include "core/battledraw/Scene51Sprites.h"
@@ -78,8 +79,8 @@ struct FLoadedEventSprites
     FSpriteSourceRecord Source;
 };
 
-// A model instance of the battle scene as the frame's draw order reads it (the scene's instances join
-// this record with their drawing).
+// A model instance of the battle objects as the frame's draw order reads it (kind 4, at the instance's
+// depth).
 struct FShowSceneInstance
 {
     std::uint32_t Depth = 0;
@@ -147,6 +148,7 @@ struct FBattleShowState
     FStagePaletteState StagePalette;
     FStageEffectChannels StageColours;
     FStageLayers Backdrops;
+    FStageLayerDrawing BackdropDrawing; // the layers' drawing of the frame, reused
     // The frame lists: the render snapshot being filled and the one last published, the frame counter,
     // the draw order, the scene's model instances and the event sprite files loaded.
     FBattleRenderSnapshot Filling;
@@ -156,6 +158,7 @@ struct FBattleShowState
     std::vector<FShowDrawOrderEntry> DrawOrder;
     std::vector<FShowDrawOrderKey> DrawOrderKeys; // the sort's scratch
     std::vector<FShowSceneInstance> Instances;
+    FBattleScene Scene;
     std::vector<FLoadedEventSprites> EventSprites;
     // The links BeginBattle takes from its setup.
     const FBattleStageGraphics* Stage = nullptr;

@@ -195,8 +195,14 @@ void FBattleShow::BeginBattle(const FBattleShowSetup& setup)
     State.Geometry.AverageZFactor3 = BattleAverageZFactor3;
     State.Geometry.AverageZFactor4 = BattleAverageZFactor4;
 
-    // 6: the scene's hook and its ResetInstances join with the scene; its instance list starts empty.
+    // 6.
     State.Instances.clear();
+    State.Scene.Geometry = &State.Geometry;
+    State.Scene.CameraView = &State.Camera.View;
+    State.Scene.Frame = &State.Filling;
+    State.Scene.DrawOrder = &State.DrawOrder;
+    State.Scene.Placements.clear();
+    State.Scene.ResetInstances();
 
     // 7.
     SetUpStage();
@@ -288,9 +294,11 @@ void FBattleShow::Step(std::uint32_t, std::uint32_t)
     ++State.FrameCounter;
     snapshot.FrameNumber = State.FrameCounter;
 
-    // 4.
+    // 4: the scene's lit instances take this frame's parity.
     snapshot.ClearLists();
     State.Instances.clear();
+    State.Scene.Placements.clear();
+    State.Scene.FrameCounter = State.FrameParity;
     State.DrawOrder.clear();
 
     // 5.
@@ -311,8 +319,18 @@ void FBattleShow::Step(std::uint32_t, std::uint32_t)
     objects.BeginFrame(State.Camera.View, !paused);
     const std::size_t before = State.Instances.size();
 
-    // 8: PlaceStageBackdrops joins with the scene's drawing; until then the block keeps its defaults.
-    snapshot.Backdrop.Bands = {};
+    // 8.
+    if (paused || State.ArctangentTable == nullptr)
+    {
+        snapshot.Backdrop.Quads.clear();
+        snapshot.Backdrop.Bands = {};
+    }
+    else
+    {
+        PlaceStageBackdrops(State.Backdrops, State.Camera.Eye, State.Camera.Target, State.Geometry,
+                            State.Camera.View, *State.ArctangentTable, State.BackdropDrawing,
+                            snapshot.Backdrop);
+    }
 
     // 9.
     snapshot.View = State.Camera.View;
@@ -427,6 +445,7 @@ bool FBattleShow::EndFrame()
 
     // 7.
     State.Instances.clear();
+    State.Scene.Placements.clear();
 
     // 8: a changed phase with a live show task is fault 4 once the show tasks join the show.
     State.EffectPhase = State.SpriteEngine.EffectPhase;

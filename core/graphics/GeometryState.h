@@ -133,6 +133,8 @@ struct FLightSetup
     void SetBackColour(const std::array<std::uint16_t, 3>& colour) noexcept;
     // The lights turned into a model's frame (rotation R) and copied into a geometry state.
     void LoadIntoGeometry(FGeometryState& state, const FFixedTransform& modelRotation) const noexcept;
+
+    friend bool operator==(const FLightSetup&, const FLightSetup&) = default;
 };
 
 } // namespace Varnoth

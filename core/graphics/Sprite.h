@@ -325,14 +325,15 @@ struct FSpriteData
     std::uint8_t GearFlags = 0;
 
     // What the battle's sprite actors keep besides: the size and half size (the camera's framing takes the
-    // size as the combatant's height), the depth the draw pass sorts by, the frame word (1 for an
-    // overriding camera sprite and for line styles), the draw style (0 none, 1 a streak along its speed,
-    // 2 a line to its parent, 3 drawn as its actor's model), the part animation's colour mode,
+    // size as the combatant's height), the depth the draw pass sorts by and the offset added to it, the frame
+    // word (1 for an overriding camera sprite and for line styles), the draw style (0 none, 1 a streak along
+    // its speed, 2 a line to its parent, 3 drawn as its actor's model), the part animation's colour mode,
     // semi-transparency bit, two counters and serial number, the last pose, and the two model vectors of a
     // kind-2 sprite.
     std::int16_t Size = 0;
     std::int16_t HalfSize = 0;
     std::uint16_t Depth = 0;
+    std::int16_t DepthOffset = 0; // added to the projected depth
     std::uint16_t FrameWord = 0;
     std::uint8_t DrawStyle = 0;
     std::uint8_t PartColourMode = 0;

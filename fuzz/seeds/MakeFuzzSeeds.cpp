@@ -4235,6 +4235,217 @@ void SpriteActorSeeds(const FSeedFolder& seeds)
     seeds.Write("fuzz_battle_sprite_actors", "trails-links-loops", input);
 }
 
+// A model of thirteen packets of every kind the battle draws, all facing the camera, as a lit sprite's
+// instance: placed on both frame parities, its primitives filled into part records (one index past the
+// model) and drawn as a scene model, and marked; then two consecutive snapshots with two groups of one
+// code, model transform records, bone, shadow and cloth records, backdrop quads and bands, HUD packets
+// with and without an id and a fade, blended halfway.
+void BattleSceneInstanceSeeds(const FSeedFolder& seeds)
+{
+    const Support::FModelObjectSpec object = Support::MakeEveryKindSquareModel();
+    const FBytes model = Support::WriteBattleModelObject(object).Bytes;
+    FBattleModelObject read;
+    if (!seeds.Accepts(ReadBattleModel(read, model, object.EntryAt), "fuzz_battle_scene_instances/model"))
+        return;
+
+    FBytes input;
+    const auto put16 = [&input](std::int32_t v) { AppendU16Le(input, static_cast<std::uint16_t>(v)); };
+    const auto put32 = [&input](std::int64_t v) { AppendU32Le(input, static_cast<std::uint32_t>(v)); };
+    // A rotation about y (its cosine and sine in 4.12) and a translation.
+    const auto transform =
+        [&](std::int32_t cos, std::int32_t sin, std::int32_t x, std::int32_t y, std::int32_t z)
+    {
+        for (const std::int32_t m : {cos, 0, sin, 0, 4096, 0, -sin, 0, cos})
+            put16(m);
+        put32(x);
+        put32(y);
+        put32(z);
+    };
+    const auto vector = [&](std::int32_t x, std::int32_t y, std::int32_t z)
+    {
+        put16(x);
+        put16(y);
+        put16(z);
+    };
+
+    put16(static_cast<std::int32_t>(model.size()));
+    input.insert(input.end(), model.begin(), model.end());
+    // The sprite has its model.
+    input.push_back(1);
+    put16(static_cast<std::int32_t>(object.EntryAt));
+    // The sprite: 100 above the origin, own light (build flag bit 1), blend bits 2, identity 7.
+    put32(0);
+    put32(-65536 * 100);
+    put32(0);
+    put32(2 << 5);
+    put32(2);
+    put16(4);
+    vector(256, 512, 0);
+    vector(4096, 4096, 4096);
+    vector(3000, 2500, 2000);
+    vector(10, -20, 30);
+    input.push_back(0x2C);
+    put32(7);
+    // The geometry: the 320 x 240 screen's centre, projection 300, the depth factors; a light and ambient.
+    put32(160 << 16);
+    put32(120 << 16);
+    put16(300);
+    put16(0x155);
+    put16(0x100);
+    transform(4096, 0, 0, 0, 0);
+    transform(4096, 0, 0, 0, 0);
+    for (int c = 0; c < 3; ++c)
+        put32(1024);
+    // The camera 2,000 before the origin; the light override on.
+    transform(4096, 0, 0, 0, 2000);
+    input.push_back(1);
+    transform(2896, 2896, 0, 0, 0);
+    transform(4096, 0, 0, 0, 0);
+    for (int c = 0; c < 3; ++c)
+        put32(512);
+
+    const auto place = [&](std::int32_t identity, std::uint8_t screenFixed)
+    {
+        input.push_back(0);
+        transform(2896, 2896, 0, -100, 0);
+        put32(identity);
+        input.push_back(screenFixed);
+    };
+    const auto fill = [&](std::int32_t primitive)
+    {
+        input.push_back(2);
+        put32(primitive);
+        vector(0, 512, 1024);
+        put32(65536 * 10);
+        put32(0);
+        put32(-65536 * 10);
+    };
+    // Ten operations.
+    input.push_back(10);
+    place(7, 0);
+    fill(2);
+    fill(8);
+    // Past the model's primitives.
+    fill(13);
+    // The filled parts as a scene model.
+    input.push_back(3);
+    transform(4096, 0, 50, 0, 0);
+    put32(0x1234);
+    input.push_back(0);
+    input.push_back(3);
+    // The frame parity.
+    input.push_back(4);
+    put32(1);
+    place(7, 1);
+    // Record 0's index set to 0, then the mark.
+    input.push_back(1);
+    put16(0);
+    put16(0);
+    fill(12);
+    // A light record of identity 9.
+    input.push_back(5);
+    input.push_back(0);
+    put32(9);
+
+    for (const std::int32_t frame : {0, 1})
+    {
+        put32(41 + frame);
+        transform(4096, 0, 0, 0, 2000 + 40 * frame);
+        vector(0, -300, -2000 + 40 * frame);
+        vector(0, -300, 0);
+        put32(160);
+        put32(120);
+        put32(300);
+        // Fog.
+        input.insert(input.end(), {1, 40, 60, 80});
+        // Fade.
+        input.insert(input.end(), {1, 255, 128, 0, static_cast<std::uint8_t>(64 + 64 * frame)});
+        // Backdrop quads.
+        input.push_back(2);
+        for (std::int32_t q = 0; q < 2; ++q)
+        {
+            input.push_back(0);
+            put16(q);
+            for (std::int32_t k = 0; k < 4; ++k)
+            {
+                put16(100 * q + 50 * (k & 1) + 10 * frame);
+                put16(40 * (k >> 1));
+            }
+        }
+        for (std::int32_t band = 0; band < 2; ++band)
+        {
+            input.push_back(1);
+            put16(320 - 64 * band);
+            input.push_back(0);
+            put32(300 * frame + 10);
+            put32(120);
+            put32(200);
+            put32(band);
+        }
+        // Groups: two of one code and kind.
+        input.push_back(3);
+        for (const std::int32_t code : {21, 21, 22})
+        {
+            put32(code);
+            input.push_back(9);
+            vector(100 * code - 2100 + 30 * frame, 0, 0);
+        }
+        // Sprite quads.
+        input.push_back(1);
+        transform(4096, 0, 0, 0, 2000);
+        put32(1);
+        // Triangles.
+        input.push_back(1);
+        transform(4096, 0, 5, 0, 2000);
+        // Its group past the groups.
+        put32(7);
+        // Model transform records.
+        input.push_back(2);
+        transform(2896, 2896, 0, 0, 2000);
+        put16(2);
+        transform(4096, 0, 0, 0, 2000);
+        put16(40);
+        // HUD packets: one without an id.
+        input.push_back(2);
+        input.insert(input.end(), {0x2C, 0, 0x2C, 5});
+        // Draw order: the fade and two past their lists.
+        input.push_back(3);
+        for (const std::array<std::uint32_t, 3>& entry :
+             {std::array<std::uint32_t, 3>{2, 0, 2}, {9, 100, 50}, {0, 3, 4000}})
+        {
+            input.push_back(static_cast<std::uint8_t>(entry[0]));
+            put32(entry[1]);
+            put32(entry[2]);
+        }
+        // The objects' lists.
+        input.push_back(1);
+        // Bone records.
+        input.push_back(2);
+        for (std::int32_t bone = 0; bone < 2; ++bone)
+        {
+            transform(4096, 0, 200 * bone + 20 * frame, -300, 2000);
+            input.push_back(3);
+            put16(bone + 1);
+        }
+        // A shadow.
+        input.push_back(1);
+        transform(4096, 0, 0, 0, 2000);
+        input.push_back(3);
+        // Cloth triangles, the second's ids only in the current frame.
+        input.push_back(2);
+        for (std::int32_t t = 0; t < 2; ++t)
+        {
+            for (std::int32_t k = 0; k < 3; ++k)
+                vector(50 * k + 5 * frame, 100 * t, 0);
+            for (std::int32_t k = 0; k < 3; ++k)
+                input.push_back(static_cast<std::uint8_t>(1 + k + 3 * t + 10 * t * frame));
+        }
+    }
+    // The fraction, a half.
+    put16(32768);
+    seeds.Write("fuzz_battle_scene_instances", "instances-and-blend", input);
+}
+
 // A scene whose model entry three enemies show (slot bytes 0), and runs of uploads, copies and reads of
 // video memory across its wrap.
 void SceneModelAndVramSeeds(const FSeedFolder& seeds)
@@ -4463,5 +4674,6 @@ int main(int argc, char** argv)
     BattleEventProgramSeeds(seeds);
     SceneModelAndVramSeeds(seeds);
     SpriteActorSeeds(seeds);
+    BattleSceneInstanceSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

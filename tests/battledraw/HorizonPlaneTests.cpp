@@ -7,8 +7,9 @@
 #include "core/battledraw/StageLayers.h"
 
 #include "core/battledraw/BattleCamera.h"
-#include "core/graphics/TextureKey.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/battledraw/BattleFramePainter.h"
+#include "tests/support/battledraw/HorizonPlaneBuilder.h"
 #include "tests/support/graphics/ArctangentFixture.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 
@@ -46,20 +47,7 @@ const FArctangentTable& Table()
 // (0, 480).
 FStageHorizonPlane Plane(std::int16_t spacing, std::int16_t tileSize)
 {
-    FStageHorizonPlane plane;
-    plane.TileSize = tileSize;
-    plane.ColourA = ColourA;
-    plane.ColourB = ColourB;
-    plane.ColourC = ColourC;
-    plane.ColourD = ColourD;
-    plane.ColourE = ColourE;
-    plane.Texpage = 0x35;
-    plane.Clut = 480 << 6;
-    for (std::size_t r = 0; r < 9; ++r)
-        for (std::size_t c = 0; c < 9; ++c)
-            plane.Grid[9 * r + c] = {static_cast<std::int16_t>(spacing * (static_cast<int>(c) - 4)), 0,
-                                     static_cast<std::int16_t>(spacing * (static_cast<int>(r) - 4))};
-    return plane;
+    return Support::MakeHorizonPlane(spacing, tileSize, {ColourA, ColourB, ColourC, ColourD, ColourE});
 }
 
 FStageLayerPrimitive Window(std::int16_t u, std::int16_t v, std::int16_t w, std::int16_t h)
@@ -376,20 +364,10 @@ FGeometryState CameraGeometry(const FShortVector& eye, const FShortVector& targe
     return g;
 }
 
-// The picture fixture: the horizon 20,000 beyond the look-at point at height -1,400, the second and third
-// points at a half and a quarter of it; the grid's 8 x 8 tiles of 1,000 (each 2 x 2 block one 32 x 32
-// square of the texture) 1,250 above a quarter of the eye's height, where its facing side is seen from
-// below.
+// The picture fixture: the far plane of the colours above.
 FStageHorizonPlane PicturePlane()
 {
-    FStageHorizonPlane plane = Plane(1000, 32);
-    plane.PlaneHeight = -1400;
-    plane.HorizonDistance = 20000;
-    plane.SecondDistance = 128;
-    plane.ThirdDistance = 64;
-    plane.HeightOffset = 1250;
-    plane.ProjectionDistance = 300;
-    return plane;
+    return Support::MakeFarHorizonPlane({ColourA, ColourB, ColourC, ColourD, ColourE});
 }
 
 TEST(HorizonPlaneTest, TheLayersDrawTheWindowTheSkyTheTilesThenTheLowerBands)
@@ -473,35 +451,9 @@ Support::FSoftwareRasteriser DrawList(const std::vector<FStageLayerPrimitive>& l
 {
     Support::FSoftwareRasteriser raster(320, 240);
     raster.Clear(static_cast<std::uint16_t>(31 | (31 << 10)));
-    std::array<std::int16_t, 4> window{};
-    std::uint8_t blendMode = 0;
+    Support::FStageLayerPainter painter(raster, vram);
     for (const FStageLayerPrimitive& p : list)
-    {
-        if (p.Command == StageLayerSetTextureWindow)
-        {
-            window = p.Window;
-            continue;
-        }
-        Support::FRasterState state;
-        state.Gouraud = p.Kind == StageLayerGouraudQuad;
-        state.Textured = p.Kind == StageLayerTexturedQuad;
-        state.RawTexture = true;
-        state.Page = DecodeTexpageWord(p.Texpage);
-        state.Clut = DecodeClutWord(p.Clut);
-        if (state.Textured)
-            blendMode = state.Page.BlendMode;
-        state.SemiTransparent = p.SemiTransparent != 0;
-        state.BlendMode = blendMode;
-        state.WindowU = window[0];
-        state.WindowV = window[1];
-        state.WindowWidth = window[2];
-        state.WindowHeight = window[3];
-        std::array<Support::FRasterVertex, 4> v{};
-        for (std::size_t i = 0; i < 4; ++i)
-            v[i] = {p.Corners[2 * i], p.Corners[2 * i + 1], p.Colours[i][0], p.Colours[i][1],
-                    p.Colours[i][2],  p.Texels[i][0],       p.Texels[i][1]};
-        raster.DrawQuad(vram, state, v);
-    }
+        painter.Paint(p);
     return raster;
 }
 

@@ -268,6 +268,50 @@ TEST(BattleShowFrameTest, PausedObjectsDrawNoSceneAndNoBoundary)
     EXPECT_TRUE(show.State.Objects.FrameLists.BoneRecords.empty());
 }
 
+// The frame's backdrops are the stage layers' drawing for the frame's camera; paused objects leave the
+// defaults. The scene's instances are hooked to the frame being filled and live for one frame.
+TEST(BattleShowFrameTest, BackdropsAndSceneInstancesFollowTheFrame)
+{
+    FBattleShowFixture fixture;
+    fixture.Prepare();
+    FBattleShow& show = *fixture.Show;
+    FBattleShowState& state = show.State;
+    EXPECT_EQ(state.Scene.Frame, &state.Filling);
+    EXPECT_EQ(state.Scene.DrawOrder, &state.DrawOrder);
+    EXPECT_EQ(state.Scene.Geometry, &state.Geometry);
+    EXPECT_EQ(state.Scene.CameraView, &state.Camera.View);
+
+    state.Backdrops.BandPresent[0] = true;
+    FBackdropSettings& band = state.Backdrops.Bands[0];
+    band.On = 1;
+    band.Width = 256;
+    band.Height = 64;
+    band.TurnFactor = 1;
+    FStageLayers layers = state.Backdrops;
+    state.Scene.Placements.push_back({});
+    show.StepFrame(0, 0, 0);
+    EXPECT_TRUE(state.Scene.Placements.empty());
+    EXPECT_EQ(state.Scene.FrameCounter, state.FrameParity);
+
+    FGeometryState geometry = state.Geometry;
+    geometry.Transform = state.Filling.View;
+    FStageLayerDrawing drawing;
+    BuildStageLayerDrawing(layers, state.Filling.Eye, state.Filling.Target, geometry, *state.ArctangentTable,
+                           drawing);
+    EXPECT_EQ(state.Filling.Backdrop.Bands, drawing.Bands);
+    EXPECT_NE(state.Filling.Backdrop.Bands[0], FBackdropBand{});
+    EXPECT_TRUE(state.Filling.Backdrop.Quads.empty());
+
+    state.Scene.Placements.push_back({});
+    ASSERT_TRUE(show.EndFrameSlot());
+    EXPECT_TRUE(state.Scene.Placements.empty());
+    EXPECT_EQ(state.Published.Backdrop.Bands, drawing.Bands);
+
+    state.SpriteActors.ObjectsPaused = 1;
+    show.StepFrame(0, 0, 0);
+    EXPECT_EQ(state.Filling.Backdrop, FBattleBackdropBlock{});
+}
+
 TEST(BattleShowFrameTest, EqualDepthsComeOutLastAddedFirst)
 {
     FBattleShow show(FBattleShowLinks{}, nullptr, nullptr);

@@ -157,6 +157,31 @@ FWrittenModelObject WriteBattleModelObject(const FModelObjectSpec& spec)
     return written;
 }
 
+FModelObjectSpec MakeEveryKindSquareModel()
+{
+    FModelObjectSpec object;
+    object.EntryAt = 4;
+    object.Vertices = {{-100, -100, 0}, {100, -100, 0}, {-100, 100, 0}, {100, 100, 0}};
+    object.Normals = {{0, 0, -4096}, {0, -2896, -2896}, {2896, 0, -2896}};
+    for (const std::uint32_t selector : {0u, 8u, 4u, 12u, 16u, 20u, 24u, 28u, 256u, 264u, 260u, 268u, 276u})
+    {
+        FModelPacketSpec packet = MakeModelPacket(selector);
+        packet.Mode = static_cast<std::uint8_t>(packet.Mode | 0x20);
+        packet.Vertices = {0, 1, 2, 3};
+        packet.Normals = {0, 1, 2};
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            packet.Colours[k] = {180, static_cast<std::uint8_t>(50 * k), 90};
+            packet.Texels[k] = {static_cast<std::uint8_t>(32 * (k & 1)),
+                                static_cast<std::uint8_t>(16 * (k >> 1))};
+        }
+        packet.Texpage = 0x0115;
+        packet.Clut = 0x7A00;
+        object.Packets.push_back(packet);
+    }
+    return object;
+}
+
 FBattleModelPrimitive ExpectedModelPrimitive(const FModelPacketSpec& packet)
 {
     const FModelPacketLayout layout = FindModelPacketLayout(packet.Selector()).value_or(FModelPacketLayout{});

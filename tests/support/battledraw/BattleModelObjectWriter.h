@@ -75,6 +75,12 @@ struct FWrittenModelObject
 
 FWrittenModelObject WriteBattleModelObject(const FModelObjectSpec& spec);
 
+// A battle model of thirteen packets, one of every kind the battle draws (selectors 0, 8, 4, 12, 16, 20, 24,
+// 28, 256, 264, 260, 268, 276 in that order, their modes' bit 5 set; lit ones with three normals, textured
+// ones with texels, the texture page word 0x0115 and the CLUT word 0x7A00), all on one square of 200 at z 0
+// facing -z; its entry at 4.
+FModelObjectSpec MakeEveryKindSquareModel();
+
 // What ReadBattleModel makes of a written packet of a supported kind.
 FBattleModelPrimitive ExpectedModelPrimitive(const FModelPacketSpec& packet);
 
