@@ -92,6 +92,23 @@ void WriteU16(FBytes& bytes, std::uint64_t position, std::uint16_t value) noexce
     bytes[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(value);
     bytes[static_cast<std::size_t>(position + 1)] = static_cast<std::uint8_t>(value >> 8);
 }
+// A stepper's passes of a tick: two for a sprite that steps twice.
+int StepPasses(const FSprite& sprite) noexcept
+{
+    return (sprite.AnimFlags & SpriteAnimFlags::StepTwice) != 0 ? 2 : 1;
+}
+
+// One pass: the wait counted down (the program run when it ends) and the speeds applied; false once the
+// sprite has left the engine on the way.
+bool WaitAndMove(FSpriteEngine& engine, FSprite& sprite, const FSpriteHandle& self)
+{
+    engine.AdvanceWait(sprite);
+    if (!self)
+        return false;
+    engine.ApplyVelocity(sprite);
+    return static_cast<bool>(self);
+}
+
 } // namespace
 
 FBattleSpriteActors::FBattleSpriteActors() = default;
@@ -171,17 +188,9 @@ void FActorStepper::StepPlain(FSprite& sprite)
         return;
     FSpriteEngine& engine = *Owner->Engine;
     const FSpriteHandle self = &sprite;
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        if (pass == 1 && (sprite.AnimFlags & SpriteAnimFlags::StepTwice) == 0)
+    for (int pass = 0; pass < StepPasses(sprite); ++pass)
+        if (!WaitAndMove(engine, sprite, self))
             return;
-        engine.AdvanceWait(sprite);
-        if (!self)
-            return;
-        engine.ApplyVelocity(sprite);
-        if (!self)
-            return;
-    }
 }
 
 void FActorStepper::ReleasePlain(FSprite& sprite)
@@ -205,17 +214,9 @@ void FActorStepper::StepSlotFollower(FSprite& sprite)
     const FSpriteHandle self = &sprite;
     if (sprite.Wait == 0)
         sprite.Pc = 0;
-    for (int pass = 0; pass < 2 && sprite.Pc != 0; ++pass)
-    {
-        if (pass == 1 && (sprite.AnimFlags & SpriteAnimFlags::StepTwice) == 0)
-            break;
-        engine.AdvanceWait(sprite);
-        if (!self)
+    for (int pass = 0; pass < StepPasses(sprite) && sprite.Pc != 0; ++pass)
+        if (!WaitAndMove(engine, sprite, self))
             return;
-        engine.ApplyVelocity(sprite);
-        if (!self)
-            return;
-    }
     PlaceAtWhole(sprite, place.X, place.Y, place.Z);
 }
 
@@ -230,15 +231,9 @@ void FActorStepper::StepCamera(FSprite& sprite)
     FSpriteEngine& engine = *Owner->Engine;
     FBattleCamera& camera = *Owner->Camera;
     const FSpriteHandle self = &sprite;
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < StepPasses(sprite); ++pass)
     {
-        if (pass == 1 && (sprite.AnimFlags & SpriteAnimFlags::StepTwice) == 0)
-            break;
-        engine.AdvanceWait(sprite);
-        if (!self)
-            return;
-        engine.ApplyVelocity(sprite);
-        if (!self)
+        if (!WaitAndMove(engine, sprite, self))
             return;
         const bool eye = (sprite.BuildFlags & ActorSpriteMode::Mask) == ActorSpriteMode::Eye;
         (eye ? camera.EyePoint : camera.TargetPoint) = FixedPosition(sprite);
