@@ -1,6 +1,7 @@
 #include "core/battledraw/BattleScene.h"
 
 #include "core/base/ConsoleMath.h"
+#include "core/graphics/SpriteQuads.h"
 
 #include <algorithm>
 
@@ -46,13 +47,6 @@ void LoadLight(FGeometryState& geometry, const FLightSetup& light) noexcept
     geometry.LightMatrix = light.LightMatrix;
     geometry.ColourMatrix = light.ColourMatrix;
     geometry.BackColour = light.BackColour;
-}
-
-FShortVector PositionOf(const FSprite& sprite) noexcept
-{
-    return {static_cast<std::int16_t>(FixedIntegerPart(sprite.X)),
-            static_cast<std::int16_t>(FixedIntegerPart(sprite.Y)),
-            static_cast<std::int16_t>(FixedIntegerPart(sprite.Z))};
 }
 
 // Vertex j's colour from the primitive and the tint; a vertex with a normal takes the light that reaches
@@ -105,7 +99,7 @@ bool FBattleScene::AddModelPrimitives(FSprite& sprite, std::uint32_t identity, s
     Frame->ModelTransforms.push_back({geometry.Transform, FixedIntegerPart(geometry.ScreenOffsetX),
                                       FixedIntegerPart(geometry.ScreenOffsetY),
                                       static_cast<std::uint16_t>(Frame->Groups.size())});
-    Frame->Groups.push_back({identity, ModelGroupKind, PositionOf(sprite)});
+    Frame->Groups.push_back({identity, ModelGroupKind, SpriteWholePosition(sprite)});
 
     // 2. The light of this frame's parity, kept for the colours made again later. It is the sprite's own
     // identity the record goes under (the group's code may be another): marking and the shatter's part
@@ -277,7 +271,7 @@ bool PlaceBattleModelInstance(FBattleScene& scene, FSprite& sprite, const FFixed
     if (screenFixed)
     {
         // 4.
-        const FLongVector at = ApplyMatrix(view, PositionOf(sprite));
+        const FLongVector at = ApplyMatrix(view, SpriteWholePosition(sprite));
         placed.Translation = {Add32(at.X, view.Translation.X), Add32(at.Y, view.Translation.Y),
                               Add32(at.Z, view.Translation.Z)};
     }

@@ -55,13 +55,6 @@ std::int16_t Shifted16(std::int32_t value, std::uint32_t shift) noexcept
     return Wrap16(ShiftLeft32(value, shift));
 }
 
-// The whole units of a 16.16 position as a 16-bit point.
-FShortVector WholePosition(const FSprite& sprite) noexcept
-{
-    return {Wrap16(ShiftRightArithmetic(sprite.X, 16)), Wrap16(ShiftRightArithmetic(sprite.Y, 16)),
-            Wrap16(ShiftRightArithmetic(sprite.Z, 16))};
-}
-
 // amplitude x sin(phase) / 4,096, rounded toward zero.
 std::int32_t WaveOffset(std::int32_t amplitude, std::int32_t phase) noexcept
 {
@@ -109,7 +102,7 @@ FPreparedSpriteDraw PrepareSpriteDraw(FSpriteObjectPacker& packer, FSprite& spri
         return prepared;
     FGeometryState& geometry = *packer.Geometry;
     geometry.Transform = *packer.CameraView;
-    const FProjectedVertex projected = ProjectToScreen(geometry, WholePosition(sprite));
+    const FProjectedVertex projected = ProjectToScreen(geometry, SpriteWholePosition(sprite));
     std::int32_t depth = 0;
     if ((projected.Flags & ProjectionFault) == 0)
         depth = sprite.DepthOffset + projected.Depth / 16;

@@ -132,6 +132,11 @@ std::array<std::int32_t, 2> FSprite::ScaledOffset() const noexcept
     return {ScaleBy(ox, Scale), ScaleBy(oy, Scale)};
 }
 
+FShortVector SpriteWholePosition(const FSprite& sprite) noexcept
+{
+    return Position(sprite, Whole(sprite.Y));
+}
+
 FFixedTransform ComputeSpriteTransform(const FSprite& sprite) noexcept
 {
     const FFixedTransform r = MakeRotationMatrixXyz({sprite.RotationX, sprite.RotationY, sprite.RotationZ});
@@ -159,7 +164,7 @@ FFixedTransform ComputeSpriteAnchorTransform(const FSprite& sprite, const FFixed
                                              const FFixedTransform& m) noexcept
 {
     FFixedTransform out = rotation;
-    const FLongVector moved = ApplyMatrix(m, Position(sprite, Whole(sprite.Y)));
+    const FLongVector moved = ApplyMatrix(m, SpriteWholePosition(sprite));
     const std::array<std::int32_t, 2> offset = sprite.ScaledOffset();
     out.Translation = {Add32(Add32(m.Translation.X, moved.X), offset[0]),
                        Add32(Add32(m.Translation.Y, moved.Y), offset[1]), Add32(m.Translation.Z, moved.Z)};

@@ -28,6 +28,8 @@ struct FSpriteQuad
     std::int32_t Order = 0;
 };
 
+// The sprite's position in whole units as a 16-bit point.
+FShortVector SpriteWholePosition(const FSprite& sprite) noexcept;
 // Rotation (x, then y, then z) with the scales, the size factor, and the position in whole units.
 FFixedTransform ComputeSpriteTransform(const FSprite& sprite) noexcept;
 // The rotation's matrix, placed at the sprite's position under M plus its scaled offset.
