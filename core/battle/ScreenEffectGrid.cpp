@@ -241,4 +241,31 @@ void FScreenEffectGrid::StepCell(FScreenEffectQuad& shard, std::int32_t parity) 
     shard.Velocity[1] = Add32(shard.Velocity[1], shard.Gravity);
 }
 
+std::array<std::array<std::int32_t, 2>, 3> MakeEffectCellRect(std::int32_t, std::int32_t,
+                                                              std::int32_t) noexcept
+{
+    return {};
+}
+
+void FScreenEffectGrid::BuildQuads(std::int32_t, std::int32_t, std::int32_t,
+                                   std::vector<FScreenEffectDrawQuad>& quads) const
+{
+    quads.clear();
+}
+
+FScreenEffectProjection FScreenEffectGrid::ProjectCell(const FScreenEffectDrawQuad&) const noexcept
+{
+    return {};
+}
+
+FFixedTransform FScreenEffectGrid::CellTransform(const FScreenEffectQuad&) noexcept
+{
+    return {};
+}
+
+std::int32_t FScreenEffectGrid::CellShade(const FScreenEffectQuad&, std::int32_t) noexcept
+{
+    return 0;
+}
+
 } // namespace Varnoth

@@ -8,6 +8,7 @@
 // console generator, so a seed gives one opening. The drawing of both is the renderer's.
 
 #include "core/graphics/FixedAngle.h"
+#include "core/graphics/FixedTransform.h"
 
 #include <array>
 #include <cstdint>
@@ -54,6 +55,36 @@ struct FScreenEffectCells
     std::int32_t Frame = 0;
 };
 
+// One triangle of the screen wave as the renderer draws it: its rotation and translation, its three
+// vertices, their grey levels (128 full), their texture points in pixels of the captured picture and
+// whether it shows.
+struct FScreenEffectDrawQuad
+{
+    FFixedTransform Transform;
+    std::array<FShortVector, 3> Vertices{};
+    std::array<std::uint8_t, 3> Grey{};
+    std::array<std::array<std::int32_t, 2>, 3> TexturePoints{}; // x, y
+    std::uint8_t Visible = 0;
+
+    friend constexpr bool operator==(const FScreenEffectDrawQuad&, const FScreenEffectDrawQuad&) = default;
+};
+
+// A screen wave triangle on the screen: its three vertices (x, y), its depth byte and whether it shows.
+struct FScreenEffectProjection
+{
+    std::array<std::array<std::int16_t, 2>, 3> Points{};
+    std::uint8_t Depth = 0;
+    bool Visible = false;
+
+    friend constexpr bool operator==(const FScreenEffectProjection&,
+                                     const FScreenEffectProjection&) = default;
+};
+
+// The three texture points of a shard of the layer (0 the upper-left triangle, 1 the lower-right one) in
+// the 16-pixel cell at the row and column.
+std::array<std::array<std::int32_t, 2>, 3> MakeEffectCellRect(std::int32_t layer, std::int32_t row,
+                                                              std::int32_t column) noexcept;
+
 // The screen wave's state.
 class FScreenEffectGrid
 {
@@ -72,6 +103,12 @@ class FScreenEffectGrid
     void Begin(std::uint8_t mode) noexcept;
     // One frame of the wave.
     void Step(std::int32_t parity) noexcept;
+    // The wave's triangles of the columns first to end (inclusive), layer 0 then 1, row by row, into the
+    // list, which is emptied first.
+    void BuildQuads(std::int32_t parity, std::int32_t firstColumn, std::int32_t endColumn,
+                    std::vector<FScreenEffectDrawQuad>& quads) const;
+    // A wave triangle projected onto the screen.
+    FScreenEffectProjection ProjectCell(const FScreenEffectDrawQuad& quad) const noexcept;
 
     // One new shard of the shatter; advances the seed.
     static FScreenEffectQuad MakeCell(std::int32_t layer, std::int32_t row, std::int32_t column,
@@ -86,6 +123,10 @@ class FScreenEffectGrid
     static void StepCellsOfTask(FScreenEffectCells& cells, std::int32_t parity) noexcept;
     // One tick of a shard.
     static void StepCell(FScreenEffectQuad& shard, std::int32_t parity) noexcept;
+    // The shard's rotation (its angles in x, y, z order) and its position as the translation.
+    static FFixedTransform CellTransform(const FScreenEffectQuad& shard) noexcept;
+    // The shard's depth key (0-255) from its layer's third vertex.
+    static std::int32_t CellShade(const FScreenEffectQuad& shard, std::int32_t layer) noexcept;
 
   private:
     // The 2 x 14 x 20 pieces of the picture, layer by layer, row by row, from the seed.

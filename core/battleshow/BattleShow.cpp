@@ -28,6 +28,9 @@ FBattleShow::FBattleShow(const FBattleShowLinks& links, IBattleSound* sound, IBa
     State.Camera.Listener = &State.SpriteActors;
     State.SpriteActors.Link(State.SpriteEngine, State.Geometry, State.Camera, State.Floor, State.ScreenFade,
                             State.ScreenShake, *this);
+    State.SpriteActors.Tint = &State.StageTint;
+    State.SpriteActors.Popups = &State.Popups;
+    State.StageTint.Host = this;
 }
 
 FBattleShow::~FBattleShow()

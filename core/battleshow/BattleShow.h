@@ -27,7 +27,9 @@
 #include "core/battleshow/BattleHudInterface.h"
 #include "core/battleshow/BattlePerformance.h"
 #include "core/battleshow/BattleSpriteActors.h"
+#include "core/battleshow/NumberPopups.h"
 #include "core/battleshow/ScreenFade.h"
+#include "core/battleshow/ShowTasks.h"
 #include "core/battleshow/StageEffectHost.h"
 #include "core/graphics/FixedAngle.h"
 #include "core/graphics/GeometryState.h"
@@ -115,11 +117,17 @@ struct FBattleShowSetup
 struct FBattleShowState
 {
     FSpriteEngine SpriteEngine;
+    // The four stage colour records the stage tint writes and the stage palette step reads.
+    FStageEffectChannels StageColours;
     FBattleSpriteActors SpriteActors;
     FBattleCamera Camera;
     FStageFloor Floor;
     FScreenFadeTask ScreenFade{SpriteEngine};
     FScreenShakeTask ScreenShake{SpriteEngine};
+    FStageTintTask StageTint{SpriteEngine, StageColours};
+    FNumberPopups Popups{SpriteEngine};
+    FTargetMarkers Markers{SpriteEngine};
+    FShowTaskLists ShowTasks;
     // Its transform is the 32-byte camera block the host shares with the next-program request: copied in
     // when the show is made, back after every frame.
     FGeometryState Geometry;
@@ -143,10 +151,8 @@ struct FBattleShowState
     FVramImage Upload;
     FBattlePerformance Performance;
     FBattleObjects Objects;
-    // The stage's palette effects: their area and saved colours, the four stage colour records the stage
-    // tint writes, and the scene's two backdrop entries.
+    // The stage's palette effects: their area and saved colours, and the scene's two backdrop entries.
     FStagePaletteState StagePalette;
-    FStageEffectChannels StageColours;
     FStageLayers Backdrops;
     FStageLayerDrawing BackdropDrawing; // the layers' drawing of the frame, reused
     // The frame lists: the render snapshot being filled and the one last published, the frame counter,
@@ -231,6 +237,19 @@ class FBattleShow final : public IBattleShow,
     void UnloadEventSpriteEffectSets(FByteSpan file);
     // One show command of the command processor.
     void RunCommand(const FBattleShowCommand& command);
+
+    // The show effects and the video memory services behind the sprite actors' slots 10-13.
+    void RequestShowEffect(std::int32_t kind, FSprite& sprite, const FActorOperands& operands,
+                           const FShowEffectRecord& record);
+    // Show effect 84: the displayed picture kept at (704, 256) and the screen wave started over it.
+    void CaptureScreenForEffect();
+
+    // The special sprites' draw records (BattleShowDrawRecords.cpp).
+    void AddActorLineRecord(FSprite& sprite, const FFixedTransform& view, const FShortVector& end,
+                            std::int32_t depth);
+    void AddActorDotRecord(FSprite& sprite, std::uint32_t dotFlag, std::int32_t depth);
+    void DrawActorModel(FSprite& sprite, std::uint32_t flag);
+    void DrawActorRibbon(const FActorRibbon& ribbon);
 
     // IBattleShow.
     std::uint16_t FrameCombatants(std::uint16_t slots) override;

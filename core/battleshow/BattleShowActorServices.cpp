@@ -64,4 +64,9 @@ void FBattleShow::SequenceFade(std::int32_t, std::int32_t) {}
 void FBattleShow::LoadBundleEffectSet(const FSpriteBundle&, const FSpriteBundleEntry&) {}
 void FBattleShow::LoadBundleSoundBank(const FSpriteBundle&, const FSpriteBundleEntry&) {}
 
+void FBattleShow::RequestShowEffect(std::int32_t, FSprite&, const FActorOperands&, const FShowEffectRecord&)
+{
+}
+void FBattleShow::CaptureScreenForEffect() {}
+
 } // namespace Varnoth

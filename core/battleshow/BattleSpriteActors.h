@@ -43,6 +43,8 @@ namespace Varnoth
 
 class FBattleRulesState;
 class FBattleSpriteActors;
+class FNumberPopups;
+class FStageTintTask;
 class FScreenFadeTask;
 class FScreenShakeTask;
 class FStageFloor;
@@ -224,6 +226,8 @@ class FBattleSpriteActors final : public ISpriteEngineHost, public ICameraSprite
     FScreenFadeTask* Fade = nullptr;
     FScreenShakeTask* Shake = nullptr;
     IBattleActorServices* Services = nullptr;
+    FStageTintTask* Tint = nullptr;  // the show's, none in a bare rig
+    FNumberPopups* Popups = nullptr; // the show's, none in a bare rig
     std::uint32_t* Seed = nullptr;
     const FArctangentTable* ArctangentTable = nullptr;
     FBattleRulesState* Rules = nullptr;

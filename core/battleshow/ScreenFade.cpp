@@ -203,4 +203,19 @@ void FScreenShakeTask::Release()
     Engine->RemoveTask(*this);
 }
 
+bool FStageTint::Start(std::int32_t, std::int32_t, std::int32_t, std::int8_t, std::int8_t, std::int8_t,
+                       FStageEffectChannels&)
+{
+    return false;
+}
+
+void FStageTint::Step() {}
+void FStageTint::ToColourRecord(FStageEffectChannels&) {}
+
+FStageTintTask::~FStageTintTask() = default;
+
+void FStageTintTask::Start(std::int32_t, std::int32_t, std::int32_t, std::int8_t, std::int8_t, std::int8_t) {}
+void FStageTintTask::Tick() {}
+void FStageTintTask::Release() {}
+
 } // namespace Varnoth

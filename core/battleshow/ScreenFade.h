@@ -1,9 +1,11 @@
 #pragma once
 
-// Two of the show's effect movers, each driven as a sprite-engine task: the screen fade (a colour the
-// whole picture blends toward) and the screen shake (an offset added to the view). Each counts its steps
-// in half-steps (twice the duration) and moves its value linearly from where it started to its target.
+// The show's three effect movers, each driven as a sprite-engine task: the screen fade (a colour the whole
+// picture blends toward), the screen shake (an offset added to the view) and the stage tint (a weight the
+// stage's colours blend by, through the show's stage colour records). Each counts its steps in half-steps
+// (twice the duration) and moves its value linearly from where it started to its target.
 
+#include "core/battledraw/StagePalette.h"
 #include "core/graphics/FixedTransform.h"
 #include "core/graphics/SpriteEngine.h"
 
@@ -49,6 +51,30 @@ struct FScreenShake
     void Step();
 };
 
+struct FStageTint
+{
+    std::uint8_t Active = 0;
+    std::int16_t From = 0;
+    std::int16_t Target = 0;
+    std::int16_t Last = 0;
+    std::int16_t Current = 0;
+    std::int16_t Mode = -1;                // negative: none
+    std::array<std::int16_t, 3> Offsets{}; // red, green, blue, in eighths
+    std::int32_t Total = 0;
+    std::int32_t Remaining = 0;
+
+    // Starts (or retargets) the tint toward the weight over the duration; true when it was not running.
+    // A fresh start clears the records' active bytes.
+    bool Start(std::int32_t target, std::int32_t duration, std::int32_t mode, std::int8_t red,
+               std::int8_t green, std::int8_t blue, FStageEffectChannels& records);
+    // One tick; with no step left a weight of 0 ends the tint.
+    void Step();
+    // The tint into the first stage colour record, only when its weight changed since the last call.
+    void ToColourRecord(FStageEffectChannels& records);
+};
+
+class IStageEffectHost;
+
 // The fade as an engine task: it joins the engine without counting as a busy task and leaves it when the
 // fade ends.
 class FScreenFadeTask final : public ISpriteTask
@@ -87,6 +113,31 @@ class FScreenShakeTask final : public ISpriteTask
 
   private:
     FSpriteEngine* Engine;
+};
+
+// The tint as an engine task: it tells the stage effect host when a tint starts and when it ends, and then
+// leaves the engine.
+class FStageTintTask final : public ISpriteTask
+{
+  public:
+    FStageTintTask(FSpriteEngine& engine, FStageEffectChannels& records) : Engine(&engine), Records(&records)
+    {
+    }
+    ~FStageTintTask() override;
+    FStageTintTask(const FStageTintTask&) = delete;
+    FStageTintTask& operator=(const FStageTintTask&) = delete;
+
+    FStageTint Tint;
+    IStageEffectHost* Host = nullptr; // the show, told when a tint starts and ends
+
+    void Start(std::int32_t target, std::int32_t duration, std::int32_t mode, std::int8_t red,
+               std::int8_t green, std::int8_t blue);
+    void Tick() override;
+    void Release() override;
+
+  private:
+    FSpriteEngine* Engine;
+    FStageEffectChannels* Records;
 };
 
 } // namespace Varnoth
