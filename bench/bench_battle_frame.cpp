@@ -23,15 +23,22 @@
 // every frame after the first are counted (expected 0 from the third frame on: the second still fills the
 // second list of each alternating pair). The stage palette's step makes its work colours but is given no
 // host, so that the test host's recording of the upload is not counted.
+//
+// And the screen effects as the renderer takes them: the battle host's opening shatter (1,400 pieces
+// stepped, then each piece's transform and depth key) and a rippling screen wave's triangles; and the show's
+// marks over the combatants: 16 number pop-ups kept live with their panel and bursts and 11 target markers
+// with the acting pulse, ticked by their engine. Each is printed as a share of the display frame.
 
 #include "bench/BenchAllocations.h"
 #include "bench/BenchTiming.h"
+#include "core/battle/ScreenEffectGrid.h"
 #include "core/battledraw/BattleCamera.h"
 #include "core/battledraw/BattleRenderSnapshot.h"
 #include "core/battledraw/BattleScene.h"
 #include "core/battledraw/SpriteObjectPackets.h"
 #include "core/battledraw/StageLayers.h"
 #include "core/battledraw/StagePalette.h"
+#include "core/battleshow/NumberPopups.h"
 #include "core/graphics/SpriteFile.h"
 #include "tests/support/battledraw/BattleModelObjectWriter.h"
 #include "tests/support/battledraw/HorizonPlaneBuilder.h"
@@ -39,6 +46,8 @@
 #include "tests/support/battledraw/StageFloorBuilder.h"
 #include "tests/support/battleshow/ActorRig.h"
 #include "tests/support/battleshow/BattleShowFixture.h"
+#include "tests/support/battleshow/GlyphSheet.h"
+#include "tests/support/graphics/ArctangentFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -521,6 +530,155 @@ void PrintDrawingFrame()
         Warm + Timed - 1);
 }
 
+// --- The screen effects ----------------------------------------------------------------------------------
+
+// The battle host's opening shatter: 560 pieces and 840 extra ones stepped, then each piece's transform and
+// depth key as the renderer takes them; and a rippling wave's triangles (mode 3, columns -15 to 34).
+struct FScreenEffectBench
+{
+    FArctangentTable Table = Test::MakeTestArctangentTable();
+    FScreenShatterGrid Grid;
+    FScreenEffectGrid Wave;
+    std::vector<FScreenEffectDrawQuad> Quads;
+    std::int64_t Checksum = 0;
+
+    FScreenEffectBench()
+    {
+        std::uint32_t seed = 0x2545F491;
+        FScreenEffectGrid::Build(Grid, seed, Table);
+        Wave.Begin(3);
+        for (int i = 0; i < 8; ++i)
+            Wave.Step(i & 1);
+    }
+
+    void StepShatter()
+    {
+        FScreenEffectGrid::StepCells(Grid);
+        const auto transformAndShade = [this](const FScreenEffectQuad& piece, std::int32_t layer)
+        {
+            const FFixedTransform transform = FScreenEffectGrid::CellTransform(piece);
+            Checksum += transform.Translation.Z + FScreenEffectGrid::CellShade(piece, layer);
+        };
+        for (std::size_t i = 0; i < Grid.Pieces.size(); ++i)
+            transformAndShade(Grid.Pieces[i], static_cast<std::int32_t>(i / 280));
+        for (std::size_t i = 0; i < Grid.Extra.size(); ++i)
+            transformAndShade(Grid.Extra[i], static_cast<std::int32_t>(i / 420));
+        benchmark::DoNotOptimize(Checksum);
+    }
+
+    void BuildWave()
+    {
+        Wave.BuildQuads(0, -15, 34, Quads);
+        benchmark::DoNotOptimize(Quads.data());
+    }
+};
+
+void BM_ScreenShatter(benchmark::State& state)
+{
+    FScreenEffectBench bench;
+    for (auto _ : state)
+        bench.StepShatter();
+}
+BENCHMARK(BM_ScreenShatter)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenWaveQuads(benchmark::State& state)
+{
+    FScreenEffectBench bench;
+    for (auto _ : state)
+        bench.BuildWave();
+}
+BENCHMARK(BM_ScreenWaveQuads)->Unit(benchmark::kMicrosecond);
+
+void PrintScreenEffects()
+{
+    FScreenEffectBench bench;
+    const double shatter = MedianMilliseconds([&bench] { bench.StepShatter(); });
+    const double wave = MedianMilliseconds([&bench] { bench.BuildWave(); });
+    std::printf("screen shatter of the battle host (%zu pieces stepped, each piece's transform and depth "
+                "key): median %.4f ms, %.4f of a %.2f ms display frame\n",
+                bench.Grid.Pieces.size() + bench.Grid.Extra.size(), shatter, shatter / DisplayFrameMs,
+                DisplayFrameMs);
+    std::printf("screen wave's triangles (mode 3, %zu triangles): median %.4f ms, %.4f of a %.2f ms display "
+                "frame\n",
+                bench.Quads.size(), wave, wave / DisplayFrameMs, DisplayFrameMs);
+}
+
+// --- Number pop-ups and target markers -----------------------------------------------------------------
+
+// A sprite that stands still through the engine's ticks.
+class FStillStepper final : public ISpriteController
+{
+  public:
+    void Step(FSprite&) override {}
+    void Release(FSprite&) override {}
+};
+
+// 16 pop-ups live over 16 sprites (each shown again as it ends, the panel's total changing with every
+// number) and 11 markers with the acting pulse; one engine tick runs all their tasks.
+struct FPopupBench
+{
+    FSpriteEngine Engine;
+    FStillStepper Still;
+    FBattleHudSheet Sheet = Test::MakeGlyphSheet(160);
+    std::uint32_t Seed = 1;
+    FNumberPopups Popups{Engine};
+    FTargetMarkers Markers{Engine};
+    std::array<FSprite*, NumberPopupCount> Sprites{};
+    std::int32_t Shown = 0;
+
+    FPopupBench()
+    {
+        Popups.Sheet = &Sheet;
+        Popups.Seed = &Seed;
+        Popups.Enabled = 1;
+        Popups.ReserveParts();
+        for (std::size_t i = 0; i < Sprites.size(); ++i)
+        {
+            FSprite& sprite = *Engine.CreateSprite();
+            sprite.Stepper = &Still;
+            sprite.X = static_cast<std::int32_t>(i) * (24 << 16);
+            sprite.PrimitiveCode = 0x2D;
+            sprite.Flags = 1;
+            sprite.SetBuiltParts(1);
+            Sprites[i] = &sprite;
+        }
+        std::array<FSprite*, TargetMarkerCount> actors{};
+        std::copy_n(Sprites.begin(), actors.size(), actors.begin());
+        Markers.MarkTargets(0x7FE, 0, actors);
+    }
+
+    void Tick()
+    {
+        for (std::size_t i = 0; i < Sprites.size(); ++i)
+            if (!Popups.Popups[i].Active)
+            {
+                Popups.PanelValue = ++Shown * 37;
+                Popups.ShowNumber(*Sprites[i], -(Shown * 131 % 100000),
+                                  static_cast<std::uint8_t>(1 + Shown % 5));
+            }
+        Engine.Tick();
+    }
+};
+
+void BM_PopupsAndMarkers(benchmark::State& state)
+{
+    FPopupBench bench;
+    for (auto _ : state)
+        bench.Tick();
+}
+BENCHMARK(BM_PopupsAndMarkers)->Unit(benchmark::kMicrosecond);
+
+void PrintPopupsAndMarkers()
+{
+    FPopupBench bench;
+    const double median = MedianMilliseconds([&bench] { bench.Tick(); });
+    std::printf("number pop-ups and target markers (%zu pop-ups shown again as they end, the panel and its "
+                "bursts, %zu markers and the acting pulse, one engine tick): median %.4f ms, %.4f of a %.2f "
+                "ms display frame%s\n",
+                NumberPopupCount, TargetMarkerCount, median, median / DisplayFrameMs, DisplayFrameMs,
+                bench.Popups.Failed ? " -- a glyph failed" : "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -531,5 +689,7 @@ int main(int argc, char** argv)
     PrintComparison();
     PrintActorTick();
     PrintDrawingFrame();
+    PrintScreenEffects();
+    PrintPopupsAndMarkers();
     return 0;
 }

@@ -1136,6 +1136,9 @@ class FBattleRulesState
     // 39-42: the performances, the end block, the battle end and the fault.
     std::array<FPerformanceRecord, PerformanceRecordCount> Performances{};
     std::uint8_t PerformanceCount = 0;
+    // The slots the show's performance counts as down (bit n: slot n): record code 243 adds its value
+    // word's bits, and a playback clears its performer's bit as it begins.
+    std::uint16_t DownSlots = 0;
     std::uint8_t LevelSlot = 0; // the slot whose gear level a gear action steps
     FGearTurnValues GearTurnValues;
     std::uint8_t SavedGearLevel = 0; // GearLevel at the gear's turn start

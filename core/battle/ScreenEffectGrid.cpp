@@ -4,6 +4,8 @@
 
 #include "core/base/ConsoleMath.h"
 #include "core/graphics/FixedTransform.h"
+#include "core/graphics/GeometryFlags.h"
+#include "core/graphics/GeometryState.h"
 #include "core/state/GameRandom.h"
 
 namespace Varnoth
@@ -54,6 +56,47 @@ std::int32_t DrawRandom(std::uint32_t& seed) noexcept
 std::int32_t SpreadDivisor() noexcept
 {
     return Mul32(SquareRootFixed(38144), 1024);
+}
+
+// A 16-pixel cell of the shatter's pieces.
+constexpr std::int32_t ShardCellPixels = 16;
+
+// The screen wave's triangle centres, x and y base per layer: 32-pixel cells in modes 0 and 1, 16-pixel
+// cells in the rippling modes.
+constexpr std::array<std::array<std::int32_t, 2>, 2> FlatCentreBase{{{-2400, -1632}, {-2208, -1440}}};
+constexpr std::array<std::array<std::int32_t, 2>, 2> RippleCentreBase{{{-2480, -1712}, {-2384, -1616}}};
+
+// A cell's two triangles around their centres: layer 0 the upper-left one (top-left, top-right,
+// bottom-left corners), layer 1 the lower-right one (top-right, bottom-right, bottom-left). The 512-unit
+// triangles make the 32-pixel cells of modes 0 and 1 and the shatter's pieces, the 256-unit ones the
+// 16-pixel cells of the rippling modes.
+constexpr std::array<std::array<FShortVector, 3>, 2> LargeTriangle{{
+    {{{-160, -160, 0}, {352, -160, 0}, {-160, 352, 0}}},
+    {{{160, -352, 0}, {160, 160, 0}, {-352, 160, 0}}},
+}};
+constexpr std::array<std::array<FShortVector, 3>, 2> SmallTriangle{{
+    {{{-80, -80, 0}, {176, -80, 0}, {-80, 176, 0}}},
+    {{{80, -176, 0}, {80, 80, 0}, {-176, 80, 0}}},
+}};
+
+// Modes 0 and 1 draw flat triangles of 32 pixels that fade; every other mode ripples 16-pixel ones.
+constexpr bool IsFlatMode(std::uint8_t mode) noexcept
+{
+    return mode < 2;
+}
+
+// The texture points of a cell's triangle in pixels of the captured picture; a layer other than 0 is
+// the lower-right triangle.
+std::array<std::array<std::int32_t, 2>, 3> CellTexturePoints(std::int32_t layer, std::int32_t row,
+                                                             std::int32_t column, std::int32_t size) noexcept
+{
+    const std::int32_t x = Mul32(size, column);
+    const std::int32_t y = Mul32(size, row);
+    const std::int32_t right = Add32(x, size);
+    const std::int32_t bottom = Add32(y, size);
+    if (layer == 0)
+        return {{{x, y}, {right, y}, {x, bottom}}};
+    return {{{right, y}, {right, bottom}, {x, bottom}}};
 }
 
 } // namespace
@@ -241,31 +284,115 @@ void FScreenEffectGrid::StepCell(FScreenEffectQuad& shard, std::int32_t parity) 
     shard.Velocity[1] = Add32(shard.Velocity[1], shard.Gravity);
 }
 
-std::array<std::array<std::int32_t, 2>, 3> MakeEffectCellRect(std::int32_t, std::int32_t,
-                                                              std::int32_t) noexcept
+std::array<std::array<std::int32_t, 2>, 3> MakeEffectCellRect(std::int32_t layer, std::int32_t row,
+                                                              std::int32_t column) noexcept
 {
-    return {};
+    return CellTexturePoints(layer, row, column, ShardCellPixels);
 }
 
-void FScreenEffectGrid::BuildQuads(std::int32_t, std::int32_t, std::int32_t,
+void FScreenEffectGrid::BuildQuads(std::int32_t parity, std::int32_t firstColumn, std::int32_t endColumn,
                                    std::vector<FScreenEffectDrawQuad>& quads) const
 {
     quads.clear();
+    const bool flat = IsFlatMode(Mode);
+    const std::int32_t cellPixels = flat ? 32 : 16;
+    const std::int32_t pitch = flat ? 512 : 256;
+    const std::int32_t rows = flat ? 7 : 14;
+    const auto& centres = flat ? FlatCentreBase : RippleCentreBase;
+    const auto& table = flat ? LargeTriangle : SmallTriangle;
+    const std::uint8_t grey = Colour[ParityIndex(parity)];
+    const std::uint8_t visible = flat && Distance <= 63 ? 0 : 1;
+    if (endColumn >= firstColumn)
+        quads.reserve(static_cast<std::size_t>(2 * rows) *
+                      static_cast<std::size_t>(std::int64_t{endColumn} - firstColumn + 1));
+
+    for (std::int32_t layer = 0; layer < 2; ++layer)
+    {
+        const std::size_t l = static_cast<std::size_t>(layer);
+        for (std::int32_t row = 0; row < rows; ++row)
+            // A 64-bit count, so that an end column of the largest value still ends the loop.
+            for (std::int64_t k = firstColumn; k <= endColumn; ++k)
+            {
+                const auto column = static_cast<std::int32_t>(k);
+                FScreenEffectDrawQuad quad;
+                quad.Transform = FFixedTransform::Identity();
+                quad.TexturePoints = CellTexturePoints(layer, row, column, cellPixels);
+                quad.Visible = visible;
+                const std::int32_t x = Add32(Mul32(pitch, column), centres[l][0]);
+                const std::int32_t y = Add32(Mul32(pitch, row), centres[l][1]);
+                if (flat)
+                {
+                    quad.Transform.Translation = {x, y, Distance};
+                    quad.Vertices = table[l];
+                    quad.Grey = {grey, grey, grey};
+                }
+                else
+                {
+                    quad.Transform.Translation = {0, 0, Distance};
+                    for (std::size_t n = 0; n < 3; ++n)
+                    {
+                        const std::int16_t vx = Wrap16(std::int64_t{x} + table[l][n].X);
+                        const std::int16_t vy = Wrap16(std::int64_t{y} + table[l][n].Y);
+                        const std::int32_t t = RippleHeight(vx, vy);
+                        quad.Vertices[n] = {vx, vy, Wrap16(ShiftRightArithmetic(t, 2))};
+                        quad.Grey[n] = static_cast<std::uint8_t>(
+                            Clamp(Add32(Brightness, ShiftRightArithmetic(t, 7)), 0, 255));
+                    }
+                }
+                quads.push_back(quad);
+            }
+    }
 }
 
-FScreenEffectProjection FScreenEffectGrid::ProjectCell(const FScreenEffectDrawQuad&) const noexcept
+std::int32_t FScreenEffectGrid::RippleHeight(std::int16_t x, std::int16_t y) const noexcept
 {
-    return {};
+    const std::int32_t r = SquareRootFixed(Add32(Mul32(x, x), Mul32(y, y)));
+    const std::int32_t wave =
+        Mode == 2 ? CosFixed(ConsoleDivide(Mul32(r, 3), 5)) : SinFixed(Add32(Mul32(2, r), Phase));
+    return ConsoleDivide(Mul32(wave, Amplitude), 4096);
 }
 
-FFixedTransform FScreenEffectGrid::CellTransform(const FScreenEffectQuad&) noexcept
+FScreenEffectProjection FScreenEffectGrid::ProjectCell(const FScreenEffectDrawQuad& quad) const noexcept
 {
-    return {};
+    FGeometryState geometry;
+    geometry.Transform = quad.Transform;
+    geometry.ProjectionDistance = 512;
+    geometry.ScreenOffsetX = 160 << 16;
+    geometry.ScreenOffsetY = 112 << 16;
+
+    FScreenEffectProjection projection;
+    bool overflow = false;
+    std::uint16_t lastDepth = 0;
+    for (std::size_t n = 0; n < 3; ++n)
+    {
+        const FProjectedVertex vertex = ProjectToScreen(geometry, quad.Vertices[n]);
+        projection.Points[n] = {vertex.ScreenX, vertex.ScreenY};
+        overflow = overflow || (vertex.Flags & GeometryFlag::SumNegative) != 0;
+        lastDepth = vertex.Depth;
+    }
+    projection.Depth = static_cast<std::uint8_t>(lastDepth / 256);
+    // Only the rippling modes hide a triangle whose projection overflowed (bit 15 of its flags).
+    projection.Visible = quad.Visible != 0 && (IsFlatMode(Mode) || !overflow);
+    return projection;
 }
 
-std::int32_t FScreenEffectGrid::CellShade(const FScreenEffectQuad&, std::int32_t) noexcept
+FFixedTransform FScreenEffectGrid::CellTransform(const FScreenEffectQuad& shard) noexcept
 {
-    return 0;
+    FFixedTransform transform = MakeRotationMatrixXyz({shard.Angle[0], shard.Angle[1], shard.Angle[2]});
+    transform.Translation = {shard.Position[0], shard.Position[1], shard.Position[2]};
+    return transform;
+}
+
+std::int32_t FScreenEffectGrid::CellShade(const FScreenEffectQuad& shard, std::int32_t layer) noexcept
+{
+    // The third corner's depth: row 2 of the shard's rotation, rounded toward zero, plus the shard's z.
+    const FFixedTransform rotation = CellTransform(shard);
+    const FShortVector& corner = LargeTriangle[layer != 0 ? 1 : 0][2];
+    const std::int32_t sum =
+        Add32(Add32(Mul32(rotation.At(2, 0), corner.X), Mul32(rotation.At(2, 1), corner.Y)),
+              Mul32(rotation.At(2, 2), corner.Z));
+    const std::int32_t z = Add32(ConsoleDivide(sum, 4096), shard.Position[2]);
+    return Clamp(z, 0, 65535) / 256;
 }
 
 } // namespace Varnoth

@@ -103,11 +103,16 @@ class FScreenEffectGrid
     void Begin(std::uint8_t mode) noexcept;
     // One frame of the wave.
     void Step(std::int32_t parity) noexcept;
-    // The wave's triangles of the columns first to end (inclusive), layer 0 then 1, row by row, into the
-    // list, which is emptied first.
+    // The wave's triangles of the columns first to end (inclusive), layer 0 then 1, row by row, column
+    // by column, into the list, which is emptied first. Modes 0 and 1: 7 rows of 32-pixel cells placed at
+    // the distance, grey the colour of the parity, shown while the distance is above 63. Other modes: 14
+    // rows of 16-pixel cells whose vertices ripple in z and grey level (a cosine wave in mode 2, a sine
+    // wave moving with the phase otherwise), always shown.
     void BuildQuads(std::int32_t parity, std::int32_t firstColumn, std::int32_t endColumn,
                     std::vector<FScreenEffectDrawQuad>& quads) const;
-    // A wave triangle projected onto the screen.
+    // A wave triangle projected onto the screen (distance 512, centre (160, 112)); its depth byte is the
+    // last vertex's depth / 256. Hidden when the quad is, and outside modes 0 and 1 when a vertex's
+    // projection overflowed.
     FScreenEffectProjection ProjectCell(const FScreenEffectDrawQuad& quad) const noexcept;
 
     // One new shard of the shatter; advances the seed.
@@ -129,6 +134,10 @@ class FScreenEffectGrid
     static std::int32_t CellShade(const FScreenEffectQuad& shard, std::int32_t layer) noexcept;
 
   private:
+    // The rippling modes' height t of a vertex: the wave at its distance from the picture's centre times
+    // the amplitude / 4,096, rounded toward zero (the vertex's z is t / 4, its grey level brightness +
+    // t / 128).
+    std::int32_t RippleHeight(std::int16_t x, std::int16_t y) const noexcept;
     // The 2 x 14 x 20 pieces of the picture, layer by layer, row by row, from the seed.
     static void MakeMainPieces(std::array<FScreenEffectQuad, FScreenShatterGrid::PieceCount>& pieces,
                                std::uint32_t& seed, const FArctangentTable& table);

@@ -6,6 +6,7 @@
 #include "core/base/ConsoleMath.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/battleshow/BattleSpriteActors.h"
+#include "core/battleshow/NumberPopups.h"
 #include "core/battleshow/ScreenFade.h"
 
 #include <climits>
@@ -541,6 +542,16 @@ void UploadImageSet(FSub& c) // 56
         c.Actors.Services->UploadImageSet(data->Span(), data->Position());
 }
 
+// The stage tint toward the weight of data byte 5 over byte 3's ticks in byte 4's mode, with the signed
+// colour offsets of bytes 0-2; nothing without the show's tint.
+void StageTint(FSub& c) // 58
+{
+    const std::optional<FSubCommandData> data = c.Data();
+    if (data && c.Actors.Tint != nullptr)
+        c.Actors.Tint->Start(data->U8(5), data->U8(3), data->U8(4), static_cast<std::int8_t>(data->I8(0)),
+                             static_cast<std::int8_t>(data->I8(1)), static_cast<std::int8_t>(data->I8(2)));
+}
+
 void RequestHostRecord(FSub& c) // 70
 {
     c.Actors.SignalCounter = 0;
@@ -797,8 +808,7 @@ void FBattleSpriteActors::RunSubCommand(FSprite& sprite, std::uint32_t number, c
         UploadImageSet(c);
         return;
     case 58:
-        // The stage tint (data bytes 0-5) joins with the show's stage effects; until then only its check.
-        static_cast<void>(c.Data());
+        StageTint(c);
         return;
     case 59:
         s.Flags |= DrawAtLinkedDepth;
@@ -893,9 +903,18 @@ void FBattleSpriteActors::RunSubCommand(FSprite& sprite, std::uint32_t number, c
         StepBesideTarget(c);
         return;
     case 98:
-        // The number pop-ups of the current performance join with the show's pop-ups; until then its check.
+        // The current performance record's pending number of the sprite's actor slot, over that slot's actor.
         if (CurrentPerformance < 1)
+        {
             c.Fault();
+            return;
+        }
+        if (FPerformanceRecord* record = PerformanceRecordOf(Rules, CurrentPerformance);
+            Popups != nullptr && record != nullptr)
+        {
+            const std::uint32_t slot = ActorSlotOf(s);
+            Popups->ShowSlotNumber(*record, static_cast<std::int32_t>(slot), ActorSprite(slot));
+        }
         return;
     case 99:
     case 100:

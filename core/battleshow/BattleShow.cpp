@@ -1,5 +1,6 @@
 #include "core/battleshow/BattleShow.h"
 
+#include "core/battle/BattleRulesState.h"
 #include "core/battle/BattleSound.h"
 #include "core/battledraw/BattleEventProgram.h"
 
@@ -31,6 +32,7 @@ FBattleShow::FBattleShow(const FBattleShowLinks& links, IBattleSound* sound, IBa
     State.SpriteActors.Tint = &State.StageTint;
     State.SpriteActors.Popups = &State.Popups;
     State.StageTint.Host = this;
+    State.Performance.Show = this;
 }
 
 FBattleShow::~FBattleShow()
@@ -84,20 +86,24 @@ void FBattleShow::ShowBattleMessage(std::uint16_t message)
         Hud->ShowBattleMessage(static_cast<std::uint8_t>(message));
 }
 
-bool FBattleShow::StartPlayback(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t)
+bool FBattleShow::StartPlayback(std::uint32_t flags, std::uint8_t slot, std::uint8_t sequence,
+                                std::uint8_t tail)
 {
-    // The performance machine starts the playback once it joins the show.
-    return false;
+    return State.Performance.StartPlayback(flags, slot, sequence, tail);
 }
 
 void FBattleShow::ReturnMemberToPlace()
 {
-    // The performance machine puts the member back once it joins the show.
+    State.Performance.ReturnMemberToPlace();
 }
 
-void FBattleShow::MarkTargets(std::uint16_t)
+void FBattleShow::MarkTargets(std::uint16_t slots)
 {
-    // The target markers take the mask once they join the show.
+    // The rules' acting slot is the one whose sprite cycles its colour; the battle objects take the mask as
+    // the objects that glow with the pulsed ambient.
+    const std::int32_t acting = RulesState != nullptr ? RulesState->ActingSlot : -1;
+    State.Markers.MarkTargets(slots, acting, LiveSprites(State.SpriteActors.Slots));
+    State.Objects.GlowMask = slots;
 }
 
 void FBattleShow::PlayEffect(std::uint16_t effect)
@@ -111,15 +117,14 @@ void FBattleShow::PlayEffect(std::uint16_t effect)
         Sound->PlaySystemEffect(ActorEffectId(static_cast<std::uint8_t>(effect)));
 }
 
-void FBattleShow::CallMemberGear(std::uint8_t)
+void FBattleShow::CallMemberGear(std::uint8_t slot)
 {
-    // The performance machine pushes the gear call once it joins the show.
+    State.Performance.PushCallGear(slot);
 }
 
-bool FBattleShow::ShowNumbers(std::uint8_t, const FTurnEndLosses&)
+bool FBattleShow::ShowNumbers(std::uint8_t slot, const FTurnEndLosses& numbers)
 {
-    // The performance machine pushes the numbers once it joins the show; its empty stack answers false.
-    return false;
+    return State.Performance.PushNumbers(slot, {numbers.Hp, numbers.Points, numbers.Fuel});
 }
 
 void FBattleShow::BeginBattleEvent()
@@ -161,7 +166,6 @@ bool FBattleShow::IsPerforming()
 
 void FBattleShow::Notify(std::uint8_t kind, std::uint32_t a)
 {
-    // Kinds 3 and 4 push the performance machine's next-turn and looks routines once it joins the show.
     switch (kind)
     {
     case 0:
@@ -176,6 +180,12 @@ void FBattleShow::Notify(std::uint8_t kind, std::uint32_t a)
         if (Hud != nullptr)
             Hud->ClearEntries();
         break;
+    case 3:
+        State.Performance.PushPrepareNextTurn(LowByte(a));
+        break;
+    case 4:
+        State.Performance.PushRestoreLooks();
+        break;
     default:
         break;
     }
@@ -189,9 +199,14 @@ void FBattleShow::RunHudCommand(std::uint8_t command, std::uint16_t a, std::uint
 
 void FBattleShow::Cue(std::uint8_t kind, std::uint32_t a)
 {
-    // Kinds 0 and 1 push the performance machine's quiet and battle-end routines once it joins the show.
     switch (kind)
     {
+    case 0:
+        State.Performance.PushAwaitQuiet();
+        break;
+    case 1:
+        State.Performance.PushEndBattle(LowByte(a));
+        break;
     case 2:
         State.ScreenFade.Start(64, 2, 64, 64, 64, 0);
         break;

@@ -20,6 +20,7 @@
 #include "core/battledraw/BattleSpriteFiles.h"
 #include "core/battledraw/BattleStageGraphics.h"
 #include "core/battledraw/Scene51Sprites.h"
+#include "core/battledraw/SpriteObjectPackets.h"
 #include "core/battledraw/StageFloor.h"
 #include "core/battledraw/StageLayers.h"
 #include "core/battledraw/StagePalette.h"
@@ -41,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,6 +178,35 @@ struct FBattleShowState
     const FArctangentTable* ArctangentTable = nullptr;
     // The gear file source's three gear places as the battle objects read them (image x, y first).
     std::array<std::array<std::int16_t, 4>, 3> GearPlaces{};
+    // The sprite objects' packets of the last one drawn (emptied before each), and the spline weights of
+    // the trails' ribbons: a table of the Battle program's data that the host links (entries of four
+    // 4.12 weights, entry 8 x row + sample); empty until it does, which makes every weight 0.
+    std::vector<FSpriteObjectPacket> SpriteObjectPackets;
+    std::span<const std::int16_t> RibbonWeights;
+};
+
+// A sprite object to draw as a strip of copies (the follow task's) or as waved rows (the drift task's):
+// the identity of the sprite and the command the packets are built with.
+struct FShowSpriteObjectStrip
+{
+    std::uint32_t Key = 0;
+    FSpriteStripCommand Command;
+};
+
+struct FShowSpriteObjectWave
+{
+    std::uint32_t Key = 0;
+    FSpriteWaveCommand Command;
+};
+
+// A ribbon being drawn segment by segment: the ribbon, its sprite record, the count of segments added and
+// the last edge's two screen corners (x, y).
+struct FRibbonDrawing
+{
+    const FActorRibbon* Ribbon = nullptr;
+    std::uint16_t Group = 0;
+    std::int32_t Segment = 0;
+    std::array<std::array<std::int16_t, 2>, 2> PreviousEdge{};
 };
 
 class FBattleShow final : public IBattleShow,
@@ -250,6 +281,15 @@ class FBattleShow final : public IBattleShow,
     void AddActorDotRecord(FSprite& sprite, std::uint32_t dotFlag, std::int32_t depth);
     void DrawActorModel(FSprite& sprite, std::uint32_t flag);
     void DrawActorRibbon(const FActorRibbon& ribbon);
+    // The spline point of the ribbon's control points `window` to `window` + 3 at entry 8 x row + sample.
+    FShortVector RibbonPoint(const FActorRibbon& ribbon, std::int32_t row, std::int32_t sample,
+                             std::int32_t window) const noexcept;
+    // One segment from a to b under the current geometry; nothing for a == b or a depth outside 1-4,095.
+    void AddRibbonSegment(FRibbonDrawing& drawing, const FShortVector& a, const FShortVector& b);
+    // The sprite object of the record's key drawn as its strip (A) or its waved rows (B); fault 4 when the
+    // packets cannot be built.
+    void DrawSpriteObjectA(const FShowSpriteObjectStrip& record);
+    void DrawSpriteObjectB(const FShowSpriteObjectWave& record);
 
     // IBattleShow.
     std::uint16_t FrameCombatants(std::uint16_t slots) override;

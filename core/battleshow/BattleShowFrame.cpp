@@ -156,11 +156,15 @@ void FBattleShow::BeginBattle(const FBattleShowSetup& setup)
     // 3.
     State.Published.Reset();
 
-    // 4: the random seed and the arctangent table, the sprite actors' and the battle objects' links. The
-    // number pop-ups and the show task lists take theirs when they join the show.
+    // 4: the random seed and the arctangent table, the sprite actors', the number pop-ups' and the battle
+    // objects' links. The show task lists take theirs when they join the show. The rules state keeps no
+    // byte for the pop-ups to clear.
     std::uint32_t* seed = RulesState != nullptr ? RulesState->Random : nullptr;
     State.SpriteEngine.Seed = seed;
     State.SpriteEngine.ArctangentTable = setup.ArctangentTable;
+    State.Popups.Seed = seed;
+    State.Popups.Sheet = setup.HudSheet;
+    State.Popups.ClearedByte = nullptr;
     State.SpriteActors.Seed = seed;
     State.SpriteActors.ArctangentTable = setup.ArctangentTable;
     State.SpriteActors.Rules = RulesState;
@@ -217,8 +221,11 @@ void FBattleShow::BeginBattle(const FBattleShowSetup& setup)
     State.SpriteActors.FrameParity = 1;
     State.Ready = 0;
 
-    // 9: the event performance block, the number pop-ups and the target markers reset with their parts.
+    // 9: the event performance block resets with its part.
     State.SpriteActors.Reset();
+    State.Popups.Reset();
+    State.Popups.ReserveParts();
+    State.Markers.Reset();
 
     // 10.
     State.Camera.Pitch = BeginPitch;

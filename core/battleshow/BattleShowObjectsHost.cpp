@@ -47,13 +47,14 @@ std::int32_t FBattleShow::CurrentPerformance()
 
 void FBattleShow::ShowPerformanceNumbers()
 {
-    // Will hand the playing record to the number pop-ups while a playback runs.
+    if (State.Performance.PlaybackActive != 0)
+        State.SpriteActors.ShowPerformanceNumbers();
 }
 
 bool FBattleShow::HasActiveTasks()
 {
-    // The number pop-ups' panel task will be left out of the count once the pop-ups join the show.
-    return State.SpriteEngine.ActiveEntries > 0;
+    // The pop-ups' panel task is not counted.
+    return State.Popups.ActiveTasks() > 0;
 }
 
 void FBattleShow::ClearActiveTasks()

@@ -6,6 +6,7 @@
 #include "core/base/ConsoleMath.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/battledraw/StageFloor.h"
+#include "core/battleshow/NumberPopups.h"
 
 #include <algorithm>
 
@@ -807,11 +808,16 @@ std::int32_t FBattleSpriteActors::LoadSpriteBundle(const FSpriteBundle& bundle)
 
 void FBattleSpriteActors::ShowPerformanceNumbers()
 {
-    // With a current performance its pending numbers go to the number pop-ups, which join with the show's
-    // effects; without one the command faults.
-    if (CurrentPerformance >= 1)
+    // With a current performance its pending numbers go to the number pop-ups (none in a bare rig); without
+    // one the command faults.
+    if (CurrentPerformance < 1)
+    {
+        ReportFault(ActorFault::Numbers);
         return;
-    ReportFault(ActorFault::Numbers);
+    }
+    FPerformanceRecord* record = PerformanceRecordOf(Rules, CurrentPerformance);
+    if (Popups != nullptr && record != nullptr)
+        Popups->ShowRecordNumbers(*record, LiveSprites(Slots), CurrentActor.Get());
 }
 void FBattleSpriteActors::ReportFault(std::uint32_t value)
 {

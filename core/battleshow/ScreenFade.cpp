@@ -1,6 +1,7 @@
 #include "core/battleshow/ScreenFade.h"
 
 #include "core/base/ConsoleMath.h"
+#include "core/battleshow/StageEffectHost.h"
 
 #include <algorithm>
 
@@ -203,19 +204,128 @@ void FScreenShakeTask::Release()
     Engine->RemoveTask(*this);
 }
 
-bool FStageTint::Start(std::int32_t, std::int32_t, std::int32_t, std::int8_t, std::int8_t, std::int8_t,
-                       FStageEffectChannels&)
+namespace
 {
-    return false;
+
+// The tint's weight with `steps` half-steps to go: target + ((32 - 32 x steps) / total) x (target - start) /
+// 32, the divisions truncating and the arithmetic wrapping at 32 bits. The share runs from near -32 (the
+// start) to 0 (the target) as the steps count down to 1.
+std::int16_t TintWeight(const FStageTint& tint, std::int32_t steps)
+{
+    const std::int32_t share = ConsoleDivide(Sub32(32, Mul32(32, steps)), tint.Total);
+    return Wrap16(Add32(tint.Target, ConsoleDivide(Mul32(share, Sub32(tint.Target, tint.From)), 32)));
 }
 
-void FStageTint::Step() {}
-void FStageTint::ToColourRecord(FStageEffectChannels&) {}
+} // namespace
 
-FStageTintTask::~FStageTintTask() = default;
+bool FStageTint::Start(std::int32_t target, std::int32_t duration, std::int32_t mode, std::int8_t red,
+                       std::int8_t green, std::int8_t blue, FStageEffectChannels& records)
+{
+    const bool fresh = Active == 0;
+    if (fresh)
+    {
+        for (FStageEffectChannel& record : records.Channels)
+            record.Active = 0;
+        Last = 0;
+        Current = 0;
+        From = 0;
+    }
+    else
+        From = Current;
+    Target = Wrap16(target);
+    Mode = Wrap16(mode);
+    Offsets = {red, green, blue};
+    Active = 1;
+    Total = Mul32(2, duration);
+    Remaining = Total;
+    // A duration whose doubled count wraps to 0 acts as 0.
+    if (Total != 0)
+    {
+        Remaining = Sub32(Total, 1);
+        Current = TintWeight(*this, Total);
+    }
+    else if (From == 0)
+        Active = 0;
+    return fresh;
+}
 
-void FStageTintTask::Start(std::int32_t, std::int32_t, std::int32_t, std::int8_t, std::int8_t, std::int8_t) {}
-void FStageTintTask::Tick() {}
-void FStageTintTask::Release() {}
+void FStageTint::Step()
+{
+    if (!Active)
+        return;
+    if (Remaining > 0)
+    {
+        Current = TintWeight(*this, Remaining);
+        --Remaining;
+        return;
+    }
+    if (Current == 0)
+        Active = 0;
+}
+
+void FStageTint::ToColourRecord(FStageEffectChannels& records)
+{
+    if (Current == Last)
+        return;
+    Last = Current;
+    FStageEffectChannel& record = records.Channels[0];
+    if (Mode < 0)
+    {
+        record.Active = 0;
+        return;
+    }
+    records.Changed = 1;
+    record.Mode = static_cast<std::uint8_t>(Mode & 0xFF);
+    record.Active = 1;
+    record.Factor = static_cast<std::uint8_t>(Sub32(32, Current) & 0xFF);
+    record.RedOffset = Wrap8(Offsets[0]);
+    record.GreenOffset = Wrap8(Offsets[1]);
+    record.BlueOffset = Wrap8(Offsets[2]);
+}
+
+FStageTintTask::~FStageTintTask()
+{
+    if (Engine->HasTask(*this))
+        Engine->RemoveTask(*this);
+}
+
+void FStageTintTask::Start(std::int32_t target, std::int32_t duration, std::int32_t mode, std::int8_t red,
+                           std::int8_t green, std::int8_t blue)
+{
+    if (Tint.Start(target, duration, mode, red, green, blue, *Records) && Host != nullptr)
+        Host->StartStageEffects();
+    const bool joined = Engine->HasTask(*this);
+    if (Tint.Active)
+    {
+        if (!joined)
+            Engine->AddTask(*this, nullptr);
+        return;
+    }
+    if (Host != nullptr)
+        Host->StopStageEffects();
+    if (joined)
+        Engine->RemoveTask(*this);
+}
+
+void FStageTintTask::Tick()
+{
+    Tint.Step();
+    if (Tint.Active)
+        return;
+    if (Host != nullptr)
+        Host->StopStageEffects();
+    Engine->RemoveTask(*this);
+}
+
+void FStageTintTask::Release()
+{
+    // The engine has already taken the entry out: the tint ends where it stands, and the stage's palette
+    // effects that it started stop with it.
+    const bool wasActive = Tint.Active != 0;
+    Tint.Active = 0;
+    if (wasActive && Host != nullptr)
+        Host->StopStageEffects();
+    Engine->RemoveTask(*this);
+}
 
 } // namespace Varnoth

@@ -2,6 +2,7 @@
 
 #include "core/battle/ScreenEffectGrid.h"
 #include "core/graphics/FixedAngle.h"
+#include "core/graphics/FixedTransform.h"
 #include "core/state/GameRandom.h"
 #include "tests/support/graphics/ArctangentFixture.h"
 
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace Varnoth
 {
@@ -284,6 +287,322 @@ TEST(ScreenEffectGridTests, StepCellMovesSpinsSlowsAndFadesTheShard)
     EXPECT_EQ(shard.Colour[0], (std::array<std::uint8_t, 3>{0, 0, 194}));
     EXPECT_EQ(shard.Colour[1], (std::array<std::uint8_t, 3>{255, 255, 255}));
     EXPECT_EQ(shard.Delay, 0);
+}
+
+using FTexturePoints = std::array<std::array<std::int32_t, 2>, 3>;
+
+FFixedTransform Placed(std::int32_t x, std::int32_t y, std::int32_t z)
+{
+    FFixedTransform transform = FFixedTransform::Identity();
+    transform.Translation = {x, y, z};
+    return transform;
+}
+
+TEST(ScreenEffectGridTests, BuildQuadsMakesTwoLayersOfEveryRowAndColumnIntoAnEmptiedList)
+{
+    struct FCase
+    {
+        std::uint8_t Mode;
+        std::int32_t First, End;
+        std::size_t Count;
+    };
+    const FCase cases[] = {
+        {0, -8, 17, 2 * 7 * 26}, {1, 0, 0, 2 * 7}, {3, -15, 34, 2 * 14 * 50}, {4, 5, 4, 0}, {2, 3, -3, 0},
+    };
+    for (const FCase& c : cases)
+    {
+        FScreenEffectGrid wave;
+        wave.Begin(c.Mode);
+        std::vector<FScreenEffectDrawQuad> quads(3);
+        wave.BuildQuads(0, c.First, c.End, quads);
+        EXPECT_EQ(quads.size(), c.Count) << int{c.Mode} << " " << c.First << " " << c.End;
+    }
+
+    // The largest end column still ends the loop; the texture x of its cell wraps (32 x (2^31 - 1)).
+    FScreenEffectGrid wave;
+    wave.Begin(0);
+    std::vector<FScreenEffectDrawQuad> quads;
+    const std::int32_t last = std::numeric_limits<std::int32_t>::max();
+    wave.BuildQuads(0, last - 1, last, quads);
+    ASSERT_EQ(quads.size(), 2u * 7u * 2u);
+    EXPECT_EQ(quads[1].TexturePoints[0][0], -32);
+}
+
+TEST(ScreenEffectGridTests, BuildQuadsPlacesTheFlatModesCellsAtTheDistanceWithTheParitysGrey)
+{
+    FScreenEffectGrid wave;
+    wave.Begin(0);
+    wave.Step(1);
+    wave.Step(1);
+    std::vector<FScreenEffectDrawQuad> quads;
+    wave.BuildQuads(1, -8, 17, quads);
+    ASSERT_EQ(quads.size(), 364u);
+
+    // Layer 0, row 0, column -8: the upper-left triangle, 512 units a cell.
+    FScreenEffectDrawQuad first;
+    first.Transform = Placed(-6496, -1632, 8064);
+    first.Vertices = {{{-160, -160, 0}, {352, -160, 0}, {-160, 352, 0}}};
+    first.Grey = {122, 122, 122};
+    first.TexturePoints = {{{-256, 0}, {-224, 0}, {-256, 32}}};
+    first.Visible = 1;
+    EXPECT_EQ(quads.front(), first);
+
+    // Layer 1, row 6, column 17: the lower-right triangle.
+    FScreenEffectDrawQuad last;
+    last.Transform = Placed(6496, 1632, 8064);
+    last.Vertices = {{{160, -352, 0}, {160, 160, 0}, {-352, 160, 0}}};
+    last.Grey = {122, 122, 122};
+    last.TexturePoints = {{{576, 192}, {576, 224}, {544, 224}}};
+    last.Visible = 1;
+    EXPECT_EQ(quads.back(), last);
+
+    // Layer 0 comes first, row by row, column by column; the other parity keeps its grey.
+    EXPECT_EQ(quads[26].Transform.Translation, (FLongVector{-6496, -1120, 8064}));
+    EXPECT_EQ(quads[182].Transform.Translation, (FLongVector{-6304, -1440, 8064}));
+    wave.BuildQuads(0, 0, 0, quads);
+    EXPECT_EQ(quads[0].Grey, (std::array<std::uint8_t, 3>{128, 128, 128}));
+}
+
+TEST(ScreenEffectGridTests, BuildQuadsRipplesTheVerticesOfTheRipplingModes)
+{
+    FScreenEffectGrid wave;
+    wave.Begin(3);
+    wave.Step(0);
+    wave.Step(0); // phase 2,112, amplitude 1,280, distance 8,072
+    std::vector<FScreenEffectDrawQuad> quads;
+    wave.BuildQuads(0, -15, 34, quads);
+    ASSERT_EQ(quads.size(), 1400u);
+
+    // Layer 0, row 0, column -15, centred at (-6,320, -1,712): the root table's radii 6,636, 6,394 and
+    // 6,576 lie near the wave's trough and give heights -1,279, -974 and -1,266.
+    FScreenEffectDrawQuad first;
+    first.Transform = Placed(0, 0, 8072);
+    first.Vertices = {{{-6400, -1792, -320}, {-6144, -1792, -244}, {-6400, -1536, -317}}};
+    first.Grey = {118, 120, 118};
+    first.TexturePoints = {{{-240, 0}, {-224, 0}, {-240, 16}}};
+    first.Visible = 1;
+    EXPECT_EQ(quads.front(), first);
+
+    // Layer 1, row 13, column 34, centred at (6,320, 1,712): the same radii mirrored.
+    FScreenEffectDrawQuad last;
+    last.Transform = Placed(0, 0, 8072);
+    last.Vertices = {{{6400, 1536, -317}, {6400, 1792, -320}, {6144, 1792, -244}}};
+    last.Grey = {118, 118, 120};
+    last.TexturePoints = {{{560, 208}, {560, 224}, {544, 224}}};
+    last.Visible = 1;
+    EXPECT_EQ(quads.back(), last);
+}
+
+TEST(ScreenEffectGridTests, RippleHeightRoundsTowardZeroThenShiftsAndClampsTheGrey)
+{
+    // The first vertex of layer 0, row 0, column 0 lies at (-2,560, -1,792), radius 3,124. Mode 2's wave
+    // there is CosFixed(1,874) = -3,951.
+    struct FCase
+    {
+        std::uint8_t Mode;
+        std::int32_t Amplitude, Brightness, Phase;
+        std::int16_t Z;
+        std::uint8_t Grey;
+    };
+    const FCase cases[] = {
+        // -1,280.02 rounds to -1,280 (not -1,281): z -320, grey 128 - 10.
+        {2, 1327, 128, 0, -320, 118},
+        // -1,481.6 gives -1,481: z and grey by arithmetic shift (-371, -12).
+        {2, 1536, 128, 0, -371, 116},
+        {2, 0, 128, 0, 0, 128},
+        // A bright wave clamps at 255, a dark one at 0.
+        {2, 1536, 300, 0, -371, 255},
+        {2, 1536, 5, 0, -371, 0},
+        // Modes 3 and 4: SinFixed(2 x 3,124 + phase); phase 1,856 gives SinFixed(8,104) = the sine of
+        // 4,008 = -551, and with amplitude 40,960 t = -5,510.
+        {3, 40960, 128, 1856, -1378, 84},
+        {4, 40960, 128, 1856, -1378, 84},
+        // Phase 1,904: the sine of 4,056 = -251, t = -2,510.
+        {4, 40960, 128, 1904, -628, 108},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << int{c.Mode} << " amplitude " << c.Amplitude);
+        FScreenEffectGrid wave;
+        wave.Begin(c.Mode);
+        wave.Amplitude = c.Amplitude;
+        wave.Brightness = c.Brightness;
+        wave.Phase = c.Phase;
+        std::vector<FScreenEffectDrawQuad> quads;
+        wave.BuildQuads(0, 0, 0, quads);
+        ASSERT_EQ(quads.size(), 28u);
+        EXPECT_EQ(quads[0].Vertices[0], (FShortVector{-2560, -1792, c.Z}));
+        EXPECT_EQ(quads[0].Grey[0], c.Grey);
+    }
+}
+
+TEST(ScreenEffectGridTests, FlatModesHideEveryQuadOnceTheDistanceIsAt63OrLess)
+{
+    for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{3}})
+        for (const std::int32_t distance : {64, 63, -500})
+        {
+            FScreenEffectGrid wave;
+            wave.Begin(mode);
+            wave.Distance = distance;
+            std::vector<FScreenEffectDrawQuad> quads;
+            wave.BuildQuads(0, -2, 2, quads);
+            const std::uint8_t expected = mode == 3 || distance > 63 ? 1 : 0;
+            for (const FScreenEffectDrawQuad& quad : quads)
+            {
+                ASSERT_EQ(quad.Visible, expected) << int{mode} << " " << distance;
+                ASSERT_EQ(wave.ProjectCell(quad).Visible, expected != 0) << int{mode} << " " << distance;
+            }
+        }
+}
+
+TEST(ScreenEffectGridTests, ProjectCellProjectsAtTheCentreWithTheLastVertexsDepth)
+{
+    FScreenEffectGrid wave;
+    wave.Begin(0);
+    std::vector<FScreenEffectDrawQuad> quads;
+    wave.BuildQuads(0, 0, 0, quads);
+    // At 8,192 the picture plane shows a 512-unit cell as 32 pixels; column 0, row 0 is the picture's
+    // top-left cell.
+    FScreenEffectProjection topLeft;
+    topLeft.Points = {{{0, 0}, {32, 0}, {0, 32}}};
+    topLeft.Depth = 32;
+    topLeft.Visible = true;
+    EXPECT_EQ(wave.ProjectCell(quads[0]), topLeft);
+    FScreenEffectProjection lowerRight;
+    lowerRight.Points = {{{32, 0}, {32, 32}, {0, 32}}};
+    lowerRight.Depth = 32;
+    lowerRight.Visible = true;
+    EXPECT_EQ(wave.ProjectCell(quads[7]), lowerRight);
+
+    // Only the last vertex gives the depth byte, saturated at 65,535.
+    FScreenEffectDrawQuad quad = quads[0];
+    quad.Vertices[0].Z = 30000;
+    quad.Transform.Translation.Z = 2000;
+    quad.Vertices[2].Z = 767;
+    EXPECT_EQ(wave.ProjectCell(quad).Depth, 10); // 2,767 / 256
+    quad.Transform.Translation.Z = 70000;
+    EXPECT_EQ(wave.ProjectCell(quad).Depth, 255);
+}
+
+TEST(ScreenEffectGridTests, ProjectCellHidesAnOverflowingProjectionOnlyInTheRipplingModes)
+{
+    FScreenEffectGrid wave;
+    wave.Begin(3);
+    std::vector<FScreenEffectDrawQuad> quads;
+    wave.BuildQuads(0, 0, 0, quads);
+    FScreenEffectDrawQuad quad = quads[0];
+    EXPECT_TRUE(wave.ProjectCell(quad).Visible);
+
+    // Pushed far left and close to the eye, the screen sum of x falls below -2^31.
+    quad.Transform.Translation = {-30000, 0, 100};
+    EXPECT_FALSE(wave.ProjectCell(quad).Visible);
+    for (const std::uint8_t mode : {std::uint8_t{2}, std::uint8_t{4}})
+    {
+        wave.Mode = mode;
+        EXPECT_FALSE(wave.ProjectCell(quad).Visible) << int{mode};
+    }
+    // Far right only saturates the screen x; the flat modes never look at the flags.
+    wave.Mode = 3;
+    quad.Transform.Translation = {30000, 0, 100};
+    EXPECT_TRUE(wave.ProjectCell(quad).Visible);
+    quad.Transform.Translation = {-30000, 0, 100};
+    wave.Mode = 0;
+    EXPECT_TRUE(wave.ProjectCell(quad).Visible);
+    wave.Mode = 3;
+    quad.Visible = 0;
+    quad.Transform.Translation = {0, 0, 8192};
+    EXPECT_FALSE(wave.ProjectCell(quad).Visible);
+}
+
+TEST(ScreenEffectGridTests, MakeEffectCellRectGivesEachLayersCorners)
+{
+    struct FCase
+    {
+        std::int32_t Layer, Row, Column;
+        FTexturePoints Points;
+    };
+    const FCase cases[] = {
+        {0, 0, 0, {{{0, 0}, {16, 0}, {0, 16}}}},
+        {1, 0, 0, {{{16, 0}, {16, 16}, {0, 16}}}},
+        {0, 13, 19, {{{304, 208}, {320, 208}, {304, 224}}}},
+        {1, 13, 19, {{{320, 208}, {320, 224}, {304, 224}}}},
+        {0, 2, -15, {{{-240, 32}, {-224, 32}, {-240, 48}}}},
+        {7, 1, 1, {{{32, 16}, {32, 32}, {16, 32}}}}, // any other layer is the lower-right triangle
+    };
+    for (const FCase& c : cases)
+        EXPECT_EQ(MakeEffectCellRect(c.Layer, c.Row, c.Column), c.Points)
+            << c.Layer << " " << c.Row << " " << c.Column;
+}
+
+TEST(ScreenEffectGridTests, CellTransformTurnsInXyzOrderAndPlacesTheShard)
+{
+    FScreenEffectQuad shard;
+    shard.Position = {-4960, 3424, 16000};
+    shard.Angle = {0, 0, 1024}; // a quarter turn about z
+    const FFixedTransform quarter = FScreenEffectGrid::CellTransform(shard);
+    EXPECT_EQ(quarter.Translation, (FLongVector{-4960, 3424, 16000}));
+    EXPECT_EQ(RotateTranslate(quarter, {352, -160, 0}), (FLongVector{-4960 + 160, 3424 + 352, 16000}));
+
+    // The order matters once two axes turn: x, y, z is Rx . Ry . Rz, not Rz . Ry . Rx.
+    shard.Angle = {300, -700, 1500};
+    const FFixedTransform turned = FScreenEffectGrid::CellTransform(shard);
+    EXPECT_EQ(turned.Matrix, MakeRotationMatrixXyz({300, -700, 1500}).Matrix);
+    EXPECT_NE(turned.Matrix, MakeRotationMatrixZyx({300, -700, 1500}).Matrix);
+    EXPECT_EQ(turned.Translation, quarter.Translation);
+}
+
+TEST(ScreenEffectGridTests, CellShadeIsTheThirdCornersDepthClampedToAByte)
+{
+    struct FCase
+    {
+        std::array<std::int16_t, 3> Angle;
+        std::int32_t Z;
+        std::int32_t Layer;
+        std::int32_t Shade;
+    };
+    const FCase cases[] = {
+        {{0, 0, 0}, 16384, 0, 64},
+        {{0, 0, 0}, -100000, 0, 0},
+        {{0, 0, 0}, 1000000, 1, 255},
+        {{0, 0, 0}, 65535, 1, 255},
+        // A quarter turn about x tips the corner's y into z: layer 0's (-160, 352) lies 352 deeper,
+        // layer 1's (-352, 160) 160 deeper.
+        {{1024, 0, 0}, 16384, 0, (16384 + 352) / 256},
+        {{1024, 0, 0}, 16384, 1, (16384 + 160) / 256},
+        {{-1024, 0, 0}, 16384, 0, (16384 - 352) / 256},
+        // An eighth turn back: 352 x -2,896 / 4,096 = -248.9 rounds toward zero, to -248, keeping the
+        // corner at 16,384.
+        {{-512, 0, 0}, 16632, 0, 64},
+        // A quarter turn about y tips its x: layer 1's -352 lies deeper.
+        {{0, 1024, 0}, 16000, 1, (16000 + 352) / 256},
+        {{0, 0, 0}, std::numeric_limits<std::int32_t>::max(), 0, 255},
+    };
+    for (const FCase& c : cases)
+    {
+        FScreenEffectQuad shard;
+        shard.Angle = c.Angle;
+        shard.Position = {123, -456, c.Z};
+        EXPECT_EQ(FScreenEffectGrid::CellShade(shard, c.Layer), c.Shade)
+            << c.Angle[0] << " " << c.Angle[1] << " " << c.Z << " layer " << c.Layer;
+    }
+}
+
+TEST_F(ScreenEffectShatterTest, InitCellsMakesTheHostsMainShardsFromTheSeed)
+{
+    FScreenEffectCells cells;
+    cells.Frame = 9;
+    std::uint32_t seed = 0x0BADF00Du;
+    const std::uint32_t start = seed;
+    FScreenEffectGrid::InitCells(cells, seed, Table);
+    EXPECT_EQ(cells.Frame, 0);
+    EXPECT_EQ(cells.Pieces[0].Position, (std::array<std::int32_t, 3>{-4960, -3424, 16384}));
+    EXPECT_EQ(cells.Pieces[559].Position, (std::array<std::int32_t, 3>{4960, 3424, 16384}));
+
+    FScreenShatterGrid grid;
+    std::uint32_t hostSeed = start;
+    FScreenEffectGrid::Build(grid, hostSeed, Table);
+    EXPECT_EQ(cells.Pieces, grid.Pieces);
+    EXPECT_EQ(seed, hostSeed);
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 
 #include "core/base/ConsoleMath.h"
 #include "core/battleshow/BattleSpriteActors.h"
+#include "core/battleshow/ScreenFade.h"
 
 #include "tests/support/battleshow/ActorRig.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <functional>
 #include <span>
@@ -853,6 +855,25 @@ TEST(BattleActorSubCommandsTest, ShowEffectsAndUploadsFromData)
     FDataBench tint(data); // the stage tint's check passes with a position
     tint.Sub(58, tint.DataOps());
     EXPECT_EQ(tint.Rig.Engine.FaultCode, 0);
+}
+
+TEST(BattleActorSubCommandsTest, StageTintFromData)
+{
+    // Offsets -3, 2, -128 (signed bytes 0-2), duration 4 (byte 3), mode 3 (byte 4), target 24 (byte 5).
+    FDataBench b({0xFD, 2, 0x80, 4, 3, 24});
+    FStageEffectChannels records;
+    FStageTintTask tint(b.Rig.Engine, records);
+    b.Rig.Actors.Tint = &tint;
+    b.Sub(58, b.DataOps());
+    ExpectFault(b, {});
+    EXPECT_EQ(tint.Tint.Active, 1);
+    EXPECT_EQ(tint.Tint.Target, 24);
+    EXPECT_EQ(tint.Tint.Total, 8);
+    EXPECT_EQ(tint.Tint.Mode, 3);
+    EXPECT_EQ(tint.Tint.Offsets, (std::array<std::int16_t, 3>{-3, 2, -128}));
+    EXPECT_EQ(tint.Tint.Current, 3); // 24 + (-28 x 24) / 32
+    EXPECT_TRUE(b.Rig.Engine.HasTask(tint));
+    EXPECT_TRUE(b.Calls().empty());
 }
 
 TEST(BattleActorSubCommandsTest, BattleCryOncePerSlot)

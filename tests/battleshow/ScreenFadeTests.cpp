@@ -1,12 +1,15 @@
-// The screen fade and the screen shake as sprite-engine tasks: their values step by step, when they join and
-// leave the engine, whether the engine counts them as busy, and starts over a running mover.
+// The screen fade, the screen shake and the stage tint as sprite-engine tasks: their values step by step,
+// when they join and leave the engine, whether the engine counts them as busy, starts over a running mover,
+// the tint's colour record and its notices to the stage effect host.
 
 #include "core/battleshow/ScreenFade.h"
+#include "core/battleshow/StageEffectHost.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <climits>
+#include <string>
 #include <vector>
 
 namespace Varnoth
@@ -223,6 +226,169 @@ TEST(ScreenShakeTest, TasksLeaveTheEngineWhenDestroyed)
     }
     EXPECT_EQ(engine.EntryCount(), 0u);
     engine.Tick();
+}
+
+// The tint's two notices, in order.
+class FRecordingStageHost final : public IStageEffectHost
+{
+  public:
+    std::vector<std::string> Calls;
+    void StartStageEffects() override { Calls.push_back("start"); }
+    void StopStageEffects() override { Calls.push_back("stop"); }
+};
+
+TEST(StageTintTest, WeightsFromAFreshStartTruncateTowardZero)
+{
+    struct FCase
+    {
+        std::int32_t Target;
+        std::int32_t Duration;
+        std::vector<std::int16_t> Weights; // after the start, then after each step
+    };
+    const FCase cases[] = {
+        {32, 1, {16, 32, 32}},
+        {32, 4, {4, 8, 12, 16, 20, 24, 28, 32, 32}},
+        // (32 - 192) / 6 = -26, -26 x 20 / 32 = -16; then -21, -16, -10 and -5 sixths of the way.
+        {20, 3, {4, 7, 10, 14, 17, 20, 20}},
+        {32, 200, {1}}, // (32 - 12,800) / 400 = -31
+        {-16, 2, {-4, -8, -12, -16, -16}},
+    };
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "target " << c.Target << " duration " << c.Duration);
+        FStageEffectChannels records;
+        FStageTint tint;
+        EXPECT_TRUE(tint.Start(c.Target, c.Duration, 0, 0, 0, 0, records));
+        EXPECT_EQ(tint.Total, 2 * c.Duration);
+        EXPECT_EQ(tint.Remaining, 2 * c.Duration - 1);
+        std::vector<std::int16_t> weights{tint.Current};
+        for (std::size_t step = 1; step < c.Weights.size(); ++step)
+        {
+            tint.Step();
+            weights.push_back(tint.Current);
+        }
+        EXPECT_EQ(weights, c.Weights);
+        EXPECT_EQ(tint.Active, 1);
+    }
+}
+
+TEST(StageTintTest, RetargetStartsFromTheCurrentWeightAndZeroEndsIt)
+{
+    FStageEffectChannels records;
+    records.Channels[0].Active = 1;
+    records.Channels[3].Active = 1;
+    FStageTint tint;
+    ASSERT_TRUE(tint.Start(32, 4, 1, 0, 0, 0, records));
+    EXPECT_EQ(records.Channels[0].Active, 0); // a fresh start clears all four records
+    EXPECT_EQ(records.Channels[3].Active, 0);
+    tint.Step();
+    tint.Step();
+    ASSERT_EQ(tint.Current, 12);
+
+    records.Channels[2].Active = 1;
+    EXPECT_FALSE(tint.Start(0, 2, 1, 0, 0, 0, records)); // running: no fresh start
+    EXPECT_EQ(records.Channels[2].Active, 1);
+    EXPECT_EQ(tint.From, 12);
+    // (32 - 128) / 4 = -24 and -24 x -12 / 32 = 9; the steps take -16, -8 and 0 in place of -24.
+    const std::int16_t expected[] = {6, 3, 0, 0};
+    EXPECT_EQ(tint.Current, 9);
+    for (const std::int16_t weight : expected)
+    {
+        EXPECT_EQ(tint.Active, 1);
+        tint.Step();
+        EXPECT_EQ(tint.Current, weight);
+    }
+    EXPECT_EQ(tint.Active, 0); // no step left at weight 0
+
+    // Duration 0 ends only a tint that starts from weight 0; otherwise it holds where it stands.
+    EXPECT_TRUE(tint.Start(32, 0, 0, 0, 0, 0, records));
+    EXPECT_EQ(tint.Active, 0);
+    ASSERT_TRUE(tint.Start(32, 1, 0, 0, 0, 0, records));
+    EXPECT_FALSE(tint.Start(0, 0, 0, 0, 0, 0, records));
+    EXPECT_EQ(tint.Active, 1);
+    EXPECT_EQ(tint.Current, 16);
+    tint.Step();
+    EXPECT_EQ(tint.Active, 1);
+}
+
+TEST(StageTintTest, ColourRecordOnlyOnAChangedWeight)
+{
+    FStageEffectChannels records;
+    FStageTint tint;
+    tint.Start(32, 4, 3, -5, 7, -128, records);
+    tint.ToColourRecord(records);
+    EXPECT_EQ(records.Channels[0], (FStageEffectChannel{1, 3, 28, -5, 7, -128}));
+    EXPECT_EQ(records.Changed, 1);
+    EXPECT_EQ(tint.Last, 4);
+
+    // The same weight again writes nothing.
+    records.Changed = 0;
+    records.Channels[0].Factor = 99;
+    tint.ToColourRecord(records);
+    EXPECT_EQ(records.Changed, 0);
+    EXPECT_EQ(records.Channels[0].Factor, 99);
+
+    tint.Step();
+    tint.ToColourRecord(records);
+    EXPECT_EQ(records.Channels[0].Factor, 24);
+    EXPECT_EQ(records.Changed, 1);
+
+    // A negative mode only switches the record off.
+    FStageEffectChannels other;
+    other.Channels[0] = {1, 2, 5, 1, 1, 1};
+    FStageTint none;
+    none.Start(32, 4, -1, 9, 9, 9, other);
+    other.Channels[0] = {1, 2, 5, 1, 1, 1};
+    none.ToColourRecord(other);
+    EXPECT_EQ(other.Channels[0], (FStageEffectChannel{0, 2, 5, 1, 1, 1}));
+    EXPECT_EQ(other.Changed, 0);
+    EXPECT_EQ(none.Last, 4);
+}
+
+TEST(StageTintTest, TaskTellsTheHostWhenATintStartsAndEnds)
+{
+    FSpriteEngine engine;
+    engine.NewEntriesActive = 1;
+    FStageEffectChannels records;
+    FRecordingStageHost host;
+    {
+        FStageTintTask task(engine, records);
+        task.Host = &host;
+        task.Start(0, 0, 0, 0, 0, 0); // ends at once: both notices, no task
+        EXPECT_EQ(host.Calls, (std::vector<std::string>{"start", "stop"}));
+        EXPECT_FALSE(engine.HasTask(task));
+
+        host.Calls.clear();
+        task.Start(32, 1, 0, 0, 0, 0);
+        EXPECT_EQ(host.Calls, (std::vector<std::string>{"start"}));
+        EXPECT_TRUE(engine.HasTask(task));
+        EXPECT_EQ(engine.ActiveEntries, 1);
+        engine.Tick();
+        engine.Tick();
+        EXPECT_EQ(task.Tint.Current, 32);
+        EXPECT_TRUE(engine.HasTask(task)); // holds a weight that is not 0
+
+        task.Start(0, 1, 0, 0, 0, 0); // a retarget: no second start notice
+        EXPECT_EQ(host.Calls, (std::vector<std::string>{"start"}));
+        EXPECT_EQ(engine.EntryCount(), 1u);
+        engine.Tick();
+        EXPECT_EQ(task.Tint.Current, 0);
+        EXPECT_TRUE(engine.HasTask(task));
+        engine.Tick();
+        EXPECT_EQ(host.Calls, (std::vector<std::string>{"start", "stop"}));
+        EXPECT_FALSE(engine.HasTask(task));
+
+        task.Start(8, 3, 0, 0, 0, 0);
+        ASSERT_TRUE(engine.HasTask(task));
+    }
+    EXPECT_EQ(engine.EntryCount(), 0u); // a destroyed task leaves the engine
+    engine.Tick();
+
+    // Without a host the tint runs all the same.
+    FStageTintTask bare(engine, records);
+    bare.Start(16, 1, 0, 0, 0, 0);
+    engine.Tick();
+    EXPECT_EQ(bare.Tint.Current, 16);
 }
 
 } // namespace

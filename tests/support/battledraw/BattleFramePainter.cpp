@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 namespace Varnoth::Test
@@ -96,6 +97,9 @@ enum class EPainted : std::uint8_t
     ObjectPrimitive,
     ModelPrimitive,
     Packet,
+    Dot,
+    Line,
+    RibbonQuad,
 };
 
 struct FPaintEntry
@@ -211,6 +215,132 @@ void PaintPacket(FSoftwareRasteriser& raster, const FVram& vram, const FSpriteOb
     raster.DrawQuad(vram, state, v);
 }
 
+FRasterVertex ColouredVertex(std::uint32_t colour)
+{
+    return {0,
+            0,
+            static_cast<std::uint8_t>(colour),
+            static_cast<std::uint8_t>(colour >> 8),
+            static_cast<std::uint8_t>(colour >> 16),
+            0,
+            0};
+}
+
+// A dot as one pixel, a square as `Size` pixels a side about the point, in the colour's low three bytes;
+// semi-transparent in the mode of its blend bits when the colour's code has bit 1.
+void PaintDot(FSoftwareRasteriser& raster, const FVram& vram, const FBattleRenderSnapshot& frame,
+              std::uint32_t index, const FProjector& projector)
+{
+    if (index >= frame.Dots.size())
+        return;
+    const FShowDotRecord& dot = frame.Dots[index];
+    FRasterVertex centre;
+    if (!projector.Project(frame.View, dot.Position, projector.Camera(), frame.ScreenX, frame.ScreenY,
+                           centre))
+        return;
+    const std::int32_t side = std::max<std::int32_t>(dot.Size, 1);
+    const std::int32_t left = centre.X - side / 2;
+    const std::int32_t top = centre.Y - side / 2;
+    std::array<FRasterVertex, 4> v{};
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        v[k] = ColouredVertex(dot.Colour);
+        v[k].X = left + ((k & 1) != 0 ? side : 0);
+        v[k].Y = top + ((k & 2) != 0 ? side : 0);
+    }
+    FRasterState state;
+    state.SemiTransparent = ((dot.Colour >> 24) & 2) != 0;
+    state.BlendMode = static_cast<std::uint8_t>(dot.BlendBits & 3);
+    raster.DrawQuad(vram, state, v);
+}
+
+// A line one pixel wide from the record's position to its end under its view, in the colour's low three
+// bytes; blended in its colour mode unless that is 255.
+void PaintLine(FSoftwareRasteriser& raster, const FBattleRenderSnapshot& frame, std::uint32_t index,
+               const FProjector& projector)
+{
+    if (index >= frame.Lines.size())
+        return;
+    const FShowLineRecord& line = frame.Lines[index];
+    FRasterVertex a;
+    FRasterVertex b;
+    if (!projector.Project(line.View, line.Position, projector.Camera(), frame.ScreenX, frame.ScreenY, a) ||
+        !projector.Project(line.View, line.End, projector.Camera(), frame.ScreenX, frame.ScreenY, b))
+        return;
+    const auto channel = [&](unsigned shift) { return (line.Colour >> shift & 0xFF) >> 3; };
+    const std::uint32_t red = channel(0);
+    const std::uint32_t green = channel(8);
+    const std::uint32_t blue = channel(16);
+    const std::int32_t dx = std::abs(b.X - a.X);
+    const std::int32_t dy = -std::abs(b.Y - a.Y);
+    const std::int32_t stepX = a.X < b.X ? 1 : -1;
+    const std::int32_t stepY = a.Y < b.Y ? 1 : -1;
+    std::int32_t error = dx + dy;
+    std::int32_t x = a.X;
+    std::int32_t y = a.Y;
+    for (;;)
+    {
+        if (x >= 0 && x < raster.Width() && y >= 0 && y < raster.Height())
+        {
+            std::uint16_t& pixel = raster.Frame[static_cast<std::size_t>(y) * raster.Width() + x];
+            if (line.ColourMode == 255)
+            {
+                pixel = static_cast<std::uint16_t>(red | green << 5 | blue << 10);
+            }
+            else
+            {
+                const auto mode = static_cast<std::uint8_t>(line.ColourMode & 3);
+                pixel = static_cast<std::uint16_t>(BlendConsoleChannel(pixel & 31, red, mode) |
+                                                   BlendConsoleChannel(pixel >> 5 & 31, green, mode) << 5 |
+                                                   BlendConsoleChannel(pixel >> 10 & 31, blue, mode) << 10);
+            }
+        }
+        if (x == b.X && y == b.Y)
+            break;
+        const std::int32_t twice = 2 * error;
+        if (twice >= dy)
+        {
+            error += dy;
+            x += stepX;
+        }
+        if (twice <= dx)
+        {
+            error += dx;
+            y += stepY;
+        }
+    }
+}
+
+// A ribbon quad at its screen corners: the previous edge at the left u, the new edge at the right u, each
+// edge's first corner at the top v.
+void PaintRibbonQuad(FSoftwareRasteriser& raster, const FVram& vram, const FBattleRenderSnapshot& frame,
+                     std::uint32_t index)
+{
+    if (index >= frame.RibbonQuads.size())
+        return;
+    const FShowRibbonQuad& quad = frame.RibbonQuads[index];
+    const std::array<const std::array<std::int16_t, 2>*, 4> corners = {
+        &quad.PreviousEdge[0], &quad.PreviousEdge[1], &quad.NewEdge[0], &quad.NewEdge[1]};
+    std::array<FRasterVertex, 4> v{};
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        v[k] = ColouredVertex(quad.Colour);
+        v[k].X = (*corners[k])[0];
+        v[k].Y = (*corners[k])[1];
+        v[k].U = k < 2 ? quad.LeftU : quad.RightU;
+        v[k].V = (k & 1) == 0 ? quad.TopV : quad.BottomV;
+    }
+    const std::uint32_t code = quad.Colour >> 24;
+    FRasterState state;
+    state.Textured = true;
+    state.RawTexture = (code & 1) != 0;
+    state.Page = DecodeTexpageWord(quad.Texpage);
+    state.Clut = DecodeClutWord(quad.Clut);
+    state.SemiTransparent = (code & 2) != 0;
+    state.BlendMode = state.Page.BlendMode;
+    raster.DrawQuad(vram, state, v);
+}
+
 } // namespace
 
 void FStageLayerPainter::Paint(const FStageLayerPrimitive& primitive, std::span<const float> corners)
@@ -265,8 +395,16 @@ FSoftwareRasteriser PaintBattleFrame(const FBattleRenderSnapshot& frame,
             if (entry.Kind == ObjectDrawKind::Primitive)
                 order.push_back({entry.Depth, EPainted::ObjectPrimitive, entry.Index});
     for (const FShowDrawOrderEntry& entry : frame.DrawOrder)
+    {
         if (entry.Kind == ShowDrawKind::ModelPrimitive)
             order.push_back({entry.Depth, EPainted::ModelPrimitive, entry.Index});
+        else if (entry.Kind == ShowDrawKind::Dot)
+            order.push_back({entry.Depth, EPainted::Dot, entry.Index});
+        else if (entry.Kind == ShowDrawKind::Line)
+            order.push_back({entry.Depth, EPainted::Line, entry.Index});
+        else if (entry.Kind == ShowDrawKind::RibbonQuad)
+            order.push_back({entry.Depth, EPainted::RibbonQuad, entry.Index});
+    }
     for (std::size_t p = 0; p < packets.size(); ++p)
         order.push_back({static_cast<std::uint32_t>(std::max(packets[p].Depth, 0)), EPainted::Packet,
                          static_cast<std::uint32_t>(p)});
@@ -287,6 +425,15 @@ FSoftwareRasteriser PaintBattleFrame(const FBattleRenderSnapshot& frame,
             break;
         case EPainted::Packet:
             PaintPacket(raster, vram, packets[entry.Index], projector, frame.ScreenX, frame.ScreenY);
+            break;
+        case EPainted::Dot:
+            PaintDot(raster, vram, frame, entry.Index, projector);
+            break;
+        case EPainted::Line:
+            PaintLine(raster, frame, entry.Index, projector);
+            break;
+        case EPainted::RibbonQuad:
+            PaintRibbonQuad(raster, vram, frame, entry.Index);
             break;
         }
     }

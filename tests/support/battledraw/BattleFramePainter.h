@@ -3,9 +3,11 @@
 // A reference painter of one battle frame for tests, so that a test can look at what a frame's records
 // draw: the backdrop block's quads first (the stage layers' list, window entries setting the texture
 // window), then, deepest first (ties in the order listed below), the battle objects' primitives (their
-// bone records' parts, filled with their packets' colours), the scene's model primitive records (under
-// their transform records, colours from the low three bytes) and the sprite-object packets (textured quads
-// under their transforms). Without a blend every point is projected with the geometry state's integer
+// bone records' parts, filled with their packets' colours), the show's draw order (the scene's model
+// primitive records under their transform records, colours from the low three bytes; dots as one pixel and
+// squares of their size about their point under the frame's view; lines one pixel wide; ribbon quads
+// textured at their screen corners) and the sprite-object packets (textured quads under their
+// transforms). Without a blend every point is projected with the geometry state's integer
 // projection at the frame's screen centre and projection distance; with one, each view-space point is
 // carried by its correction (a model's, or the camera's for the packets) and projected in floats at the
 // blend's centre and distance, and the backdrop takes the blend's corners. Plain and small on purpose: it
