@@ -3,6 +3,8 @@
 
 #include "core/battleshow/BattlePerformance.h"
 
+#include "core/battle/BattleSlots.h"
+
 #include "core/base/ConsoleMath.h"
 #include "core/battle/BattleRules.h"
 #include "core/battledraw/BattleEventProgram.h"
@@ -42,11 +44,6 @@ inline constexpr std::uint8_t CodeFrameTargets = 246;
 inline constexpr std::uint8_t CodeDelay = 247;
 inline constexpr std::uint8_t CodeCloseWindow = 248;
 inline constexpr std::uint8_t CodeOpenWindow = 250;
-
-bool IsCombatantSlot(std::int32_t slot) noexcept
-{
-    return slot >= 0 && slot <= LastCombatantSlot;
-}
 
 std::uint8_t LowByte(std::uint32_t value) noexcept
 {

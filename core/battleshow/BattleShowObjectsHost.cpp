@@ -1,5 +1,6 @@
 #include "core/base/ConsoleMath.h"
 #include "core/battle/BattleRules.h"
+#include "core/battle/BattleSlots.h"
 #include "core/battle/BattleSound.h"
 #include "core/battleshow/BattleShow.h"
 #include "core/gear/GearFileSource.h"
@@ -14,7 +15,6 @@ namespace Varnoth
 namespace
 {
 
-inline constexpr std::int32_t LastCombatantSlot = 10;
 inline constexpr std::string_view EventSlotPastBattle =
     "a battle event's performance names a slot past the battle's";
 inline constexpr std::string_view NoGearFiles = "the battle has no gear files";
@@ -24,11 +24,6 @@ inline constexpr std::int16_t BundleCellAreaX = 896;
 inline constexpr std::int16_t BundleCellAreaY = 256;
 inline constexpr std::int16_t BundlePaletteX = 0;
 inline constexpr std::int16_t BundlePaletteY = 464;
-
-bool IsCombatantSlot(std::int32_t slot) noexcept
-{
-    return slot >= 0 && slot <= LastCombatantSlot;
-}
 
 FVramImage PlacedImage(const FVramImage& image, std::int16_t x, std::int16_t y)
 {

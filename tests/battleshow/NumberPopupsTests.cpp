@@ -431,6 +431,30 @@ TEST(NumberPopupsTest, ThePanelRerendersAndBurstsOnlyWhenItsValueChanges)
     EXPECT_EQ(rig.Popups.ActiveTasks(), rig.Engine.ActiveEntries);
 }
 
+TEST(NumberPopupsTest, A33rdBurstWhile32AreActiveSetsTheFailedByteAndEmptiesThePanel)
+{
+    FPopupRig rig;
+    rig.Popups.ShowNumber(rig.Sprite(), 1, 0);
+    for (std::int32_t value = 1; value <= 32; ++value)
+    {
+        rig.Popups.PanelValue = value;
+        rig.Popups.UpdatePanel();
+    }
+    EXPECT_EQ(rig.ActiveBursts(), 32u);
+    EXPECT_EQ(rig.Popups.Failed, 0);
+    EXPECT_EQ(rig.Popups.Panel.Parts, Row({D0 + 3, D0 + 2}, -8, -8));
+
+    // The panel still takes the new value, but no glyph is appended once the pool is full.
+    rig.Popups.PanelValue = 33;
+    rig.Popups.UpdatePanel();
+    EXPECT_EQ(rig.ActiveBursts(), 32u);
+    EXPECT_EQ(rig.Popups.Failed, 1);
+    EXPECT_EQ(rig.Popups.LastPanelValue, 33);
+    EXPECT_TRUE(rig.Popups.Panel.Parts.empty());
+    for (const FNumberDigitTask& burst : rig.Popups.DigitTasks)
+        EXPECT_FALSE(burst.Parts.empty());
+}
+
 TEST(NumberPopupsTest, ADigitBurstSpinsGrowsAndFadesFor32Ticks)
 {
     FPopupRig rig;
