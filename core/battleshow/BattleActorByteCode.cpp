@@ -476,15 +476,12 @@ EFlow RegisterCondition(const FCommand& c) // 0xFA
 // performance.
 std::optional<std::uint8_t> TargetResult(const FCommand& c)
 {
-    const FBattleSpriteActors& actors = c.Actors;
-    if (actors.Rules == nullptr || actors.CurrentPerformance < 1 ||
-        actors.CurrentPerformance > static_cast<std::int32_t>(PerformanceRecordCount))
+    const FPerformanceRecord* record = c.Actors.CurrentPerformanceRecord();
+    if (record == nullptr)
         return std::nullopt;
     const FSprite* target = c.Sprite.Link.Get();
     const std::uint32_t slot = target != nullptr ? FBattleSpriteActors::ActorSlotOf(*target) : 0;
-    const FPerformanceRecord& record =
-        actors.Rules->Performances[static_cast<std::size_t>(actors.CurrentPerformance - 1)];
-    return slot < record.ResultKind.size() ? record.ResultKind[slot] : std::uint8_t{0};
+    return slot < record->ResultKind.size() ? record->ResultKind[slot] : std::uint8_t{0};
 }
 
 EFlow BattleCondition(const FCommand& c) // 0xF8

@@ -909,8 +909,7 @@ void FBattleSpriteActors::RunSubCommand(FSprite& sprite, std::uint32_t number, c
             c.Fault();
             return;
         }
-        if (FPerformanceRecord* record = PerformanceRecordOf(Rules, CurrentPerformance);
-            Popups != nullptr && record != nullptr)
+        if (FPerformanceRecord* record = CurrentPerformanceRecord(); Popups != nullptr && record != nullptr)
         {
             const std::uint32_t slot = ActorSlotOf(s);
             Popups->ShowSlotNumber(*record, static_cast<std::int32_t>(slot), ActorSprite(slot));

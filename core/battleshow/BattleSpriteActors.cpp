@@ -815,10 +815,18 @@ void FBattleSpriteActors::ShowPerformanceNumbers()
         ReportFault(ActorFault::Numbers);
         return;
     }
-    FPerformanceRecord* record = PerformanceRecordOf(Rules, CurrentPerformance);
+    FPerformanceRecord* record = CurrentPerformanceRecord();
     if (Popups != nullptr && record != nullptr)
         Popups->ShowRecordNumbers(*record, LiveSprites(Slots), CurrentActor.Get());
 }
+FPerformanceRecord* FBattleSpriteActors::CurrentPerformanceRecord() const noexcept
+{
+    if (Rules == nullptr || CurrentPerformance < 1 ||
+        CurrentPerformance > static_cast<std::int32_t>(PerformanceRecordCount))
+        return nullptr;
+    return &Rules->Performances[static_cast<std::size_t>(CurrentPerformance - 1)];
+}
+
 void FBattleSpriteActors::ReportFault(std::uint32_t value)
 {
     Engine->SetFault(SpriteFault::Unsupported, value);

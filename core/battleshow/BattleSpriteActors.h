@@ -43,6 +43,7 @@ namespace Varnoth
 
 class FBattleRulesState;
 class FBattleSpriteActors;
+struct FPerformanceRecord;
 class FNumberPopups;
 class FStageTintTask;
 class FScreenFadeTask;
@@ -353,6 +354,9 @@ class FBattleSpriteActors final : public ISpriteEngineHost, public ICameraSprite
 
     // The last effect set's number, -1 when the bundle had none.
     std::int32_t LoadSpriteBundle(const FSpriteBundle& bundle);
+    // The rules' record of the current performance (the number is 1-based: record number - 1); none
+    // without rules or a number outside 1-32.
+    FPerformanceRecord* CurrentPerformanceRecord() const noexcept;
     void ShowPerformanceNumbers();
     void ReportFault(std::uint32_t value);
 

@@ -3,7 +3,6 @@
 #include "core/battleshow/NumberPopups.h"
 
 #include "core/base/ConsoleMath.h"
-#include "core/battle/BattleRulesState.h"
 #include "core/graphics/FixedAngle.h"
 #include "core/state/GameRandom.h"
 
@@ -621,13 +620,6 @@ std::array<FSprite*, 11> LiveSprites(const std::array<FSpriteHandle, 11>& slots)
     for (std::size_t i = 0; i < slots.size(); ++i)
         sprites[i] = slots[i].Get();
     return sprites;
-}
-
-FPerformanceRecord* PerformanceRecordOf(FBattleRulesState* rules, std::int32_t number) noexcept
-{
-    if (rules == nullptr || number < 1 || number > static_cast<std::int32_t>(PerformanceRecordCount))
-        return nullptr;
-    return &rules->Performances[static_cast<std::size_t>(number - 1)];
 }
 
 } // namespace Varnoth

@@ -24,7 +24,6 @@
 namespace Varnoth
 {
 
-class FBattleRulesState;
 class FNumberPopups;
 class FTargetMarkers;
 
@@ -257,8 +256,5 @@ class FTargetMarkers
 
 // The sprites the handles reach now, null for an empty slot or a freed sprite.
 std::array<FSprite*, 11> LiveSprites(const std::array<FSpriteHandle, 11>& slots) noexcept;
-
-// Performance record `number` - 1 of the rules (numbers are 1-based); none without rules or outside 1-32.
-FPerformanceRecord* PerformanceRecordOf(FBattleRulesState* rules, std::int32_t number) noexcept;
 
 } // namespace Varnoth
