@@ -28,7 +28,7 @@ class IBattleShow;
 class FGearFileSource;
 class FBattleSpriteFiles;
 class FBattleHudSheet;
-struct FBattleMarkerModel;
+struct FMarkerModel;
 struct FBattleEventProgram;
 
 // The HUD's links: the message font, the pad queue, the button order, the text speed ("game.text_speed")
@@ -52,7 +52,7 @@ struct FBattleShowLinks
     const FArctangentTable* ArctangentTable = nullptr;
     const FBattleSpriteFiles* SpriteFiles = nullptr;
     const FBattleHudSheet* HudSheet = nullptr;
-    const FBattleMarkerModel* MarkerModel = nullptr;
+    const FMarkerModel* MarkerModel = nullptr;
     const FGearFileSource* GearFiles = nullptr;
     const FBattleEventProgram* EventProgram = nullptr;
     const std::array<std::uint8_t, 18>* StartSounds = nullptr; // six kinds of three effect numbers

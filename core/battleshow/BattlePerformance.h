@@ -178,6 +178,14 @@ class FBattlePerformance
     // The event program of the battle event under way, and whether its effect set is loaded.
     const FBattleEventProgram* EventProgram = nullptr;
     bool EventSetLoaded = false;
+    // The event objects' sprites (command 5) and the sprite files they were made from.
+    struct FEventObjectFile
+    {
+        std::int32_t Index = 0;
+        std::unique_ptr<FSpriteFile> File;
+    };
+    std::array<FSpriteHandle, 16> EventObjectSprites{};
+    std::vector<FEventObjectFile> EventObjectFiles;
     // The voice routine's set bytes and voice number.
     FBytes VoiceSetBytes;
     std::int32_t VoiceNumber = 0;
@@ -239,6 +247,29 @@ class FBattlePerformance
     // The HUD's message-line slot that codes 248 and 250 call takes the line and its flag only, so `extra`
     // goes nowhere.
     std::int32_t DoSpecialCode(FSprite& actor, std::uint8_t code, std::int32_t extra);
+
+    // --- The playback's walk and the routines' helpers (PerformanceRoutines.cpp) ---------------------------
+    void WalkToTarget(FSprite& actor, FSprite* goal);
+    void WalkRoute(FSprite& actor);
+    void StartWalk(FSprite& actor, std::int32_t animation);
+    void Arrive(FSprite& walker, FSprite* goal);
+    // The look index 0-7 of the slot's combatant record; 8: the slot keeps whatever it shows.
+    std::int32_t LookOfSlot(std::int32_t slot) const;
+    void UpdateStatusMarkers(FSprite& actor, std::int32_t slot);
+    bool UsesReplacementSprite(const FSprite& actor) const;
+    bool IsSequenceMarked(const FSprite& actor) const;
+
+    // --- The command processor's helpers (EventRoutines.cpp) ----------------------------------------------
+    void BeginEvent(const FBattleEventProgram* program);
+    // (set id << 16) | number; 0 with fault 12 (event set) or 15 (the actors' set) when there is no set.
+    std::int32_t EffectId(std::int32_t number, bool useEventSet);
+    // Slot n's actor; fault 7 when there is none.
+    FSprite* ActorInSlotChecked(std::int32_t n);
+    void LoadEventObject(std::int32_t index, std::int32_t object);
+    void HoldCamera(bool hold);
+    void StartActorAnimation(std::int32_t slot, std::int32_t animation);
+    // True when the current actor plays the set itself, false when a sprite was spawned or on a fault.
+    bool StartEffectSet();
 
     // --- Effect files -------------------------------------------------------------------------------------
     void KeepCurrentEffect();

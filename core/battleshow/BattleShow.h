@@ -27,6 +27,7 @@
 #include "core/battleshow/BattleActorServices.h"
 #include "core/battleshow/BattleHudInterface.h"
 #include "core/battleshow/BattlePerformance.h"
+#include "core/battleshow/BattleSpriteLoadJob.h"
 #include "core/battleshow/BattleSpriteActors.h"
 #include "core/battleshow/NumberPopups.h"
 #include "core/battleshow/ScreenFade.h"
@@ -107,7 +108,7 @@ struct FBattleShowSetup
     const FBattleSceneGraphics* SceneGraphics = nullptr;
     const FScene51Sprites* Scene51 = nullptr; // none when not loaded
     const FBattleHudSheet* HudSheet = nullptr;
-    const FBattleMarkerModel* MarkerModel = nullptr;
+    const FMarkerModel* MarkerModel = nullptr;
     const FGearFileSource* GearFiles = nullptr;
     const FBattleEventProgram* EventProgram = nullptr;
     std::uint8_t BeginKind = 0;
@@ -152,6 +153,8 @@ struct FBattleShowState
     // The last image placed in or copied within the video memory (objects-host slots 22-24 and 26).
     FVramImage Upload;
     FBattlePerformance Performance;
+    // The battle's sprite load job, made anew by every battle begin.
+    std::unique_ptr<FBattleSpriteLoadJob> LoadJob;
     FBattleObjects Objects;
     // The stage's palette effects: their area and saved colours, and the scene's two backdrop entries.
     FStagePaletteState StagePalette;
@@ -171,7 +174,7 @@ struct FBattleShowState
     // The links BeginBattle takes from its setup.
     const FBattleStageGraphics* Stage = nullptr;
     const FBattleSpriteFiles* SpriteFiles = nullptr;
-    const FBattleMarkerModel* MarkerModel = nullptr;
+    const FMarkerModel* MarkerModel = nullptr;
     const FGearFileSource* GearFiles = nullptr;
     const FBattleEventProgram* EventProgram = nullptr;
     const FBattleHudSheet* HudSheet = nullptr;
@@ -257,8 +260,25 @@ class FBattleShow final : public IBattleShow,
     void SetUpStage();
     // The draw order into the snapshot being filled, deepest first (equal depths: the last added first).
     void SortDrawOrder();
-    // The frame's sprites and show tasks into the snapshot being filled.
+    // The frame's sprites and show tasks into the snapshot being filled, in one walk of the engine's list
+    // (BattleShowDrawPass.cpp).
     void DrawScene();
+    void DrawSprite(FSprite& sprite);
+    void DrawSpriteParts(FSprite& sprite, std::int32_t depth);
+    std::int32_t SpriteDepth(FSprite& sprite, const FFixedTransform& view);
+    void AddSpriteGroup(std::uint32_t code, std::uint8_t kind, const FShortVector& position,
+                        const FFixedTransform& transform, std::span<const FSheetSprite> parts,
+                        std::uint32_t colour);
+    void AddEngineSpriteParts(FSprite& sprite, std::uint8_t kind);
+    void DrawMarkerModel(const FTargetMarker& marker);
+    void DrawPopupPanel();
+    void DrawPopupDigits(const FNumberDigitTask& task);
+    static FFixedTransform PopupTransform(const std::array<std::int16_t, 3>& angles, const FLongVector& translation,
+                                          const std::array<std::int32_t, 3>& scale);
+    // Fault 4 when the engine's effect phase changed since the last end of frame while a show task lives.
+    void CheckEffectPhase();
+    // The battle's bank of its first place unloaded, with a sound set.
+    void UnloadFirstBank();
     // Sound banks and images for the performance machine; a failed read is fault 2.
     void LoadCommonSoundBank();
     void ReloadEffectsBank();

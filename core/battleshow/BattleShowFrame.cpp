@@ -412,11 +412,6 @@ void FBattleShow::SortDrawOrder()
         order.push_back(key.Entry);
 }
 
-void FBattleShow::DrawScene()
-{
-    // The draw pass of the sprites and show tasks joins with them.
-}
-
 bool FBattleShow::EndFrame()
 {
     FBattleSpriteActors& actors = State.SpriteActors;
@@ -454,7 +449,8 @@ bool FBattleShow::EndFrame()
     State.Instances.clear();
     State.Scene.Placements.clear();
 
-    // 8: a changed phase with a live show task is fault 4 once the show tasks join the show.
+    // 8.
+    CheckEffectPhase();
     State.EffectPhase = State.SpriteEngine.EffectPhase;
 
     // 9, 10.
@@ -462,6 +458,12 @@ bool FBattleShow::EndFrame()
     if (State.Objects.HasFault())
         Fail(ShowFault::Objects);
     return done;
+}
+
+void FBattleShow::CheckEffectPhase()
+{
+    if (State.SpriteEngine.EffectPhase != State.EffectPhase && State.ShowTasks.CountLive())
+        Fail(ShowFault::EffectPhase);
 }
 
 bool FBattleShow::RunRoutinesChecked()

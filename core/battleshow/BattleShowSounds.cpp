@@ -119,6 +119,12 @@ void FBattleShow::ReloadEffectsBank()
         static_cast<void>(Sound->LoadSwapBank(*bank));
 }
 
+void FBattleShow::UnloadFirstBank()
+{
+    if (Sound != nullptr)
+        Sound->UnloadEffectBank();
+}
+
 void FBattleShow::LoadBankSeven()
 {
     const std::optional<FBytes> bank = ReadShowFile(*this, &FBattleSpriteFiles::ReadBattleDirectory44File7);

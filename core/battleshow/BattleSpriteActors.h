@@ -24,6 +24,7 @@
 
 #include "core/battle/ScreenEffectGrid.h"
 #include "core/battledraw/BattleCamera.h"
+#include "core/battledraw/BattleObjectsHost.h"
 #include "core/battleshow/BattleActorServices.h"
 #include "core/graphics/FixedAngle.h"
 #include "core/graphics/FixedTransform.h"
@@ -209,6 +210,22 @@ struct FActorPlacement
     std::uint8_t Flip = 0;
 };
 
+// A sprite that follows a bone of a battle object: the sprite and its identity, the object slot, the bone,
+// the offset, whether it stands on the object's ground, the stepper it had, the last position found and
+// whether one ever was.
+struct FBoneSpriteEntry
+{
+    FSpriteHandle Sprite;
+    std::uint32_t Identity = 0;
+    std::uint8_t Slot = 0;
+    std::uint8_t Bone = 0;
+    FShortVector Offset;
+    std::uint8_t Ground = 0;
+    ISpriteController* Stepper = nullptr;
+    std::array<std::int32_t, 3> LastPosition{};
+    std::uint8_t Valid = 0;
+};
+
 class FBattleSpriteActors final : public ISpriteEngineHost, public ICameraSpriteListener
 {
   public:
@@ -359,6 +376,13 @@ class FBattleSpriteActors final : public ISpriteEngineHost, public ICameraSprite
     FPerformanceRecord* CurrentPerformanceRecord() const noexcept;
     void ShowPerformanceNumbers();
     void ReportFault(std::uint32_t value);
+
+    // --- Bone sprites (BattleBoneSprites.cpp) -------------------------------------------------------------
+    std::vector<FBoneSpriteEntry> BoneSprites;
+    // Spawns the record's animation sprite on the object's bone; false when none spawns.
+    bool AttachSpriteToBone(const FLaunchRecord& request);
+    void StepBoneSprite(FSprite& sprite);
+    void SwapBoneSpriteSlots(std::int32_t a, std::int32_t b);
 
     // --- The byte-code (BattleActorByteCode.cpp, BattleActorSubCommands.cpp) ------------------------------
     void RunSequence(FSprite& sprite, std::int32_t mode);
