@@ -28,6 +28,11 @@
 // stepped, then each piece's transform and depth key) and a rippling screen wave's triangles; and the show's
 // marks over the combatants: 16 number pop-ups kept live with their panel and bursts and 11 target markers
 // with the acting pulse, ticked by their engine. Each is printed as a share of the display frame.
+//
+// And the full battle frame as the rules run it (the command routines when the last end of frame asked
+// for them, the frame step with the draw pass and the show's tasks, the end of frame with the turn
+// routines) over the maximal battle while a model of 512 triangles flies apart, as a share of the display
+// frame, with the draw pass's own share.
 
 #include "bench/BenchAllocations.h"
 #include "bench/BenchTiming.h"
@@ -40,6 +45,7 @@
 #include "core/battledraw/StagePalette.h"
 #include "core/battleshow/NumberPopups.h"
 #include "core/graphics/SpriteFile.h"
+#include "core/graphics/SpriteQuads.h"
 #include "tests/support/battledraw/BattleModelObjectWriter.h"
 #include "tests/support/battledraw/HorizonPlaneBuilder.h"
 #include "tests/support/battledraw/MaximalBattle.h"
@@ -679,6 +685,128 @@ void PrintPopupsAndMarkers()
                 bench.Popups.Failed ? " -- a glyph failed" : "");
 }
 
+// --- The full battle frame ------------------------------------------------------------------------------
+
+constexpr int ShatterGrid = 16; // 16 x 16 squares: 512 gouraud triangles
+
+// A grid of 160 x 160 units in the x-y plane as 512 gouraud triangles, four colours in turn.
+Test::FModelObjectSpec ShatterGridModel()
+{
+    Test::FModelObjectSpec spec;
+    spec.EntryAt = 8;
+    constexpr int step = 160 / ShatterGrid;
+    for (int row = 0; row <= ShatterGrid; ++row)
+        for (int column = 0; column <= ShatterGrid; ++column)
+            spec.Vertices.push_back({static_cast<std::int16_t>(-80 + step * column),
+                                     static_cast<std::int16_t>(-80 + step * row), 0});
+    const std::array<FStageColour, 4> palette = {
+        {{250, 90, 40}, {250, 210, 60}, {90, 200, 250}, {200, 80, 230}}};
+    constexpr int stride = ShatterGrid + 1;
+    for (int row = 0; row < ShatterGrid; ++row)
+        for (int column = 0; column < ShatterGrid; ++column)
+        {
+            const auto a = static_cast<std::uint16_t>(stride * row + column);
+            const auto b = static_cast<std::uint16_t>(a + 1);
+            const auto c = static_cast<std::uint16_t>(a + stride);
+            const auto d = static_cast<std::uint16_t>(c + 1);
+            for (const std::array<std::uint16_t, 3> triangle :
+                 {std::array<std::uint16_t, 3>{a, b, c}, std::array<std::uint16_t, 3>{b, d, c}})
+            {
+                Test::FModelPacketSpec packet = Test::MakeModelPacket(16);
+                packet.Mode |= 0x20;
+                packet.Vertices = {triangle[0], triangle[1], triangle[2], 0};
+                const std::size_t n = spec.Packets.size();
+                packet.Colours = {palette[n % 4], palette[(n + 1) % 4], palette[(n + 2) % 4], {}};
+                spec.Packets.push_back(packet);
+            }
+        }
+    return spec;
+}
+
+// The maximal battle's frame as the rules run it: the command routines when the last end of frame asked
+// for them, the frame step (with the draw pass and the engine's tasks) and the end of frame (with the turn
+// routines), while a model of 512 triangles flies apart; a shatter that ends is started again.
+struct FFullFrameBench
+{
+    std::unique_ptr<Test::FBattleShowFixture> Fixture = BegunBattle();
+    FSpriteFile ModelFile;
+    FStillStepper Still;
+    FSprite* Shattered = nullptr;
+    bool RoutinesDue = true;
+    std::int32_t Started = 0;
+
+    FFullFrameBench()
+    {
+        const Test::FModelObjectSpec model = ShatterGridModel();
+        ModelFile.Bytes = Test::WriteBattleModelObject(model).Bytes;
+        FBattleShowState& state = Fixture->Show->State;
+        Shattered = state.SpriteEngine.CreateSprite();
+        Shattered->Model = &ModelFile;
+        Shattered->ModelPos = model.EntryAt;
+        Shattered->Y = -(200 << 16);
+        Shattered->Stepper = &Still;
+        StartShatter();
+    }
+
+    void StartShatter()
+    {
+        FBattleShowState& state = Fixture->Show->State;
+        // Gravity, base speed, speed range, spin range and a lifetime of 240 frames.
+        if (state.ShowTasks.StartShatter(*Shattered, ComputeSpriteTransform(*Shattered),
+                                         {2048, 65536, 131072, 96, 240, 0}, state.Scene))
+            ++Started;
+    }
+
+    void Frame()
+    {
+        FBattleShow& show = *Fixture->Show;
+        if (RoutinesDue)
+            benchmark::DoNotOptimize(show.RunRoutines());
+        show.StepFrame(0, 0, 0);
+        RoutinesDue = show.EndFrameSlot();
+        if (!show.State.ShowTasks.CountLive())
+            StartShatter();
+        Fixture->Hud.Clear();
+        Fixture->Sound.Clear();
+    }
+
+    // The draw pass alone over the frame the last step left: the lists emptied and drawn again.
+    void DrawPass()
+    {
+        FBattleShowState& state = Fixture->Show->State;
+        state.Filling.ClearLists();
+        state.DrawOrder.clear();
+        Fixture->Show->DrawScene();
+    }
+};
+
+void BM_FullBattleFrame(benchmark::State& state)
+{
+    FFullFrameBench bench;
+    for (auto _ : state)
+        bench.Frame();
+    if (Faulted(*bench.Fixture))
+        state.SkipWithError("the show faulted");
+}
+BENCHMARK(BM_FullBattleFrame)->Unit(benchmark::kMicrosecond);
+
+void PrintFullFrame()
+{
+    FFullFrameBench bench;
+    const double frame = MedianMilliseconds([&bench] { bench.Frame(); });
+    bench.Fixture->Show->StepFrame(0, 0, 0);
+    const double pass = MedianMilliseconds([&bench] { bench.DrawPass(); });
+    const FBattleShowState& state = bench.Fixture->Show->State;
+    std::printf(
+        "full battle frame of the maximal battle (routines, frame step with the draw pass and tasks, "
+        "end of frame; a live shatter of %d triangles, %d started): median %.3f ms, %.3f of a %.2f ms "
+        "display frame; the draw pass alone (%zu groups, %zu draw-order entries): median %.4f ms, %.4f "
+        "of the display frame, %.2f of the full frame%s\n",
+        2 * ShatterGrid * ShatterGrid, bench.Started, frame, frame / DisplayFrameMs, DisplayFrameMs,
+        state.Filling.Groups.size(), state.DrawOrder.size(), pass, pass / DisplayFrameMs,
+        frame > 0 ? pass / frame : 0.0, Faulted(*bench.Fixture) ? " -- the show faulted" : "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -691,5 +819,6 @@ int main(int argc, char** argv)
     PrintDrawingFrame();
     PrintScreenEffects();
     PrintPopupsAndMarkers();
+    PrintFullFrame();
     return 0;
 }

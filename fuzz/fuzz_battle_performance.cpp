@@ -2,13 +2,16 @@
 // actor, up to 7 performance records and up to 7 place records come first, then 300 frames, each a few
 // operations (routine pushes of any kind with any arguments, playback starts and ends, the show's slots that
 // push, record numbers, waits, special record codes, aims, notices, effect files bound, registered and kept,
-// a fault cleared so that the run goes on) and the frame's run of the turn stack and the command stack. Every
-// run returns, both stacks stay within their 16 frames and nothing reads or writes out of bounds.
+// a fault cleared so that the run goes on, show commands 0-40 with any operands) and the frame as the rules
+// drive it: the command stack's run, the show's frame step (its draw pass and tasks) and its end of frame
+// (the turn stack's run). Every run returns, both stacks stay within their 16 frames and nothing reads or
+// writes out of bounds.
 
 #include "FuzzReader.h"
 #include "GearFuzzing.h"
 
 #include "core/battle/BattleRulesState.h"
+#include "core/battle/BattleShow.h"
 #include "core/battleshow/BattlePerformance.h"
 #include "core/battleshow/BattleShow.h"
 #include "tests/support/graphics/ArctangentFixture.h"
@@ -24,6 +27,7 @@ namespace
 
 constexpr std::int32_t Frames = 300;
 constexpr std::uint32_t OperationsPerFrame = 4;
+constexpr std::uint32_t CommandKinds = 41; // 0-40: past 32 the processor does nothing
 
 const FArctangentTable& Arctangents()
 {
@@ -79,7 +83,7 @@ void Operate(FFuzzReader& in, FBattleShow& show, FBattleRulesState& rules)
 {
     FBattlePerformance& performance = show.State.Performance;
     FBattleSpriteActors& actors = show.State.SpriteActors;
-    const std::uint32_t op = in.Byte() % 20;
+    const std::uint32_t op = in.Byte() % 21;
     const std::uint32_t slot = in.Byte() % 13; // 11 and 12 name no slot
     FSprite* actor = actors.ActorSprite(slot);
     switch (op)
@@ -169,6 +173,14 @@ void Operate(FFuzzReader& in, FBattleShow& show, FBattleRulesState& rules)
         performance.EffectBound = (in.Byte() & 1) != 0;
         performance.PushAwaitQuiet();
         break;
+    case 19:
+    {
+        // A show command of any number with any operands.
+        const auto kind = static_cast<std::uint8_t>(in.Byte() % CommandKinds);
+        const auto w = [&in] { return static_cast<std::uint16_t>(in.Word()); };
+        show.RunCommand(FBattleShowCommand(kind, {w(), w(), w(), w(), w()}));
+        break;
+    }
     default:
         // The fault is forgotten so that the machine goes on.
         show.State.FaultCode = 0;
@@ -199,10 +211,24 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
         slot.Facing = static_cast<std::uint8_t>((flags >> 2) & 1);
     }
 
+    std::uint32_t seed = 1;
     FBattleShowLinks links;
     links.ArctangentTable = &Arctangents();
     auto show = std::make_unique<FBattleShow>(links, nullptr, nullptr);
     show->SetRulesState(rules.get());
+    // What the battle's begin links for the frame step and the draw pass.
+    FBattleShowState& state = show->State;
+    state.ArctangentTable = &Arctangents();
+    state.ShowTasks.ArctangentTable = &Arctangents();
+    state.ShowTasks.Seed = &seed;
+    state.SpriteEngine.Seed = &seed;
+    state.Geometry.ScreenOffsetX = 160 << 16;
+    state.Geometry.ScreenOffsetY = 120 << 16;
+    state.Geometry.ProjectionDistance = 512;
+    state.Scene.Geometry = &state.Geometry;
+    state.Scene.CameraView = &state.Camera.View;
+    state.Scene.Frame = &state.Filling;
+    state.Scene.DrawOrder = &state.DrawOrder;
     FBattleSpriteActors& actors = show->State.SpriteActors;
     actors.Rules = rules.get();
     actors.ArctangentTable = &Arctangents();
@@ -216,8 +242,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     {
         for (std::uint32_t n = 0; n < OperationsPerFrame; ++n)
             Operate(in, *show, *rules);
-        performance.RunTurnRoutines();
+        // The rules' frame: the command stack, the frame step with its draw pass and tasks, and the end of
+        // frame with the turn stack.
         performance.RunRoutines();
+        show->Step(0, 0);
+        show->EndFrame();
         FuzzCheck(performance.TurnStack.Count >= 0 && performance.TurnStack.Count <= FRoutineStack::Capacity);
         FuzzCheck(performance.CommandStack.Count >= 0 &&
                   performance.CommandStack.Count <= FRoutineStack::Capacity);

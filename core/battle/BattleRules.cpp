@@ -25,12 +25,17 @@ bool IsAltLookSlot(const FBattleRulesState& state, const FTextCodeOptions& optio
 
 std::uint8_t FBattleRules::SlotCharacter(std::uint8_t slot) const noexcept
 {
+    return SlotCharacter(State, slot);
+}
+
+std::uint8_t FBattleRules::SlotCharacter(const FBattleRulesState& state, std::uint8_t slot) noexcept
+{
     if (slot >= BattleSlotCount)
         return NoCharacter;
-    const std::uint8_t character = State.Slots[slot].Character;
+    const std::uint8_t character = state.Slots[slot].Character;
     if (slot >= PartySlotCount)
         return character;
-    return MapTextControlCode(GetCharacterOptions(), character);
+    return MapTextControlCode(state.GetCharacterOptions(), character);
 }
 
 FTextCodeOptions FBattleRulesState::GetCharacterOptions() const noexcept

@@ -85,6 +85,8 @@ class FBattleRules
     // The character a slot shows: an enemy slot's own; a party slot's passed through the character options
     // (character 9 shows as 2 while option byte 0 is set, 10 as 6 while byte 1 is); 127 past slot 10.
     std::uint8_t SlotCharacter(std::uint8_t slot) const noexcept;
+    // The same from a rules state alone (the show holds only the state).
+    static std::uint8_t SlotCharacter(const FBattleRulesState& state, std::uint8_t slot) noexcept;
     // The mask limited to the member's learnable entries of the growth table; unchanged without a table.
     std::uint16_t MaskLearnable(std::int32_t member, std::uint16_t mask) const noexcept;
     // The show's answers to the battle events: instruction 35's exchange is done (actor n's Handshake 1),

@@ -1139,6 +1139,9 @@ class FBattleRulesState
     // The slots the show's performance counts as down (bit n: slot n): record code 243 adds its value
     // word's bits, and a playback clears its performer's bit as it begins.
     std::uint16_t DownSlots = 0;
+    // Set while each record's actor steps in front of its target before its record plays (the show's
+    // record set-up reads it).
+    std::uint8_t StepIn = 0;
     std::uint8_t LevelSlot = 0; // the slot whose gear level a gear action steps
     FGearTurnValues GearTurnValues;
     std::uint8_t SavedGearLevel = 0; // GearLevel at the gear's turn start

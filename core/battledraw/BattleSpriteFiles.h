@@ -36,6 +36,9 @@ class FBattleSpriteFiles
     std::array<FCharacterSpriteFiles, SpriteCharacterCount> Characters{};
     std::uint32_t TableValue = 0;      // the setup program's word at 22,068
     std::uint16_t CharacterColumn = 0; // character cells go to VRAM x = this + 256
+    // The VRAM columns each character's battle sprite cells take, by which the next party member's cells
+    // move right. Where the setup program keeps them is not known: the load leaves them 0.
+    std::array<std::uint8_t, SpriteCharacterCount> CharacterWidths{};
     std::int32_t EffectCount = 0;
 
     // Characters 0 to 11; another number is refused ("character N has no battle sprite").

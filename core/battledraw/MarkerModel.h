@@ -14,7 +14,7 @@
 namespace Varnoth
 {
 
-class FBootExecutable;
+struct FBootExecutable;
 
 // Where the model's header and first object entry stand in the executable's memory image.
 inline constexpr std::uint32_t MarkerModelAddress = 0x8001C76C;

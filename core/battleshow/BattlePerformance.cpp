@@ -188,6 +188,12 @@ void FBattlePerformance::ResetForBattle()
     PendingEffectDone = false;
     EventProgram = nullptr;
     EventSetLoaded = false;
+    // The event objects' files leave the actors' sprite sources before they are freed.
+    if (Show != nullptr)
+        for (const FEventObjectFile& loaded : EventObjectFiles)
+            std::erase(Show->State.SpriteActors.SpriteSources, loaded.File.get());
+    EventObjectFiles.clear();
+    EventObjectSprites = {};
     VoiceSetBytes.clear();
     VoiceNumber = 0;
     if (Show != nullptr)

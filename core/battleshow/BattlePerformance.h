@@ -72,6 +72,20 @@ enum class ERoutineKind : std::uint8_t
 };
 inline constexpr std::uint8_t RoutineKindCount = 30;
 
+// The playback's walk states, kept in FBattlePerformance::WalkState and acted on by StepPlayback.
+enum class EWalkState : std::int32_t
+{
+    None = 0,            // no walk
+    Approach = 2,        // the walker heads for the stop point beside its goal
+    AwaitArrival = 4,    // wait for Arrived, then prepare the next record
+    ReturnHome = 5,      // the performer walks back to its home
+    RouteLeg = 6,        // the walker walks one leg of the route
+    AwaitTasks = 7,      // wait for the sprite tasks after the pending performer's animation
+    ModelActing = 8,     // a 3D model performs: wait for the battle effect and the actors' ended byte
+    ModelRecordDone = 9, // perform the next record on the 3D model path
+    TurnOver = 10,       // wait for the sprite tasks, then end the turn
+};
+
 // A routine step's results: 0 pops its frame, 3 keeps the stack for the next frame, and any other value
 // (Again) steps the top frame again at once.
 namespace RoutineResult
@@ -324,6 +338,15 @@ class FBattlePerformance
     void ForgetEffectSources(const FBattleSpriteFile& effect);
     // Destroys an effect file, taking it off the sprite sources first.
     void DestroyEffect(std::unique_ptr<FBattleSpriteFile>& effect);
+
+    // The status markers each slot's actor shows (bits 13-15), as UpdateStatusMarkers last set them: an
+    // entry counts only for the actor life it names, so a new actor starts without markers.
+    struct FStatusMarkers
+    {
+        FSpriteHandle Actor;
+        std::uint16_t Mask = 0;
+    };
+    std::array<FStatusMarkers, ActorSlotCount> StatusMarkers{};
 };
 
 } // namespace Varnoth

@@ -31,6 +31,7 @@ FBattleShow::FBattleShow(const FBattleShowLinks& links, IBattleSound* sound, IBa
                             State.ScreenShake, *this);
     State.SpriteActors.Tint = &State.StageTint;
     State.SpriteActors.Popups = &State.Popups;
+    State.ShowTasks.Engine = &State.SpriteEngine;
     State.StageTint.Host = this;
     State.Performance.Show = this;
 }
@@ -135,12 +136,7 @@ void FBattleShow::BeginBattleEvent()
         Fail(ShowFault::MissingFile);
         return;
     }
-    FBattlePerformance& performance = State.Performance;
-    performance.EventProgram = program;
-    if (Sound != nullptr)
-        Sound->LoadEffectSet(program->EffectSet);
-    performance.EventSetLoaded = true;
-    LoadCommonSoundBank();
+    State.Performance.BeginEvent(program);
 }
 
 void FBattleShow::LoadSoundBank()

@@ -27,8 +27,8 @@
 #include "core/battleshow/BattleActorServices.h"
 #include "core/battleshow/BattleHudInterface.h"
 #include "core/battleshow/BattlePerformance.h"
-#include "core/battleshow/BattleSpriteLoadJob.h"
 #include "core/battleshow/BattleSpriteActors.h"
+#include "core/battleshow/BattleSpriteLoadJob.h"
 #include "core/battleshow/NumberPopups.h"
 #include "core/battleshow/ScreenFade.h"
 #include "core/battleshow/ShowTasks.h"
@@ -37,6 +37,7 @@
 #include "core/graphics/GeometryState.h"
 #include "core/graphics/SpriteEngine.h"
 #include "core/graphics/SpriteFile.h"
+#include "core/graphics/SpriteQuads.h"
 #include "core/graphics/Vram.h"
 
 #include <array>
@@ -186,6 +187,10 @@ struct FBattleShowState
     // 4.12 weights, entry 8 x row + sample); empty until it does, which makes every weight 0.
     std::vector<FSpriteObjectPacket> SpriteObjectPackets;
     std::span<const std::int16_t> RibbonWeights;
+    // The draw pass's scratch, emptied before each use: a sprite's prepared parts (each at its depth) and
+    // the pop-up panel's frame of the HUD sheet.
+    std::vector<FSpriteQuad> PreparedParts;
+    std::vector<FSheetSprite> PanelFrameParts;
 };
 
 // A sprite object to draw as a strip of copies (the follow task's) or as waved rows (the drift task's):
@@ -273,7 +278,8 @@ class FBattleShow final : public IBattleShow,
     void DrawMarkerModel(const FTargetMarker& marker);
     void DrawPopupPanel();
     void DrawPopupDigits(const FNumberDigitTask& task);
-    static FFixedTransform PopupTransform(const std::array<std::int16_t, 3>& angles, const FLongVector& translation,
+    static FFixedTransform PopupTransform(const std::array<std::int16_t, 3>& angles,
+                                          const FLongVector& translation,
                                           const std::array<std::int32_t, 3>& scale);
     // Fault 4 when the engine's effect phase changed since the last end of frame while a show task lives.
     void CheckEffectPhase();

@@ -156,10 +156,13 @@ void FBattleShow::BeginBattle(const FBattleShowSetup& setup)
     // 3.
     State.Published.Reset();
 
-    // 4: the random seed and the arctangent table, the sprite actors', the number pop-ups' and the battle
-    // objects' links. The show task lists take theirs when they join the show. The rules state keeps no
+    // 4: the random seed and the arctangent table, the sprite actors', the number pop-ups', the battle
+    // objects' and the show task lists' links; every show task is free again. The rules state keeps no
     // byte for the pop-ups to clear.
     std::uint32_t* seed = RulesState != nullptr ? RulesState->Random : nullptr;
+    State.ShowTasks.Seed = seed;
+    State.ShowTasks.ArctangentTable = setup.ArctangentTable;
+    State.ShowTasks.ClearFlags();
     State.SpriteEngine.Seed = seed;
     State.SpriteEngine.ArctangentTable = setup.ArctangentTable;
     State.Popups.Seed = seed;
@@ -231,7 +234,10 @@ void FBattleShow::BeginBattle(const FBattleShowSetup& setup)
     State.Camera.Pitch = BeginPitch;
     State.Camera.Reset();
 
-    // 11: the sprite load job joins with its part.
+    // 11: a new sprite load job; the last one goes (off the engine, with its files) and the new one joins the
+    // engine's tasks.
+    State.LoadJob = std::make_unique<FBattleSpriteLoadJob>(*this, setup);
+    State.SpriteEngine.AddTask(*State.LoadJob, nullptr);
 
     // 12.
     if (Sound != nullptr)
@@ -477,7 +483,8 @@ bool FBattleShow::RunRoutinesChecked()
 void FBattleShow::EndBattle()
 {
     State.SpriteActors.Stop();
-    // The sprite load job is deleted here once it joins the show.
+    // Its destruction takes a job still at work off the engine first.
+    State.LoadJob.reset();
     RulesState = nullptr;
 }
 

@@ -84,14 +84,15 @@ void FBattleShow::PerformEvent(std::int32_t a, std::int32_t b)
     State.SpriteActors.CurrentPerformance = 1;
 }
 
-void FBattleShow::LaunchEffect(const FLaunchRecord&)
+void FBattleShow::LaunchEffect(const FLaunchRecord& record)
 {
-    // Will attach the effect sprite to the object's bone (fault 1 when it cannot).
+    if (!State.SpriteActors.AttachSpriteToBone(record))
+        Fail(ShowFault::SpriteEngine);
 }
 
-void FBattleShow::SwapBoneSprites(std::int32_t, std::int32_t)
+void FBattleShow::SwapBoneSprites(std::int32_t a, std::int32_t b)
 {
-    // Will swap the two slots' bone sprites.
+    State.SpriteActors.SwapBoneSpriteSlots(a, b);
 }
 
 void FBattleShow::SetPendingEffect(std::uint16_t effect)

@@ -287,8 +287,8 @@ void FActorStepper::StepOrbit(FSprite& sprite)
 
 void FActorStepper::StepShowManaged(FSprite& sprite)
 {
-    // The show's registered-sprite step takes this place once the draw pass keeps its sprites.
-    Owner->Engine->StepSprite(sprite);
+    // The show-managed sprites are the bone sprites: placed on their bone, then stepped.
+    Owner->StepBoneSprite(sprite);
 }
 
 void FBattleSpriteActors::RunSpriteProgram(FSprite& sprite)
@@ -500,6 +500,8 @@ void FBattleSpriteActors::Reset()
     // The engine's entries go first: a group released with them goes through the release hooks of its
     // members, which are the steppers of the battle before.
     Engine->ReleaseAll();
+    // The bone sprites' entries keep the steppers of the battle before.
+    BoneSprites.clear();
     for (std::size_t kind = 0; kind < Steppers.size(); ++kind)
         Steppers[kind] = std::make_unique<FActorStepper>(*this, static_cast<EActorStepperKind>(kind));
     RegisteredSprites.clear();

@@ -23,11 +23,14 @@
 namespace Varnoth
 {
 
-
 class FShowTaskLists;
 
 // The engine's fault value of a follow task whose group leader left the engine.
 inline constexpr std::uint32_t FollowLeaderFault = 3598;
+
+// Whether the sprite still stands in the engine's list with the identity it had (SpriteIdentity); false
+// for null.
+bool SpriteStillListed(const FSpriteEngine& engine, const FSprite* sprite, std::uint32_t identity) noexcept;
 
 // A pooled task: free until started, free again when it ends or the engine releases it.
 class FShowTask : public ISpriteTask
@@ -88,7 +91,8 @@ class FShowShatterTask final : public FShowTask
   public:
     using FShowTask::FShowTask;
     void Tick() override;
-    // The pieces as one scene model under the caster's transform, drawn under the task's key.
+    // The pieces as one scene model under the caster's transform; its key is the task's serial number (its
+    // low 27 bits), so that its draw group's code is 0x78000000 | serial.
     FBattleSceneModel SceneModel() const noexcept;
 
     FByteSpan ModelBytes; // the sprite's model file, borrowed from its sprite file

@@ -65,6 +65,11 @@ TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, con
         return std::move(startSounds).Error();
     files->StartSounds = *startSounds;
 
+    TResult<FMarkerModel> marker = LoadMarkerModel(executable);
+    if (marker.HasError())
+        return std::move(marker).Error();
+    files->MarkerModel = std::move(*marker);
+
     return files;
 }
 

@@ -3,9 +3,9 @@
 // The battle's files that stay the same from battle to battle, read once when the console context is
 // created for a game and owned by it for the whole game: the battle data, the Battle program's tables,
 // the growth table, the battle events' archive, the gear file source, the index of the battle's sprite
-// files, the HUD sheet, the battle event program and the battle start sounds, plus the two voice source
-// slots that follow the voice release the player chose. The battle's further show files join with their
-// readers.
+// files, the HUD sheet, the battle event program, the battle start sounds and the target marker's model,
+// plus the two voice source slots that follow the voice release the player chose. The battle's further show
+// files join with their readers.
 
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
@@ -15,6 +15,7 @@
 #include "core/battledraw/BattleEventProgram.h"
 #include "core/battledraw/BattleSpriteFiles.h"
 #include "core/battledraw/HudSheet.h"
+#include "core/battledraw/MarkerModel.h"
 #include "core/gear/GearFileSource.h"
 #include "core/kernel/ConsoleServices.h"
 
@@ -41,6 +42,8 @@ class FBattleFiles final : public IBattleFiles
     // Reads portraits, voice sets and event objects through the disc and index it was read from.
     FBattleEventProgram EventProgram;
     FBattleStartSounds StartSounds{};
+    // The target marker's model, from the executable.
+    FMarkerModel MarkerModel;
     std::array<FDiscSources, 2> VoiceSources{};
 
     void SetVoiceSources(const FDiscSources& sources) override;
@@ -49,9 +52,9 @@ class FBattleFiles final : public IBattleFiles
 // The files read in order (battle data, program tables, growth table, events archive, gear file source,
 // the sprite files' index from the setup program and the effects' count record, the HUD sheet from section
 // 1 of the battle data, the battle event program with the voice-set table of the program tables' event
-// words, the start sounds from the executable); the first reader's error text ends the load unchanged and
-// nothing read before it is kept. The disc and index must outlive the result (the gear file source, the
-// sprite files' index and the event program read through them).
+// words, the start sounds and the marker model from the executable); the first reader's error text ends the
+// load unchanged and nothing read before it is kept. The disc and index must outlive the result (the gear
+// file source, the sprite files' index and the event program read through them).
 TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, const FDiscFileIndex& index,
                                                        const FBootExecutable& executable);
 

@@ -147,6 +147,7 @@ FBattleShowLinks MakeBattleShowLinks(const FBattleFiles& files, const FIso9660* 
     links.GearFiles = files.GearFiles ? &*files.GearFiles : nullptr;
     links.EventProgram = &files.EventProgram;
     links.StartSounds = &files.StartSounds;
+    links.MarkerModel = &files.MarkerModel;
     return links;
 }
 

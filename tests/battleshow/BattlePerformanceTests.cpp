@@ -219,7 +219,8 @@ TEST(BattlePerformanceTest, APlaybackCannotBeginWhileOnePlays)
     bench.Performance.PlaybackActive = true;
     EXPECT_FALSE(bench.Show.StartPlayback(1, 2, 3, 4));
     EXPECT_EQ(state.Camera.AutoFlag, 0);
-    EXPECT_FALSE(bench.Show.IsPerforming());
+    // Only the first playback, which waits two frames before it is set up, is on the stack.
+    EXPECT_EQ(bench.Performance.CommandStack.Count, 1);
     EXPECT_EQ(state.FaultCode, ShowFault::Text);
     EXPECT_EQ(state.FaultText, "a playback begins while one plays");
 }

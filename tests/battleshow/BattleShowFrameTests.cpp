@@ -211,8 +211,9 @@ TEST(BattleShowFrameTest, BeginAndThreeFramesOfTheMaximalBattle)
     FBattleShowState& state = show.State;
     EXPECT_EQ(state.ExtraObjectSteps, 3); // eight enemies
 
-    const std::vector<FShowDrawOrderEntry> order{{ShowDrawKind::Boundary, 0, 4095},
-                                                 {ShowDrawKind::Hud, 0, 1}};
+    // The draw pass draws the battle's opening fade between the scene's boundary and the HUD.
+    const std::vector<FShowDrawOrderEntry> order{
+        {ShowDrawKind::Boundary, 0, 4095}, {ShowDrawKind::Fade, 0, 2}, {ShowDrawKind::Hud, 0, 1}};
     const FShowDrawOrderEntry* firstStorage = nullptr;
     for (std::uint32_t frame = 1; frame <= 3; ++frame)
     {
@@ -263,7 +264,8 @@ TEST(BattleShowFrameTest, PausedObjectsDrawNoSceneAndNoBoundary)
     FBattleShow& show = *fixture.Show;
     show.State.SpriteActors.ObjectsPaused = 1;
     show.StepFrame(0, 0, 0);
-    EXPECT_EQ(show.State.DrawOrder, (std::vector<FShowDrawOrderEntry>{{ShowDrawKind::Hud, 0, 1}}));
+    EXPECT_EQ(show.State.DrawOrder,
+              (std::vector<FShowDrawOrderEntry>{{ShowDrawKind::Fade, 0, 2}, {ShowDrawKind::Hud, 0, 1}}));
     EXPECT_EQ(show.State.Filling.SceneFlag, 0);
     EXPECT_TRUE(show.State.Objects.FrameLists.BoneRecords.empty());
 }

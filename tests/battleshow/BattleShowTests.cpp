@@ -222,9 +222,18 @@ TEST(BattleShowTest, PortraitCommandsGoToTheHudAlone)
     {
         std::uint8_t Kind;
         bool ToHud;
+        std::uint8_t Fault = 0; // the command processor's
     };
-    const std::vector<FCase> cases = {{26, true},  {27, true},  {29, true},  {30, true}, {31, true},
-                                      {28, false}, {25, false}, {32, false}, {0, false}};
+    // Command 25's voice set 0x1234 lies past the event program's table.
+    const std::vector<FCase> cases = {{26, true},
+                                      {27, true},
+                                      {29, true},
+                                      {30, true},
+                                      {31, true},
+                                      {28, false},
+                                      {25, false, ShowFault::Text},
+                                      {32, false},
+                                      {0, false}};
     for (const FCase& c : cases)
     {
         SCOPED_TRACE(static_cast<int>(c.Kind));
@@ -236,11 +245,11 @@ TEST(BattleShowTest, PortraitCommandsGoToTheHudAlone)
                     : std::vector<FRecordedCall>{};
         EXPECT_EQ(rig.Hud.Calls, expected);
         EXPECT_TRUE(rig.Sound.Calls.empty());
-        EXPECT_EQ(rig.Show->State.FaultCode, 0);
+        EXPECT_EQ(rig.Show->State.FaultCode, c.Fault);
 
         FShowRig bare(true, false);
         bare.Show->DispatchCommand(command, 77);
-        EXPECT_EQ(bare.Show->State.FaultCode, 0);
+        EXPECT_EQ(bare.Show->State.FaultCode, c.Fault);
     }
 }
 
@@ -306,11 +315,11 @@ TEST(BattleShowTest, RelaysToTheHudAndTheSoundSet)
          [](FBattleShow& s) { s.RunHudCommand(12, 0x105, 7); },
          {{"RunCommand", {12, 5, 7}}},
          {}},
-        {"cue 0 1 6",
+        // Cue 1, the battle's end, reloads the effects bank from the disc (PerformanceRoutinesTests.cpp).
+        {"cue 0 6",
          [](FBattleShow& s)
          {
              s.Cue(0, 1);
-             s.Cue(1, 1);
              s.Cue(6, 1);
          },
          {},

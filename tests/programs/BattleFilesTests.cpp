@@ -110,6 +110,8 @@ struct FBattleDisc
     std::optional<Support::FEventProgramDisc> EventFiles = std::nullopt;
     // Written at their address; none: the executable's text ends before them.
     std::optional<FBattleStartSounds> StartSounds = std::nullopt;
+    // The marker model's bytes at its address; none: the executable builder's default model.
+    std::optional<FBytes> MarkerModel = std::nullopt;
 
     Support::FGameDiscBuilder Build() const
     {
@@ -119,6 +121,8 @@ struct FBattleDisc
                                        FBytes(StartSounds->begin(), StartSounds->end()));
         else
             builder.Executable() = Support::FGameExecutableBuilder(Support::GameLoadAddress, ShortTextBytes);
+        if (MarkerModel)
+            builder.Executable().SetMarkerModel(*MarkerModel);
         if (EventFiles)
             Support::PlaceEventProgramDisc(builder, *EventFiles);
         Support::PlaceBattleSpriteDisc(builder, {.SetupProgram = SetupProgram,
@@ -202,6 +206,9 @@ TEST(BattleFilesTest, EveryMemberHoldsWhatItsFileHeld)
     EXPECT_EQ(battle.EventProgram.PortraitDisc, &disc->Disc);
     EXPECT_EQ(battle.EventProgram.VoiceIndex, &disc->Index);
     EXPECT_EQ(battle.StartSounds, MakeStartSounds());
+    // The builder's default marker model: one flat triangle.
+    EXPECT_EQ(battle.MarkerModel.Vertices.size(), Support::DefaultMarkerModel().Vertices.size());
+    EXPECT_EQ(battle.MarkerModel.Triangles.size(), 1u);
     // No voice release is chosen yet.
     EXPECT_FALSE(battle.VoiceSources[0].Given());
     EXPECT_FALSE(battle.VoiceSources[1].Given());
@@ -225,7 +232,7 @@ TEST(BattleFilesTest, TheShowsLinksPointAtTheLoadedFiles)
     EXPECT_EQ(links.ArctangentTable, table);
     EXPECT_EQ(links.SpriteFiles, &*files.SpriteFiles);
     EXPECT_EQ(links.HudSheet, &files.HudSheet);
-    EXPECT_EQ(links.MarkerModel, nullptr);
+    EXPECT_EQ(links.MarkerModel, &files.MarkerModel);
     EXPECT_EQ(links.GearFiles, &*files.GearFiles);
     EXPECT_EQ(links.EventProgram, &files.EventProgram);
     EXPECT_EQ(links.StartSounds, &files.StartSounds);
@@ -236,6 +243,7 @@ TEST(BattleFilesTest, TheShowsLinksPointAtTheLoadedFiles)
     EXPECT_EQ(bare.SpriteFiles, nullptr);
     EXPECT_EQ(bare.GearFiles, nullptr);
     EXPECT_EQ(bare.HudSheet, &empty.HudSheet);
+    EXPECT_EQ(bare.MarkerModel, &empty.MarkerModel);
     EXPECT_EQ(bare.EventProgram, &empty.EventProgram);
 }
 
@@ -264,6 +272,11 @@ TEST(BattleFilesTest, TheFirstFailingReaderEndsTheLoadWithItsText)
     shortEventProgram.EventFiles->Program = Support::WriteEventProgramFile(EventProgramMinimumBytes - 1);
     FBattleDisc noStartSounds = whole;
     noStartSounds.StartSounds.reset();
+    // A textured triangle for a marker.
+    Support::FMarkerModelSpec textured = Support::DefaultMarkerModel();
+    textured.Primitives[0].Mode = 0x25;
+    FBattleDisc texturedMarker = whole;
+    texturedMarker.MarkerModel = Support::WriteMarkerModel(textured);
     struct FCase
     {
         const char* Name;
@@ -308,6 +321,8 @@ TEST(BattleFilesTest, TheFirstFailingReaderEndsTheLoadWithItsText)
         {"a short event program", shortEventProgram,
          "the battle event program is too short to hold its portraits' table"},
         {"no start sounds", noStartSounds, "the executable holds no battle start sounds"},
+        {"a textured marker", texturedMarker,
+         "the marker model holds a primitive other than an unlit triangle"},
     };
     for (const FCase& c : cases)
     {

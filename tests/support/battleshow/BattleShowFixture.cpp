@@ -2,6 +2,7 @@
 
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/battle/BattleFileWriters.h"
+#include "tests/support/battledraw/BattleSpriteFileWriter.h"
 #include "tests/support/battledraw/BattleStageWriter.h"
 #include "tests/support/battledraw/EventProgramWriter.h"
 #include "tests/support/gear/GearFileWriters.h"
@@ -17,6 +18,11 @@ namespace
 
 constexpr std::int32_t SetupDirectory = 12;
 constexpr std::int32_t EffectSetFile = 2;
+constexpr std::int32_t CommonDirectory = 44;
+constexpr std::int32_t CommonImagesFile = 1;
+constexpr std::int32_t CommonEffectsFile = 2;
+constexpr std::int32_t CommonSoundsFile = 3;
+constexpr std::int32_t CharacterDirectory = 45;
 
 // The rules' place records of the eight enemies: present (a cell of 16 or less, a type byte not 0).
 void PlaceEnemies(FBattleRulesState& rules)
@@ -29,6 +35,14 @@ void PlaceEnemies(FBattleRulesState& rules)
 }
 
 } // namespace
+
+FBytes MakeShowCharacterSprite()
+{
+    FBattleSpriteFileSpec spec;
+    spec.Sprite.Animations.assign(FBattleShowFixture::CharacterAnimations,
+                                  FSpriteAnimationSpec{.Program = {0x81}});
+    return WriteBattleSpriteFile(spec).Bytes;
+}
 
 FBytes MakeShowEffectSet(std::uint16_t id)
 {
@@ -58,8 +72,18 @@ void PlaceBattleShowFiles(FGameDiscBuilder& builder, std::uint32_t seed, const F
         PlaceBattleSceneGraphics(builder, FBattleShowFixture::SceneNumber, BuildSceneGraphics(graphics));
     }
     builder.AddIndexedFile(SetupDirectory, EffectSetFile, MakeShowEffectSet(FBattleShowFixture::EffectSetId));
+    // What the sprite load job reads: the characters' battle sprite, the common effects' images (a set of
+    // none), their sprites and their sounds.
+    builder.AddIndexedFile(CharacterDirectory, FBattleShowFixture::CharacterSpriteFile,
+                           MakeShowCharacterSprite());
+    builder.AddIndexedFile(CommonDirectory, CommonImagesFile, FBytes(4, 0));
+    builder.AddIndexedFile(CommonDirectory, CommonEffectsFile, WriteBattleSpriteFile({}).Bytes);
+    builder.AddIndexedFile(CommonDirectory, CommonSoundsFile,
+                           MakeShowEffectSet(FBattleShowFixture::CommonSoundSetId));
     // Directory 32's event files with their portraits and voice sets.
     PlaceEventProgramDisc(builder, MakeEventProgramDisc());
+    if (spec.AddFiles)
+        spec.AddFiles(builder);
 }
 
 FBattleShowFixture::FBattleShowFixture(std::uint32_t seed, const FBattleShowDiscSpec& disc)
@@ -73,6 +97,8 @@ FBattleShowFixture::FBattleShowFixture(std::uint32_t seed, const FBattleShowDisc
     Disc = std::make_unique<FOpenedGameDisc>(std::move(*opened));
     SpriteFiles.Disc = &Disc->Disc;
     SpriteFiles.FileIndex = &Disc->Index;
+    for (FCharacterSpriteFiles& files : SpriteFiles.Characters)
+        files.BattleSprite = CharacterSpriteFile;
     GearFiles.emplace(Disc->Disc, Disc->Index, MakeTestBattleObjectTables(seed));
     TResult<FBattleEventProgram> program =
         ReadBattleEventProgram(Disc->Disc, Disc->Index, MakeEventVoiceSets());
@@ -84,6 +110,9 @@ FBattleShowFixture::FBattleShowFixture(std::uint32_t seed, const FBattleShowDisc
     rules.Formation.Record()[0] = SceneNumber;
     rules.Formation.Record()[2] = StageNumber;
     PlaceEnemies(rules);
+    // Three party members on foot, characters 0 to 2.
+    for (std::size_t slot = 0; slot < PartySlotCount; ++slot)
+        rules.Slots[slot].Character = static_cast<std::uint8_t>(slot);
 
     FBattleShowLinks links;
     links.Disc = &Disc->Disc;

@@ -68,6 +68,72 @@ std::string IndexedFilePath(std::int32_t directory, std::int32_t file)
     return name;
 }
 
+// --- Marker model ----------------------------------------------------------------------------------
+
+FMarkerPrimitiveSpec FlatMarkerTriangle(std::array<std::uint8_t, 3> colour,
+                                        std::array<std::uint16_t, 3> indices)
+{
+    FMarkerPrimitiveSpec primitive;
+    primitive.Body = {colour[0], colour[1], colour[2], primitive.Mode};
+    for (const std::uint16_t index : indices)
+        AppendU16Le(primitive.Body, index);
+    AppendU16Le(primitive.Body, 0);
+    return primitive;
+}
+
+FMarkerPrimitiveSpec GouraudMarkerTriangle(std::array<std::array<std::uint8_t, 3>, 3> colours,
+                                           std::array<std::uint16_t, 3> indices)
+{
+    FMarkerPrimitiveSpec primitive{.OutputWords = 6, .InputWords = 5, .Flag = 1, .Mode = 0x31, .Body = {}};
+    for (const std::array<std::uint8_t, 3>& colour : colours)
+        primitive.Body.insert(primitive.Body.end(), {colour[0], colour[1], colour[2], primitive.Mode});
+    for (const std::uint16_t index : indices)
+        AppendU16Le(primitive.Body, index);
+    AppendU16Le(primitive.Body, 0);
+    return primitive;
+}
+
+FBytes WriteMarkerModel(const FMarkerModelSpec& spec)
+{
+    constexpr std::uint32_t ObjectEntryBytes = 28;
+    const auto vertexCount = static_cast<std::uint32_t>(spec.Vertices.size());
+    const std::uint32_t primitives = ObjectEntryBytes + 8 * vertexCount;
+    FBytes bytes;
+    AppendU32Le(bytes, 0x41);
+    AppendU32Le(bytes, 0);
+    AppendU32Le(bytes, 1);
+    AppendU32Le(bytes, spec.VertexOffset.value_or(ObjectEntryBytes));
+    AppendU32Le(bytes, spec.VertexCount.value_or(vertexCount));
+    AppendU32Le(bytes, primitives);
+    AppendU32Le(bytes, 0);
+    AppendU32Le(bytes, spec.PrimitiveOffset.value_or(primitives));
+    AppendU32Le(bytes, spec.PrimitiveCount.value_or(static_cast<std::uint32_t>(spec.Primitives.size())));
+    AppendU32Le(bytes, 0);
+    for (const std::array<std::int16_t, 3>& vertex : spec.Vertices)
+    {
+        for (const std::int16_t coordinate : vertex)
+            AppendU16Le(bytes, static_cast<std::uint16_t>(coordinate));
+        AppendU16Le(bytes, 0);
+    }
+    for (const FMarkerPrimitiveSpec& primitive : spec.Primitives)
+    {
+        bytes.insert(bytes.end(),
+                     {primitive.OutputWords, primitive.InputWords, primitive.Flag, primitive.Mode});
+        FBytes body = primitive.Body;
+        body.resize(std::size_t{4} * primitive.InputWords);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+    }
+    return bytes;
+}
+
+FMarkerModelSpec DefaultMarkerModel()
+{
+    FMarkerModelSpec spec;
+    spec.Vertices = {{0, -48, 0}, {-24, 0, 0}, {24, 0, 0}};
+    spec.Primitives = {FlatMarkerTriangle({255, 224, 0}, {0, 1, 2})};
+    return spec;
+}
+
 // --- Executable --------------------------------------------------------------------------------------
 
 FGameExecutableBuilder::FGameExecutableBuilder(std::uint32_t loadAddress, std::uint32_t textBytes)
@@ -161,6 +227,9 @@ FBytes FGameExecutableBuilder::BuildText() const
             at += 24;
         }
     }
+    if (MarkerModel && Load <= GameMarkerModelAddress &&
+        std::uint64_t{GameMarkerModelAddress} + MarkerModel->size() <= std::uint64_t{Load} + Text)
+        Put(text, Load, GameMarkerModelAddress, *MarkerModel);
     for (const auto& [address, bytes] : Writes)
         Put(text, Load, address, bytes);
     return text;

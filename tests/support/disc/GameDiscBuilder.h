@@ -12,6 +12,7 @@
 //               mark of a short table)
 //   0x80017208  the movies' subtitle list (8-byte entries: header address, movie number + 1), its headers
 //               and cue records placed from 0x80020000 on
+//   0x8001C76C  the target marker's model (by default DefaultMarkerModel's, when the text reaches there)
 // Raw writes (Write, WriteU32) are applied last, over everything else.
 //
 // The disc (FGameDiscBuilder) puts each indexed file into the ISO tree as "DATA/Ddd/Fnnnn.BIN" and the
@@ -48,6 +49,7 @@ inline constexpr std::uint32_t GameMovieFrameBaseAddress = 0x80010A74;
 inline constexpr std::uint32_t GameSubtitleListAddress = 0x80017208;
 inline constexpr std::uint32_t GameSubtitleDataAddress = 0x80020000;
 inline constexpr std::uint32_t GameTextTailAddress = 0x8004EABC;
+inline constexpr std::uint32_t GameMarkerModelAddress = 0x8001C76C;
 
 // One cue record as stored (24 bytes), in the executable's own words.
 struct FSubtitleCueRecord
@@ -73,6 +75,39 @@ struct FSubtitleEntrySpec
     std::optional<std::uint32_t> CueEndOverride;
 };
 
+// The target marker's model as the executable holds it: a model header (id 0x41, flags 0, one object), one
+// object entry (vertex offset, vertex count, normal offset, normal count, primitive offset, primitive
+// count, scale; the offsets counted from the entry), the vertices (x, y, z and a pad word) and the
+// primitives back to back after it. Each primitive is its 4-byte header and its words.
+struct FMarkerPrimitiveSpec
+{
+    std::uint8_t OutputWords = 4;
+    std::uint8_t InputWords = 3; // the words after the header; Body is padded or cut to them
+    std::uint8_t Flag = 1;       // bit 0: no light
+    std::uint8_t Mode = 0x21;
+    FBytes Body;
+};
+
+struct FMarkerModelSpec
+{
+    std::vector<std::array<std::int16_t, 3>> Vertices;
+    std::vector<FMarkerPrimitiveSpec> Primitives;
+    // Written instead of the true values.
+    std::optional<std::uint32_t> VertexOffset;
+    std::optional<std::uint32_t> VertexCount;
+    std::optional<std::uint32_t> PrimitiveOffset;
+    std::optional<std::uint32_t> PrimitiveCount;
+};
+
+// An unlit flat triangle (one colour) and an unlit gouraud triangle (a colour per vertex).
+FMarkerPrimitiveSpec FlatMarkerTriangle(std::array<std::uint8_t, 3> colour,
+                                        std::array<std::uint16_t, 3> indices);
+FMarkerPrimitiveSpec GouraudMarkerTriangle(std::array<std::array<std::uint8_t, 3>, 3> colours,
+                                           std::array<std::uint16_t, 3> indices);
+FBytes WriteMarkerModel(const FMarkerModelSpec& spec);
+// Three vertices and one flat triangle.
+FMarkerModelSpec DefaultMarkerModel();
+
 class FGameExecutableBuilder
 {
   public:
@@ -88,6 +123,8 @@ class FGameExecutableBuilder
     std::uint16_t DirectoryStart(std::uint32_t directory) const { return Starts.at(directory); }
     void SetMovieFrameBase(std::uint32_t base) { FrameBase = base; }
     void AddSubtitleEntry(FSubtitleEntrySpec entry) { Subtitles.push_back(std::move(entry)); }
+    // The model's bytes at 0x8001C76C; none leaves the text there as it is.
+    void SetMarkerModel(std::optional<FBytes> bytes) { MarkerModel = std::move(bytes); }
 
     // Bytes at a console address inside the text, applied after the tables.
     void Write(std::uint32_t address, FBytes bytes);
@@ -104,6 +141,7 @@ class FGameExecutableBuilder
     std::array<std::uint16_t, 61> Starts{};
     std::optional<std::uint32_t> FrameBase;
     std::vector<FSubtitleEntrySpec> Subtitles;
+    std::optional<FBytes> MarkerModel = WriteMarkerModel(DefaultMarkerModel());
     std::vector<std::pair<std::uint32_t, FBytes>> Writes;
 };
 
