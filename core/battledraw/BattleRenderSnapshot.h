@@ -43,6 +43,13 @@ inline constexpr std::uint8_t ModelPrimitive = 9;
 } // namespace ShowDrawKind
 
 inline constexpr std::uint32_t BoundaryDepth = 4095;
+// The depths a record is drawn at: 1 (nearest) to 4,095; a record at any other depth is not drawn.
+inline constexpr std::int32_t NearestDrawnDepth = 1;
+inline constexpr std::int32_t FarthestDrawnDepth = 4095;
+constexpr bool IsDrawnDepth(std::int32_t depth) noexcept
+{
+    return depth >= NearestDrawnDepth && depth <= FarthestDrawnDepth;
+}
 inline constexpr std::uint32_t HudDepth = 1;
 inline constexpr std::uint32_t FadeDepth = 2;
 

@@ -5,6 +5,7 @@
 #include "core/battledraw/SpriteObjectPackets.h"
 
 #include "core/base/ConsoleMath.h"
+#include "core/battledraw/BattleRenderSnapshot.h"
 #include "core/graphics/FixedAngle.h"
 #include "core/graphics/GeometryFlags.h"
 #include "core/graphics/SpriteQuads.h"
@@ -27,17 +28,10 @@ constexpr std::uint32_t PartMirrorY = 1u << 5;
 // The projection's flag that drops a point: its screen sum ran below -2^31.
 constexpr std::uint32_t ProjectionFault = GeometryFlag::SumNegative;
 
-constexpr std::int32_t NearestDepth = 1;
-constexpr std::int32_t FarthestDepth = 4095;
 constexpr std::int32_t StripCopies = 16;
 constexpr std::int32_t RunTries = 65536;
 constexpr std::int32_t ScreenRight = 320;
 constexpr std::int32_t WaveRowHeight = 4;
-
-bool DepthDrawable(std::int32_t depth) noexcept
-{
-    return depth >= NearestDepth && depth <= FarthestDepth;
-}
 
 bool PackerReady(const FSpriteObjectPacker& packer) noexcept
 {
@@ -112,8 +106,8 @@ FPreparedSpriteDraw PrepareSpriteDraw(FSpriteObjectPacker& packer, FSprite& spri
     {
         sprite.Flags &= ~SpriteFlags::TransformChanged;
         prepared.Transform = ComputeSpriteTransform(sprite);
-        prepared.Depth = (sprite.Flags & FixedFarDepth) ? FarthestDepth : sprite.DepthOffset;
-        prepared.Success = DepthDrawable(prepared.Depth);
+        prepared.Depth = (sprite.Flags & FixedFarDepth) ? FarthestDrawnDepth : sprite.DepthOffset;
+        prepared.Success = IsDrawnDepth(prepared.Depth);
         return prepared;
     }
     prepared.Depth = depth;
@@ -122,7 +116,7 @@ FPreparedSpriteDraw PrepareSpriteDraw(FSpriteObjectPacker& packer, FSprite& spri
         prepared.Refused = true;
         return prepared;
     }
-    if (!DepthDrawable(depth))
+    if (!IsDrawnDepth(depth))
         return prepared;
     sprite.Flags &= ~SpriteFlags::TransformChanged;
     prepared.Transform =
@@ -179,7 +173,7 @@ void BuildSpritePartPackets(FSpriteObjectPacker& packer, const FSprite& sprite,
             const std::uint16_t average =
                 AverageZ4(*packer.Geometry, v[0].Depth, v[1].Depth, v[2].Depth, v[3].Depth);
             packet.Depth = sprite.DepthOffset + average / 4;
-            if (!DepthDrawable(packet.Depth))
+            if (!IsDrawnDepth(packet.Depth))
                 continue;
         }
         packer.Packets->push_back(packet);

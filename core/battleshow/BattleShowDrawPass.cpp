@@ -57,8 +57,6 @@ constexpr std::uint32_t FrozenWithFreeze = 0x100;
 constexpr std::uint32_t NoDepthFlag = 1u << 15;
 constexpr std::uint32_t OffScreenFlag = 1u << 14;
 
-constexpr std::int32_t NearestDepth = 1;
-constexpr std::int32_t FarthestDepth = 4095;
 constexpr std::int32_t NearestMarkerDepth = 5;
 constexpr std::int32_t MarkerScaleNumerator = 16777216;
 
@@ -72,11 +70,6 @@ constexpr std::int32_t PopupLift = 512;
 constexpr std::int32_t DigitCopies = 6;
 constexpr std::int32_t DigitCopyTurn = 5;
 constexpr std::int32_t DigitCopyShrink = 816;
-
-bool DrawnDepth(std::int32_t depth) noexcept
-{
-    return depth >= NearestDepth && depth <= FarthestDepth;
-}
 
 // The depth kept in the sprite, for the linked sprites and the frame's other readers.
 void KeepDepth(FSprite& sprite, std::int32_t depth) noexcept
@@ -182,8 +175,9 @@ std::optional<std::int32_t> UnsteppedSpriteDepth(FBattleShow& show, FSprite& spr
         {
             // Prebuilt parts in screen space, under the sprite's own transform.
             sprite.Flags &= ~SpriteFlags::TransformChanged;
-            const std::int32_t at = (sprite.Flags & FarthestFlag) != 0 ? FarthestDepth : sprite.DepthOffset;
-            if (!DrawnDepth(at))
+            const std::int32_t at =
+                (sprite.Flags & FarthestFlag) != 0 ? FarthestDrawnDepth : sprite.DepthOffset;
+            if (!IsDrawnDepth(at))
                 return std::nullopt;
             state.PreparedParts.clear();
             ComputeSpritePartTransforms(sprite, ComputeSpriteTransform(sprite), at, &state.PreparedParts);
@@ -359,7 +353,7 @@ void FBattleShow::DrawSprite(FSprite& sprite)
     default:
         return;
     }
-    if (DrawnDepth(depth))
+    if (IsDrawnDepth(depth))
         DrawSpriteParts(sprite, depth);
 }
 
@@ -497,7 +491,7 @@ void FBattleShow::DrawMarkerModel(const FTargetMarker& marker)
         const std::int32_t depth = std::max<std::int32_t>(
             NearestMarkerDepth,
             AverageZ3(geometry, projected[0].Depth, projected[1].Depth, projected[2].Depth) >> 2);
-        if (depth > FarthestDepth)
+        if (depth > FarthestDrawnDepth)
             continue;
         FShowTriangle record;
         record.Transform = geometry.Transform;

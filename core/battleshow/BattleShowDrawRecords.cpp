@@ -36,8 +36,6 @@ constexpr std::int32_t FirstRow = 0;
 constexpr std::int32_t SecondRow = 4;
 constexpr std::int32_t SegmentsPerFlag = 8;
 constexpr std::int32_t DepthStep = 2;
-constexpr std::int32_t NearestDepth = 1;
-constexpr std::int32_t FarthestDepth = 4095;
 constexpr std::int32_t QuarterTurn = 1024;
 constexpr std::int32_t HalfWidthDivisor = 8192;
 constexpr std::int32_t RibbonLeftU = 192;
@@ -235,7 +233,7 @@ void FBattleShow::AddRibbonSegment(FRibbonDrawing& drawing, const FShortVector& 
     const bool raised = flagIndex >= 0 && static_cast<std::size_t>(flagIndex) < ribbon.Flags.size() &&
                         ribbon.Flags[static_cast<std::size_t>(flagIndex)] != 0;
     const std::int32_t depth = std::int32_t{ribbon.DepthBase} + (raised ? DepthStep : -DepthStep);
-    if (depth < NearestDepth || depth > FarthestDepth)
+    if (!IsDrawnDepth(depth))
         return;
 
     // 4.
