@@ -689,40 +689,6 @@ void PrintPopupsAndMarkers()
 
 constexpr int ShatterGrid = 16; // 16 x 16 squares: 512 gouraud triangles
 
-// A grid of 160 x 160 units in the x-y plane as 512 gouraud triangles, four colours in turn.
-Test::FModelObjectSpec ShatterGridModel()
-{
-    Test::FModelObjectSpec spec;
-    spec.EntryAt = 8;
-    constexpr int step = 160 / ShatterGrid;
-    for (int row = 0; row <= ShatterGrid; ++row)
-        for (int column = 0; column <= ShatterGrid; ++column)
-            spec.Vertices.push_back({static_cast<std::int16_t>(-80 + step * column),
-                                     static_cast<std::int16_t>(-80 + step * row), 0});
-    const std::array<FStageColour, 4> palette = {
-        {{250, 90, 40}, {250, 210, 60}, {90, 200, 250}, {200, 80, 230}}};
-    constexpr int stride = ShatterGrid + 1;
-    for (int row = 0; row < ShatterGrid; ++row)
-        for (int column = 0; column < ShatterGrid; ++column)
-        {
-            const auto a = static_cast<std::uint16_t>(stride * row + column);
-            const auto b = static_cast<std::uint16_t>(a + 1);
-            const auto c = static_cast<std::uint16_t>(a + stride);
-            const auto d = static_cast<std::uint16_t>(c + 1);
-            for (const std::array<std::uint16_t, 3> triangle :
-                 {std::array<std::uint16_t, 3>{a, b, c}, std::array<std::uint16_t, 3>{b, d, c}})
-            {
-                Test::FModelPacketSpec packet = Test::MakeModelPacket(16);
-                packet.Mode |= 0x20;
-                packet.Vertices = {triangle[0], triangle[1], triangle[2], 0};
-                const std::size_t n = spec.Packets.size();
-                packet.Colours = {palette[n % 4], palette[(n + 1) % 4], palette[(n + 2) % 4], {}};
-                spec.Packets.push_back(packet);
-            }
-        }
-    return spec;
-}
-
 // The maximal battle's frame as the rules run it: the command routines when the last end of frame asked
 // for them, the frame step (with the draw pass and the engine's tasks) and the end of frame (with the turn
 // routines), while a model of 512 triangles flies apart; a shatter that ends is started again.
@@ -737,7 +703,7 @@ struct FFullFrameBench
 
     FFullFrameBench()
     {
-        const Test::FModelObjectSpec model = ShatterGridModel();
+        const Test::FModelObjectSpec model = Test::MakeTriangleGridModel(ShatterGrid);
         ModelFile.Bytes = Test::WriteBattleModelObject(model).Bytes;
         FBattleShowState& state = Fixture->Show->State;
         Shattered = state.SpriteEngine.CreateSprite();

@@ -146,6 +146,10 @@ void FBattlePerformance::LoadEventObject(std::int32_t index, std::int32_t object
         return;
     }
     FBattleSpriteActors& actors = Show->State.SpriteActors;
+    // An index loaded again lets its earlier sprite go, which no command could reach any more; its file
+    // stays with the others until the battle ends.
+    if (FSprite* earlier = EventObjectSprites[static_cast<std::size_t>(index)].Get())
+        actors.ReleaseSprite(*earlier);
     FSpriteFile* file =
         EventObjectFiles
             .emplace_back(FEventObjectFile{index, std::make_unique<FSpriteFile>(std::move(*parsed))})
@@ -640,8 +644,9 @@ std::uint8_t FBattlePerformance::StepVoiceSet(FRoutineFrame& frame)
         const std::uint32_t setId =
             VoiceSetBytes.size() < EffectSetIdAt + 2 ? 0u : LoadU16Le(VoiceSetBytes.data() + EffectSetIdAt);
         const std::int32_t first = EventProgram->VoiceSets[static_cast<std::size_t>(frame.A)].FirstSound;
-        VoiceNumber =
-            static_cast<std::int32_t>(setId << 16 | static_cast<std::uint32_t>(Add32(first, frame.B)));
+        // The voice's number keeps to the low half: a sum past 65,535 never reaches the set's id.
+        VoiceNumber = static_cast<std::int32_t>(setId << 16 |
+                                                (static_cast<std::uint32_t>(Add32(first, frame.B)) & 0xFFFF));
         if (sound == nullptr)
             return Finished;
         sound->LoadEffectSet(VoiceSetBytes);

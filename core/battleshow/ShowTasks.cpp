@@ -80,8 +80,7 @@ TTask& TakeFreeTask(std::vector<std::unique_ptr<TTask>>& pool, FShowTaskLists& l
     for (const std::unique_ptr<TTask>& task : pool)
         if (task->Free)
         {
-            if (engine.HasTask(*task))
-                engine.RemoveTask(*task);
+            engine.RemoveTask(*task); // nothing when it is not listed
             return *task;
         }
     pool.push_back(std::make_unique<TTask>(lists));

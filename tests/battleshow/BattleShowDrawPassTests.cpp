@@ -952,35 +952,7 @@ TEST(BattleShowDrawPassTest, AFollowTaskWhoseLeaderLeftIsTheEnginesFault1With359
 // A square of 160 in the x-y plane as eight gouraud triangles facing the camera, each its own colours.
 Support::FModelObjectSpec SquareModel()
 {
-    Support::FModelObjectSpec spec;
-    spec.EntryAt = 8;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            spec.Vertices.push_back(
-                {static_cast<std::int16_t>(-80 + 80 * column), static_cast<std::int16_t>(-80 + 80 * row), 0});
-    const std::array<FStageColour, 4> palette = {
-        {{250, 90, 40}, {250, 210, 60}, {90, 200, 250}, {200, 80, 230}}};
-    for (std::uint16_t row = 0; row < 2; ++row)
-    {
-        for (std::uint16_t column = 0; column < 2; ++column)
-        {
-            const auto a = static_cast<std::uint16_t>(3 * row + column);
-            const auto b = static_cast<std::uint16_t>(a + 1);
-            const auto c = static_cast<std::uint16_t>(a + 3);
-            const auto d = static_cast<std::uint16_t>(a + 4);
-            for (const std::array<std::uint16_t, 3> triangle :
-                 {std::array<std::uint16_t, 3>{a, b, c}, std::array<std::uint16_t, 3>{b, d, c}})
-            {
-                Support::FModelPacketSpec packet = Support::MakeModelPacket(16);
-                packet.Mode |= 0x20;
-                packet.Vertices = {triangle[0], triangle[1], triangle[2], 0};
-                const std::size_t n = spec.Packets.size();
-                packet.Colours = {palette[n % 4], palette[(n + 1) % 4], palette[(n + 2) % 4], {}};
-                spec.Packets.push_back(packet);
-            }
-        }
-    }
-    return spec;
+    return Support::MakeTriangleGridModel(2);
 }
 
 TEST(BattleShowDrawPassTest, ALiveShatterDrawsItsPiecesAsTheScenesModel)

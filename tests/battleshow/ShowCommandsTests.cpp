@@ -681,6 +681,20 @@ TEST(ShowCommandsTest, EventObjectsAndVoiceSetsStayInsideTheProgram)
     }
 }
 
+TEST(ShowCommandsTest, AnEventObjectLoadedAgainLetsItsEarlierSpriteGo)
+{
+    FCommandBench bench;
+    bench.Show.BeginBattleEvent();
+    bench.Command(5, {3, SpriteObject});
+    const FSpriteHandle earlier = bench.Performance.EventObjectSprites[3];
+    ASSERT_NE(earlier.Get(), nullptr);
+    bench.Command(5, {3, SpriteObject});
+    EXPECT_EQ(bench.State.FaultCode, 0);
+    EXPECT_EQ(earlier.Get(), nullptr);
+    ASSERT_NE(bench.Performance.EventObjectSprites[3].Get(), nullptr);
+    EXPECT_EQ(bench.Performance.EventObjectFiles.size(), 2u);
+}
+
 TEST(ShowCommandsTest, AVoiceSetPlaysUntilItIsSilent)
 {
     for (const std::uint16_t set : {2, 8})

@@ -157,6 +157,39 @@ FWrittenModelObject WriteBattleModelObject(const FModelObjectSpec& spec)
     return written;
 }
 
+FModelObjectSpec MakeTriangleGridModel(int cells)
+{
+    FModelObjectSpec spec;
+    spec.EntryAt = 8;
+    const int step = 160 / cells;
+    for (int row = 0; row <= cells; ++row)
+        for (int column = 0; column <= cells; ++column)
+            spec.Vertices.push_back({static_cast<std::int16_t>(-80 + step * column),
+                                     static_cast<std::int16_t>(-80 + step * row), 0});
+    const std::array<FStageColour, 4> palette = {
+        {{250, 90, 40}, {250, 210, 60}, {90, 200, 250}, {200, 80, 230}}};
+    const int stride = cells + 1;
+    for (int row = 0; row < cells; ++row)
+        for (int column = 0; column < cells; ++column)
+        {
+            const auto a = static_cast<std::uint16_t>(stride * row + column);
+            const auto b = static_cast<std::uint16_t>(a + 1);
+            const auto c = static_cast<std::uint16_t>(a + stride);
+            const auto d = static_cast<std::uint16_t>(c + 1);
+            for (const std::array<std::uint16_t, 3> triangle :
+                 {std::array<std::uint16_t, 3>{a, b, c}, std::array<std::uint16_t, 3>{b, d, c}})
+            {
+                FModelPacketSpec packet = MakeModelPacket(16);
+                packet.Mode |= 0x20;
+                packet.Vertices = {triangle[0], triangle[1], triangle[2], 0};
+                const std::size_t n = spec.Packets.size();
+                packet.Colours = {palette[n % 4], palette[(n + 1) % 4], palette[(n + 2) % 4], {}};
+                spec.Packets.push_back(packet);
+            }
+        }
+    return spec;
+}
+
 FModelObjectSpec MakeEveryKindSquareModel()
 {
     FModelObjectSpec object;

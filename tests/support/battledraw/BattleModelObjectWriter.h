@@ -81,6 +81,11 @@ FWrittenModelObject WriteBattleModelObject(const FModelObjectSpec& spec);
 // facing -z; its entry at 4.
 FModelObjectSpec MakeEveryKindSquareModel();
 
+// A square of 160 in the x-y plane, its entry at 8, cut into cells x cells squares of two gouraud
+// triangles each (the first (a, b, c), the second (b, d, c) over corners a b / c d), facing the camera;
+// packet n's three colours are entries n, n + 1 and n + 2 of a palette of four, in turn.
+FModelObjectSpec MakeTriangleGridModel(int cells);
+
 // What ReadBattleModel makes of a written packet of a supported kind.
 FBattleModelPrimitive ExpectedModelPrimitive(const FModelPacketSpec& packet);
 
