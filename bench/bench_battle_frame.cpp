@@ -50,6 +50,7 @@
 #include "tests/support/battledraw/HorizonPlaneBuilder.h"
 #include "tests/support/battledraw/MaximalBattle.h"
 #include "tests/support/battledraw/StageFloorBuilder.h"
+#include "tests/support/battlehud/HudFixture.h"
 #include "tests/support/battleshow/ActorRig.h"
 #include "tests/support/battleshow/BattleShowFixture.h"
 #include "tests/support/battleshow/GlyphSheet.h"
@@ -773,6 +774,55 @@ void PrintFullFrame()
         frame > 0 ? pass / frame : 0.0, Faulted(*bench.Fixture) ? " -- the show faulted" : "");
 }
 
+// --- The HUD's draw list ------------------------------------------------------------------------------
+
+// The battle HUD with every list it builds so far full: the seven windows open and the eight message
+// entries shown; one frame flips the parity and builds the draw list (reversed, button records renumbered).
+struct FHudBench
+{
+    Test::FHudFixture Fixture;
+    std::size_t Packets = 0;
+
+    FHudBench()
+    {
+        FBattleHudState& state = Fixture.State();
+        Fixture.Hud->ResetWindows();
+        for (std::uint8_t window = 0; window < FBattleHudState::WindowCount; ++window)
+            state.OpenHudWindow(window, 8 + 4 * window, 8 + 24 * window, 200, 40, false);
+        Fixture.Hud->ShowBattleMessage(1);
+        for (std::uint8_t entry = 1; entry < FBattleHudState::EntryCount; ++entry)
+        {
+            Fixture.Hud->ShowMessage(entry, entry % 4);
+            Fixture.Hud->SetSlotFlag(entry, 1);
+        }
+        state.Entries[0].Shown = 1;
+        Packets = Frame();
+    }
+
+    std::size_t Frame() { return Fixture.Frame().Packets.size(); }
+};
+
+void BM_HudDrawList(benchmark::State& state)
+{
+    FHudBench bench;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench.Frame());
+    if (bench.Fixture.Hud->HasStopped())
+        state.SkipWithError("the HUD stopped");
+}
+BENCHMARK(BM_HudDrawList)->Unit(benchmark::kMicrosecond);
+
+void PrintHudDrawList()
+{
+    FHudBench bench;
+    const double median = MedianMilliseconds([&bench] { bench.Frame(); });
+    std::printf(
+        "battle HUD draw list (seven windows open, eight message entries shown, %zu packets a frame): "
+        "median %.4f ms, %.4f of a %.2f ms display frame%s\n",
+        bench.Packets, median, median / DisplayFrameMs, DisplayFrameMs,
+        bench.Fixture.Hud->HasStopped() ? " -- the HUD stopped" : "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -786,5 +836,6 @@ int main(int argc, char** argv)
     PrintScreenEffects();
     PrintPopupsAndMarkers();
     PrintFullFrame();
+    PrintHudDrawList();
     return 0;
 }

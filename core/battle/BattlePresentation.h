@@ -30,6 +30,7 @@ class FBattleSpriteFiles;
 class FBattleHudSheet;
 struct FMarkerModel;
 struct FBattleEventProgram;
+struct FBattleHudData;
 
 // The HUD's links: the message font, the pad queue, the button order, the text speed ("game.text_speed")
 // and the value the console context keeps for the host shell.
@@ -64,6 +65,8 @@ struct FBattlePresentationLinks
     FBattleShowLinks Show;
     IBattleSound* Sound = nullptr;
     const FBattleHudLinks* Hud = nullptr;
+    // What the HUD draws with (the game's battle files hold it); none: the show plays without a HUD.
+    const FBattleHudData* HudData = nullptr;
     // The HUD's start record: the request's word 3936, its bytes 3938 and 3939, 1, a byte of the pad
     // device.
     std::array<std::uint8_t, 6> HudStart{};

@@ -44,12 +44,11 @@ bool CopyPointedRecords(FByteSpan image, std::uint64_t table, std::size_t count,
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::optional<std::uint32_t> pointer = ReadU32Le(image, table + 4 * i);
-        if (!pointer || *pointer < Image::BaseAddress)
+        const std::optional<std::uint64_t> at =
+            pointer ? BattleProgramOffset(image.size(), *pointer, bytes) : std::nullopt;
+        if (!at)
             return false;
-        const std::uint64_t at = std::uint64_t{*pointer} - Image::BaseAddress;
-        if (!RangeInside(image.size(), at, bytes))
-            return false;
-        std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(at), bytes,
+        std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(*at), bytes,
                     record.begin() + static_cast<std::ptrdiff_t>(to + bytes * i));
     }
     return true;

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Varnoth
@@ -137,6 +138,18 @@ inline constexpr std::uint64_t EventProgramWords = 342764;
 // The shortest image that holds every table (the end of Rows20).
 inline constexpr std::uint64_t MinimumBytes = Rows20 + 8 * Rows20RecordBytes;
 } // namespace BattleProgramImage
+
+// The image offset of the `bytes` bytes at a console address, or none when the address lies below the base
+// address or the bytes do not lie wholly inside an image of `imageSize` bytes. Taken in 64 bits: a pointer
+// near 0xFFFFFFFF, or a list walked on past it, does not wrap round into the image.
+constexpr std::optional<std::uint64_t> BattleProgramOffset(std::uint64_t imageSize, std::uint64_t address,
+                                                           std::uint64_t bytes) noexcept
+{
+    if (address < BattleProgramImage::BaseAddress ||
+        !RangeInside(imageSize, address - BattleProgramImage::BaseAddress, bytes))
+        return std::nullopt;
+    return address - BattleProgramImage::BaseAddress;
+}
 
 // The record from an unpacked image. Every pointer must be at least the base address and name bytes
 // that lie wholly inside the image (taken in 64 bits: a pointer near 0xFFFFFFFF does not wrap round).

@@ -283,9 +283,12 @@ struct FBattleFlowBlock
     std::uint8_t QuietTurnStart = 0;
     // Per party member, its command ring as the HUD animates it: 3 opening, 1 open, 0 closed.
     std::array<std::uint8_t, PartySlotCount> RingState{};
-    // Set once the event message window's opening delay has elapsed (the battle events' own byte).
+    // Set once the event message window's opening delay has elapsed (the battle events' own byte); the
+    // HUD also sets it when its window 0 has finished opening.
     std::uint8_t WindowOpened = 0;
-    std::array<std::uint8_t, 80> Reserved{};
+    // Which of its screens the HUD draws: 0 the result screen, 1 the battle, 2 a battle event's text.
+    std::uint8_t HudMode = 1;
+    std::array<std::uint8_t, 79> Reserved{};
 
     friend bool operator==(const FBattleFlowBlock&, const FBattleFlowBlock&) = default;
 };

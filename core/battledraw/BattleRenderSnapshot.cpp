@@ -15,6 +15,7 @@ void FBattleRenderSnapshot::ClearLists()
     ModelTransforms.clear();
     ModelPrimitives.clear();
     Hud.Packets.clear();
+    Hud.Buttons.clear();
     HudRegions.clear();
     DrawOrder.clear();
 }

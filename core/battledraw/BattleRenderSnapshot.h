@@ -16,6 +16,7 @@
 #include "core/graphics/FloatTransform.h"
 #include "core/graphics/GpuPacket.h"
 #include "core/graphics/TextureRegion.h"
+#include "core/text/ButtonNames.h"
 
 #include <array>
 #include <cstdint>
@@ -211,10 +212,13 @@ struct FShowFadeRecord
     friend constexpr bool operator==(const FShowFadeRecord&, const FShowFadeRecord&) = default;
 };
 
-// The HUD's share of a frame: the packets its draw list writes.
+// The HUD's share of a frame: the packets its draw list writes, and where the player's button glyphs go
+// over the packets that show text (each record's Entry names a packet by its index, its SecondEntry a
+// further packet by its index + 1, 0 for none).
 struct FBattleHudQuads
 {
     std::vector<FGpuPacket> Packets;
+    std::vector<FButtonGlyphPlace> Buttons;
 };
 
 struct FBattleCapturedFrame;

@@ -4,7 +4,11 @@
 // fault number the host reports when it stops. The HUD lies above the show and implements this; the show
 // relays the rules' HUD calls to it and does nothing without one.
 
+#include "core/battle/BattlePresentation.h"
+#include "core/graphics/TextureRegion.h"
+
 #include <cstdint>
+#include <span>
 
 namespace Varnoth
 {
@@ -48,6 +52,12 @@ class IBattleHud
 
     // The HUD's fault number (0 none), for the host's stop message.
     virtual std::uint8_t FaultCode() const = 0;
+    // The texture regions of the sheet the HUD draws from, for the picture builder; none when not loaded.
+    virtual std::span<const FTextureRegion> SheetRegions() const noexcept = 0;
+    // The button records of the last list built (start and count); empty when not loaded.
+    virtual FBattleHudDrawList DrawList() const noexcept = 0;
+    // Lets the loaded state go (before the show that drew with it).
+    virtual void Release() noexcept = 0;
 };
 
 } // namespace Varnoth

@@ -395,6 +395,8 @@ void FBattleShow::Step(std::uint32_t, std::uint32_t)
     if (Hud != nullptr)
     {
         Hud->BuildDrawList(snapshot.Hud, actors.HudMode);
+        const std::span<const FTextureRegion> regions = Hud->SheetRegions();
+        snapshot.HudRegions.assign(regions.begin(), regions.end());
         State.DrawOrder.push_back({ShowDrawKind::Hud, 0, HudDepth});
     }
 }

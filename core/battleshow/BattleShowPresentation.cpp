@@ -5,14 +5,16 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace Varnoth
 {
 
-FBattleShowPresentation::FBattleShowPresentation(const FBattlePresentationLinks& links)
-    // The show starts without a HUD: the HUD joins the presentation later, and until then every HUD relay
-    // of the show does nothing.
-    : ShowObject(std::make_unique<FBattleShow>(links.Show, links.Sound, nullptr))
+FBattleShowPresentation::FBattleShowPresentation(const FBattlePresentationLinks& links,
+                                                 std::unique_ptr<IBattleHud> hud)
+    // Without a HUD every HUD relay of the show does nothing.
+    : HudObject(std::move(hud)),
+      ShowObject(std::make_unique<FBattleShow>(links.Show, links.Sound, HudObject.get()))
 {
 }
 
@@ -63,19 +65,13 @@ FBattleShowFault FBattleShowPresentation::Fault() const
 
 FBattleHudDrawList FBattleShowPresentation::HudDrawList() const
 {
-    // Empty until the HUD joins the presentation.
-    return {};
+    return HudObject ? HudObject->DrawList() : FBattleHudDrawList{};
 }
 
 void FBattleShowPresentation::ReleaseHud()
 {
-    // Nothing is loaded for a HUD until it joins the presentation.
-}
-
-FBattlePresentationCreator MakeBattlePresentationCreator()
-{
-    return [](const FBattlePresentationLinks& links) -> TResult<std::unique_ptr<IBattlePresentation>>
-    { return std::unique_ptr<IBattlePresentation>(std::make_unique<FBattleShowPresentation>(links)); };
+    if (HudObject)
+        HudObject->Release();
 }
 
 } // namespace Varnoth

@@ -1,8 +1,9 @@
 #pragma once
 
-// The show's side of the Battle program host's presentation: it builds the show from the host's links,
-// takes the values the host writes before every frame, shares the request's camera through the show's
-// geometry state and reports the show's and the HUD's faults with their kept texts.
+// The show's side of the Battle program host's presentation: it builds the show from the host's links with
+// the HUD it is given (owned; may be none), takes the values the host writes before every frame, shares
+// the request's camera through the show's geometry state and reports the show's and the HUD's faults with
+// their kept texts. The HUD's library, above the show's, builds the HUD and hands the host the creator.
 
 #include "core/battle/BattlePresentation.h"
 #include "core/battleshow/BattleShow.h"
@@ -15,7 +16,7 @@ namespace Varnoth
 class FBattleShowPresentation final : public IBattlePresentation
 {
   public:
-    explicit FBattleShowPresentation(const FBattlePresentationLinks& links);
+    FBattleShowPresentation(const FBattlePresentationLinks& links, std::unique_ptr<IBattleHud> hud);
     ~FBattleShowPresentation() override;
     FBattleShowPresentation(const FBattleShowPresentation&) = delete;
     FBattleShowPresentation& operator=(const FBattleShowPresentation&) = delete;
@@ -34,10 +35,9 @@ class FBattleShowPresentation final : public IBattlePresentation
     void ReleaseHud() override;
 
   private:
+    // The HUD outlives the show that calls it.
+    std::unique_ptr<IBattleHud> HudObject;
     std::unique_ptr<FBattleShow> ShowObject;
 };
-
-// The creator the Battle program host is given.
-FBattlePresentationCreator MakeBattlePresentationCreator();
 
 } // namespace Varnoth

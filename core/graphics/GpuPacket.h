@@ -75,6 +75,8 @@ struct FGpuPacket
     std::uint16_t Clut = 0;
     std::uint16_t Texpage = 0;
     std::uint32_t DrawMode = 0; // code 0xE1 only
+    // Code 0xE1 only: the texture-window word (0xE2...) sent with the draw mode; 0 none.
+    std::uint32_t TextureWindow = 0;
     std::uint8_t Space = GpuSpace::Screen;
     std::array<std::array<std::int16_t, 3>, 4> CameraVertices{}; // x, y, z of each vertex
     std::uint32_t InterpolationId = 0;                           // 0: not interpolated
@@ -86,6 +88,13 @@ struct FGpuPacket
     std::uint8_t ShoulderButton = 0; // with a pad button code: set for codes 4 and 8
     // The face button (its pad-word mask) that a packet of the button pictures shows; 0 for none.
     std::uint16_t FaceButtonTag = 0;
+    // With a pad button's bit in GlyphCode: the kind of button picture (the HUD's sheet draws kinds 0, 2
+    // and 3), a second pad button's bit that the same picture stands for (the HUD's button layouts), 0 for
+    // none.
+    std::uint8_t ButtonKind = 0;
+    std::uint16_t SecondaryButton = 0;
+    // The packet's last flag byte: 0 for ordinary primitives, 2 for the HUD's tick lines.
+    std::uint8_t LastFlag = 0;
     std::uint8_t PolylineCount = 0;
     std::int16_t RectWidth = 0;
     std::int16_t RectHeight = 0;

@@ -70,6 +70,11 @@ TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, con
         return std::move(marker).Error();
     files->MarkerModel = std::move(*marker);
 
+    TResult<FBattleHudData> hudData = LoadBattleHud(disc, index, executable, BuiltInBattleHudCatalogue());
+    if (hudData.HasError())
+        return std::move(hudData).Error();
+    files->HudData = std::move(*hudData);
+
     return files;
 }
 

@@ -16,6 +16,7 @@
 #include "core/battledraw/BattleSpriteFiles.h"
 #include "core/battledraw/HudSheet.h"
 #include "core/battledraw/MarkerModel.h"
+#include "core/battlehud/BattleHudData.h"
 #include "core/gear/GearFileSource.h"
 #include "core/kernel/ConsoleServices.h"
 
@@ -39,6 +40,8 @@ class FBattleFiles final : public IBattleFiles
     // Set once the load has read the setup program's tables; it reads through the disc and index too.
     std::optional<FBattleSpriteFiles> SpriteFiles;
     FBattleHudSheet HudSheet;
+    // What the HUD draws with: its sheet and images, tables, texts, portraits and the result screen.
+    FBattleHudData HudData;
     // Reads portraits, voice sets and event objects through the disc and index it was read from.
     FBattleEventProgram EventProgram;
     FBattleStartSounds StartSounds{};
@@ -52,9 +55,9 @@ class FBattleFiles final : public IBattleFiles
 // The files read in order (battle data, program tables, growth table, events archive, gear file source,
 // the sprite files' index from the setup program and the effects' count record, the HUD sheet from section
 // 1 of the battle data, the battle event program with the voice-set table of the program tables' event
-// words, the start sounds and the marker model from the executable); the first reader's error text ends the
-// load unchanged and nothing read before it is kept. The disc and index must outlive the result (the gear
-// file source, the sprite files' index and the event program read through them).
+// words, the start sounds and the marker model from the executable, then the HUD's data); the first reader's
+// error text ends the load unchanged and nothing read before it is kept. The disc and index must outlive the
+// result (the gear file source, the sprite files' index and the event program read through them).
 TResult<std::unique_ptr<FBattleFiles>> LoadBattleFiles(const FIso9660& disc, const FDiscFileIndex& index,
                                                        const FBootExecutable& executable);
 

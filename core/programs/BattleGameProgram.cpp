@@ -219,6 +219,7 @@ FBattleGameProgram::Create(FConsoleContext& context, const FBattlePresentationCr
     links.Show = MakeBattleShowLinks(*files, disc->Disc, disc->Index, &context.ArctangentTable);
     links.Sound = host->Sound.get();
     links.Hud = &hud;
+    links.HudData = &files->HudData;
     // The HUD's start record: the request's battle start word and bytes, 1, the pad's first byte.
     links.HudStart = {request.BattleStart[0],
                       request.BattleStart[1],

@@ -70,7 +70,8 @@ TResult<std::optional<FSaveState>> CaptureFieldSaveState(const FConsoleContext& 
     // The location's extra word is the song that plays now, as for any program that comes back to the
     // map: the restored field starts that song.
     const std::int32_t song = field.SoundPlayer != nullptr ? field.SoundPlayer->CurrentSong() : FieldSongNone;
-    SetLocationExtra(state.Record.State, static_cast<std::uint16_t>(static_cast<std::uint32_t>(song) & 0xFFFF));
+    SetLocationExtra(state.Record.State,
+                     static_cast<std::uint16_t>(static_cast<std::uint32_t>(song) & 0xFFFF));
 
     FFieldSnapshot snapshot;
     if (FOptionalError error = session.SaveSnapshot(snapshot))

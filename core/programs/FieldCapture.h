@@ -23,7 +23,7 @@ class FFieldSession;
 
 // `host` is what the Field program tells of itself (its roam facts). None when the field cannot be taken
 // now; the snapshot's error when it fails.
-TResult<std::optional<FSaveState>> CaptureFieldSaveState(const FConsoleContext& context, FFieldSession& session,
-                                                         const FFieldRoamFacts& host);
+TResult<std::optional<FSaveState>> CaptureFieldSaveState(const FConsoleContext& context,
+                                                         FFieldSession& session, const FFieldRoamFacts& host);
 
 } // namespace Varnoth

@@ -294,9 +294,9 @@ void FFieldGameProgram::ApplySettings()
     session.AnalogMove = TruthByte(settings.Controls.AnalogMovement);
     session.WalkIntoDoors = TruthByte(settings.Controls.WalkIntoDoors);
     session.PartyChangeAnywhere = settings.PartyChangeAnywhere;
-    session.DoorPauseFrames = static_cast<std::int32_t>(
-        Clamp<std::int64_t>(std::int64_t{settings.Controls.DoorPause} * DoorPauseFramesPerStep,
-                            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    session.DoorPauseFrames = static_cast<std::int32_t>(Clamp<std::int64_t>(
+        std::int64_t{settings.Controls.DoorPause} * DoorPauseFramesPerStep,
+        std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     session.Environment.TextSpeed = settings.TextSpeed;
     session.Environment.AutoAdvance = settings.AutoAdvance;
     session.Environment.EncounterSetting = settings.Encounters;
@@ -319,7 +319,8 @@ FOptionalError FFieldGameProgram::EnterField()
 {
     FProgramRequest& request = Context->Request;
     FGameState& game = Context->Record.State;
-    SetStateWord(game, LocationAngleWord, static_cast<std::uint16_t>(GetLocationAngle(game) >> LocationAngleShift));
+    SetStateWord(game, LocationAngleWord,
+                 static_cast<std::uint16_t>(GetLocationAngle(game) >> LocationAngleShift));
     SetStateWord(game, LocationParamWord, GetLocationParam(game));
 
     std::int32_t song = FieldSongNone;
@@ -333,9 +334,10 @@ FOptionalError FFieldGameProgram::EnterField()
 
     const FFieldEntryEffect effect{TruthByte(GetResumeKind(game) == ResumeFromBattle), request.EntryByte, 1};
     const std::uint32_t map = GetLocationMap(game);
-    FOptionalError entered = request.FirstFieldReturn != 0
-                                 ? Session->ReturnToSavedState(map, request.Resume, effect, request.FromSaveState != 0)
-                                 : Session->Enter(map, &request.Resume, effect);
+    FOptionalError entered =
+        request.FirstFieldReturn != 0
+            ? Session->ReturnToSavedState(map, request.Resume, effect, request.FromSaveState != 0)
+            : Session->Enter(map, &request.Resume, effect);
     if (entered)
         return entered;
     request.FromSaveState = 0;
@@ -694,7 +696,8 @@ FOptionalError FFieldGameProgram::OpenMenu(const FFieldRequest& field)
 
 FOptionalError FFieldGameProgram::ShowTranslationNotice()
 {
-    TResult<std::unique_ptr<FBootNotice>> notice = CreateTranslationCreditsNotice(*Sources.Disc, *Sources.Index);
+    TResult<std::unique_ptr<FBootNotice>> notice =
+        CreateTranslationCreditsNotice(*Sources.Disc, *Sources.Index);
     if (!notice)
         return std::move(notice).Error();
     if (FFieldSongPlayer* player = SongPlayer())
@@ -769,14 +772,16 @@ const FFieldFrameBuffer* FFieldGameProgram::GetCurrentFrameBuffer() const noexce
 
 const FFieldFrameBuffer* FFieldGameProgram::GetOtherFrameBuffer() const noexcept
 {
-    return CurrentFrame < 0 || OtherContinues == 0 ? nullptr
-                                                   : &FrameBuffers[static_cast<std::size_t>(1 - CurrentFrame)];
+    return CurrentFrame < 0 || OtherContinues == 0
+               ? nullptr
+               : &FrameBuffers[static_cast<std::size_t>(1 - CurrentFrame)];
 }
 
 const FFieldFrameBuffer* FFieldGameProgram::GetPreviousFrameBuffer() const noexcept
 {
-    return CurrentFrame < 0 || OtherIsEarlier == 0 ? nullptr
-                                                   : &FrameBuffers[static_cast<std::size_t>(1 - CurrentFrame)];
+    return CurrentFrame < 0 || OtherIsEarlier == 0
+               ? nullptr
+               : &FrameBuffers[static_cast<std::size_t>(1 - CurrentFrame)];
 }
 
 const FVram* FFieldGameProgram::GetFieldVram() const
@@ -805,7 +810,8 @@ const FSceneryModel* FFieldGameProgram::GetCaptureScenery() const
 
 std::span<const FTextureRegion> FFieldGameProgram::GetTextureRegions() const
 {
-    return Drawing ? std::span<const FTextureRegion>(Drawing->SheetRegions) : std::span<const FTextureRegion>();
+    return Drawing ? std::span<const FTextureRegion>(Drawing->SheetRegions)
+                   : std::span<const FTextureRegion>();
 }
 
 std::uint32_t FFieldGameProgram::GetMapCounter() const

@@ -168,7 +168,7 @@ class FFieldGameProgram final : public IGameProgram,
     std::shared_ptr<const FMovieFrame> UploadedPicture; // the movie's picture last written (mode 2)
     std::unique_ptr<FBootNotice> Notice;
     std::unique_ptr<IGameProgram> SubProgram;
-    std::uint8_t Culling = 0;               // "field.culling" as last applied
+    std::uint8_t Culling = 0; // "field.culling" as last applied
     std::uint32_t SettingsChangesSeen = 0;
     std::array<FFieldFrameBuffer, 2> FrameBuffers{InitFieldFrameBuffer(), InitFieldFrameBuffer()};
     std::int32_t CurrentFrame = -1;

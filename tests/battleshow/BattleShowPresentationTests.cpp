@@ -23,29 +23,34 @@ namespace
 
 namespace Support = Varnoth::Test;
 
-TEST(BattleShowPresentationTest, TheCreatorBuildsTheShowFromTheLinksWithoutAHud)
+TEST(BattleShowPresentationTest, TheShowIsBuiltFromTheLinksWithTheHudItOwns)
 {
     const FArctangentTable table{};
     Support::FRecordingBattleSound sound;
-    Support::FRecordingBattleHud hud;
+    auto owned = std::make_unique<Support::FRecordingBattleHud>();
+    Support::FRecordingBattleHud& hud = *owned;
+    hud.ButtonList = {0, 4};
     const FBattleHudLinks hudLinks;
     FBattlePresentationLinks links;
     links.Show.ArctangentTable = &table;
     links.Sound = &sound;
     links.Hud = &hudLinks;
 
-    TResult<std::unique_ptr<IBattlePresentation>> made = MakeBattlePresentationCreator()(links);
-    ASSERT_TRUE(made) << made.ErrorText();
-    auto* presentation = dynamic_cast<FBattleShowPresentation*>(made->get());
-    ASSERT_NE(presentation, nullptr);
-    FBattleShow& show = presentation->Show();
-    EXPECT_EQ(&presentation->Listener(), static_cast<IBattleShow*>(&show));
+    FBattleShowPresentation presentation(links, std::move(owned));
+    FBattleShow& show = presentation.Show();
+    EXPECT_EQ(&presentation.Listener(), static_cast<IBattleShow*>(&show));
     EXPECT_EQ(show.Links.ArctangentTable, &table);
     EXPECT_EQ(show.Sound, &sound);
-    EXPECT_EQ(show.Hud, nullptr);
-    EXPECT_EQ(presentation->HudDrawList(), FBattleHudDrawList{});
-    presentation->ReleaseHud();
-    EXPECT_EQ(show.Hud, nullptr);
+    EXPECT_EQ(show.Hud, &hud);
+    EXPECT_EQ(presentation.HudDrawList(), (FBattleHudDrawList{0, 4}));
+    presentation.ReleaseHud();
+    EXPECT_EQ(hud.Releases, 1);
+
+    // Without a HUD the relays do nothing and the draw list is empty.
+    FBattleShowPresentation bare(links, nullptr);
+    EXPECT_EQ(bare.Show().Hud, nullptr);
+    EXPECT_EQ(bare.HudDrawList(), FBattleHudDrawList{});
+    bare.ReleaseHud();
 }
 
 TEST(BattleShowPresentationTest, FrameSettingsLandInTheShowsState)
@@ -63,7 +68,7 @@ TEST(BattleShowPresentationTest, FrameSettingsLandInTheShowsState)
         {0xFF, 0xFF000080, 0xFF, {0x80, 0, 0, 0xFF}},
         {0, 0, 0, {0, 0, 0, 0}},
     };
-    FBattleShowPresentation presentation(FBattlePresentationLinks{});
+    FBattleShowPresentation presentation(FBattlePresentationLinks{}, nullptr);
     const FBattleShowState& state = presentation.Show().State;
     for (const FCase& c : cases)
     {
@@ -76,7 +81,7 @@ TEST(BattleShowPresentationTest, FrameSettingsLandInTheShowsState)
 
 TEST(BattleShowPresentationTest, TheSharedCameraIsTheGeometryStatesTransform)
 {
-    FBattleShowPresentation presentation(FBattlePresentationLinks{});
+    FBattleShowPresentation presentation(FBattlePresentationLinks{}, nullptr);
     FGeometryState& geometry = presentation.Show().State.Geometry;
 
     FFixedTransform camera;
@@ -170,7 +175,7 @@ TEST(BattleShowPresentationTest, TheFaultGathersTheShowsTheSpriteEnginesAndTheHu
     };
     for (const FCase& c : cases)
     {
-        FBattleShowPresentation presentation(FBattlePresentationLinks{});
+        FBattleShowPresentation presentation(FBattlePresentationLinks{}, nullptr);
         Support::FRecordingBattleHud hud;
         if (c.WithHud)
             presentation.Show().Hud = &hud;

@@ -15,6 +15,8 @@
 #include "tests/support/battle/GrowthTableWriter.h"
 #include "tests/support/battledraw/BattleSpriteFileWriter.h"
 #include "tests/support/battledraw/EventProgramWriter.h"
+#include "tests/support/battlehud/HudDataDisc.h"
+#include "tests/support/battlehud/HudFixture.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/text/FontFixtures.h"
@@ -117,8 +119,14 @@ struct FBattleDisc
     {
         Support::FGameDiscBuilder builder;
         if (StartSounds)
+        {
+            // Long enough for the HUD's text palettes too.
+            builder.Executable() =
+                Support::FGameExecutableBuilder(Support::GameLoadAddress, Support::FontTextBytes);
             builder.Executable().Write(BattleStartSoundsAddress,
                                        FBytes(StartSounds->begin(), StartSounds->end()));
+            Support::WriteHudTextCluts(builder.Executable(), Support::HudFixtureTextCluts());
+        }
         else
             builder.Executable() = Support::FGameExecutableBuilder(Support::GameLoadAddress, ShortTextBytes);
         if (MarkerModel)
@@ -136,6 +144,7 @@ struct FBattleDisc
             builder.AddIndexedFile(GrowthTableLayout::Directory, GrowthTableLayout::File, *Growth);
         if (Events)
             Support::PlaceEventsArchive(builder, *Events);
+        Support::PlaceHudHelpAndResultFiles(builder);
         return builder;
     }
 };
@@ -146,9 +155,12 @@ constexpr std::int32_t ThreeEffectsRecordSize = -38;
 // The battle data with the HUD sheet as its section 1.
 FBattleDisc WholeDisc(Support::FBattleDataWriter data)
 {
-    data.Section(1) = MakeHudSheet();
+    // The HUD's sections, whose sheet both the show's and the HUD's readers take.
+    Support::SetHudSections(data);
+    FBytes program = Support::MakeBattleProgramImage({.Seed = 7});
+    Support::AddHudProgramTables(program);
     return {data.Build(),
-            Support::MakeBattleProgramImage({.Seed = 7}),
+            std::move(program),
             PackGrowthTable(MakeGrowthTable()),
             Support::BuildEventsArchive(MakeEvents()),
             Support::WriteBattleSetupProgram(MakeSetupTables()),
@@ -191,8 +203,15 @@ TEST(BattleFilesTest, EveryMemberHoldsWhatItsFileHeld)
     EXPECT_EQ(battle.SpriteFiles->TableValue, setup.TableValue);
     EXPECT_EQ(battle.SpriteFiles->CharacterColumn, setup.CharacterColumn);
     EXPECT_EQ(battle.SpriteFiles->EffectCount, 3);
-    EXPECT_EQ(battle.HudSheet.Bytes, MakeHudSheet());
-    EXPECT_EQ(battle.HudSheet.FrameCount, 2);
+    Support::FBattleDataWriter hud = data;
+    Support::SetHudSections(hud);
+    EXPECT_EQ(battle.HudSheet.Bytes, hud.Section(1));
+    EXPECT_EQ(battle.HudSheet.FrameCount, Support::HudFixtureFrameCount);
+    // The HUD's data: its sheet from the same section, its tables from the same Battle program.
+    EXPECT_EQ(battle.HudData.HudSheet.Frames.size(), static_cast<std::size_t>(Support::HudFixtureFrameCount));
+    EXPECT_EQ(battle.HudData.Tables.RingLists[3], Support::HudFixtureRingList(3));
+    EXPECT_EQ(battle.HudData.TextCluts, Support::HudFixtureTextCluts());
+    EXPECT_EQ(battle.HudData.PortraitPictures.size(), 3 * HudPortraitBytes);
     // The event program reads through the same disc and index, its voice sets named by the Battle
     // program's event words.
     EXPECT_EQ(battle.EventProgram.PortraitTable, Support::MakeEventPortraitTable());
@@ -275,6 +294,11 @@ TEST(BattleFilesTest, TheFirstFailingReaderEndsTheLoadWithItsText)
     // A textured triangle for a marker.
     Support::FMarkerModelSpec textured = Support::DefaultMarkerModel();
     textured.Primitives[0].Mode = 0x25;
+    // The rules' sections whole, the HUD's section 38 missing.
+    Support::FBattleDataWriter noSection38 = data;
+    noSection38.Section(1) = MakeHudSheet();
+    FBattleDisc noHudSections = whole;
+    noHudSections.BattleData = noSection38.Build();
     FBattleDisc texturedMarker = whole;
     texturedMarker.MarkerModel = Support::WriteMarkerModel(textured);
     struct FCase
@@ -323,6 +347,7 @@ TEST(BattleFilesTest, TheFirstFailingReaderEndsTheLoadWithItsText)
         {"no start sounds", noStartSounds, "the executable holds no battle start sounds"},
         {"a textured marker", texturedMarker,
          "the marker model holds a primitive other than an unlit triangle"},
+        {"no HUD sections", noHudSections, "the battle data file lacks the HUD's sections"},
     };
     for (const FCase& c : cases)
     {

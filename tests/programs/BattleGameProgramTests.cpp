@@ -7,6 +7,8 @@
 #include "core/programs/BattleGameProgram.h"
 
 #include "core/battle/BattleFormation.h"
+#include "core/battlehud/BattleHud.h"
+#include "core/battlehud/BattleHudPresentation.h"
 #include "core/battleshow/BattleShowPresentation.h"
 #include "core/kernel/GameRunner.h"
 #include "core/programs/BattleFiles.h"
@@ -15,6 +17,7 @@
 #include "tests/support/battle/BattleFileWriters.h"
 #include "tests/support/battle/BattleInputFixture.h"
 #include "tests/support/battle/FakeBattlePresentation.h"
+#include "tests/support/battlehud/HudFixture.h"
 #include "tests/support/kernel/ConsoleFixtures.h"
 #include "tests/support/kernel/FakeGamePrograms.h"
 #include "tests/support/kernel/MovieFixtures.h"
@@ -80,6 +83,7 @@ std::unique_ptr<FBattleConsole> MakeBattleConsole()
     battle->Console = Support::MakeMovieConsole(spec);
     FConsoleContext& context = battle->Context();
     auto files = std::make_unique<FBattleFiles>();
+    files->HudData = Support::MakeHudData();
     TResult<FDiscSources> sources = context.GetRequestDiscSources();
     if (sources)
     {
@@ -385,7 +389,7 @@ TEST(BattleGameProgramTest, TheRealShowsFaultsGiveTheHostsMessages)
     };
     for (const FCase& c : cases)
     {
-        FBattleShowPresentation presentation(FBattlePresentationLinks{});
+        FBattleShowPresentation presentation(FBattlePresentationLinks{}, nullptr);
         FBattleShow& show = presentation.Show();
         if (c.SpriteFault != 0)
             show.State.SpriteEngine.SetFault(c.SpriteFault, 9);
@@ -413,6 +417,8 @@ TEST(BattleGameProgramTest, AFaultOfTheRealShowStopsTheBattleWithTheHostsMessage
     ASSERT_NE(presentation, nullptr);
     FBattleShow& show = presentation->Show();
     EXPECT_EQ(show.State.Geometry.Transform, context.Request.Camera);
+    // The creator built the HUD over the game's HUD data for the show; the show begins it with the battle.
+    EXPECT_NE(dynamic_cast<const FBattleHud*>(show.Hud), nullptr);
 
     show.FailWithText(ShowFault::Text, "no routine 40");
     const std::string message = "the battle's show stopped (its fault 8: no routine 40)";

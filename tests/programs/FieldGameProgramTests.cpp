@@ -68,7 +68,11 @@ TEST(FieldGameProgramTest, AFailedCreationLeavesNoProgramAndNoRegisteredEffectSe
         {"no drawing tables", [](FFieldProgramConsoleSpec& s) { s.DrawingTables = false; }, leave,
          "the Field program has no field drawing tables"},
         {"no system images", [](FFieldProgramConsoleSpec& s) { s.SystemImages = false; }, leave, "images"},
-        {"the entry fails", [](FFieldProgramConsoleSpec& s) { s.Archive = {1, 2, 3}; }, leave, ""},
+        {"the entry fails",
+         [](FFieldProgramConsoleSpec& s) {
+             s.Archive = {1, 2, 3};
+         },
+         leave, ""},
         {"a return without a saved state", none, [](FConsoleContext& c) { c.Request.FirstFieldReturn = 1; },
          "field map 1: the field comes back to a state it never saved"},
     };
@@ -86,8 +90,9 @@ TEST(FieldGameProgramTest, AFailedCreationLeavesNoProgramAndNoRegisteredEffectSe
             const FConsoleContext& context = console->Context();
             const auto* tables = dynamic_cast<const FFieldDrawingTables*>(context.FieldDrawingTables.get());
             ASSERT_NE(tables, nullptr);
-            EXPECT_EQ(program.ErrorText(),
-                      LoadFieldSystemImages(*tables, *context.Discs[0].Disc, *context.Discs[0].Index).ErrorText());
+            EXPECT_EQ(
+                program.ErrorText(),
+                LoadFieldSystemImages(*tables, *context.Discs[0].Disc, *context.Discs[0].Index).ErrorText());
         }
         else if (!c.Error.empty())
             EXPECT_EQ(program.ErrorText(), c.Error) << c.Name;
@@ -98,7 +103,8 @@ TEST(FieldGameProgramTest, AFailedCreationLeavesNoProgramAndNoRegisteredEffectSe
 
     // A console context made from a disc, without the field's loaders or sound.
     auto run = StartConsoleRun();
-    EXPECT_EQ(FFieldGameProgram::Create(*run->Context).ErrorText(), "the Field program has no field drawing tables");
+    EXPECT_EQ(FFieldGameProgram::Create(*run->Context).ErrorText(),
+              "the Field program has no field drawing tables");
 
     // A made host holds the effect set registered until it goes.
     auto console = MakeFieldProgramConsole();
@@ -455,8 +461,9 @@ TEST(FieldGameProgramTest, AMenuThatIsNotRunFailsTheFrameWithItsValues)
          "the Menu program (mode 3, parameter 4, the player's button) is not run yet"},
         {"a factory that makes none", [](FFieldProgramConsole& c) { c.Menu.AnswersNone = true; }, 2,
          "the Menu program (mode 2, parameter 4) is not run yet"},
-        {"the factory's own error", [](FFieldProgramConsole& c) { c.Menu.Fault = "the menu's files are bad"; },
-         2, "the menu's files are bad"},
+        {"the factory's own error",
+         [](FFieldProgramConsole& c) { c.Menu.Fault = "the menu's files are bad"; }, 2,
+         "the menu's files are bad"},
     };
     for (const FCase& c : cases)
     {
@@ -556,7 +563,8 @@ TEST(FieldGameProgramTest, LeavingTheFieldHandsItsValuesToTheRequestByKind)
         std::int32_t LoadedSong; // -1: none loaded
         bool NewGame = false;
     };
-    const auto request = [](std::uint8_t kind, std::uint8_t target, const std::function<void(FFieldRequest&)>& more)
+    const auto request =
+        [](std::uint8_t kind, std::uint8_t target, const std::function<void(FFieldRequest&)>& more)
     {
         FFieldRequest r;
         r.Kind = kind;
@@ -566,14 +574,34 @@ TEST(FieldGameProgramTest, LeavingTheFieldHandsItsValuesToTheRequestByKind)
     };
     const std::vector<FCase> cases = {
         {"a battle of a normal-speed encounter, counted",
-         request(1, 2, [](FFieldRequest& r) { r.Value4 = 3; r.Value5 = 7; r.Flag3 = 1; }), 0, 3, 3, 3},
+         request(1, 2,
+                 [](FFieldRequest& r)
+                 {
+                     r.Value4 = 3;
+                     r.Value5 = 7;
+                     r.Flag3 = 1;
+                 }),
+         0, 3, 3, 3},
         {"a battle that switches the song keeps its speed and the field's song number",
-         request(1, 2, [](FFieldRequest& r) { r.Value4 = 3; r.Flag6 = 1; r.Word8 = 1; }), 2, 2, 3, 1},
+         request(1, 2,
+                 [](FFieldRequest& r)
+                 {
+                     r.Value4 = 3;
+                     r.Flag6 = 1;
+                     r.Word8 = 1;
+                 }),
+         2, 2, 3, 1},
         {"a battle of an encounter past the sixteen records",
          request(1, 2, [](FFieldRequest& r) { r.Value4 = 200; }), 2, 2, 3, 3},
         {"the world map", request(2, 3, [](FFieldRequest&) {}), 2, 2, 3, 3},
-        {"the arena", request(3, 4, [](FFieldRequest& r) { r.Value10 = 0x01020304; r.Word14 = 0x0506; }), 2, 3, 4,
-         3},
+        {"the arena",
+         request(3, 4,
+                 [](FFieldRequest& r)
+                 {
+                     r.Value10 = 0x01020304;
+                     r.Word14 = 0x0506;
+                 }),
+         2, 3, 4, 3},
         {"a script's program", request(4, 6, [](FFieldRequest&) {}), 2, 0, 0, -1},
         {"a script's program with a new game", request(4, 6, [](FFieldRequest& r) { r.Flag2 = 1; }), 2, 0, 0,
          -1, true},
@@ -744,12 +772,11 @@ TEST(FieldGameProgramTest, AMovieInTheSceneIsUploadedAndAKindSixRequestWhileItPl
     // Both buffers took pictures of the movie, in the movie's tag.
     const std::deque<FVramSourcePiece>& pieces = program->Drawing->Vram.SourceMap.Pieces;
     for (const std::int16_t x : {720, 760})
-        EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(),
-                                [x](const FVramSourcePiece& piece)
-                                {
-                                    return piece.Source->Tag == FieldVramTag::Movie &&
-                                           piece.Rect == FVramRect{x, 300, 32, 16};
-                                }))
+        EXPECT_TRUE(std::any_of(
+            pieces.begin(), pieces.end(),
+            [x](const FVramSourcePiece& piece) {
+                return piece.Source->Tag == FieldVramTag::Movie && piece.Rect == FVramRect{x, 300, 32, 16};
+            }))
             << x;
     EXPECT_EQ(program->Status(), ProgramRunning);
 }

@@ -60,7 +60,10 @@ TEST(TitleCaptionTest, TheCaptionFadesWithTheFieldsBlackFadesAndItsMenuFade)
          },
          false, 0},
         {"a fade toward black at its largest component",
-         [](FFieldScreen& s) { s.Fades[1] = Fade(2, true, {10, 90, 30}); }, false, 165},
+         [](FFieldScreen& s) {
+             s.Fades[1] = Fade(2, true, {10, 90, 30});
+         },
+         false, 165},
         {"a black fade below the menu fade leaves it",
          [](FFieldScreen& s)
          {

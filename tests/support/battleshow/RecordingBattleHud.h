@@ -41,6 +41,13 @@ class FRecordingBattleHud final : public IBattleHud
     void ShowPortrait(const FBattleShowCommand& command) override;
     bool HasStopped() override;
     std::uint8_t FaultCode() const override { return Fault; }
+    std::span<const FTextureRegion> SheetRegions() const noexcept override { return Regions; }
+    FBattleHudDrawList DrawList() const noexcept override { return ButtonList; }
+    void Release() noexcept override { ++Releases; }
+
+    std::vector<FTextureRegion> Regions;
+    FBattleHudDrawList ButtonList;
+    int Releases = 0;
 
   private:
     void Record(std::string slot, std::vector<std::int64_t> arguments = {});
