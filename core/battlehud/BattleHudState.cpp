@@ -153,8 +153,7 @@ FBattleHudState::FBattleHudState(const FBattleHudData& data, const FHudTextLinks
         ClearHudPair(window.Body);
         ClearHudPair(window.DrawMode);
     }
-    for (FHudMessageEntry& entry : Entries)
-        ClearHudPair(entry.Quad);
+    InitMessageLines();
 
     for (FVramImage& image : EntryImages)
         image = MakeTextStrip(EntryLayoutWidth);

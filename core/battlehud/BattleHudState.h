@@ -323,6 +323,9 @@ class FBattleHudState
 
     // --- Message entries (HudMessages.cpp) ------------------------------------------------------------
     void ResetHudWindows();
+    // The eight entries' image places, planes and quads (hidden); the state's construction runs it too, so
+    // that a message written before the first reset lands in its own place.
+    void InitMessageLines();
     void SetBattleMessageEntry(FByteSpan text);
     void SetMessageEntry(std::uint8_t entry, FByteSpan text);
     void DrawMessageEntries();

@@ -36,7 +36,11 @@ void FBattleHudState::ResetHudWindows()
     Windows[BattleMessageWindow].Visible = 0;
     OpenHudWindow(MessageWindow, 32, Data->Tables.LayoutWords[MessageWindowYWord], 244, 18, false);
     Windows[MessageWindow].Visible = 0;
+    InitMessageLines();
+}
 
+void FBattleHudState::InitMessageLines()
+{
     for (std::size_t i = 0; i < EntryCount; ++i)
     {
         FHudMessageEntry& entry = Entries[i];

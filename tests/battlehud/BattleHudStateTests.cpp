@@ -135,7 +135,14 @@ TEST(BattleHudState, IsBuiltWithNeutralPacketsAndBlankTextStrips)
     ExpectNeutral(state.Windows[6].Corners.Entries);
     ExpectNeutral(state.Windows[6].Edges[3]);
     ExpectNeutral(std::span(&state.Windows[6].Body, 1));
-    ExpectNeutral(std::span(&state.Entries[7].Quad, 1));
+    // The message entries know their image places from the start, hidden.
+    for (std::size_t i = 0; i < state.Entries.size(); ++i)
+    {
+        EXPECT_EQ(state.Entries[i].ImageX, 960) << i;
+        EXPECT_EQ(state.Entries[i].ImageY, 13 * static_cast<std::int16_t>(i / 2)) << i;
+        EXPECT_EQ(state.Entries[i].Plane, i & 1) << i;
+        EXPECT_EQ(state.Entries[i].Shown, 0) << i;
+    }
 
     for (const FVramImage& image : state.EntryImages)
     {

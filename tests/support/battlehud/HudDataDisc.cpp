@@ -77,26 +77,9 @@ std::vector<std::vector<FSheetPart>> MakeHudResultFrames()
     std::vector<std::vector<FSheetPart>> frames(ResultPortraitFrame + 3);
     for (std::int32_t frame = 0; frame < ResultPortraitFrame + 3; ++frame)
     {
-        FSheetPart part;
-        if (frame >= ResultPortraitFrame)
-        {
-            part.U = static_cast<std::int16_t>(24 * (frame - ResultPortraitFrame));
-            part.Width = 24;
-            part.Height = 24;
-            part.PageX = 960;
-            part.ClutX = 16;
-            part.ClutY = 500;
-        }
-        else
-        {
-            part.U = static_cast<std::int16_t>((frame % 32) * 8);
-            part.V = static_cast<std::int16_t>((frame / 32) * 8);
-            part.Width = 8;
-            part.Height = 8;
-            part.PageX = 896;
-            part.ClutY = 496;
-        }
-        part.PageY = 256;
+        const FSheetPart part = frame >= ResultPortraitFrame
+                                    ? HudPortraitPart(frame - ResultPortraitFrame, 960, 16, 500)
+                                    : HudGridPart(frame, 896, 496);
         frames[static_cast<std::size_t>(frame)].push_back(part);
     }
     return frames;

@@ -18,30 +18,37 @@ constexpr std::int32_t FirstPortraitFrame = 97;
 
 } // namespace
 
-FSheetPart HudFixturePart(std::int32_t frame)
+FSheetPart HudGridPart(std::int32_t frame, std::int16_t pageX, std::int16_t clutY)
 {
     FSheetPart part;
-    if (frame >= FirstPortraitFrame && frame < FirstPortraitFrame + 3)
-    {
-        part.U = static_cast<std::int16_t>(24 * (frame - FirstPortraitFrame));
-        part.V = 0;
-        part.Width = 24;
-        part.Height = 24;
-        part.PageX = 768;
-        part.PageY = 256;
-        part.ClutX = 0;
-        part.ClutY = 490;
-        return part;
-    }
     part.U = static_cast<std::int16_t>((frame % 32) * 8);
     part.V = static_cast<std::int16_t>((frame / 32) * 8);
     part.Width = 8;
     part.Height = 8;
-    part.PageX = 640;
+    part.PageX = pageX;
     part.PageY = 256;
-    part.ClutX = 0;
-    part.ClutY = static_cast<std::int16_t>(480 + frame % 16);
+    part.ClutY = clutY;
     return part;
+}
+
+FSheetPart HudPortraitPart(std::int32_t index, std::int16_t pageX, std::int16_t clutX, std::int16_t clutY)
+{
+    FSheetPart part;
+    part.U = static_cast<std::int16_t>(24 * index);
+    part.Width = 24;
+    part.Height = 24;
+    part.PageX = pageX;
+    part.PageY = 256;
+    part.ClutX = clutX;
+    part.ClutY = clutY;
+    return part;
+}
+
+FSheetPart HudFixturePart(std::int32_t frame)
+{
+    if (frame >= FirstPortraitFrame && frame < FirstPortraitFrame + 3)
+        return HudPortraitPart(frame - FirstPortraitFrame, 768, 0, 490);
+    return HudGridPart(frame, 640, static_cast<std::int16_t>(480 + frame % 16));
 }
 
 std::vector<std::vector<FSheetPart>> MakeHudFixtureFrames()

@@ -31,6 +31,11 @@ namespace Varnoth::Test
 inline constexpr std::int32_t HudFixtureFrameCount = 256;
 std::vector<std::vector<FSheetPart>> MakeHudFixtureFrames();
 FSheetPart HudFixturePart(std::int32_t frame);
+// Frame N's 8 x 8 part of a grid: u (N % 32) * 8, v (N / 32) * 8 of page (pageX, 256), 4-bit, CLUT
+// (0, clutY).
+FSheetPart HudGridPart(std::int32_t frame, std::int16_t pageX, std::int16_t clutY);
+// Portrait i's 24 x 24 part at u 24 i of page (pageX, 256), 4-bit, CLUT (clutX, clutY).
+FSheetPart HudPortraitPart(std::int32_t index, std::int16_t pageX, std::int16_t clutX, std::int16_t clutY);
 
 // A 1,120-byte portrait picture: a 4-bit TIM with a CLUT of 16 colours at (0, 0) and a 24 x 24 image
 // (6 x 24 words) whose every pixel is `colourIndex`; its colours are 0x0400 * (character % 31 + 1).
