@@ -178,12 +178,15 @@ void FBattleHudState::Attach(FBattleRulesState* rules, const std::array<std::uin
         }
         const std::uint8_t character = Rules->PartyMembers[s];
         const bool inGear = Rules->SlotRecords[s].SlotInGear != 0;
-        if (character == NoCharacter)
+        // An empty slot is 127, and also 255 (the battle's end empties slots so): one test for the kind,
+        // the count and the portraits, so that an empty slot never reads a portrait past the pictures.
+        if (IsEmptyPartySlot(character))
             Panels[s].Kind = 0;
         else
+        {
             Panels[s].Kind = inGear && character != GearPilotCharacter ? 2 : 1;
-        if ((character & 0x7F) != 0x7F)
             ++present;
+        }
     }
     PartyLast = static_cast<std::int8_t>(present - 1);
 
@@ -234,7 +237,7 @@ void FBattleHudState::UploadPartyPortraits(FByteSpan pictures, std::int32_t base
     for (std::size_t s = 0; s < Panels.size(); ++s)
     {
         std::uint8_t character = Rules->PartyMembers[s];
-        if (character == NoCharacter)
+        if (IsEmptyPartySlot(character))
             continue;
         if (Rules->FixedCompanions != 0 && s > 0)
             character = SharedPortrait;

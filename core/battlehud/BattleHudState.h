@@ -382,6 +382,12 @@ class FBattleHudState
     void ShowResultSummary();
 };
 
+// A party slot's character byte that names no one: 127, or any byte whose low seven bits are all set.
+constexpr bool IsEmptyPartySlot(std::uint8_t character) noexcept
+{
+    return (character & 0x7F) == 0x7F;
+}
+
 // rows(n): the number of rows of window layout n.
 std::int32_t HudLayoutRows(std::uint8_t layout) noexcept;
 

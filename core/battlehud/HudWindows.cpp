@@ -176,6 +176,9 @@ void FBattleHudState::OpenHudWindow(std::uint8_t window, std::int32_t x, std::in
     }
     if (!animate)
     {
+        // Laid out at once: an opening still pending from an earlier animated open ends here, or the next
+        // opening step would lay the rebuilt record out again at its cleared place (0, 0) with size 0.
+        record.Opening = 0;
         LayOutHudWindow(window, x, y, width, height);
         return;
     }

@@ -174,6 +174,7 @@ TEST(BattleHudState, PanelKindsAndPartyCountFollowThePartyAndItsGear)
         {{0, 7, None}, {true, true, false}, {2, 1, 0}, 1}, // character 7 in its gear keeps kind 1
         {{None, 3, None}, {false, true, false}, {0, 2, 0}, 0},
         {{None, None, None}, {false, false, false}, {0, 0, 0}, -1},
+        {{0, 255, 2}, {false, false, false}, {1, 0, 1}, 1}, // 255 is empty too: no portrait read for it
     };
     for (const FCase& c : cases)
     {

@@ -351,10 +351,13 @@ TEST(BattleHud, ToggleFlagFlipsTheParityAndBuildDrawListStoresTheHideByte)
     fixture.Hud->ToggleFlag();
     EXPECT_EQ(fixture.State().Parity, parity);
 
+    // Button records a list held before are dropped with its packets; no draw step of this share adds
+    // any, so the loaded HUD's list counts none.
+    fixture.List.Buttons.resize(3);
     fixture.Hud->BuildDrawList(fixture.List, 7);
     EXPECT_EQ(fixture.State().PanelsOff, 7);
-    EXPECT_EQ(fixture.Hud->DrawList(),
-              (FBattleHudDrawList{0, static_cast<std::uint32_t>(fixture.List.Buttons.size())}));
+    EXPECT_TRUE(fixture.List.Buttons.empty());
+    EXPECT_EQ(fixture.Hud->DrawList(), (FBattleHudDrawList{0, 0}));
     fixture.Hud->Release();
     EXPECT_FALSE(fixture.Hud->IsLoaded());
     EXPECT_EQ(fixture.Hud->DrawList(), FBattleHudDrawList{});

@@ -369,7 +369,8 @@ TEST(HudWindows, ClosingAndHidingAndReopening)
     fixture.Frame();
     ASSERT_EQ(window.Opened, 1);
 
-    // Hidden, then opened again: rebuilt (its parity-1 packets cleared) with its opening bytes kept.
+    // Hidden, then opened again at once: rebuilt (its parity-1 packets cleared), opened kept, and no
+    // opening left pending.
     state.SetLayoutWindowsVisible(0, 0);
     EXPECT_EQ(window.Visible, 0);
     state.Parity = 0;
@@ -377,7 +378,7 @@ TEST(HudWindows, ClosingAndHidingAndReopening)
     EXPECT_EQ(window.Built, 1);
     EXPECT_EQ(window.Visible, 1);
     EXPECT_EQ(window.Opened, 1);
-    EXPECT_EQ(window.Opening, 1);
+    EXPECT_EQ(window.Opening, 0);
     EXPECT_EQ(window.Body[1].Vertices[0].X, 0);
 
     // A visible window re-opened keeps its record and moves.
@@ -494,6 +495,26 @@ TEST(HudWindowPictures, TheOpeningFrames)
         raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / "hud-window-opening.png",
         "hud-window-opening", testing::TempDir());
     EXPECT_FALSE(difference) << difference->What();
+}
+
+// An animated open followed in the same frame by an open at once: the window stays where the second put it,
+// and the opening steps neither lay out window 0 at (0, 0) nor stop the HUD.
+TEST(HudWindows, AnOpenAtOnceEndsAPendingOpening)
+{
+    FHudFixture fixture;
+    FBattleHudState& state = fixture.State();
+    state.OpenHudWindow(3, 100, 60, 140, 40, true);
+    state.OpenHudWindow(3, 20, 30, 80, 24, false);
+    EXPECT_EQ(state.Windows[3].Opening, 0);
+    for (int frame = 0; frame < 6; ++frame)
+        fixture.Frame();
+    EXPECT_EQ(state.Fault, 0);
+    EXPECT_EQ(state.Windows[0].Built, 0);
+    EXPECT_EQ(state.Windows[0].Visible, 0);
+    const FGpuPacket& body = state.Windows[3].Body[state.Windows[3].Parity];
+    EXPECT_EQ(body.Vertices[0].X, 20);
+    EXPECT_EQ(body.Vertices[3].X, 100);
+    EXPECT_EQ(body.Vertices[3].Y, 54);
 }
 
 } // namespace

@@ -215,6 +215,8 @@ TEST(BattleShowFrameTest, BeginAndThreeFramesOfTheMaximalBattle)
     const std::vector<FShowDrawOrderEntry> order{
         {ShowDrawKind::Boundary, 0, 4095}, {ShowDrawKind::Fade, 0, 2}, {ShowDrawKind::Hud, 0, 1}};
     const FShowDrawOrderEntry* firstStorage = nullptr;
+    // The HUD's sheet regions go with every frame's snapshot, for the picture builder.
+    fixture.Hud.Regions = {FTextureRegion(0x1234, 0, 0, 7, 7), FTextureRegion(0x5678, 8, 0, 15, 23)};
     for (std::uint32_t frame = 1; frame <= 3; ++frame)
     {
         fixture.Hud.Clear();
@@ -242,6 +244,9 @@ TEST(BattleShowFrameTest, BeginAndThreeFramesOfTheMaximalBattle)
         EXPECT_EQ(published.Vram, &state.Vram);
         EXPECT_EQ(published.VramWriteCount, state.Vram.WriteCount);
         EXPECT_EQ(published.Backdrop, FBattleBackdropBlock{});
+        ASSERT_EQ(published.HudRegions.size(), 2u);
+        EXPECT_EQ(published.HudRegions[1].Key, 0x5678u);
+        EXPECT_EQ(published.HudRegions[1].Height, 24);
         ASSERT_TRUE(published.HasObjectLists);
         EXPECT_FALSE(published.ObjectLists.BoneRecords.empty());
         EXPECT_EQ(published.ObjectLists.Camera, state.Camera.View);

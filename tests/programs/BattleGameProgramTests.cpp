@@ -417,7 +417,7 @@ TEST(BattleGameProgramTest, AFaultOfTheRealShowStopsTheBattleWithTheHostsMessage
     ASSERT_NE(presentation, nullptr);
     FBattleShow& show = presentation->Show();
     EXPECT_EQ(show.State.Geometry.Transform, context.Request.Camera);
-    // The creator built the HUD over the game's HUD data for the show; the show begins it with the battle.
+    // The creator built the HUD over the game's HUD data for the show.
     EXPECT_NE(dynamic_cast<const FBattleHud*>(show.Hud), nullptr);
 
     show.FailWithText(ShowFault::Text, "no routine 40");
