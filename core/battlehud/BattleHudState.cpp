@@ -7,6 +7,7 @@
 #include "core/battle/BattleRulesState.h"
 #include "core/formats/PaletteRecolour.h"
 #include "core/graphics/SpriteSheet.h"
+#include "core/graphics/TextureKey.h"
 #include "core/graphics/Vram.h"
 #include "core/state/PersonaFace.h"
 #include "core/text/MesFont.h"
@@ -23,7 +24,6 @@ namespace
 {
 
 // Text strips: a layout of width N draws into (N | 1) + 3 halfwords of 13 rows.
-constexpr std::int32_t TextStripRows = 13;
 constexpr std::int32_t EntryLayoutWidth = 57;
 constexpr std::int32_t DigitLayoutWidth = 2;
 
@@ -56,13 +56,10 @@ constexpr std::uint8_t FrameStepIncrement = 6;
 constexpr std::int32_t BlinkStep = 4;
 constexpr std::int32_t BlinkTop = 128;
 
+// A text strip of a layout's width: (width | 1) + 3 words.
 FVramImage MakeTextStrip(std::int32_t layoutWidth)
 {
-    FVramImage image;
-    image.Width = static_cast<std::int16_t>((layoutWidth | 1) + 3);
-    image.Height = TextStripRows;
-    image.Units.assign(static_cast<std::size_t>(image.Width) * TextStripRows, 0);
-    return image;
+    return MakeBlankHudImage((layoutWidth | 1) + 3);
 }
 
 void ClearPairs(std::span<FHudPrimitivePair> pairs) noexcept
@@ -74,20 +71,6 @@ void ClearPairs(std::span<FHudPrimitivePair> pairs) noexcept
 template <std::size_t N> void ClearList(FHudSpriteList<N>& list) noexcept
 {
     ClearPairs(list.Entries);
-}
-
-// Texels a 16-bit unit holds at the texture page's depth bits (7-8 of the texpage word).
-std::int32_t TexelsPerUnit(std::uint16_t texpage) noexcept
-{
-    switch ((texpage >> 7) & 3)
-    {
-    case 0:
-        return 4;
-    case 1:
-        return 2;
-    default:
-        return 1;
-    }
 }
 
 // A CLUT word of (x, y), as the sheet's parts carry it.
@@ -312,7 +295,7 @@ void FBattleHudState::BuildPaletteRows()
         FHudFramePlace place = DescribeSheetFrame(EdgeFrames[k]);
         if (k < MovedEdgePlaces.size())
         {
-            const std::int32_t texels = TexelsPerUnit(place.Texpage);
+            const std::int32_t texels = TexelsPerUnit(DecodeTexpageWord(place.Texpage).ColourDepth);
             const std::int16_t x = MovedEdgePlaces[k][0];
             const std::int16_t y = MovedEdgePlaces[k][1];
             const std::int32_t units = place.Width > 0 ? (place.Width + texels - 1) / texels : 0;

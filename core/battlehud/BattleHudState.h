@@ -382,6 +382,9 @@ class FBattleHudState
     void ShowResultSummary();
 };
 
+// A blank text image of `width` words by one text line (13 rows), every word 0.
+FVramImage MakeBlankHudImage(std::int32_t width);
+
 // A party slot's character byte that names no one: 127, or any byte whose low seven bits are all set.
 constexpr bool IsEmptyPartySlot(std::uint8_t character) noexcept
 {

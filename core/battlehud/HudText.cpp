@@ -54,15 +54,6 @@ constexpr std::int32_t FullScale = 4096;
 constexpr std::int32_t MaxImageWidth = 1024;
 constexpr std::int32_t MaxImageHeight = 512;
 
-FVramImage MakeBlankTextImage(std::int16_t width)
-{
-    FVramImage image;
-    image.Width = width;
-    image.Height = TextLineRows;
-    image.Units.assign(static_cast<std::size_t>(width) * TextLineRows, 0);
-    return image;
-}
-
 // A message of the set, or an empty span for none or an empty one.
 FByteSpan FindMessage(const FMessageTableSet* tables, std::int32_t table, std::int32_t message) noexcept
 {
@@ -82,6 +73,15 @@ std::uint8_t LabelWidth(std::int32_t width) noexcept
 
 } // namespace
 
+FVramImage MakeBlankHudImage(std::int32_t width)
+{
+    FVramImage image;
+    image.Width = static_cast<std::int16_t>(width);
+    image.Height = TextLineRows;
+    image.Units.assign(static_cast<std::size_t>(std::max(width, 0)) * TextLineRows, 0);
+    return image;
+}
+
 FByteSpan FBattleHudState::GetHudMessage(std::int32_t table, std::int32_t message)
 {
     const FByteSpan text = FindMessage(Text.Tables, table, message);
@@ -95,7 +95,7 @@ void FBattleHudState::BuildHudLabels()
     for (std::size_t i = 0; i < LabelRows; ++i)
     {
         const auto row = static_cast<std::int32_t>(i);
-        FVramImage image = MakeBlankTextImage(RowImageWidth);
+        FVramImage image = MakeBlankHudImage(RowImageWidth);
         const std::int32_t first =
             DrawTextInto(ListLayout, GetHudMessage(SystemTable, FirstLabelMessage + row), image, 0);
         const std::int32_t second =
@@ -120,11 +120,11 @@ void FBattleHudState::BuildDigitImages()
     for (std::size_t i = 0; i < DigitCount; ++i)
     {
         FVramImage& digit = Digits[i];
-        digit = MakeBlankTextImage(DigitImageWidth);
+        digit = MakeBlankHudImage(DigitImageWidth);
         DrawTextInto(DigitLayout, FindMessage(Text.Tables, SystemTable, static_cast<std::int32_t>(i)), digit,
                      0);
     }
-    BlankDigit = MakeBlankTextImage(DigitImageWidth);
+    BlankDigit = MakeBlankHudImage(DigitImageWidth);
 }
 
 void FBattleHudState::PlaceImageCopy(const FVramImage& image, std::int32_t x, std::int32_t y,
@@ -224,7 +224,7 @@ std::array<std::int32_t, 2> FBattleHudState::DrawHelpLines(std::int32_t table, s
             return {};
         }
 
-    FVramImage image = MakeBlankTextImage(WideRowImageWidth);
+    FVramImage image = MakeBlankHudImage(WideRowImageWidth);
     const std::array<std::int32_t, 2> widths{DrawTextInto(EntryLayout, texts[0], image, 0),
                                              DrawTextInto(EntryLayout, texts[1], image, 1)};
     image.X = HelpLineX;

@@ -21,10 +21,10 @@ namespace
 
 constexpr std::int32_t ResultPortraitFrame = 252;
 
+// Words past a short image are not written.
 void WriteWord(FBytes& image, std::uint64_t at, std::uint16_t value)
 {
-    if (at + 2 <= image.size())
-        StoreU16Le(image.data() + at, value);
+    static_cast<void>(WriteU16Le(image, at, value));
 }
 
 } // namespace
