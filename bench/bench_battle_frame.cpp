@@ -46,6 +46,7 @@
 #include "core/battleshow/NumberPopups.h"
 #include "core/graphics/SpriteFile.h"
 #include "core/graphics/SpriteQuads.h"
+#include "core/state/GameStateBytes.h"
 #include "tests/support/battledraw/BattleModelObjectWriter.h"
 #include "tests/support/battledraw/HorizonPlaneBuilder.h"
 #include "tests/support/battledraw/MaximalBattle.h"
@@ -55,6 +56,7 @@
 #include "tests/support/battleshow/BattleShowFixture.h"
 #include "tests/support/battleshow/GlyphSheet.h"
 #include "tests/support/graphics/ArctangentFixture.h"
+#include "tests/support/text/WindowFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +65,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -776,51 +779,167 @@ void PrintFullFrame()
 
 // --- The HUD's draw list ------------------------------------------------------------------------------
 
-// The battle HUD with every list it builds so far full: the seven windows open and the eight message
-// entries shown; one frame flips the parity and builds the draw list (reversed, button records renumbered).
+// Names for the lists' message tables: `count` texts "Name 0", "Name 1", ...
+std::vector<std::string> BenchNames(std::size_t count)
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back("Name " + std::to_string(i));
+    return names;
+}
+
+// The battle HUD with every list of a screen full. On the battle's screen: the seven windows open, the
+// eight message entries shown and character 1's ability list open on its fullest menu (the body, the
+// footer with both numbers, the highlight with three digits and its help, the scroll marks, the frame and
+// the cursor), its cursor update run every frame as the rules send it. On the event screen: four lines of
+// the event window typed to their end (each wider than one texture page) beside the portrait. On the
+// result screen: the four pages with every row, number, bar and reward. One frame runs the screen's
+// commands of a frame, flips the parity and builds the draw list (reversed, button records renumbered).
 struct FHudBench
 {
+    enum class EScreen
+    {
+        Battle,
+        Event,
+        Result,
+    };
+
     Test::FHudFixture Fixture;
+    EScreen Screen;
     std::size_t Packets = 0;
 
-    FHudBench()
+    explicit FHudBench(EScreen screen = EScreen::Battle) : Screen(screen)
     {
         FBattleHudState& state = Fixture.State();
+        FBattleRulesState& rules = Fixture.RulesState();
+        Fixture.SetMessageTable(20, BenchNames(200));
         Fixture.Hud->ResetWindows();
-        for (std::uint8_t window = 0; window < FBattleHudState::WindowCount; ++window)
-            state.OpenHudWindow(window, 8 + 4 * window, 8 + 24 * window, 200, 40, false);
-        Fixture.Hud->ShowBattleMessage(1);
-        for (std::uint8_t entry = 1; entry < FBattleHudState::EntryCount; ++entry)
+        switch (screen)
         {
-            Fixture.Hud->ShowMessage(entry, entry % 4);
-            Fixture.Hud->SetSlotFlag(entry, 1);
+        case EScreen::Battle:
+        {
+            for (std::uint8_t window = 0; window < FBattleHudState::WindowCount; ++window)
+                state.OpenHudWindow(window, 8 + 4 * window, 8 + 24 * window, 200, 40, false);
+            Fixture.Hud->ShowBattleMessage(1);
+            for (std::uint8_t entry = 1; entry < FBattleHudState::EntryCount; ++entry)
+            {
+                Fixture.Hud->ShowMessage(entry, entry % 4);
+                Fixture.Hud->SetSlotFlag(entry, 1);
+            }
+            state.Entries[0].Shown = 1;
+            // Character 1 in slot 1 knows its sixteen ethers, each costing 12 with a chance of 90.
+            WriteStateWord(&Fixture.Rules.Game, PartyRecordOffset(1, 2), 0xFFFF);
+            for (std::uint32_t i = 0; i < 16; ++i)
+            {
+                FAbilityRecord& ether = rules.Abilities[22 + 38 + i];
+                ether.EtherCost() = 12;
+                ether.SpecialChance() = 90;
+            }
+            rules.Combatants[1].Ep() = 55;
+            rules.Combatants[1].EpMax() = 80;
+            std::vector<std::string> help;
+            for (int i = 0; i < 96; ++i)
+                help.push_back("Help line " + std::to_string(i));
+            Fixture.Data.EthersHelp = Test::MakeHudMessageTable(help);
+            rules.Flow.HudPanel = 1;
+            rules.ListPos = 1;
+            rules.ListRow = 1;
+            rules.ListScroll = 16;
+            state.RunCommand(17, 1, 0);
+            state.RunCommand(15, 0, 0);
+            state.RunCommand(21, 0, 1);
+            break;
         }
-        state.Entries[0].Shown = 1;
+        case EScreen::Event:
+        {
+            rules.Flow.HudMode = 2;
+            rules.Events.Window.emplace(101, 4);
+            rules.Events.TextQueued = 1;
+            rules.Events.PortraitShown = 1;
+            rules.Events.TextX = 20;
+            rules.Events.TextY = 150;
+            state.RunCommand(39, 0, 0);
+            state.TextContext.TextSpeed = TextSpeedInstant;
+            std::string text;
+            for (int line = 0; line < 4; ++line)
+                text +=
+                    std::string(line == 0 ? "" : "\n") + "A line of the event's text that runs past one page";
+            rules.Events.Window->QueueText(Test::EncodeText(text));
+            break;
+        }
+        case EScreen::Result:
+        {
+            rules.Flow.HudMode = 0;
+            rules.ResultHeaderShown = rules.LevelUpShown = rules.LearnedShown = rules.DropsShown = 1;
+            rules.ShowSecondCounters = 1;
+            rules.MoneyGained = 123456;
+            SetGold(Fixture.Rules.Game, 9876543);
+            for (std::uint8_t slot = 0; slot < 3; ++slot)
+            {
+                FMemberDisplayBlock& block = rules.DisplayBlocks[slot];
+                block = {12345678, 2345678, 300, 40, {10, 20, 30, 40, 50, 60, 70}, 0};
+                rules.GainedExperience[slot] = 1234567;
+                rules.GainedSecondExperience[slot] = 234567;
+                for (std::size_t i = 0; i < 7; ++i)
+                    rules.ResultValues[slot][i] = static_cast<std::uint16_t>(15 + 10 * i);
+            }
+            for (std::size_t i = 0; i < rules.DropSummary.size(); ++i)
+                rules.DropSummary[i] = {static_cast<std::uint8_t>(i % 5), 1,
+                                        static_cast<std::uint8_t>(i + 1)};
+            for (const std::int32_t table : {17, 22, 23, 50, 51})
+                Fixture.SetMessageTable(table, BenchNames(4));
+            for (std::size_t i = 0; i < Fixture.Data.Tables.ResultGroup2.size(); ++i)
+                Fixture.Data.Tables.ResultGroup2[i] = {static_cast<std::uint8_t>(i),     1,  0, 0,
+                                                       static_cast<std::int16_t>(8 * i), 120};
+            for (const std::uint8_t command : {42, 43, 44, 45, 46, 47, 48, 49})
+                state.RunCommand(command, 0, 0);
+            state.RunCommand(52, 1, 0);
+            state.RunCommand(53, 1, 0);
+            state.RunCommand(54, 1, 0x83);
+            state.RunCommand(55, 0, 0);
+            break;
+        }
+        }
+        for (int frame = 0; frame < 8; ++frame)
+            Frame();
         Packets = Frame();
     }
 
-    std::size_t Frame() { return Fixture.Frame().Packets.size(); }
+    std::size_t Frame()
+    {
+        if (Screen == EScreen::Battle)
+            Fixture.State().RunCommand(19, 1, 0);
+        return Fixture.Frame().Packets.size();
+    }
 };
 
 void BM_HudDrawList(benchmark::State& state)
 {
-    FHudBench bench;
+    FHudBench bench(static_cast<FHudBench::EScreen>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(bench.Frame());
     if (bench.Fixture.Hud->HasStopped())
         state.SkipWithError("the HUD stopped");
 }
-BENCHMARK(BM_HudDrawList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudDrawList)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void PrintHudDrawList()
 {
-    FHudBench bench;
-    const double median = MedianMilliseconds([&bench] { bench.Frame(); });
-    std::printf(
-        "battle HUD draw list (seven windows open, eight message entries shown, %zu packets a frame): "
-        "median %.4f ms, %.4f of a %.2f ms display frame%s\n",
-        bench.Packets, median, median / DisplayFrameMs, DisplayFrameMs,
-        bench.Fixture.Hud->HasStopped() ? " -- the HUD stopped" : "");
+    const std::pair<FHudBench::EScreen, const char*> screens[] = {
+        {FHudBench::EScreen::Battle, "battle screen: seven windows, eight message entries, the ability list"},
+        {FHudBench::EScreen::Event, "event screen: four event lines past a page, the portrait"},
+        {FHudBench::EScreen::Result, "result screen: the four pages"},
+    };
+    for (const auto& [screen, name] : screens)
+    {
+        FHudBench bench(screen);
+        const double median = MedianMilliseconds([&bench] { bench.Frame(); });
+        std::printf(
+            "battle HUD draw list (%s, %zu packets a frame): median %.4f ms, %.4f of a %.2f ms display "
+            "frame%s\n",
+            name, bench.Packets, median, median / DisplayFrameMs, DisplayFrameMs,
+            bench.Fixture.Hud->HasStopped() ? " -- the HUD stopped" : "");
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // The battle HUD driven by the input over HUD data built in code: the party, the shared-portrait byte, the
 // character options, the HUD mode and the scene file come first, then frames of up to four calls each
 // (HUD commands with any number and arguments, message lines and their flags, the show's window and
-// portrait records, a new Begin), every frame ending with ToggleFlag, AnimateCursor and BuildDrawList. Every
-// call must return, inside its arrays, with a fault number the HUD knows and the draw list's button count
+// portrait records, a new Begin, and the rules' and the game state's fields that the menus, the event
+// window and the result screen read: the menu kind, cursor, row and scroll, the entry and eight-row
+// lists, the ability records, the event window with its text, the result screen's pages, values and
+// rewards, the learned words, character bytes and stocks), every frame ending with ToggleFlag,
+// AnimateCursor and BuildDrawList in the input's HUD mode. Every call must return, inside its arrays,
+// with every list's count within its list, a fault number the HUD knows and the draw list's button count
 // as the host reads it.
 
 #include "FuzzReader.h"
@@ -12,6 +16,7 @@
 #include "core/battlehud/BattleHud.h"
 #include "core/kernel/ConsoleContext.h"
 #include "core/state/GameRecord.h"
+#include "core/state/GameStateBytes.h"
 #include "tests/support/battledraw/EventProgramWriter.h"
 #include "tests/support/battlehud/HudFixture.h"
 #include "tests/support/disc/GameDiscBuilder.h"
@@ -44,6 +49,9 @@ struct FWorld
     FBattleEventProgram Portraits;
     std::unique_ptr<FConsoleContext> Notices;
     FTextCodeOptions CharacterOptions;
+    // The rules and game state as every run starts them (runs write their fields).
+    std::unique_ptr<FBattleRulesState> InitialRules;
+    FGameState InitialGame;
 
     FWorld()
     {
@@ -67,6 +75,8 @@ struct FWorld
         Notices = std::make_unique<FConsoleContext>(std::move(*font));
         Notices->OpenFrameTexts();
         Fixture.RulesState().CharacterOptionBytes = &CharacterOptions;
+        InitialRules = std::make_unique<FBattleRulesState>(Fixture.RulesState());
+        InitialGame = Fixture.Rules.Game;
     }
 };
 
@@ -84,6 +94,8 @@ std::uint8_t Byte(FFuzzReader& in)
 void ReadRules(FFuzzReader& in, FWorld& world, FBytes& scene)
 {
     FBattleRulesState& rules = world.Fixture.RulesState();
+    rules = *world.InitialRules;
+    world.Fixture.Rules.Game = world.InitialGame;
     for (std::uint8_t& member : rules.PartyMembers)
     {
         const std::uint8_t c = Byte(in);
@@ -106,6 +118,196 @@ void ReadRules(FFuzzReader& in, FWorld& world, FBytes& scene)
     rules.SceneBytes = scene;
 }
 
+// The game state's bytes the menus and the result screen read: the learned words of the party records,
+// the character records' bytes, the two-row window's bytes and the stocks, each at an offset the input
+// picks near its base.
+void WriteStateField(FFuzzReader& in, FGameState& game)
+{
+    static constexpr std::array<std::uint64_t, 8> Bases = {
+        5829, // party records (32 bytes a character): the learned words
+        625,  // character records (164 bytes a character)
+        1392, // the two-row window's names on foot, its gear record number
+        2433, // its names in a gear (164 bytes a record)
+        8843, // the item stocks
+        8891, // the gear ammunition stocks
+        6441, // the money
+        785,  // the characters' gear bytes
+    };
+    const std::uint64_t base = Bases[Byte(in) % Bases.size()];
+    const std::uint64_t offset = base + in.Word() % 1800;
+    WriteStateByte(&game, offset, Byte(in));
+}
+
+// The rules' fields of the menus, the event window and the result screen.
+void WriteRulesField(FFuzzReader& in, FBattleRulesState& rules)
+{
+    switch (Byte(in) % 12)
+    {
+    case 0:
+        rules.Flow.HudPanel = Byte(in) % 7;
+        rules.Flow.HudMode = Byte(in) % 4;
+        break;
+    case 1:
+        rules.ListPos = Byte(in);
+        rules.ListRow = Byte(in);
+        rules.ListScroll = static_cast<std::uint16_t>(in.Word());
+        break;
+    case 2:
+    {
+        const std::size_t k = Byte(in) % BattleItemCount;
+        rules.ItemLists[0][k] = Byte(in);
+        rules.ItemLists[1][k] = Byte(in);
+        rules.Items[Byte(in) % BattleItemCount].Word4 = static_cast<std::uint16_t>(in.Word());
+        break;
+    }
+    case 3:
+    {
+        const std::size_t i = Byte(in) % 7;
+        rules.ChainCandidates[i] = Byte(in);
+        rules.ChainCosts[i] = Byte(in);
+        rules.Chain[i] = Byte(in);
+        rules.ChainRows[i] = Byte(in);
+        rules.ChainCursor = Byte(in);
+        rules.ChainPoints = Byte(in);
+        rules.ChainCount = Byte(in);
+        break;
+    }
+    case 4:
+    {
+        FAbilityRecord& record = rules.Abilities[in.Word() % BattleAbilityCount];
+        record.Word0 = static_cast<std::uint16_t>(in.Word());
+        record.Bytes19[0] = Byte(in);
+        record.Bytes19[1] = Byte(in);
+        record.Word36 = static_cast<std::uint16_t>(in.Word());
+        break;
+    }
+    case 5:
+    {
+        const std::uint8_t slot = Byte(in) % 3;
+        FCombatant& c = rules.Combatants[slot];
+        c.Char80 = static_cast<std::uint16_t>(in.Word());
+        c.Char82 = static_cast<std::uint16_t>(in.Word());
+        c.Char160 = Byte(in);
+        c.CommandBits = static_cast<std::uint16_t>(in.Word());
+        rules.SlotRecords[slot].SlotInGear = Byte(in) % 3;
+        rules.SlotRecords[slot].MemberBytes = {Byte(in), Byte(in)};
+        break;
+    }
+    case 6:
+    {
+        // The event window: made or made again with the input's width and lines, a page of input bytes.
+        FBattleEventMachine& events = rules.Events;
+        const std::int32_t width = static_cast<std::int32_t>(in.Word() % 400);
+        const std::int32_t lines = Byte(in) % 9;
+        if (!events.Window)
+            events.Window.emplace(width, lines);
+        else
+            events.Window->Reinitialize(width, lines);
+        FBytes page;
+        for (std::uint32_t n = Byte(in); n > 0 && !in.Empty(); --n)
+            page.push_back(Byte(in));
+        page.push_back(0);
+        events.Window->QueueText(page);
+        events.TextQueued = Byte(in) & 1;
+        break;
+    }
+    case 7:
+    {
+        FBattleEventMachine& events = rules.Events;
+        events.PortraitShown = Byte(in) & 1;
+        events.TextX = static_cast<std::int16_t>(in.Word());
+        events.TextY = static_cast<std::int16_t>(in.Word());
+        events.CursorBlink = Byte(in) % 6;
+        events.CursorX = static_cast<std::int16_t>(in.Word());
+        events.CursorY = static_cast<std::int16_t>(in.Word());
+        events.TextVariant = Byte(in) % 4;
+        break;
+    }
+    case 8:
+    {
+        const std::uint8_t pages = Byte(in);
+        rules.ResultHeaderShown = pages & 1;
+        rules.LevelUpShown = (pages >> 1) & 1;
+        rules.LearnedShown = (pages >> 2) & 1;
+        rules.DropsShown = (pages >> 3) & 1;
+        rules.ShowSecondCounters = (pages >> 4) & 1;
+        rules.MoneyGained = in.Long();
+        break;
+    }
+    case 9:
+    {
+        const std::uint8_t slot = Byte(in) % 3;
+        FMemberDisplayBlock& block = rules.DisplayBlocks[slot];
+        block.Experience = in.Long();
+        block.SecondExperience = in.Long();
+        block.HpMax = static_cast<std::uint16_t>(in.Word());
+        block.PointsMax = static_cast<std::uint16_t>(in.Word());
+        const std::size_t i = Byte(in) % 7;
+        block.Stats[i] = Byte(in);
+        rules.ResultValues[slot][i] = static_cast<std::uint16_t>(in.Word());
+        rules.GainedExperience[slot] = in.Long();
+        rules.GainedSecondExperience[slot] = in.Long();
+        break;
+    }
+    case 10:
+    {
+        FBattleRulesState::FDropEntry& drop = rules.DropSummary[Byte(in) % rules.DropSummary.size()];
+        drop.Kind = Byte(in) % 8;
+        drop.Item = Byte(in);
+        drop.Count = Byte(in);
+        break;
+    }
+    default:
+        rules.Combatants[Byte(in) % 3].Hp = static_cast<std::uint16_t>(in.Word());
+        break;
+    }
+}
+
+// Every list's used count within its list.
+template <std::size_t N> void CheckList(const FHudSpriteList<N>& list)
+{
+    Check(list.Count >= 0 && static_cast<std::size_t>(list.Count) <= N);
+}
+
+void CheckLists(const FBattleHudState& state)
+{
+    CheckList(state.Menu.Marks);
+    CheckList(state.Menu.Frame);
+    CheckList(state.Menu.Cursor);
+    Check(state.Menu.HighlightDigits <= 3);
+    const FHudResultScreen& r = state.Result;
+    for (const FHudResultRow& row : r.Rows)
+    {
+        CheckList(row.Faces);
+        CheckList(row.Labels);
+        CheckList(row.A);
+        CheckList(row.B);
+        CheckList(row.C);
+        CheckList(row.D);
+        CheckList(row.E);
+        CheckList(row.F);
+        CheckList(row.G);
+        CheckList(row.H);
+        CheckList(row.I);
+        CheckList(row.J);
+    }
+    CheckList(r.PageFaces);
+    CheckList(r.PageFrames);
+    CheckList(r.OldValue0);
+    CheckList(r.OldValue1);
+    CheckList(r.Change0);
+    CheckList(r.Change1);
+    for (const FHudStatRow& stat : r.Stats)
+    {
+        CheckList(stat.Old);
+        CheckList(stat.Change);
+    }
+    CheckList(r.Header);
+    CheckList(r.Gained);
+    CheckList(r.Money);
+    Check(r.RewardCount >= 0 && static_cast<std::size_t>(r.RewardCount) <= r.Rewards.size());
+}
+
 FBattleShowCommand ReadShowCommand(FFuzzReader& in)
 {
     static constexpr std::array<std::uint8_t, 6> Kinds = {26, 27, 29, 30, 31, 0};
@@ -120,7 +322,7 @@ FBattleShowCommand ReadShowCommand(FFuzzReader& in)
 
 void Call(FFuzzReader& in, FBattleHud& hud, FWorld& world, FVram& vram)
 {
-    switch (Byte(in) % 10)
+    switch (Byte(in) % 13)
     {
     case 0:
     case 1:
@@ -159,9 +361,15 @@ void Call(FFuzzReader& in, FBattleHud& hud, FWorld& world, FVram& vram)
         else
             hud.ResetWindows();
         break;
-    default:
+    case 9:
         if (Byte(in) == 0xA5)
             hud.Begin(&world.Fixture.RulesState(), vram);
+        break;
+    case 10:
+        WriteStateField(in, world.Fixture.Rules.Game);
+        break;
+    default:
+        WriteRulesField(in, world.Fixture.RulesState());
         break;
     }
 }
@@ -195,6 +403,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
         Check(hud.HasStopped() == (hud.FaultCode() != 0));
         Check(hud.DrawList().Count == list.Buttons.size());
         Check(hud.IsLoaded() || hud.SheetRegions().empty());
+        if (const FBattleHudState* state = hud.GetState())
+            CheckLists(*state);
     }
     return 0;
 }

@@ -70,6 +70,46 @@ using FHudLayoutWords = std::array<std::int16_t, HudLayoutWordCount>;
 extern const FHudLayoutWords DefaultHudLayoutWords;
 extern const FHudLayoutWords AlternativeHudLayoutWords;
 
+// The places in the layout words that the lists read, by their word number. The entry list's, the
+// ability list's and the four-row list's stand in groups (the alternative set moves each group as one).
+namespace HudLayoutWord
+{
+inline constexpr std::size_t MessageRowY = 0;
+inline constexpr std::size_t MessageTextY = 1;
+inline constexpr std::size_t EntryCursorY = 2;
+inline constexpr std::size_t EntryListX = 3;
+inline constexpr std::size_t EntryNumberX = 4;
+inline constexpr std::size_t EntryIconX = 5;
+inline constexpr std::size_t AbilityCursorY = 6;
+inline constexpr std::size_t AbilityHighlightX = 7;
+inline constexpr std::size_t AbilityIconX1 = 8;
+inline constexpr std::size_t AbilityIconX2 = 9;
+inline constexpr std::size_t FourRowCursorX = 10;
+inline constexpr std::size_t FourRowCursorY = 11;
+inline constexpr std::size_t FourRowNameX = 12;
+inline constexpr std::size_t FourRowNumberX = 13;
+inline constexpr std::size_t FourRowHighlightX = 14;
+inline constexpr std::size_t FourRowIconX = 15;
+inline constexpr std::size_t FourRowHelpX = 16;
+inline constexpr std::size_t DetailTensY = 17;
+inline constexpr std::size_t DetailUnitsY = 18;
+} // namespace HudLayoutWord
+
+// The result screen's x places (FHudResultPositions) by their index: the growth page's two old values,
+// its sign frames, its change numbers, its bars (rising and falling), the stat rows' old values, and the
+// name line's label.
+namespace HudResultX
+{
+inline constexpr std::size_t GrowthOld0 = 0;
+inline constexpr std::size_t GrowthOld1 = 1;
+inline constexpr std::size_t Sign = 2;
+inline constexpr std::size_t Change = 3;
+inline constexpr std::size_t Bar = 4;
+inline constexpr std::size_t FallingBar = 5;
+inline constexpr std::size_t StatOld = 6;
+inline constexpr std::size_t NameLabel = 7;
+} // namespace HudResultX
+
 using FHudResultPositions = std::array<std::int16_t, 8>;
 extern const FHudResultPositions DefaultHudResultPositions;
 extern const FHudResultPositions AlternativeHudResultPositions;

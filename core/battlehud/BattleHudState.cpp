@@ -122,7 +122,7 @@ FBattleHudState::FBattleHudState(const FBattleHudData& data, const FHudTextLinks
     ClearList(Combo.Buttons);
     ClearList(Combo.Counts);
     ClearPairs(Picture.Entries);
-    ClearList(Menu.Rows);
+    ClearList(Menu.Marks);
     ClearList(Menu.Frame);
     ClearList(Menu.Cursor);
     ClearList(Menu.Extra);

@@ -12,6 +12,7 @@
 #include "core/battlehud/BattleHudData.h"
 #include "core/battlehud/HudRecords.h"
 #include "core/formats/TimImage.h"
+#include "core/text/ButtonNames.h"
 #include "core/text/MessageWindow.h"
 
 #include <array>
@@ -120,31 +121,50 @@ struct FHudPictureDisplay
     std::uint8_t SecondFlag = 0;
 };
 
+// The menus' shared block: 19 pairs (the list body, the highlight, its digits, the help lines, the icon
+// labels, the footer), the eight-row list's two detail pairs, the state bytes, the three sprite lists and
+// the cursor cache that keeps a list from being rebuilt while its cursor, row and scroll stay.
 struct FHudMenuLists
 {
+    static constexpr std::size_t PacketCount = 19;
+
     FMessageWindow FirstWindow{27, 1};
-    FHudSpriteList<60> Rows;
-    FHudSpriteList<30> Frame;
-    FHudSpriteList<20> Cursor; // the list cursor or the event window's marker
+    FHudSpriteList<60> Marks;  // the scroll marks, or the eight-row list's detail
+    FHudSpriteList<30> Frame;  // the scroll bar's frame, or the eight-row list's decoration
+    FHudSpriteList<20> Cursor; // the list cursor or the event window's page cursor
     FHudSpriteList<10> Extra;
     FMessageWindow SecondWindow{27, 1};
-    std::uint8_t PacketsBuilt = 0;
-    std::uint8_t PanelShown = 0; // the menu panel (commands 15 and 18), once its packets are built
-    // Change trackers of the menus.
-    std::uint8_t LastKind = 4;
-    std::uint16_t LastCursor = 0xFF00;
-    std::uint8_t LastRow = 255;
-    std::uint16_t LastScroll = 0xFFFF;
-    std::uint8_t LastDetail = 255;
 
-    // The menu cursor cache emptied: the change trackers back to their first values (above).
-    void ResetChangeTrackers() noexcept
+    std::array<FHudPrimitivePair, PacketCount> Packets{};
+    FHudPrimitivePair DetailA; // the detail strip's red bar
+    FHudPrimitivePair DetailB; // and the black rest of it
+    std::uint8_t DetailShown = 0;
+    // The state bytes.
+    std::uint8_t PanelParity = 0;
+    std::uint8_t PanelShown = 0; // the menu panel (commands 15 and 18), once its packets are built
+    std::uint8_t HighlightParity = 0;
+    std::uint8_t HighlightShown = 0;
+    std::uint8_t FooterParity = 0;
+    std::uint8_t HelpShown = 0;
+    std::uint8_t HighlightDigits = 0; // 0 to 3
+    std::uint8_t PacketsBuilt = 0;
+    // The cursor cache.
+    std::uint8_t PhaseCounter = 0;
+    std::uint8_t LastColumn = 255;
+    std::uint8_t LastRow = 255;
+    std::uint8_t LastDetail = 255;
+    std::int32_t CursorPhase = 4; // 4, 3, 2, 1, 0, 4, ...: cursor frames 228 down to 224
+    std::int32_t LastScroll = 0xFFFF;
+
+    // The cache emptied (row 0 of a layout window opens a menu): the next list update rebuilds all.
+    void ResetMenuCursorCache() noexcept
     {
-        LastKind = 4;
-        LastCursor = 0xFF00;
+        PhaseCounter = 0;
+        CursorPhase = 4;
+        LastColumn = 255;
         LastRow = 255;
-        LastScroll = 0xFFFF;
         LastDetail = 255;
+        LastScroll = 0xFFFF;
     }
 };
 
@@ -167,12 +187,101 @@ struct FHudPaletteCycle
     std::int32_t Offset = 0;
 };
 
+// The event message window's text image (lines drawn two to an image row, even lines in plane 0, odd
+// lines in plane 1), the text's origin on screen and the event portrait.
+struct FHudEventWindow
+{
+    FVramImage Text; // at (896, 256 + 13 (line / 2)), W + 3 words by 13 rows
+    std::int16_t OriginX = 0;
+    std::int16_t OriginY = 0;
+    FHudPrimitivePair Portrait;
+    std::uint8_t PortraitParity = 0;
+    FButtonLine Buttons; // the button-glyph layout's work area, kept between frames
+    // Where the draw step's packets begin in the list being built: the first halves' button glyphs look
+    // for their line's second half from there.
+    std::size_t StepFirstPacket = 0;
+};
+
+// One party row of the result screen's first page.
+struct FHudResultRow
+{
+    FHudSpriteList<4> Faces;
+    FHudSpriteList<20> Labels;
+    FHudSpriteList<3> A; // level (command 47)
+    FHudSpriteList<3> B; // second level
+    FHudSpriteList<3> C; // hit points
+    FHudSpriteList<3> D; // hit points before
+    FHudSpriteList<2> E; // ether points
+    FHudSpriteList<2> F; // ether points before
+    FHudSpriteList<8> G; // experience
+    FHudSpriteList<8> H; // second experience
+    FHudSpriteList<7> I; // experience to count
+    FHudSpriteList<7> J; // second experience to count
+};
+
+// One stat row of the growth page: the old value, its change, and their two bars.
+struct FHudStatRow
+{
+    FHudSpriteList<3> Old;
+    FHudSpriteList<4> Change;
+    FHudPrimitivePair OldBar;
+    FHudPrimitivePair ChangeBar;
+    std::uint8_t BarParity = 0;
+};
+
+struct FHudRewardRow
+{
+    FHudPrimitivePair Name;  // area 1
+    FHudPrimitivePair Count; // area 2
+};
+
+// The result screen's block, cleared and rebuilt by command 43.
 struct FHudResultScreen
 {
-    std::uint8_t Present = 0; // reset by command 43
-    FVramImage Picture;
-    std::uint8_t PictureShown = 0;
+    static constexpr std::size_t StatRows = 7;
+    static constexpr std::size_t RewardRows = 8;
+
+    std::array<FHudResultRow, 3> Rows{};
+    // The growth page and the name line.
+    FHudSpriteList<4> PageFaces;
+    FHudSpriteList<67> PageFrames;
+    FHudSpriteList<3> OldValue0;
+    FHudSpriteList<2> OldValue1;
+    FHudSpriteList<4> Change0;
+    FHudSpriteList<3> Change1;
+    std::array<FHudStatRow, StatRows> Stats{};
+    FHudPrimitivePair NameLabel; // area 2, CLUT B
+    std::uint8_t NameLabelParity = 0;
+    FHudPrimitivePair Name; // area 3, CLUT A
+    std::uint8_t NameParity = 0;
+    FVramImage NameImage; // 30 x 13 words
+    std::uint8_t NameImageMade = 0;
+    // The summary.
+    FHudSpriteList<7> Header;
+    FHudSpriteList<6> Gained;
+    FHudSpriteList<9> Money;
+    std::array<FHudPrimitivePair, 2> Labels{};
+    std::uint8_t LabelParity = 0;
+    std::array<FHudRewardRow, RewardRows> Rewards{};
+    std::int32_t RewardCount = 0;
+    std::uint8_t RewardParity = 0;
+    std::uint8_t Ready = 0; // set by command 43
 };
+
+// A vertex colour of the result screen.
+struct FHudColour
+{
+    std::uint8_t Red = 0;
+    std::uint8_t Green = 0;
+    std::uint8_t Blue = 0;
+};
+namespace HudColour
+{
+inline constexpr FHudColour Reddish{128, 64, 64};
+inline constexpr FHudColour Bluish{64, 64, 128};
+inline constexpr FHudColour Grey{64, 64, 64};
+inline constexpr FHudColour Greenish{64, 128, 64};
+} // namespace HudColour
 
 class FBattleHudState
 {
@@ -230,6 +339,7 @@ class FBattleHudState
     FVramImage BlankDigit;
     std::array<FHudLabel, LabelCount> Labels{};
     FHudResultScreen Result;
+    FHudEventWindow Event;
 
     // --- Start of a battle and the frame cycle (BattleHudState.cpp) -----------------------------------
     void Attach(FBattleRulesState* rules, const std::array<std::uint8_t, 6>& options);
@@ -250,6 +360,10 @@ class FBattleHudState
     // to the list's Count themselves.
     std::int32_t AppendSheetFrame(std::int32_t frame, FHudListRef list, std::int32_t start, std::int32_t x,
                                   std::int32_t y, std::int32_t scale);
+    // The parts in SheetFrameScratch (frame N's, as the sheet drew them) into the list from entry `start`
+    // as far as it has room, in the current parity, with the list's Count and Parity as AppendSheetFrame
+    // leaves them; returns the parts written.
+    std::int64_t StoreSheetParts(std::int32_t frame, FHudListRef list, std::int32_t start);
     // Appends a copy of a packet whose code is not 0 to the list being built, with the id.
     void PushPrimitive(const FGpuPacket& packet, std::uint32_t id);
     // Pushes the first `count` entries' packets of the parity; entry j's id is id + j (0 when id is 0).
@@ -264,10 +378,11 @@ class FBattleHudState
     // AppendSheetFrame's parts as the sheet draws them (its capacity kept between calls).
     std::vector<FGpuPacket> SheetFrameScratch;
 
-    // --- Draw steps of later work (HudPackets.cpp) ----------------------------------------------------
-    // The result screen, the party panels and gauges, the button layout, the menus, the combination
-    // display, the pulse panels, the event window and the picture display: later work gives these steps
-    // their bodies; until then they draw nothing. In the order the HUD modes run them.
+    // --- Draw steps -------------------------------------------------------------------------------
+    // In the order the HUD modes run them. The party panels and gauges, the button layout, the
+    // combination display, the pulse panels and the picture display are later work's and draw nothing
+    // until it gives them their bodies; the menus' (HudMenus.cpp), the event window's
+    // (HudEventWindow.cpp) and the result screen's (HudResultScreen.cpp) have theirs.
     void DrawResultScreen();
     void RefreshPartyPanels();
     void PlacePartyStatusBars();
@@ -351,23 +466,76 @@ class FBattleHudState
     void ShowComboValues(std::uint8_t slot);
     void ShowComboCosts(std::uint8_t slot);
     void ShowComboList(std::uint8_t slot, std::uint8_t b);
-    // The menus and lists.
-    void ShowEntryList(bool rebuild);
-    void UpdateEntryListCursor();
-    void ResetEntryHighlight();
+
+    // --- Menu packets, cursor and sprite lists (HudMenus.cpp) ------------------------------------------
+    // Pairs 0 to 17 as textured quads of their text areas, the detail pairs cleared, packets built = 1.
+    void InitMenuPackets();
+    // The cursor's phase steps every third call; the cursor list gets frame 224 + phase at (x, y).
+    void DrawHudCursor(std::int32_t x, std::int32_t y);
+    // The frame list: `pieces` frames 101 from (x, first) down 8 apart, frame 100 at (x, top) and frame
+    // 100 mirrored vertically at (x, bottom).
+    void DrawScrollBarFrame(std::int32_t x, std::int32_t top, std::int32_t bottom, std::int32_t first,
+                            std::int32_t pieces);
+    // The packet of menu pair `pair` in the current parity.
+    FGpuPacket& MenuPacket(std::size_t pair) noexcept { return Menu.Packets[pair][Parity]; }
+    // A list row blanked: the 27 x 16 clear image at (x, y).
+    void ClearListRow(std::int32_t x, std::int32_t y);
+    // The text drawn with the list layout into a row image (plane 0) placed at (x, y), 30 x 13; its width.
+    std::int32_t PlaceListText(FByteSpan text, std::int32_t x, std::int32_t y);
+    // Digit image d (0 to 9) at (x, y), or the blank image for any other d.
+    void PlaceListDigit(std::int32_t digit, std::int32_t x, std::int32_t y);
+    // A label quad into a menu pair of the current parity, with the label's texture and CLUT.
+    void SetMenuLabel(std::size_t pair, std::int32_t x, std::int32_t y, std::uint8_t label) noexcept;
+
+    // --- Ability list (HudAbilityList.cpp) -------------------------------------------------------------
     void ShowAbilityList(std::uint8_t slot);
     void UpdateAbilityCursor(std::uint8_t slot);
+    void HighlightAbilityEntry(std::uint8_t slot, std::int32_t column, std::int32_t row);
+    void PlaceAbilityListQuads(std::int32_t scroll);
+    void PlaceAbilityHighlight(std::uint8_t slot, std::int32_t entry);
+    void DrawAbilityFooter(std::uint8_t slot);
+    void DrawAbilityScrollMarks(std::int32_t scroll);
+    bool IsAbilityLearned(std::uint8_t slot, std::int32_t entry);
+    // Shared with the four-row list. Pairs 10 and 11: the icon labels of an ability record's flags (label
+    // 9, 7 or 8 by bits 14 and 12 at (x1, y); label 13, 21 or 12 by the low four bits at (x2, y)).
+    void PlaceRecordIconLabels(std::uint16_t flags, std::int32_t x1, std::int32_t x2,
+                               std::int32_t y) noexcept;
+    // Pairs 8 and 9: help lines 1 and 2 at (x, 182) and (x, 198), as wide as DrawHelpLines drew them.
+    void PlaceHelpLineQuads(const std::array<std::int32_t, 2>& widths, std::int32_t x) noexcept;
+
+    // --- Entry list of 48 (HudEntryList.cpp) -----------------------------------------------------------
+    void ShowEntryList(bool rebuild);
+    void UpdateEntryListCursor();
+    // Command 18: pair 4 back to CLUT A.
+    void ResetEntryHighlight();
+    void HighlightEntryListItem(std::int32_t column, std::int32_t row);
+    void PlaceEntryListQuads(std::int32_t scroll);
+    void DrawEntryHelp(std::uint8_t name);
+    void PlaceEntryIcons(std::uint8_t name);
+
+    // --- Four-row list (HudFourRowList.cpp) ------------------------------------------------------------
     void ShowFourRowList(std::uint8_t slot);
     void UpdateFourRowCursor(std::uint8_t slot);
+    void HighlightFourRowEntry(std::uint8_t slot, std::int32_t row);
+    bool IsFourRowEntryAvailable(std::uint8_t slot, std::int32_t row);
+
+    // --- Eight-row list and two-row window (HudEightRowList.cpp) ---------------------------------------
     void ShowEightRowList(std::uint8_t slot);
+    void ResetEightRowFrames();
     void UpdateEightRowCursor();
+    void DrawEightRowDetail(std::int32_t value);
     void ShowTwoRowWindow(std::uint8_t slot);
-    // The event window: its text area and cursor; the event portrait (the show's command 30).
+
+    // --- Event message window (HudEventWindow.cpp) -----------------------------------------------------
     void OpenEventTextArea();
     void ShowEventCursor();
+    // Pass 0 the first 256 pixels of each line, pass 1 the rest.
+    void AppendEventWindowLines(std::int32_t pass);
+    void DrawTextWithColourRuns();
     void ShowPortraitPicture(const FTimImage& picture, bool flip, std::int32_t x, std::int32_t y,
                              std::int32_t width);
-    // The result screen.
+
+    // --- Result screen (HudResultScreen.cpp, HudResultPages.cpp) ---------------------------------------
     void LoadResultScreenPictures();
     void ResetResultScreen();
     void ShowResultFaces();
@@ -380,10 +548,30 @@ class FBattleHudState
     void ShowResultNamePage(std::uint8_t slot);
     void ShowResultName(std::uint8_t slot, std::uint8_t entry, std::uint8_t table);
     void ShowResultSummary();
+    // Entries first to first + count - 1 of a list in the current parity drawn modulated (code bit 0
+    // cleared) in the colour; an entry past the list is fault 1 and ends the colouring.
+    void TintListEntries(FHudListRef list, std::int32_t first, std::int32_t count, const FHudColour& colour);
 };
+
+// The corners (x0, y0), (x1, y0), (x0, y1), (x1, y1) of a quad with the texture rectangle (u0, v0) to
+// (u1, v1) in the same order; coordinates wrap to 16 bits, texture coordinates to bytes.
+void SetHudQuad(FGpuPacket& packet, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                std::int32_t u0, std::int32_t v0, std::int32_t u1, std::int32_t v1) noexcept;
+
+// The texture page words of the three text areas (4-bit): (896, 256), (960, 256) and (960, 0).
+namespace HudTextArea
+{
+inline constexpr std::uint16_t First = 0x1E;
+inline constexpr std::uint16_t Second = 0x1F;
+inline constexpr std::uint16_t Third = 0x0F;
+} // namespace HudTextArea
 
 // A blank text image of `width` words by one text line (13 rows), every word 0.
 FVramImage MakeBlankHudImage(std::int32_t width);
+
+// The four-row list's special name ("True Yzq") as message bytes ending in 0: built on first use, once
+// for the whole run, also when two threads ask at once.
+FByteSpan SpecialNameText();
 
 // A party slot's character byte that names no one: 127, or any byte whose low seven bits are all set.
 constexpr bool IsEmptyPartySlot(std::uint8_t character) noexcept

@@ -111,7 +111,7 @@ void FBattleHudState::RunCommand(HudCommand command, std::uint8_t a, std::uint8_
     {
         // The mark, frame and cursor lists, and windows 0 to rows(b) - 1.
         const std::uint8_t shown = command == 21 ? 1 : 0;
-        Menu.Rows.Shown = shown;
+        Menu.Marks.Shown = shown;
         Menu.Frame.Shown = shown;
         Menu.Cursor.Shown = shown;
         SetLayoutWindowsVisible(b, shown);
@@ -139,7 +139,7 @@ void FBattleHudState::RunCommand(HudCommand command, std::uint8_t a, std::uint8_
         UpdateEightRowCursor();
         return;
     case 29:
-        Menu.Rows.Shown = 0;
+        Menu.Marks.Shown = 0;
         Menu.Frame.Shown = 0;
         Menu.Cursor.Shown = 0;
         Steps.Pulse.Shown = 0;
@@ -298,30 +298,5 @@ void FBattleHudState::ShowComboInput(std::uint8_t) {}
 void FBattleHudState::ShowComboValues(std::uint8_t) {}
 void FBattleHudState::ShowComboCosts(std::uint8_t) {}
 void FBattleHudState::ShowComboList(std::uint8_t, std::uint8_t) {}
-void FBattleHudState::ShowEntryList(bool) {}
-void FBattleHudState::UpdateEntryListCursor() {}
-void FBattleHudState::ResetEntryHighlight() {}
-void FBattleHudState::ShowAbilityList(std::uint8_t) {}
-void FBattleHudState::UpdateAbilityCursor(std::uint8_t) {}
-void FBattleHudState::ShowFourRowList(std::uint8_t) {}
-void FBattleHudState::UpdateFourRowCursor(std::uint8_t) {}
-void FBattleHudState::ShowEightRowList(std::uint8_t) {}
-void FBattleHudState::UpdateEightRowCursor() {}
-void FBattleHudState::ShowTwoRowWindow(std::uint8_t) {}
-void FBattleHudState::OpenEventTextArea() {}
-void FBattleHudState::ShowEventCursor() {}
-void FBattleHudState::ShowPortraitPicture(const FTimImage&, bool, std::int32_t, std::int32_t, std::int32_t) {}
-void FBattleHudState::LoadResultScreenPictures() {}
-void FBattleHudState::ResetResultScreen() {}
-void FBattleHudState::ShowResultFaces() {}
-void FBattleHudState::ShowResultLabels() {}
-void FBattleHudState::ShowResultRowValues() {}
-void FBattleHudState::ShowResultRowBytes(bool) {}
-void FBattleHudState::ShowResultGainsA() {}
-void FBattleHudState::ShowResultGainsB() {}
-void FBattleHudState::ShowResultGrowth(std::uint8_t) {}
-void FBattleHudState::ShowResultNamePage(std::uint8_t) {}
-void FBattleHudState::ShowResultName(std::uint8_t, std::uint8_t, std::uint8_t) {}
-void FBattleHudState::ShowResultSummary() {}
 
 } // namespace Varnoth

@@ -80,11 +80,20 @@ std::int32_t FBattleHudState::AppendSheetFrame(std::int32_t frame, FHudListRef l
     const std::int32_t parts = Sheet->DrawFrame(frame, x, y, scale, SheetFrameScratch);
     if (parts == 0)
         return 0;
+    const std::int64_t written = StoreSheetParts(frame, list, start);
+    if (written < parts)
+        Fault = HudFault::ListFull;
+    return parts;
+}
+
+std::int64_t FBattleHudState::StoreSheetParts(std::int32_t frame, FHudListRef list, std::int32_t start)
+{
     const FHudButtonPicture button =
         Sheet == &Data->HudSheet ? HudButtonPicture(frame, Options[5]) : FHudButtonPicture{};
     const auto size = static_cast<std::int64_t>(list.Entries.size());
     const std::int64_t room = start < 0 ? 0 : std::max<std::int64_t>(size - start, 0);
-    const std::int64_t written = std::min<std::int64_t>(parts, room);
+    const std::int64_t written =
+        std::min<std::int64_t>(static_cast<std::int64_t>(SheetFrameScratch.size()), room);
     for (std::int64_t i = 0; i < written; ++i)
     {
         const FGpuPacket& drawn = SheetFrameScratch[static_cast<std::size_t>(i)];
@@ -106,9 +115,7 @@ std::int32_t FBattleHudState::AppendSheetFrame(std::int32_t frame, FHudListRef l
         *list.Count = static_cast<std::int32_t>(std::max<std::int64_t>(*list.Count, start + written));
     if (written > 0 && list.Parity != nullptr)
         *list.Parity = Parity;
-    if (written < parts)
-        Fault = HudFault::ListFull;
-    return parts;
+    return written;
 }
 
 void FBattleHudState::PushPrimitive(const FGpuPacket& packet, std::uint32_t id)
@@ -221,18 +228,14 @@ void ReverseHudDrawList(FBattleHudQuads& list) noexcept
     }
 }
 
-void FBattleHudState::DrawResultScreen() {}
 void FBattleHudState::RefreshPartyPanels() {}
 void FBattleHudState::PlacePartyStatusBars() {}
 void FBattleHudState::UpdatePartyGauges() {}
 void FBattleHudState::DrawPanelMarker() {}
 void FBattleHudState::DrawPartyPanels() {}
 void FBattleHudState::DrawButtonLayout() {}
-void FBattleHudState::DrawSpriteLists() {}
 void FBattleHudState::DrawComboDisplay() {}
-void FBattleHudState::DrawMenuPanel() {}
 void FBattleHudState::DrawPulsePanels() {}
-void FBattleHudState::DrawEventMessageWindow() {}
 void FBattleHudState::BuildPictureDisplay() {}
 void FBattleHudState::DrawPictureDisplay() {}
 

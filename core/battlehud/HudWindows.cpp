@@ -310,7 +310,7 @@ void FBattleHudState::OpenLayoutWindow(std::uint8_t layout, std::uint8_t row)
         return;
     }
     if (row == 0)
-        Menu.ResetChangeTrackers();
+        Menu.ResetMenuCursorCache();
     const FWindowRect rect = LayoutRect(Data->Tables.LayoutWords, layout, row);
     OpenHudWindow(row, rect.X, rect.Y, rect.Width, rect.Height, layout == 3);
 }

@@ -58,6 +58,18 @@ struct FPartyOrder
     friend bool operator==(const FPartyOrder&, const FPartyOrder&) = default;
 };
 
+// The member that two option bytes (the first two text-code switches) show for member n: 2 for 9 while
+// the first is set, 6 for 10 while the second is set, n otherwise. The world map maps its members with
+// it and the battle HUD chooses a character's name table by it.
+constexpr std::uint8_t MapOptionMember(std::uint8_t first, std::uint8_t second, std::uint8_t n) noexcept
+{
+    if (n == 9 && first != 0)
+        return 2;
+    if (n == 10 && second != 0)
+        return 6;
+    return n;
+}
+
 // Four switches (0 off, 1 on) that show a character who changed in the story in an earlier look. Packed
 // as one byte: bit 0 A, bit 1 B, bit 2 C, bit 3 D.
 struct FTextCodeOptions

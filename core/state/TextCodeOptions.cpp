@@ -5,11 +5,7 @@ namespace Varnoth
 
 std::uint8_t MapTextControlCode(const FTextCodeOptions& options, std::uint8_t code) noexcept
 {
-    if (code == 9 && options.A != 0)
-        return 2;
-    if (code == 10 && options.B != 0)
-        return 6;
-    return code;
+    return MapOptionMember(options.A, options.B, code);
 }
 
 std::uint8_t RemapTextCode(const FTextCodeOptions& options, std::uint8_t code) noexcept

@@ -75,7 +75,7 @@ FObserved Observe(const FBattleHudState& state)
     o.NumbersShown = state.Steps.Numbers.Shown;
     o.PulseShown = state.Steps.Pulse.Shown;
     o.PulsePanels = state.Steps.PulseShown;
-    o.RowsShown = state.Menu.Rows.Shown;
+    o.RowsShown = state.Menu.Marks.Shown;
     o.FrameShown = state.Menu.Frame.Shown;
     o.CursorShown = state.Menu.Cursor.Shown;
     o.PacketsBuilt = state.Menu.PacketsBuilt;
@@ -107,7 +107,7 @@ void Prime(FBattleHudState& state, bool set)
     state.Steps.Numbers.Shown = v;
     state.Steps.Pulse.Shown = v;
     state.Steps.PulseShown.fill(v);
-    state.Menu.Rows.Shown = v;
+    state.Menu.Marks.Shown = v;
     state.Menu.Frame.Shown = v;
     state.Menu.Cursor.Shown = v;
     state.Menu.PacketsBuilt = v;
@@ -150,6 +150,11 @@ void ShowMenuPanel(FObserved& o)
         o.Fault = HudFault::MenuNotBuilt;
 }
 
+void ResultNotReady(FObserved& o)
+{
+    o.Fault = HudFault::ResultNotReset;
+}
+
 std::vector<FCommandCase> CommandCases()
 {
     std::vector<FCommandCase> cases = {
@@ -173,12 +178,28 @@ std::vector<FCommandCase> CommandCases()
         // Layout 1 row 2: laid out at once (only layout 3 animates).
         {13, 0, 0x12, [](FObserved& o) { o.WindowVisible[2] = o.WindowBuilt[2] = 1; }},
         {13, 0, 0x19, [](FObserved& o) { o.Fault = HudFault::OutOfRange; }}, // layout 1 has rows 0-3
-        {14, 0, 1},
+        // The entry list's rebuild builds the packets and shows the scroll bar's frame; its cursor update
+        // shows the marks and the cursor and needs the packets for the highlight and the body.
+        {14, 0, 1, [](FObserved& o) { o.FrameShown = o.PacketsBuilt = 1; }},
         {15, 0, 0, ShowMenuPanel},
-        {16, 0, 0},
-        {17, 1, 0},
+        {16, 0, 0,
+         [](FObserved& o)
+         {
+             o.RowsShown = o.CursorShown = 1;
+             if (o.PacketsBuilt == 0)
+                 o.Fault = HudFault::MenuNotBuilt;
+         }},
+        // The ability list builds the packets and shows the scroll bar's frame; its cursor update shows the
+        // marks and the cursor and needs the packets for the highlight and the body.
+        {17, 1, 0, [](FObserved& o) { o.FrameShown = o.PacketsBuilt = 1; }},
         {18, 0, 0, ShowMenuPanel},
-        {19, 1, 0},
+        {19, 1, 0,
+         [](FObserved& o)
+         {
+             o.RowsShown = o.CursorShown = 1;
+             if (o.PacketsBuilt == 0)
+                 o.Fault = HudFault::MenuNotBuilt;
+         }},
         {20, 0, 1,
          [](FObserved& o)
          {
@@ -197,17 +218,36 @@ std::vector<FCommandCase> CommandCases()
         {23, 0, 0, [](FObserved& o) { o.PacketsBuilt = 0; }},
         {24, 0, 3, [](FObserved& o) { o.WindowVisible[3] = o.WindowBuilt[3] = 0; }},
         {24, 0, 7, [](FObserved& o) { o.Fault = HudFault::OutOfRange; }},
-        {25, 1, 0},
-        {26, 1, 0},
-        {27, 1, 0},
-        {28, 0, 0},
+        {25, 1, 0, [](FObserved& o) { o.PacketsBuilt = o.MenuPanelShown = 1; }},
+        {26, 1, 0,
+         [](FObserved& o)
+         {
+             o.CursorShown = 1;
+             if (o.PacketsBuilt == 0)
+                 o.Fault = HudFault::MenuNotBuilt;
+         }},
+        {27, 1, 0, [](FObserved& o) { o.FrameShown = o.PacketsBuilt = o.MenuPanelShown = 1; }},
+        {28, 0, 0,
+         [](FObserved& o)
+         {
+             o.CursorShown = 1;
+             if (o.PacketsBuilt == 0)
+                 o.Fault = HudFault::MenuNotBuilt;
+             else
+                 o.RowsShown = 1;
+         }},
         {29, 0, 0,
          [](FObserved& o)
          {
              HideMenuLists(o);
              o.PulseShown = 0;
          }},
-        {30, 1, 0},
+        {30, 1, 0,
+         [](FObserved& o)
+         {
+             o.PacketsBuilt = o.MenuPanelShown = 1;
+             o.WindowVisible[0] = o.WindowBuilt[0] = 1;
+         }},
         {31, 0, 0, [](FObserved& o) { o.WindowVisible[0] = 0; }},
         {32, 1, 0},
         {33, 1, 0},
@@ -218,30 +258,32 @@ std::vector<FCommandCase> CommandCases()
         {37, 1, 0, [](FObserved& o) { o.MarkerShown = 0; }},
         {38, 1, 0, [](FObserved& o) { o.PanelKind[1] = 2; }},
         {38, 3, 0, [](FObserved& o) { o.Fault = HudFault::OutOfRange; }},
-        {39, 0, 0},
-        {40, 0, 1},
+        // No event window: the text area has nothing to fit.
+        {39, 0, 0, [](FObserved& o) { o.Fault = HudFault::EventTextArea; }},
+        {40, 0, 1, [](FObserved& o) { o.CursorShown = 1; }},
         {40, 0, 0, [](FObserved& o) { o.CursorShown = 0; }},
         {41, 0, 0,
          [](FObserved& o) {
              o.PanelShown = {0, 0, 0};
          }},
         {42, 0, 0},
+        // The result screen's block made ready; every other result command before it is fault 10.
         {43, 0, 0},
-        {44, 0, 0},
-        {45, 0, 0},
-        {46, 0, 0},
-        {47, 0, 1},
-        {48, 0, 0},
-        {49, 0, 0},
+        {44, 0, 0, ResultNotReady},
+        {45, 0, 0, ResultNotReady},
+        {46, 0, 0, ResultNotReady},
+        {47, 0, 1, ResultNotReady},
+        {48, 0, 0, ResultNotReady},
+        {49, 0, 0, ResultNotReady},
         {50, 1, 0, [](FObserved& o) { o.WindowVisible[1] = o.WindowBuilt[1] = 1; }},
         {50, 3, 0, [](FObserved& o) { o.Fault = HudFault::OutOfRange; }},
         {51, 6, 1, [](FObserved& o) { o.WindowVisible[6] = 1; }},
         {51, 2, 0, [](FObserved& o) { o.WindowVisible[2] = 0; }},
         {51, 7, 1, [](FObserved& o) { o.Fault = HudFault::OutOfRange; }},
-        {52, 1, 0},
-        {53, 1, 0},
-        {54, 1, 0x85},
-        {55, 0, 0},
+        {52, 1, 0, ResultNotReady},
+        {53, 1, 0, ResultNotReady},
+        {54, 1, 0x85, ResultNotReady},
+        {55, 0, 0, ResultNotReady},
         {56, 1, 1},
         {255, 7, 1},
     };

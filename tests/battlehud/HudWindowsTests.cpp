@@ -295,18 +295,20 @@ TEST(HudWindows, Row0FirstEmptiesTheMenuCursorCache)
     FBattleHudState& state = fixture.State();
     const auto spoil = [&]
     {
-        state.Menu.LastKind = 1;
-        state.Menu.LastCursor = 2;
+        state.Menu.PhaseCounter = 2;
+        state.Menu.CursorPhase = 1;
+        state.Menu.LastColumn = 2;
         state.Menu.LastRow = 3;
         state.Menu.LastScroll = 4;
         state.Menu.LastDetail = 5;
     };
     spoil();
     state.OpenLayoutWindow(1, 1);
-    EXPECT_EQ(state.Menu.LastKind, 1);
+    EXPECT_EQ(state.Menu.CursorPhase, 1);
     state.OpenLayoutWindow(1, 0);
-    EXPECT_EQ(state.Menu.LastKind, 4);
-    EXPECT_EQ(state.Menu.LastCursor, 0xFF00);
+    EXPECT_EQ(state.Menu.PhaseCounter, 0);
+    EXPECT_EQ(state.Menu.CursorPhase, 4);
+    EXPECT_EQ(state.Menu.LastColumn, 255);
     EXPECT_EQ(state.Menu.LastRow, 255);
     EXPECT_EQ(state.Menu.LastScroll, 0xFFFF);
     EXPECT_EQ(state.Menu.LastDetail, 255);
@@ -329,10 +331,10 @@ TEST(HudWindows, ArgumentsOutOfRangeAreFault3AndChangeNothing)
     for (const auto call : calls)
     {
         state.Fault = 0;
-        state.Menu.LastKind = 1;
+        state.Menu.CursorPhase = 1;
         call(state);
         EXPECT_EQ(state.Fault, HudFault::OutOfRange);
-        EXPECT_EQ(state.Menu.LastKind, 1);
+        EXPECT_EQ(state.Menu.CursorPhase, 1);
         for (const FHudWindow& window : state.Windows)
             EXPECT_EQ(window.Built, 0);
     }

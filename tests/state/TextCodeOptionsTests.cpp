@@ -81,5 +81,17 @@ TEST(TextCodeOptionsTest, PackedByteHoldsTheSwitchesInBitsZeroToThree)
         EXPECT_EQ(PackTextCodeOptions(UnpackTextCodeOptions(static_cast<std::uint8_t>(packed))), packed);
 }
 
+TEST(TextCodeOptionsTest, OptionMemberTakesAnyNonZeroByteAsSet)
+{
+    struct FCase
+    {
+        std::uint8_t First, Second, Member, Shown;
+    };
+    for (const FCase& c : {FCase{1, 0, 9, 2}, FCase{255, 0, 9, 2}, FCase{0, 7, 10, 6}, FCase{0, 1, 9, 9},
+                           FCase{1, 0, 10, 10}, FCase{1, 1, 2, 2}, FCase{1, 1, 6, 6}, FCase{1, 1, 127, 127}})
+        EXPECT_EQ(MapOptionMember(c.First, c.Second, c.Member), c.Shown)
+            << int(c.First) << " " << int(c.Second) << " " << int(c.Member);
+}
+
 } // namespace
 } // namespace Varnoth

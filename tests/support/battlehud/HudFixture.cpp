@@ -89,7 +89,7 @@ FBytes MakeHudMessageTable(const std::vector<std::string>& texts)
     return std::move(*table);
 }
 
-FBytes MakeHudMessageTableSet()
+FBytes MakeHudMessageTableSet(const std::map<std::int32_t, std::vector<std::string>>& replaced)
 {
     std::vector<FBytes> tables = MakeTestNameTableList();
     std::vector<std::string> system;
@@ -103,6 +103,9 @@ FBytes MakeHudMessageTableSet()
     for (int t = static_cast<int>(tables.size()); t < 64; ++t)
         tables.push_back(
             MakeHudMessageTable({"T" + std::to_string(t) + " A", "T" + std::to_string(t) + " B"}));
+    for (const auto& [table, texts] : replaced)
+        if (table >= 0 && static_cast<std::size_t>(table) < tables.size())
+            tables[static_cast<std::size_t>(table)] = MakeHudMessageTable(texts);
     return BuildNameTableSet(tables);
 }
 
@@ -137,6 +140,31 @@ FBattleHudData MakeHudData(const FHudDataSpec& spec)
     {
         const FBytes picture = MakeHudPortraitPicture(static_cast<std::uint8_t>(c));
         data.PortraitPictures.insert(data.PortraitPictures.end(), picture.begin(), picture.end());
+    }
+    // The result screen: its sheet is the same grid at page (576, 256) with CLUTs (0, 464 + N % 8), its
+    // faces (frames 252-254) 24 x 24 at page (512, 256); one picture (a 2 x 1 block at (576, 240)) and
+    // the characters' face pictures.
+    std::vector<std::vector<FSheetPart>> resultFrames(HudFixtureFrameCount);
+    for (std::int32_t frame = 0; frame < HudFixtureFrameCount; ++frame)
+        resultFrames[static_cast<std::size_t>(frame)].push_back(
+            frame >= HudFixtureFirstResultFace && frame < HudFixtureFirstResultFace + 3
+                ? HudPortraitPart(frame - HudFixtureFirstResultFace, 512, 0, 463)
+                : HudGridPart(frame, 576, static_cast<std::int16_t>(464 + frame % 8)));
+    TResult<FSpriteSheet> resultSheet = FSpriteSheet::Parse(BuildSpriteSheetFile(resultFrames));
+    if (!resultSheet)
+        throw std::logic_error("the HUD fixture's result sheet does not parse");
+    data.ResultSheet = std::move(*resultSheet);
+    FVramImage resultPicture;
+    resultPicture.X = 576;
+    resultPicture.Y = 240;
+    resultPicture.Width = 2;
+    resultPicture.Height = 1;
+    resultPicture.Units = {0x1234, 0x5678};
+    data.ResultPictures.push_back(resultPicture);
+    for (std::int32_t c = 0; c < spec.PortraitCount; ++c)
+    {
+        const FBytes picture = MakeHudPortraitPicture(static_cast<std::uint8_t>(c), 2);
+        data.ResultPortraits.insert(data.ResultPortraits.end(), picture.begin(), picture.end());
     }
     data.BattleMessages = MakeHudMessageTable(spec.BattleMessages);
     data.ItemsHelp = MakeHudMessageTable({"Item help 0", "Item help 1"});
@@ -187,6 +215,15 @@ FHudFixture::FHudFixture(std::array<std::uint8_t, 3> party, const FHudDataSpec& 
     Hud = std::make_unique<FBattleHud>(Data, text, Options, nullptr, nullptr);
     if (begin)
         Begin();
+}
+
+void FHudFixture::SetMessageTable(std::int32_t table, const std::vector<std::string>& texts)
+{
+    ReplacedTables[table] = texts;
+    TResult<FMessageTableSet> tables = FMessageTableSet::Parse(MakeHudMessageTableSet(ReplacedTables));
+    if (!tables)
+        throw std::logic_error("the HUD fixture's message tables do not parse");
+    Font->SetNameTables(std::move(*tables));
 }
 
 void FHudFixture::Begin()

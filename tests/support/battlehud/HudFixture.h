@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ namespace Varnoth::Test
 // except the frames that SetHudFrame replaces. Frames 97-99 (the portraits) are 24 x 24 at page
 // (768, 256), u 0, 24 and 48, CLUT (0, 490).
 inline constexpr std::int32_t HudFixtureFrameCount = 256;
+// The result sheet (MakeHudData): frame N one 8 x 8 part at u (N % 32) * 8, v (N / 32) * 8 of page (576,
+// 256), CLUT (0, 464 + N % 8); the faces 252-254 24 x 24 at page (512, 256), u 0, 24, 48, CLUT (0, 463).
+inline constexpr std::int32_t HudFixtureFirstResultFace = 252;
 std::vector<std::vector<FSheetPart>> MakeHudFixtureFrames();
 FSheetPart HudFixturePart(std::int32_t frame);
 // Frame N's 8 x 8 part of a grid: u (N % 32) * 8, v (N / 32) * 8 of page (pageX, 256), 4-bit, CLUT
@@ -42,8 +46,9 @@ FSheetPart HudPortraitPart(std::int32_t index, std::int16_t pageX, std::int16_t 
 FBytes MakeHudPortraitPicture(std::uint8_t character, std::uint8_t colourIndex = 1);
 
 // Message table 18 of the fixture's set: messages 0-9 the digits "0" to "9", 10-20 "Label 0" to
-// "Label 10", 21-31 "Other 0" to "Other 10"; tables 0-17 and 19-63 hold the test name tables' entries.
-FBytes MakeHudMessageTableSet();
+// "Label 10", 21-31 "Other 0" to "Other 10"; tables 0-17 and 19-63 hold the test name tables' entries;
+// the tables in `replaced` hold the texts given there instead.
+FBytes MakeHudMessageTableSet(const std::map<std::int32_t, std::vector<std::string>>& replaced = {});
 // A message table (the game's format) of the given texts.
 FBytes MakeHudMessageTable(const std::vector<std::string>& texts);
 
@@ -71,6 +76,8 @@ class FHudFixture
     FBattleRulesState& RulesState() { return Rules.Rules(); }
     // Begin again (a new state over the same data).
     void Begin();
+    // Battle message table `table` replaced by the texts (the font holds the set; the HUD reads it there).
+    void SetMessageTable(std::int32_t table, const std::vector<std::string>& texts);
     // ToggleFlag, then BuildDrawList into List with the panels-off flag.
     const FBattleHudQuads& Frame(std::uint8_t panelsOff = 0);
 
@@ -82,6 +89,7 @@ class FHudFixture
     FBytes SceneBytes; // the rules' scene file: a message table at byte 48's offset
     std::unique_ptr<FBattleHud> Hud;
     FBattleHudQuads List;
+    std::map<std::int32_t, std::vector<std::string>> ReplacedTables;
 };
 
 } // namespace Varnoth::Test
