@@ -792,7 +792,8 @@ std::vector<std::string> BenchNames(std::size_t count)
 // eight message entries shown and character 1's ability list open on its fullest menu (the body, the
 // footer with both numbers, the highlight with three digits and its help, the scroll marks, the frame and
 // the cursor), its cursor update run every frame as the rules send it. On the event screen: four lines of
-// the event window typed to their end (each wider than one texture page) beside the portrait. On the
+// the event window (each wider than one texture page) beside the portrait, typed before the measured
+// frames: the window waits at its page's end, so a frame updates it idle and types and draws no glyph. On the
 // result screen: the four pages with every row, number, bar and reward. One frame runs the screen's
 // commands of a frame, flips the parity and builds the draw list (reversed, button records renumbered).
 struct FHudBench

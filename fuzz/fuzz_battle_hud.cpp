@@ -4,7 +4,8 @@
 // portrait records, a new Begin, and the rules' and the game state's fields that the menus, the event
 // window and the result screen read: the menu kind, cursor, row and scroll, the entry and eight-row
 // lists, the ability records, the event window with its text, the result screen's pages, values and
-// rewards, the learned words, character bytes and stocks), every frame ending with ToggleFlag,
+// rewards, the learned words, character bytes and stocks, and the HUD tables' placements), with or
+// without a message log, every frame ending with ToggleFlag,
 // AnimateCursor and BuildDrawList in the input's HUD mode. Every call must return, inside its arrays,
 // with every list's count within its list, a fault number the HUD knows and the draw list's button count
 // as the host reads it.
@@ -17,6 +18,7 @@
 #include "core/kernel/ConsoleContext.h"
 #include "core/state/GameRecord.h"
 #include "core/state/GameStateBytes.h"
+#include "core/text/MessageLog.h"
 #include "tests/support/battledraw/EventProgramWriter.h"
 #include "tests/support/battlehud/HudFixture.h"
 #include "tests/support/disc/GameDiscBuilder.h"
@@ -52,6 +54,10 @@ struct FWorld
     // The rules and game state as every run starts them (runs write their fields).
     std::unique_ptr<FBattleRulesState> InitialRules;
     FGameState InitialGame;
+    // The HUD tables as every run starts them (runs write their placements), and the message log the
+    // event window may capture into.
+    FBattleHudTables InitialTables;
+    FMessageLog Log;
 
     FWorld()
     {
@@ -77,6 +83,7 @@ struct FWorld
         Fixture.RulesState().CharacterOptionBytes = &CharacterOptions;
         InitialRules = std::make_unique<FBattleRulesState>(Fixture.RulesState());
         InitialGame = Fixture.Rules.Game;
+        InitialTables = Fixture.Data.Tables;
     }
 };
 
@@ -96,6 +103,8 @@ void ReadRules(FFuzzReader& in, FWorld& world, FBytes& scene)
     FBattleRulesState& rules = world.Fixture.RulesState();
     rules = *world.InitialRules;
     world.Fixture.Rules.Game = world.InitialGame;
+    world.Fixture.Data.Tables = world.InitialTables;
+    world.Log = FMessageLog{};
     for (std::uint8_t& member : rules.PartyMembers)
     {
         const std::uint8_t c = Byte(in);
@@ -263,6 +272,32 @@ void WriteRulesField(FFuzzReader& in, FBattleRulesState& rules)
     }
 }
 
+// The placements the eight-row list and the result screen read from the HUD tables.
+void WriteTableField(FFuzzReader& in, FBattleHudTables& tables)
+{
+    const std::uint8_t frame = Byte(in);
+    const auto x = static_cast<std::int16_t>(in.Word());
+    const auto y = static_cast<std::int16_t>(in.Word());
+    switch (Byte(in) % 4)
+    {
+    case 0:
+        tables.RingSlots[Byte(in) % tables.RingSlots.size()] = {frame, 0, x, y};
+        break;
+    case 1:
+        tables.ResultGroup1[Byte(in) % tables.ResultGroup1.size()] = {frame, 0, x, y};
+        break;
+    case 2:
+    {
+        const std::uint8_t flag = Byte(in);
+        tables.ResultGroup2[Byte(in) % tables.ResultGroup2.size()] = {frame, flag, Byte(in), 0, x, y};
+        break;
+    }
+    default:
+        tables.ResultGroup3[Byte(in) % tables.ResultGroup3.size()] = {frame, 0, x, y};
+        break;
+    }
+}
+
 // Every list's used count within its list.
 template <std::size_t N> void CheckList(const FHudSpriteList<N>& list)
 {
@@ -274,6 +309,7 @@ void CheckLists(const FBattleHudState& state)
     CheckList(state.Menu.Marks);
     CheckList(state.Menu.Frame);
     CheckList(state.Menu.Cursor);
+    CheckList(state.Menu.Extra);
     Check(state.Menu.HighlightDigits <= 3);
     const FHudResultScreen& r = state.Result;
     for (const FHudResultRow& row : r.Rows)
@@ -322,7 +358,7 @@ FBattleShowCommand ReadShowCommand(FFuzzReader& in)
 
 void Call(FFuzzReader& in, FBattleHud& hud, FWorld& world, FVram& vram)
 {
-    switch (Byte(in) % 13)
+    switch (Byte(in) % 14)
     {
     case 0:
     case 1:
@@ -368,6 +404,9 @@ void Call(FFuzzReader& in, FBattleHud& hud, FWorld& world, FVram& vram)
     case 10:
         WriteStateField(in, world.Fixture.Rules.Game);
         break;
+    case 11:
+        WriteTableField(in, world.Fixture.Data.Tables);
+        break;
     default:
         WriteRulesField(in, world.Fixture.RulesState());
         break;
@@ -383,7 +422,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     FBytes scene;
     ReadRules(in, world, scene);
     const std::uint8_t links = Byte(in);
-    const FHudTextLinks text{&*world.Fixture.Font, &world.Fixture.Font->NameTables(), nullptr};
+    const FHudTextLinks text{&*world.Fixture.Font, &world.Fixture.Font->NameTables(),
+                             (links & 4) != 0 ? &world.Log : nullptr};
     FBattleHud hud(world.Fixture.Data, text, world.Fixture.Options,
                    (links & 1) != 0 ? &world.Portraits : nullptr,
                    (links & 2) != 0 ? world.Notices.get() : nullptr);

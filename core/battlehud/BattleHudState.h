@@ -496,7 +496,7 @@ class FBattleHudState
     void DrawAbilityFooter(std::uint8_t slot);
     void DrawAbilityScrollMarks(std::int32_t scroll);
     bool IsAbilityLearned(std::uint8_t slot, std::int32_t entry);
-    // Shared with the four-row list. Pairs 10 and 11: the icon labels of an ability record's flags (label
+    // Shared with the four-row and entry lists. Pairs 10 and 11: the icon labels of a record's flags (label
     // 9, 7 or 8 by bits 14 and 12 at (x1, y); label 13, 21 or 12 by the low four bits at (x2, y)).
     void PlaceRecordIconLabels(std::uint16_t flags, std::int32_t x1, std::int32_t x2,
                                std::int32_t y) noexcept;

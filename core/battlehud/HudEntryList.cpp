@@ -90,17 +90,11 @@ constexpr std::size_t SecondNumberPair = 3;
 constexpr std::size_t HighlightPair = 4;
 constexpr std::size_t HighlightCountPair = 5;
 constexpr std::size_t HelpPair = 8;
-constexpr std::size_t KindIconPair = 10;
-constexpr std::size_t UseIconPair = 11;
 
-// The icon labels: the entry's kind by its flags (0x4000, else 0x1000, else neither) and its use by the
-// low four bits (0 to 2).
-constexpr std::uint16_t FirstKindFlag = 0x4000;
-constexpr std::uint16_t SecondKindFlag = 0x1000;
-constexpr std::uint8_t FirstKindLabel = 9;
-constexpr std::uint8_t SecondKindLabel = 7;
-constexpr std::uint8_t OtherKindLabel = 8;
-constexpr std::array<std::uint8_t, 3> UseLabels = {12, 13, 21};
+// The icon labels (pairs 10 and 11, as the ability list's): the entry's kind by its flags and its use by
+// the low four bits, of which only uses 0 to 2 have a label.
+constexpr std::uint16_t UseBits = 0x000F;
+constexpr std::uint16_t UseKinds = 3;
 
 } // namespace
 
@@ -283,18 +277,13 @@ void FBattleHudState::PlaceEntryIcons(std::uint8_t name)
     if (Rules == nullptr)
         return;
     const std::uint16_t flags = HudInputs::EntryFlags(*Rules, name);
-    const std::size_t use = flags & 0xF;
-    if (use >= UseLabels.size())
+    if ((flags & UseBits) >= UseKinds)
     {
         Fault = HudFault::OutOfRange;
         return;
     }
-    const std::uint8_t kind = (flags & FirstKindFlag) != 0    ? FirstKindLabel
-                              : (flags & SecondKindFlag) != 0 ? SecondKindLabel
-                                                              : OtherKindLabel;
-    SetMenuLabel(KindIconPair, KindIconX, HighlightTop, kind);
-    SetMenuLabel(UseIconPair, Data->Tables.LayoutWords[HudLayoutWord::EntryIconX], HighlightTop,
-                 UseLabels[use]);
+    PlaceRecordIconLabels(flags, KindIconX, Data->Tables.LayoutWords[HudLayoutWord::EntryIconX],
+                          HighlightTop);
 }
 
 } // namespace Varnoth

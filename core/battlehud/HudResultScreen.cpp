@@ -81,6 +81,29 @@ void ShowRowNumber(FBattleHudState& hud, FHudListRef list, std::uint32_t value, 
     *list.Parity = hud.Parity;
 }
 
+// Commands 48 and 49: a gain column of every present row, gain `gain` on the row's line and gain
+// `gain + 1` on its second line (when the second lines are on), each from digit `firstDigit` at x.
+template <std::size_t N>
+void ShowGainColumn(FBattleHudState& hud, FHudSpriteList<N> FHudResultRow::*line,
+                    FHudSpriteList<N> FHudResultRow::*secondLine, std::size_t gain, std::int32_t firstDigit,
+                    std::int32_t x)
+{
+    if (!IsResultScreenReady(hud))
+        return;
+    const bool secondLines = HudInputs::HasSecondLines(*hud.Rules);
+    for (std::uint8_t r = 0; r < PartyRows; ++r)
+    {
+        if (!HudInputs::IsSlotPresent(*hud.Rules, r))
+            continue;
+        FHudResultRow& row = hud.Result.Rows[r];
+        ShowRowNumber(hud, (row.*line).Ref(), HudInputs::GainValue(*hud.Rules, r, gain), firstDigit, x,
+                      RowY(r));
+        if (secondLines)
+            ShowRowNumber(hud, (row.*secondLine).Ref(), HudInputs::GainValue(*hud.Rules, r, gain + 1),
+                          firstDigit, x, RowY(r) + LineStep);
+    }
+}
+
 } // namespace
 
 void FBattleHudState::ResetResultScreen()
@@ -206,11 +229,17 @@ void FBattleHudState::ShowResultLabels()
                              Add32(placement.Y, shift), FullScale);
         if (!secondLines)
             continue;
-        AppendSheetFrame(FirstLineMarkFrame, labels.Ref(), labels.Count, LineMarkX, RowY(r), FullScale);
-        AppendSheetFrame(SecondLineMarkFrame, labels.Ref(), labels.Count, LineMarkX, Add32(RowY(r), LineStep),
-                         FullScale);
-        // The list's last two parts: the first line's mark reddish, the second's greenish. A list with
-        // fewer parts has no such entries (fault 1).
+        const std::int32_t firstMark =
+            AppendSheetFrame(FirstLineMarkFrame, labels.Ref(), labels.Count, LineMarkX, RowY(r), FullScale);
+        const std::int32_t secondMark = AppendSheetFrame(SecondLineMarkFrame, labels.Ref(), labels.Count,
+                                                         LineMarkX, Add32(RowY(r), LineStep), FullScale);
+        // The list's last two parts: the first line's mark reddish, the second's greenish. A sheet whose
+        // marks draw no part leaves nothing to colour (fault 1): the labels before them keep their colours.
+        if (firstMark == 0 || secondMark == 0)
+        {
+            Fault = HudFault::ListFull;
+            continue;
+        }
         TintListEntries(labels.Ref(), labels.Count - 2, 1, HudColour::Reddish);
         TintListEntries(labels.Ref(), labels.Count - 1, 1, HudColour::Greenish);
     }
@@ -273,36 +302,12 @@ void FBattleHudState::ShowResultRowBytes(bool newValues)
 
 void FBattleHudState::ShowResultGainsA()
 {
-    if (!IsResultScreenReady(*this))
-        return;
-    const bool secondLines = HudInputs::HasSecondLines(*Rules);
-    for (std::uint8_t r = 0; r < PartyRows; ++r)
-    {
-        if (!HudInputs::IsSlotPresent(*Rules, r))
-            continue;
-        FHudResultRow& row = Result.Rows[r];
-        ShowRowNumber(*this, row.G.Ref(), HudInputs::GainValue(*Rules, r, 1), EightDigits, GainAX, RowY(r));
-        if (secondLines)
-            ShowRowNumber(*this, row.H.Ref(), HudInputs::GainValue(*Rules, r, 2), EightDigits, GainAX,
-                          RowY(r) + LineStep);
-    }
+    ShowGainColumn(*this, &FHudResultRow::G, &FHudResultRow::H, 1, EightDigits, GainAX);
 }
 
 void FBattleHudState::ShowResultGainsB()
 {
-    if (!IsResultScreenReady(*this))
-        return;
-    const bool secondLines = HudInputs::HasSecondLines(*Rules);
-    for (std::uint8_t r = 0; r < PartyRows; ++r)
-    {
-        if (!HudInputs::IsSlotPresent(*Rules, r))
-            continue;
-        FHudResultRow& row = Result.Rows[r];
-        ShowRowNumber(*this, row.I.Ref(), HudInputs::GainValue(*Rules, r, 3), SevenDigits, GainBX, RowY(r));
-        if (secondLines)
-            ShowRowNumber(*this, row.J.Ref(), HudInputs::GainValue(*Rules, r, 4), SevenDigits, GainBX,
-                          RowY(r) + LineStep);
-    }
+    ShowGainColumn(*this, &FHudResultRow::I, &FHudResultRow::J, 3, SevenDigits, GainBX);
 }
 
 void FBattleHudState::DrawResultScreen()

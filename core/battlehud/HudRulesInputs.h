@@ -103,9 +103,10 @@ inline std::uint8_t TopRow(const FBattleRulesState& rules) noexcept
 {
     return rules.ListRow;
 }
+// The scroll in lines, a signed word as the rules' scroll animation takes it.
 inline std::int32_t ScrollValue(const FBattleRulesState& rules) noexcept
 {
-    return rules.ListScroll;
+    return static_cast<std::int16_t>(rules.ListScroll);
 }
 // The entry list's 48 entries: name k (the item number, 0 empty), its count, and the flag word of the
 // record of a name.

@@ -237,19 +237,8 @@ void FBattleHudState::SetLabelQuad(FGpuPacket& packet, std::int32_t x, std::int3
                                    const FHudLabel& label) const noexcept
 {
     const std::int32_t w = label.Width;
-    const std::array<std::int32_t, 4> xs{x, Add32(x, w), x, Add32(x, w)};
-    const std::array<std::int32_t, 4> ys{y, y, Add32(y, TextLineRows), Add32(y, TextLineRows)};
-    const std::array<std::int32_t, 4> us{label.U, label.U + w, label.U, label.U + w};
-    const std::array<std::int32_t, 4> vs{label.V, label.V, label.V + TextLineRows, label.V + TextLineRows};
-    for (std::size_t corner = 0; corner < packet.Vertices.size(); ++corner)
-    {
-        FGpuVertex& vertex = packet.Vertices[corner];
-        vertex.X = Wrap16(xs[corner]);
-        vertex.Y = Wrap16(ys[corner]);
-        // Texture coordinates are bytes on the console.
-        vertex.U = static_cast<std::uint8_t>(us[corner]);
-        vertex.V = static_cast<std::uint8_t>(vs[corner]);
-    }
+    SetHudQuad(packet, x, y, Add32(x, w), Add32(y, TextLineRows), label.U, label.V, label.U + w,
+               label.V + TextLineRows);
     packet.Clut = label.Plane == 0 ? ClutA : ClutB;
 }
 

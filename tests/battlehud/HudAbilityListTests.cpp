@@ -6,6 +6,7 @@
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameStateBytes.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListPictures.h"
 #include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/battlehud/HudPictures.h"
 
@@ -13,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,14 +33,6 @@ std::uint64_t LearnedWordOffset(std::uint8_t character, bool inGear)
 std::uint16_t EntryBit(std::int32_t entry)
 {
     return static_cast<std::uint16_t>(0x8000u >> entry);
-}
-
-std::vector<std::string> NumberedTexts(const std::string& prefix, std::int32_t count)
-{
-    std::vector<std::string> texts;
-    for (std::int32_t n = 0; n < count; ++n)
-        texts.push_back(prefix + std::to_string(n));
-    return texts;
 }
 
 // A HUD whose name tables 20 and 48 hold "Ether n" and "Gear ether n" for sets 0 to 2 and whose help
@@ -355,16 +347,6 @@ TEST(HudAbilityList, TheIconLabelsFollowTheRecordsFlags)
     }
 }
 
-// Help tables where only the two messages the highlight must take are not empty: any other choice is
-// fault 5.
-FBytes OnlyMessages(std::int32_t first, std::int32_t count)
-{
-    std::vector<std::string> texts(static_cast<std::size_t>(count), "");
-    texts[static_cast<std::size_t>(first)] = "First line";
-    texts[static_cast<std::size_t>(first + 1)] = "The second line";
-    return MakeHudMessageTable(texts);
-}
-
 TEST(HudAbilityList, TheHelpLinesComeFromTheCharactersOrTheGearsHelp)
 {
     struct FCase
@@ -544,6 +526,25 @@ TEST(HudAbilityList, TheCacheRebuildsOnlyWhatChanged)
     }
 }
 
+TEST(HudAbilityList, AScrollOfMinusOneIsAChangeFromTheEmptiedCache)
+{
+    // The rules' scroll is a signed word: 0xFFFF is -1 (its animation one line above the top), not the
+    // emptied cache's 0xFFFF, so the body and the marks are placed.
+    FAbilityFixture fixture;
+    fixture.Learn(1, 0xFFFF);
+    FBattleHudState& state = fixture.State();
+    state.ShowAbilityList(1);
+    state.Menu.ResetMenuCursorCache();
+    state.Menu.Marks.Shown = 0;
+    fixture.Rules().ListScroll = 0xFFFF;
+    state.UpdateAbilityCursor(1);
+    EXPECT_EQ(state.Fault, 0);
+    EXPECT_EQ(state.Menu.LastScroll, -1);
+    EXPECT_EQ(state.Menu.Marks.Shown, 1);
+    EXPECT_EQ(state.Menu.Packets[0][state.Parity].Vertices[0].V, 255);
+    EXPECT_EQ(state.Menu.Marks.Entries[0][state.Parity].Vertices[0].Y, 55);
+}
+
 TEST(HudAbilityList, TheHighlightAndTheBodyNeedTheMenuPackets)
 {
     FAbilityFixture fixture;
@@ -569,24 +570,6 @@ TEST(HudAbilityList, TheHighlightAndTheBodyNeedTheMenuPackets)
     state.Fault = 0;
     EXPECT_FALSE(state.IsAbilityLearned(3, 0));
     EXPECT_EQ(state.Fault, HudFault::OutOfRange);
-}
-
-// Sheet frames drawn as solid squares: page (640, 256) all palette index 1, and each of the sheet's CLUT
-// rows (0, 480 + k) gives index 1 its own colour.
-void UploadSolidSheet(FVram& vram)
-{
-    FillVram(vram, 640, 256, 64, 64, 0x1111);
-    for (std::int32_t k = 0; k < 16; ++k)
-    {
-        FVramImage clut;
-        clut.X = 0;
-        clut.Y = static_cast<std::uint16_t>(480 + k);
-        clut.Width = 16;
-        clut.Height = 1;
-        clut.Units.assign(16, 0);
-        clut.Units[1] = static_cast<std::uint16_t>((8 + k) | ((24 - k) << 5) | (12 << 10));
-        vram.Upload(clut);
-    }
 }
 
 // The ability list of character 1 on foot as menu kind 1 draws it, the cursor on entry 7 (right column,
@@ -624,14 +607,8 @@ TEST(HudAbilityListPictures, TheListOnFoot)
     state.UpdateAbilityCursor(1);
     ASSERT_EQ(state.Fault, 0);
 
-    FSoftwareRasteriser raster(320, 240);
-    raster.Clear(0x0080);
-    PaintHudList(raster, fixture.Hud.Frame(), fixture.Hud.Vram);
+    ExpectHudPicture(fixture.Hud.Frame(), fixture.Hud.Vram, 0x0080, "hud-ability-list");
     EXPECT_EQ(state.Fault, 0);
-    const FOptionalError difference = CompareWithReviewedPicture(
-        raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / "hud-ability-list.png",
-        "hud-ability-list", testing::TempDir());
-    EXPECT_FALSE(difference) << difference->What();
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "core/battlehud/BattleHudState.h"
 #include "core/state/GameRecord.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListPictures.h"
+#include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/battlehud/HudPictures.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,32 +23,14 @@ namespace Varnoth::Test
 namespace
 {
 
-constexpr std::int32_t Blank = -1;
-
-// The units of a rectangle of video memory, row by row.
-std::vector<std::uint16_t> ReadVram(const FVram& vram, std::int32_t x, std::int32_t y, std::int32_t width,
-                                    std::int32_t height)
-{
-    std::vector<std::uint16_t> units;
-    for (std::int32_t row = y; row < y + height; ++row)
-        for (std::int32_t column = x; column < x + width; ++column)
-            units.push_back(vram.ReadSampledUnit(row, column));
-    return units;
-}
+constexpr std::int32_t Blank = BlankPlace;
 
 // A 30 x 13 row image of message `message` of table `table`, drawn in plane 0 with a fresh list layout.
 std::vector<std::uint16_t> RowText(FBattleHudState& state, std::int32_t table, std::int32_t message)
 {
-    FVramImage image;
-    image.Width = 30;
-    image.Height = 13;
-    image.Units.assign(30 * 13, 0);
-    FMessageContext context = state.TextContext;
-    FMessageWindow layout(27, 1);
     const FByteSpan text = state.Text.Tables->GetMessage(table, message);
     EXPECT_FALSE(text.empty()) << table << ", " << message;
-    layout.DrawText(context, text, image, 0);
-    return image.Units;
+    return DrawReference(state, 27, 30, {text}).Units;
 }
 
 bool IsBlank(const std::vector<std::uint16_t>& units)
@@ -77,51 +60,8 @@ void ExpectDigits(const FHudFixture& hud, const FBattleHudState& state, std::int
                   const std::vector<std::int32_t>& digits)
 {
     const auto width = static_cast<std::int32_t>(2 * (digits.size() - 1) + 6);
-    EXPECT_EQ(ReadVram(hud.Vram, x, y, width, 13), PlacedDigits(state, digits))
+    EXPECT_EQ(ReadVramBlock(hud.Vram, x, y, width, 13), PlacedDigits(state, digits))
         << "digits at " << x << ", " << y;
-}
-
-struct FRect
-{
-    std::int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-    friend bool operator==(const FRect&, const FRect&) = default;
-};
-
-FRect Corners(const FGpuPacket& packet)
-{
-    const auto& v = packet.Vertices;
-    return {v[0].X, v[0].Y, v[3].X, v[3].Y};
-}
-
-FRect Texels(const FGpuPacket& packet)
-{
-    const auto& v = packet.Vertices;
-    return {v[0].U, v[0].V, v[3].U, v[3].V};
-}
-
-// The fixture sheet's frame of a part (its texture cell: u (N % 32) * 8, v (N / 32) * 8).
-std::int32_t FrameOf(const FGpuPacket& packet)
-{
-    return packet.Vertices[0].V / 8 * 32 + packet.Vertices[0].U / 8;
-}
-
-struct FPlaced
-{
-    std::int32_t Frame = 0;
-    std::int32_t X = 0;
-    std::int32_t Y = 0;
-    friend bool operator==(const FPlaced&, const FPlaced&) = default;
-};
-
-template <std::size_t N> std::vector<FPlaced> PlacedFrames(const FHudSpriteList<N>& list)
-{
-    std::vector<FPlaced> placed;
-    for (std::int32_t i = 0; i < list.Count; ++i)
-    {
-        const FGpuPacket& packet = list.Entries[static_cast<std::size_t>(i)][list.Parity];
-        placed.push_back({FrameOf(packet), packet.Vertices[0].X, packet.Vertices[0].Y});
-    }
-    return placed;
 }
 
 // The fixture with an eight-row list: names 0, 1, 2 and 3 to 6 as given, numbers as given, and the
@@ -198,7 +138,7 @@ TEST(HudEightRowList, EmptyEntriesLeaveTheirRowsBlankAndSkipTheirDecoration)
     {
         const FRow& row = rows[static_cast<std::size_t>(i)];
         const FRowPlace place = RowPlace(i);
-        const std::vector<std::uint16_t> text = ReadVram(fixture.Hud.Vram, place.X, place.Y, 30, 13);
+        const std::vector<std::uint16_t> text = ReadVramBlock(fixture.Hud.Vram, place.X, place.Y, 30, 13);
         if (row.Table == Blank)
             EXPECT_TRUE(IsBlank(text)) << "row " << i;
         else
@@ -207,7 +147,7 @@ TEST(HudEightRowList, EmptyEntriesLeaveTheirRowsBlankAndSkipTheirDecoration)
     }
 
     // The decoration: placements 0-2 and 7-15, in order.
-    std::vector<FPlaced> decoration;
+    std::vector<FPlacedFrame> decoration;
     for (std::int32_t i : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 14, 15})
         decoration.push_back({150 + i, 10 * i, 20 + i});
     EXPECT_EQ(PlacedFrames(state.Menu.Frame), decoration);
@@ -240,8 +180,8 @@ TEST(HudEightRowList, TheListsQuadsAndTheDetailPairs)
     for (const FQuad& quad : quads)
     {
         const FGpuPacket& packet = state.Menu.Packets[quad.Pair][p];
-        EXPECT_EQ(Corners(packet), quad.Corners) << quad.Pair;
-        EXPECT_EQ(Texels(packet), quad.Texels) << quad.Pair;
+        EXPECT_EQ(QuadRect(packet), quad.Corners) << quad.Pair;
+        EXPECT_EQ(TexelRect(packet), quad.Texels) << quad.Pair;
         EXPECT_EQ(packet.Texpage, quad.Texpage) << quad.Pair;
         EXPECT_EQ(packet.Clut, state.ClutA) << quad.Pair;
     }
@@ -291,7 +231,7 @@ TEST(HudEightRowList, TheNameTableIsTheCharacterAsItsOptionsShowIt)
         FBattleHudState& state = fixture.State();
         state.RunCommand(27, 2, 0);
         EXPECT_EQ(state.Fault, 0) << int{c.Character};
-        EXPECT_EQ(ReadVram(fixture.Hud.Vram, 896, 258, 30, 13), RowText(state, c.Table, 0))
+        EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 896, 258, 30, 13), RowText(state, c.Table, 0))
             << int{c.Character} << " " << int{c.First} << int{c.Second};
     }
 }
@@ -304,9 +244,9 @@ TEST(HudEightRowList, ANumberOf100EndsTheCommandAtOnce)
     state.RunCommand(27, 1, 0);
     EXPECT_EQ(state.Fault, HudFault::OutOfRange);
     // Row 2 shows its name but not its number; row 3 is not drawn; no decoration and no panel.
-    EXPECT_EQ(ReadVram(fixture.Hud.Vram, 896, 274, 30, 13), RowText(state, 2, 2));
+    EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 896, 274, 30, 13), RowText(state, 2, 2));
     ExpectDigits(fixture.Hud, state, 960, 274, {Blank, Blank});
-    EXPECT_TRUE(IsBlank(ReadVram(fixture.Hud.Vram, 926, 274, 30, 13)));
+    EXPECT_TRUE(IsBlank(ReadVramBlock(fixture.Hud.Vram, 926, 274, 30, 13)));
     EXPECT_EQ(state.Menu.Frame.Count, 0);
     EXPECT_EQ(state.Menu.Frame.Shown, 0);
     EXPECT_EQ(state.Menu.PanelShown, 0);
@@ -319,8 +259,8 @@ TEST(HudEightRowList, AMissingNameEndsTheRowsButTheListIsBuilt)
     fixture.SetEntries({0, 9, 2, 3, 0, 1, 2}, {1, 2, 3, 4, 5, 6, 7}); // table 2 has no message 9
     state.RunCommand(27, 1, 0);
     EXPECT_EQ(state.Fault, HudFault::MissingMessage);
-    ExpectDigits(fixture.Hud, state, 976, 258, {Blank, 2});             // row 1 ends
-    EXPECT_TRUE(IsBlank(ReadVram(fixture.Hud.Vram, 896, 274, 30, 13))); // row 2 is not drawn
+    ExpectDigits(fixture.Hud, state, 976, 258, {Blank, 2});                  // row 1 ends
+    EXPECT_TRUE(IsBlank(ReadVramBlock(fixture.Hud.Vram, 896, 274, 30, 13))); // row 2 is not drawn
     EXPECT_EQ(state.Menu.Frame.Count, 16);
     EXPECT_EQ(state.Menu.PanelShown, 1);
 }
@@ -343,7 +283,7 @@ TEST(HudEightRowDetail, TheValuesDigitsAndBar)
     struct FCase
     {
         std::int32_t Value;
-        std::vector<FPlaced> Digits;
+        std::vector<FPlacedFrame> Digits;
         std::int32_t BarEnd;
     };
     const FCase cases[] = {
@@ -363,8 +303,8 @@ TEST(HudEightRowDetail, TheValuesDigitsAndBar)
         const std::uint8_t p = state.Parity;
         EXPECT_EQ(PlacedFrames(state.Menu.Marks), c.Digits) << c.Value;
         EXPECT_EQ(state.Menu.Marks.Shown, 1);
-        EXPECT_EQ(Corners(state.Menu.DetailA[p]), (FRect{128, 52, c.BarEnd, 60})) << c.Value;
-        EXPECT_EQ(Corners(state.Menu.DetailB[p]), (FRect{c.BarEnd, 52, 240, 60})) << c.Value;
+        EXPECT_EQ(QuadRect(state.Menu.DetailA[p]), (FRect{128, 52, c.BarEnd, 60})) << c.Value;
+        EXPECT_EQ(QuadRect(state.Menu.DetailB[p]), (FRect{c.BarEnd, 52, 240, 60})) << c.Value;
         EXPECT_EQ(state.Menu.FooterParity, p);
         EXPECT_EQ(state.Menu.DetailShown, 1);
     }
@@ -391,7 +331,7 @@ TEST(HudEightRowDetail, IconsUpToTheEndMarkWithSeparatorsBetween)
         state.InitMenuPackets();
         state.DrawEightRowDetail(5);
         ASSERT_EQ(state.Fault, 0);
-        std::vector<FPlaced> wanted = {{108, 94, 63}};
+        std::vector<FPlacedFrame> wanted = {{108, 94, 63}};
         for (std::size_t i = 0; i < c.Icons; ++i)
         {
             const auto k = static_cast<std::int32_t>(i);
@@ -408,7 +348,7 @@ TEST(HudEightRowDetail, IconsUpToTheEndMarkWithSeparatorsBetween)
     state.InitMenuPackets();
     state.DrawEightRowDetail(5);
     std::vector<std::int32_t> separators;
-    for (const FPlaced& placed : PlacedFrames(state.Menu.Marks))
+    for (const FPlacedFrame& placed : PlacedFrames(state.Menu.Marks))
         if (placed.Frame == 10)
             separators.push_back(placed.X);
     EXPECT_EQ(separators, (std::vector<std::int32_t>{58, 90, 122, 154, 186, 218}));
@@ -435,19 +375,19 @@ TEST(HudEightRowCursor, TheDetailIsRedrawnOnlyWhenTheSelectorChanges)
     rules.ChainPoints = 12;
     state.RunCommand(28, 0, 0);
     ASSERT_EQ(state.Fault, 0);
-    EXPECT_EQ(PlacedFrames(state.Menu.Marks), (std::vector<FPlaced>{{104, 86, 61}, {105, 94, 63}}));
+    EXPECT_EQ(PlacedFrames(state.Menu.Marks), (std::vector<FPlacedFrame>{{104, 86, 61}, {105, 94, 63}}));
     EXPECT_EQ(state.Menu.LastDetail, 0);
 
     // The points change but the selector stays: the detail keeps its digits.
     rules.ChainPoints = 3;
     state.RunCommand(28, 0, 0);
-    EXPECT_EQ(PlacedFrames(state.Menu.Marks), (std::vector<FPlaced>{{104, 86, 61}, {105, 94, 63}}));
+    EXPECT_EQ(PlacedFrames(state.Menu.Marks), (std::vector<FPlacedFrame>{{104, 86, 61}, {105, 94, 63}}));
     // The selector changes: drawn again with the points as they are now.
     rules.ChainCount = 1;
     state.RunCommand(28, 0, 0);
-    EXPECT_EQ(PlacedFrames(state.Menu.Marks), (std::vector<FPlaced>{{106, 94, 63}}));
+    EXPECT_EQ(PlacedFrames(state.Menu.Marks), (std::vector<FPlacedFrame>{{106, 94, 63}}));
     EXPECT_EQ(state.Menu.LastDetail, 1);
-    EXPECT_EQ(Corners(state.Menu.DetailA[state.Parity]), (FRect{128, 52, 140, 60}));
+    EXPECT_EQ(QuadRect(state.Menu.DetailA[state.Parity]), (FRect{128, 52, 140, 60}));
     EXPECT_EQ(state.Fault, 0);
 }
 
@@ -470,7 +410,8 @@ TEST(HudEightRowCursor, TheCursorStandsByItsRow)
         state.RunCommand(28, 0, 0);
         ASSERT_EQ(state.Fault, 0);
         // The first draw after the cache's reset shows frame 228.
-        EXPECT_EQ(PlacedFrames(state.Menu.Cursor), (std::vector<FPlaced>{{228, c.X, c.Y}})) << int{c.Cursor};
+        EXPECT_EQ(PlacedFrames(state.Menu.Cursor), (std::vector<FPlacedFrame>{{228, c.X, c.Y}}))
+            << int{c.Cursor};
         EXPECT_EQ(state.Menu.Cursor.Shown, 1);
     }
 }
@@ -501,14 +442,14 @@ TEST(HudEightRowList, MenuKind3PushesThePanelAndTheDetailPairsWithTheirIds)
     // Pushed A then B: B drawn first once the list is reversed.
     EXPECT_EQ(b + 1, a);
     EXPECT_EQ(a->Code, 0x38);
-    EXPECT_EQ(Corners(*a), (FRect{128, 52, 208, 60}));
+    EXPECT_EQ(QuadRect(*a), (FRect{128, 52, 208, 60}));
     EXPECT_EQ(b->Code, 0x28);
-    EXPECT_EQ(Corners(*b), (FRect{208, 52, 240, 60}));
+    EXPECT_EQ(QuadRect(*b), (FRect{208, 52, 240, 60}));
     // The panel's four pairs are pushed just before them, so drawn just after them.
     ASSERT_GE(list.Packets.end() - a, 5);
     for (std::size_t pair = 0; pair < 4; ++pair)
-        EXPECT_EQ(Corners(*(a + 4 - static_cast<std::ptrdiff_t>(pair))),
-                  Corners(state.Menu.Packets[pair][state.Menu.PanelParity]))
+        EXPECT_EQ(QuadRect(*(a + 4 - static_cast<std::ptrdiff_t>(pair))),
+                  QuadRect(state.Menu.Packets[pair][state.Menu.PanelParity]))
             << pair;
 }
 
@@ -586,7 +527,7 @@ TEST(HudTwoRowWindow, NamesAndNumbersOnFootAndInAGear)
         for (std::size_t r = 0; r < 2; ++r)
         {
             const std::int32_t y = 258 + 16 * static_cast<std::int32_t>(r);
-            const std::vector<std::uint16_t> text = ReadVram(fixture.Hud.Vram, 896, y, 30, 13);
+            const std::vector<std::uint16_t> text = ReadVramBlock(fixture.Hud.Vram, 896, y, 30, 13);
             if (c.Names[r] == 0)
                 EXPECT_TRUE(IsBlank(text)) << c.Name;
             else
@@ -605,13 +546,13 @@ TEST(HudTwoRowWindow, ItsQuadsAndWindow0)
     ASSERT_EQ(state.Fault, 0);
     const std::uint8_t p = state.Parity;
     const FGpuPacket& names = state.Menu.Packets[0][p];
-    EXPECT_EQ(Corners(names), (FRect{160, 172, 256, 204}));
-    EXPECT_EQ(Texels(names), (FRect{0, 0, 96, 32}));
+    EXPECT_EQ(QuadRect(names), (FRect{160, 172, 256, 204}));
+    EXPECT_EQ(TexelRect(names), (FRect{0, 0, 96, 32}));
     EXPECT_EQ(names.Texpage, HudTextArea::First);
     EXPECT_EQ(names.Clut, state.ClutA);
     const FGpuPacket& numbers = state.Menu.Packets[2][p];
-    EXPECT_EQ(Corners(numbers), (FRect{260, 172, 284, 204}));
-    EXPECT_EQ(Texels(numbers), (FRect{0, 0, 24, 32}));
+    EXPECT_EQ(QuadRect(numbers), (FRect{260, 172, 284, 204}));
+    EXPECT_EQ(TexelRect(numbers), (FRect{0, 0, 24, 32}));
     EXPECT_EQ(numbers.Texpage, HudTextArea::Second);
     EXPECT_EQ(state.Menu.PanelShown, 1);
     EXPECT_EQ(state.Menu.PanelParity, p);
@@ -619,7 +560,7 @@ TEST(HudTwoRowWindow, ItsQuadsAndWindow0)
     const FHudWindow& window = state.Windows[0];
     EXPECT_EQ(window.Visible, 1);
     EXPECT_EQ(window.Opening, 0);
-    EXPECT_EQ(Corners(window.Body[window.Parity]), (FRect{152, 168, 292, 208}));
+    EXPECT_EQ(QuadRect(window.Body[window.Parity]), (FRect{152, 168, 292, 208}));
 }
 
 TEST(HudTwoRowWindow, APassedBoundOrNoGameStateIsFault3AndBuildsNothing)
@@ -654,7 +595,7 @@ TEST(HudTwoRowWindow, APassedBoundOrNoGameStateIsFault3AndBuildsNothing)
         EXPECT_EQ(state.Menu.PacketsBuilt, 0) << c.Name;
         EXPECT_EQ(state.Menu.PanelShown, 0) << c.Name;
         EXPECT_EQ(state.Windows[0].Visible, 0) << c.Name;
-        EXPECT_TRUE(IsBlank(ReadVram(fixture.Hud.Vram, 896, 256, 30, 32))) << c.Name;
+        EXPECT_TRUE(IsBlank(ReadVramBlock(fixture.Hud.Vram, 896, 256, 30, 32))) << c.Name;
     }
 
     FTwoRowFixture fixture;
@@ -739,14 +680,8 @@ TEST(HudEightRowListPictures, TheListWithItsDetail)
     rules.Flow.HudPanel = 3;
     state.RunCommand(27, 1, 0);
     state.RunCommand(28, 0, 0);
-    FSoftwareRasteriser raster(320, 240);
-    raster.Clear(0x2800);
-    PaintHudList(raster, fixture.Hud.Frame(), fixture.Hud.Vram);
+    ExpectHudPicture(fixture.Hud.Frame(), fixture.Hud.Vram, 0x2800, "hud-eight-row-list");
     EXPECT_EQ(state.Fault, 0);
-    const FOptionalError difference = CompareWithReviewedPicture(
-        raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / "hud-eight-row-list.png",
-        "hud-eight-row-list", testing::TempDir());
-    EXPECT_FALSE(difference) << difference->What();
 }
 
 // The two-row window on foot: "Shot 5" with 123 and "Shot 60" with 7 (the hundreds and tens blank),
@@ -758,10 +693,7 @@ TEST(HudTwoRowWindowPictures, TheWindowOnFoot)
     UploadHudWindowTextures(hud.Vram);
     hud.Begin();
     UploadPlaneCluts(hud.Vram);
-    std::vector<std::string> names;
-    for (int n = 0; n < 64; ++n)
-        names.push_back("Shot " + std::to_string(n));
-    hud.SetMessageTable(23, names);
+    hud.SetMessageTable(23, NumberedTexts("Shot ", 64));
     FGameState& game = hud.Rules.Game;
     game.Record()[1392] = 5;
     game.Record()[1395] = 60;
@@ -770,14 +702,8 @@ TEST(HudTwoRowWindowPictures, TheWindowOnFoot)
     hud.RulesState().Flow.HudPanel = 5;
     FBattleHudState& state = hud.State();
     state.RunCommand(30, 0, 0);
-    FSoftwareRasteriser raster(320, 240);
-    raster.Clear(0x0080);
-    PaintHudList(raster, hud.Frame(), hud.Vram);
+    ExpectHudPicture(hud.Frame(), hud.Vram, 0x0080, "hud-two-row-window");
     EXPECT_EQ(state.Fault, 0);
-    const FOptionalError difference = CompareWithReviewedPicture(
-        raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / "hud-two-row-window.png",
-        "hud-two-row-window", testing::TempDir());
-    EXPECT_FALSE(difference) << difference->What();
 }
 
 } // namespace

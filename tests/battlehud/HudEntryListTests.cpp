@@ -7,8 +7,9 @@
 #include "core/battlehud/BattleHudState.h"
 #include "core/text/MessageTable.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListPictures.h"
+#include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/battlehud/HudPictures.h"
-#include "tests/support/graphics/SoftwareRasteriser.h"
 #include "tests/support/text/FontFixtures.h"
 #include "tests/support/text/WindowFixtures.h"
 
@@ -16,7 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,91 +29,6 @@ namespace
 {
 
 constexpr std::int32_t NameTable = 22;
-
-// The units of a rectangle of video memory, row by row.
-std::vector<std::uint16_t> ReadVram(const FVram& vram, std::int32_t x, std::int32_t y, std::int32_t width,
-                                    std::int32_t height)
-{
-    std::vector<std::uint16_t> units;
-    for (std::int32_t row = y; row < y + height; ++row)
-        for (std::int32_t column = x; column < x + width; ++column)
-            units.push_back(vram.ReadSampledUnit(row, column));
-    return units;
-}
-
-// The first `width` words of each row of an image.
-std::vector<std::uint16_t> ImageColumns(const FVramImage& image, std::int32_t width)
-{
-    std::vector<std::uint16_t> units;
-    for (std::int32_t row = 0; row < image.Height; ++row)
-        for (std::int32_t column = 0; column < width; ++column)
-            units.push_back(image.Units[static_cast<std::size_t>(row * image.Width + column)]);
-    return units;
-}
-
-// Texts drawn into a blank `width` x 13 image, plane by plane (an empty text leaves its plane blank), with
-// a fresh layout of the given width each; the widths drawn.
-struct FDrawnTexts
-{
-    std::vector<std::uint16_t> Units;
-    std::vector<std::int32_t> Widths;
-};
-
-FDrawnTexts DrawReference(FBattleHudState& state, std::int32_t layoutWidth, std::int16_t width,
-                          const std::vector<FBytes>& planes)
-{
-    FVramImage image;
-    image.Width = width;
-    image.Height = 13;
-    image.Units.assign(static_cast<std::size_t>(width) * 13, 0);
-    FMessageContext context = state.TextContext;
-    FDrawnTexts drawn;
-    for (std::size_t plane = 0; plane < planes.size(); ++plane)
-    {
-        FMessageWindow layout(layoutWidth, 1);
-        drawn.Widths.push_back(planes[plane].empty()
-                                   ? 0
-                                   : layout.DrawText(context, planes[plane], image, static_cast<int>(plane)));
-    }
-    drawn.Units = std::move(image.Units);
-    return drawn;
-}
-
-class FRecordingListener : public IHudUploadListener
-{
-  public:
-    void OnHudUpload(const FVramImage& image) override { Uploads.push_back(image); }
-    bool Uploaded(std::int32_t x, std::int32_t y) const
-    {
-        for (const FVramImage& image : Uploads)
-            if (image.X == x && image.Y == y)
-                return true;
-        return false;
-    }
-    std::vector<FVramImage> Uploads;
-};
-
-struct FRect
-{
-    std::int32_t X0 = 0;
-    std::int32_t Y0 = 0;
-    std::int32_t X1 = 0;
-    std::int32_t Y1 = 0;
-
-    friend bool operator==(const FRect&, const FRect&) = default;
-};
-
-FRect QuadRect(const FGpuPacket& packet)
-{
-    const auto& v = packet.Vertices;
-    return {v[0].X, v[0].Y, v[3].X, v[3].Y};
-}
-
-FRect TexelRect(const FGpuPacket& packet)
-{
-    const auto& v = packet.Vertices;
-    return {v[0].U, v[0].V, v[3].U, v[3].V};
-}
 
 std::string EntryName(std::int32_t name)
 {
@@ -164,14 +79,15 @@ TEST(HudEntryList, ImageKHoldsEntryKInPlane0AndEntryKPlus16InPlane1)
     EXPECT_EQ(state.Fault, 0);
     for (const std::int32_t k : {0, 1, 2, 15, 16, 17, 30, 31})
     {
-        std::vector<FBytes> planes;
+        std::vector<FBytes> texts;
         for (const std::size_t entry : {static_cast<std::size_t>(k), static_cast<std::size_t>(k + 16)})
         {
             const std::uint8_t name = fixture.Rules().ItemLists[0][entry];
-            planes.push_back(name == 0 ? FBytes{} : EncodeText(EntryName(name)));
+            texts.push_back(name == 0 ? FBytes{} : EncodeText(EntryName(name)));
         }
-        const FDrawnTexts expected = DrawReference(state, 27, 30, planes);
-        EXPECT_EQ(ReadVram(fixture.Hud.Vram, 896 + 30 * (k & 1), 256 + 13 * (k / 2), 30, 13), expected.Units)
+        const FDrawnTexts expected = DrawReference(state, 27, 30, {texts[0], texts[1]});
+        EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 896 + 30 * (k & 1), 256 + 13 * (k / 2), 30, 13),
+                  expected.Units)
             << "image " << k;
     }
 }
@@ -217,8 +133,9 @@ TEST(HudEntryList, CountsShowTheirTensAndTheUnitsOfNamedEntriesOnly)
             places.push_back({964 + 16 * (k & 1), 256 + 13 * ((k - 16) / 2)});
         for (const auto& [x, y] : places)
         {
-            EXPECT_EQ(ReadVram(fixture.Hud.Vram, x, y, 2, 13), digit(c.Tens)) << c.Name << " at " << x;
-            EXPECT_EQ(ReadVram(fixture.Hud.Vram, x + 2, y, 2, 13), digit(c.Units)) << c.Name << " at " << x;
+            EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, x, y, 2, 13), digit(c.Tens)) << c.Name << " at " << x;
+            EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, x + 2, y, 2, 13), digit(c.Units))
+                << c.Name << " at " << x;
         }
     }
 }
@@ -240,7 +157,7 @@ TEST(HudEntryList, TheRebuildBuildsThePacketsTheLabelsAndTheScrollBarAndEachShow
     EXPECT_EQ(state.Fault, 0);
     EXPECT_EQ(state.Menu.PacketsBuilt, 1);
     EXPECT_TRUE(listener.Uploaded(990, 269));
-    EXPECT_EQ(ReadVram(fixture.Hud.Vram, 960, 0, 60, 13), std::vector<std::uint16_t>(60 * 13, 0));
+    EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 960, 0, 60, 13), std::vector<std::uint16_t>(60 * 13, 0));
     // 14 pieces from (32, 96), the cap at (32, 92) and the mirrored cap at (32, 204).
     const FHudSpriteList<30>& frame = state.Menu.Frame;
     ASSERT_EQ(frame.Count, 16);
@@ -320,7 +237,7 @@ TEST(HudEntryList, ANamedEntrysHelpLineAndIcons)
         const std::uint8_t p = state.Parity;
 
         const FDrawnTexts help = DrawReference(state, 57, 60, {EncodeText(HelpText(23))});
-        EXPECT_EQ(ReadVram(fixture.Hud.Vram, 960, 0, 60, 13), help.Units);
+        EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 960, 0, 60, 13), help.Units);
         const std::int32_t w = help.Widths[0];
         EXPECT_GT(w, 0);
         EXPECT_EQ(QuadRect(state.Menu.Packets[8][p]), (FRect{48, 66, 48 + w, 79}));
@@ -591,11 +508,11 @@ TEST(HudEntryList, ACountOf100IsFault3AndSkipsOnlyItsTensPlace)
     fixture.Hud.Vram.Upload(mark);
     state.ShowEntryList(true);
     EXPECT_EQ(state.Fault, HudFault::OutOfRange);
-    EXPECT_EQ(ReadVram(fixture.Hud.Vram, 960, 269, 2, 13), mark.Units);
-    EXPECT_EQ(ReadVram(fixture.Hud.Vram, 962, 269, 2, 13), ImageColumns(state.Digits[0], 2));
+    EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 960, 269, 2, 13), mark.Units);
+    EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 962, 269, 2, 13), ImageColumns(state.Digits[0], 2));
     // The list goes on after it.
-    EXPECT_EQ(ReadVram(fixture.Hud.Vram, 976, 269, 2, 13), ImageColumns(state.Digits[2], 2));
-    EXPECT_EQ(ReadVram(fixture.Hud.Vram, 978, 269, 2, 13), ImageColumns(state.Digits[1], 2));
+    EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 976, 269, 2, 13), ImageColumns(state.Digits[2], 2));
+    EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 978, 269, 2, 13), ImageColumns(state.Digits[1], 2));
 }
 
 TEST(HudEntryList, AMissingNameIsFault5AndLeavesItsPlaneBlank)
@@ -607,7 +524,7 @@ TEST(HudEntryList, AMissingNameIsFault5AndLeavesItsPlaneBlank)
     state.ShowEntryList(true);
     EXPECT_EQ(state.Fault, HudFault::MissingMessage);
     const FDrawnTexts expected = DrawReference(state, 27, 30, {FBytes{}, EncodeText(EntryName(2))});
-    EXPECT_EQ(ReadVram(fixture.Hud.Vram, 896, 256, 30, 13), expected.Units);
+    EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 896, 256, 30, 13), expected.Units);
 }
 
 // Tags the menu pairs through a field a polygon does not use, so that the pushes can be told apart.
@@ -726,14 +643,8 @@ TEST(HudEntryListPictures, TheListWithItsHighlight)
     state.RunCommand(16, 0, 0);
     state.RunCommand(18, 0, 0);
     EXPECT_EQ(state.Fault, 0);
-    FSoftwareRasteriser raster(320, 240);
-    raster.Clear(0x0080);
-    PaintHudList(raster, hud.Frame(), hud.Vram);
+    ExpectHudPicture(hud.Frame(), hud.Vram, 0x0080, "hud-entry-list");
     EXPECT_EQ(state.Fault, 0);
-    const FOptionalError difference = CompareWithReviewedPicture(
-        raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / "hud-entry-list.png",
-        "hud-entry-list", testing::TempDir());
-    EXPECT_FALSE(difference) << difference->What();
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "core/battle/BattleRulesState.h"
 #include "core/text/MessageLog.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListPictures.h"
+#include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/battlehud/HudPictures.h"
 #include "tests/support/text/WindowFixtures.h"
 
@@ -13,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,23 +29,8 @@ constexpr std::int32_t OriginY = 150;
 constexpr std::uint8_t TextAreaCommand = 39;
 constexpr std::uint8_t CursorCommand = 40;
 
-class FUploadRecorder : public IHudUploadListener
-{
-  public:
-    void OnHudUpload(const FVramImage& image) override { Images.push_back(image); }
-
-    // The rows at which the event text image (at x 896) went up.
-    std::vector<std::int32_t> TextRows() const
-    {
-        std::vector<std::int32_t> rows;
-        for (const FVramImage& image : Images)
-            if (image.X == 896)
-                rows.push_back(image.Y);
-        return rows;
-    }
-
-    std::vector<FVramImage> Images;
-};
+// The event text image's column: the rows at which it went up are the recorder's uploads there.
+constexpr std::int32_t TextImageX = 896;
 
 // The HUD in mode 2 with an event window of the width and lines, its text started at the origin and
 // command 39 run.
@@ -236,11 +222,7 @@ TEST(HudEventWindow, AFirstHalfsButtonGlyphNamesItsLinesSecondHalfThroughTheReve
 // The event text image's units in video memory: band k (lines 2k and 2k + 1), the image's width.
 std::vector<std::uint16_t> TextBand(const FVram& vram, std::int32_t band, std::int32_t words)
 {
-    std::vector<std::uint16_t> units;
-    for (std::int32_t row = 0; row < 13; ++row)
-        for (std::int32_t column = 0; column < words; ++column)
-            units.push_back(vram.ReadSampledUnit(256 + 13 * band + row, 896 + column));
-    return units;
+    return ReadVramBlock(vram, TextImageX, 256 + 13 * band, words, 13);
 }
 
 // A text as a layout draws it alone into an empty image of the width, in a plane.
@@ -269,12 +251,12 @@ TEST(HudEventWindow, TypedGlyphsGoIntoTheirLinesPlaneAndEachBandIsUploadedAtItsR
     // the current line's upload at row 269 ends the update.
     FEventFixture fixture(61, 3);
     FBattleHudState& state = fixture.State();
-    FUploadRecorder recorder;
+    FRecordingListener recorder;
     state.Listener = &recorder;
     fixture.QueueInstantText("ab\ncd\nef");
     fixture.Hud.Frame();
-    EXPECT_EQ(recorder.TextRows(), (std::vector<std::int32_t>{256, 256, 269}));
-    for (const FVramImage& image : recorder.Images)
+    EXPECT_EQ(recorder.UploadRowsAt(TextImageX), (std::vector<std::int32_t>{256, 256, 269}));
+    for (const FVramImage& image : recorder.Uploads)
     {
         EXPECT_EQ(image.Width, 64);
         EXPECT_EQ(image.Height, 13);
@@ -290,11 +272,11 @@ TEST(HudEventWindow, TypedGlyphsGoIntoTheirLinesPlaneAndEachBandIsUploadedAtItsR
     EXPECT_NE(DrawnAlone(state, "ef", 64, 0), std::vector<std::uint16_t>(band1.size(), 0));
 
     // The next update types nothing and uploads nothing; it shows the typed lines.
-    recorder.Images.clear();
+    recorder.Uploads.clear();
     EXPECT_EQ(Describe(fixture.Hud.Frame()),
               (std::vector<std::string>{"page 30", "20,178 16x13 v13 A", "20,164 16x13 v0 B",
                                         "20,150 16x13 v0 A", "page 31"}));
-    EXPECT_TRUE(recorder.Images.empty());
+    EXPECT_TRUE(recorder.Uploads.empty());
     EXPECT_EQ(state.Fault, 0);
 }
 
@@ -302,11 +284,11 @@ TEST(HudEventWindow, ARunOnTheCurrentLineUploadsOnlyOnce)
 {
     // Normal speed: the first update types the start of line 0, the current line.
     FEventFixture fixture(61, 3);
-    FUploadRecorder recorder;
+    FRecordingListener recorder;
     fixture.State().Listener = &recorder;
     fixture.Window().QueueText(EncodeText("abc"));
     fixture.Hud.Frame();
-    EXPECT_EQ(recorder.TextRows(), (std::vector<std::int32_t>{256}));
+    EXPECT_EQ(recorder.UploadRowsAt(TextImageX), (std::vector<std::int32_t>{256}));
     EXPECT_EQ(fixture.Window().NewRuns.size(), 1u);
 }
 
@@ -316,15 +298,15 @@ TEST(HudEventWindow, AfterAScrollTheCurrentLineGoesToTheBandOfItsIndex)
     // to band 1 (the band its rectangle reads), not to band 0 of the ring line.
     FEventFixture fixture(61, 2);
     FBattleHudState& state = fixture.State();
-    FUploadRecorder recorder;
+    FRecordingListener recorder;
     state.Listener = &recorder;
     fixture.Window().QueueText(EncodeText("ab\ncd\nef"));
     for (int frame = 0; frame < 100 && fixture.Window().WaitKind() != WindowStopEnd; ++frame)
         fixture.Hud.Frame();
     ASSERT_EQ(fixture.Window().WaitKind(), WindowStopEnd);
     EXPECT_EQ(fixture.Window().CurrentLine, 0);
-    ASSERT_FALSE(recorder.TextRows().empty());
-    EXPECT_EQ(recorder.TextRows().back(), 269);
+    ASSERT_FALSE(recorder.UploadRowsAt(TextImageX).empty());
+    EXPECT_EQ(recorder.UploadRowsAt(TextImageX).back(), 269);
     const std::vector<std::uint16_t> band1 = TextBand(fixture.Hud.Vram, 1, 64);
     EXPECT_EQ(Combined(band1, std::vector<std::uint16_t>(band1.size(), 0), 0xCCCC),
               DrawnAlone(state, "ef", 64, 0));
@@ -466,14 +448,14 @@ TEST(HudEventWindow, AMissingOrMismatchedTextImageIsFault8)
         }
         if (c.NewWidth != 0)
             fixture.Window().Reinitialize(c.NewWidth, 3);
-        FUploadRecorder recorder;
+        FRecordingListener recorder;
         state.Listener = &recorder;
         fixture.QueueInstantText("ab");
         fixture.Hud.Frame();
         fixture.Hud.Frame();
         EXPECT_EQ(state.Fault, c.Fault);
         EXPECT_EQ(Describe(fixture.Hud.List).empty(), !c.Shown);
-        EXPECT_EQ(recorder.TextRows().empty(), !c.Shown);
+        EXPECT_EQ(recorder.UploadRowsAt(TextImageX).empty(), !c.Shown);
     }
 }
 
@@ -554,24 +536,24 @@ TEST(HudEventWindow, APortraitShowsItsPictureFourPixelsInAndMirroredWhenFlipped)
         SCOPED_TRACE(std::string(c.Flip ? "flipped" : "not flipped") + (c.Palette ? "" : ", no palette"));
         FEventFixture fixture;
         FBattleHudState& state = fixture.State();
-        FUploadRecorder recorder;
+        FRecordingListener recorder;
         state.Listener = &recorder;
         state.Parity = 1;
         const FTimImage picture = MakePortrait(c.Palette);
         state.ShowPortraitPicture(picture, c.Flip, 30, 40, 200);
 
-        ASSERT_EQ(recorder.Images.size(), c.Palette ? 2u : 1u);
+        ASSERT_EQ(recorder.Uploads.size(), c.Palette ? 2u : 1u);
         if (c.Palette)
         {
-            const FVramImage& clut = recorder.Images[0];
+            const FVramImage& clut = recorder.Uploads[0];
             EXPECT_EQ((std::array<std::int32_t, 2>{clut.X, clut.Y}), (std::array<std::int32_t, 2>{0, 464}));
             EXPECT_EQ(clut.Units, picture.Clut->Units);
         }
-        const FVramImage& image = recorder.Images.back();
+        const FVramImage& image = recorder.Uploads.back();
         EXPECT_EQ((std::array<std::int32_t, 4>{image.X, image.Y, image.Width, image.Height}),
                   (std::array<std::int32_t, 4>{960, 256, 32, 64}));
         EXPECT_EQ(image.Units, picture.Picture.Units);
-        for (const FVramImage& upload : recorder.Images)
+        for (const FVramImage& upload : recorder.Uploads)
             EXPECT_EQ(upload.Tag, HudUploadTag::Portrait);
 
         EXPECT_EQ(state.Event.PortraitParity, 1);
@@ -704,14 +686,8 @@ TEST(HudEventWindowPictures, TheEventWindowWithItsTextAPortraitAndAButtonGlyph)
     ASSERT_EQ(list.Buttons.size(), 1u);
     EXPECT_EQ(list.Buttons[0].Button, EPadButton::L1);
 
-    FSoftwareRasteriser raster(320, 240);
-    raster.Clear(0x0080); // (0, 4, 0)
-    PaintHudList(raster, AsQuads(list), fixture.Hud.Vram);
+    ExpectHudPicture(AsQuads(list), fixture.Hud.Vram, 0x0080 /* (0, 4, 0) */, "hud-event-window");
     EXPECT_EQ(state.Fault, 0);
-    const FOptionalError difference = CompareWithReviewedPicture(
-        raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / "hud-event-window.png",
-        "hud-event-window", testing::TempDir());
-    EXPECT_FALSE(difference) << difference->What();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/state/GameRecord.h"
 #include "core/state/GameStateBytes.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListPictures.h"
 #include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/battlehud/HudPictures.h"
 
@@ -15,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,14 +28,6 @@ namespace
 constexpr std::int32_t Blank = BlankPlace;
 // The block word of each row.
 constexpr std::array<std::size_t, 4> RowBlockWords{13, 14, 15, 3};
-
-std::vector<std::string> NumberedTexts(const std::string& prefix, std::int32_t count)
-{
-    std::vector<std::string> texts;
-    for (std::int32_t n = 0; n < count; ++n)
-        texts.push_back(prefix + std::to_string(n));
-    return texts;
-}
 
 // A HUD whose slot 2 (character 2) sits in gear 3; name table 52 and the specials' help hold a message
 // for every gear the tests use.
@@ -302,15 +294,6 @@ TEST(HudFourRowList, Row1OfTheAltLookShowsTheSpecialName)
               ListRowOf(state, fixture.Hud.Font->NameTables().GetMessage(52, 60)));
 }
 
-// Help table 2 where only the two messages the highlight must take are not empty.
-FBytes OnlyMessages(std::int32_t first, std::int32_t count)
-{
-    std::vector<std::string> texts(static_cast<std::size_t>(count), "");
-    texts[static_cast<std::size_t>(first)] = "First line";
-    texts[static_cast<std::size_t>(first + 1)] = "The second line";
-    return MakeHudMessageTable(texts);
-}
-
 TEST(HudFourRowList, TheHighlightShowsTheRowItsLabelsAndItsHelp)
 {
     struct FCase
@@ -427,19 +410,7 @@ TEST(HudFourRowListPictures, TheListOfAGear)
 {
     FFourRowFixture fixture;
     UploadPlaneCluts(fixture.Hud.Vram);
-    // Sheet frames as solid squares (the cursor): page (640, 256) all palette index 1, CLUT row (0, 480 + k)
-    // giving index 1 its own colour.
-    FillVram(fixture.Hud.Vram, 640, 256, 64, 64, 0x1111);
-    for (std::int32_t k = 0; k < 16; ++k)
-    {
-        FVramImage clut;
-        clut.Y = static_cast<std::uint16_t>(480 + k);
-        clut.Width = 16;
-        clut.Height = 1;
-        clut.Units.assign(16, 0);
-        clut.Units[1] = static_cast<std::uint16_t>((8 + k) | ((24 - k) << 5) | (12 << 10));
-        fixture.Hud.Vram.Upload(clut);
-    }
+    UploadSolidSheet(fixture.Hud.Vram); // the cursor a solid square
     FBattleRulesState& rules = fixture.Rules();
     rules.Flow.HudMode = 1;
     rules.Flow.HudPanel = 4;
@@ -455,14 +426,8 @@ TEST(HudFourRowListPictures, TheListOfAGear)
     state.UpdateFourRowCursor(2);
     ASSERT_EQ(state.Fault, 0);
 
-    FSoftwareRasteriser raster(320, 240);
-    raster.Clear(0x0080);
-    PaintHudList(raster, fixture.Hud.Frame(), fixture.Hud.Vram);
+    ExpectHudPicture(fixture.Hud.Frame(), fixture.Hud.Vram, 0x0080, "hud-four-row-list");
     EXPECT_EQ(state.Fault, 0);
-    const FOptionalError difference = CompareWithReviewedPicture(
-        raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / "hud-four-row-list.png",
-        "hud-four-row-list", testing::TempDir());
-    EXPECT_FALSE(difference) << difference->What();
 }
 
 } // namespace

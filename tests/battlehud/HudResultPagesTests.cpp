@@ -4,14 +4,14 @@
 #include "core/battle/BattleRulesState.h"
 #include "core/state/GameStateBytes.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListPictures.h"
+#include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/battlehud/HudPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,128 +21,16 @@ namespace Varnoth::Test
 namespace
 {
 
-// A part as the tests compare it: the frame it shows (the fixture's sheets lay frame N at u (N % 32) * 8,
-// v (N / 32) * 8) and its top-left corner.
-struct FPart
-{
-    std::int32_t Frame = 0;
-    std::int32_t X = 0;
-    std::int32_t Y = 0;
-
-    friend bool operator==(const FPart&, const FPart&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const FPart& part)
-{
-    return out << "{frame " << part.Frame << " at " << part.X << ", " << part.Y << "}";
-}
-
-FPart PartOf(const FGpuPacket& packet)
-{
-    const FGpuVertex& v = packet.Vertices[0];
-    return {v.V / 8 * 32 + v.U / 8, v.X, v.Y};
-}
-
-template <std::size_t N> std::vector<FPart> PartsOf(const FHudSpriteList<N>& list)
-{
-    std::vector<FPart> parts;
-    for (std::int32_t i = 0; i < list.Count; ++i)
-        parts.push_back(PartOf(list.Entries[static_cast<std::size_t>(i)][list.Parity]));
-    return parts;
-}
-
-struct FRect
-{
-    std::int32_t X0 = 0;
-    std::int32_t Y0 = 0;
-    std::int32_t X1 = 0;
-    std::int32_t Y1 = 0;
-
-    friend bool operator==(const FRect&, const FRect&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const FRect& rect)
-{
-    return out << "(" << rect.X0 << ", " << rect.Y0 << ") to (" << rect.X1 << ", " << rect.Y1 << ")";
-}
-
-// The corners (top-left, top-right, bottom-left, bottom-right) of a quad, or of its texels, when they form
-// a rectangle; a rectangle that cannot be otherwise when they do not.
-FRect QuadRect(const FGpuPacket& packet)
-{
-    const auto& v = packet.Vertices;
-    if (v[1].X != v[3].X || v[0].X != v[2].X || v[0].Y != v[1].Y || v[2].Y != v[3].Y)
-        return {-1, -1, -1, -1};
-    return {v[0].X, v[0].Y, v[3].X, v[3].Y};
-}
-
-FRect TexelRect(const FGpuPacket& packet)
-{
-    const auto& v = packet.Vertices;
-    return {v[0].U, v[0].V, v[3].U, v[3].V};
-}
-
-using FRgb = std::array<int, 3>;
-
-FRgb ColourOf(const FGpuVertex& vertex)
-{
-    return {vertex.Red, vertex.Green, vertex.Blue};
-}
-
-// The colour of every vertex, or {-1, -1, -1} when they differ.
-FRgb ColourOf(const FGpuPacket& packet)
-{
-    const FRgb first = ColourOf(packet.Vertices[0]);
-    for (const FGpuVertex& vertex : packet.Vertices)
-        if (ColourOf(vertex) != first)
-            return {-1, -1, -1};
-    return first;
-}
-
 constexpr FRgb Neutral{128, 128, 128};
 constexpr FRgb Reddish{128, 64, 64};
 constexpr FRgb Bluish{64, 64, 128};
 constexpr FRgb Grey{64, 64, 64};
 
-// Every used entry of the list in its parity tinted (code bit 0 cleared) in the colour.
-template <std::size_t N>
-void ExpectTinted(const FHudSpriteList<N>& list, const FRgb& colour, const std::string& what)
-{
-    for (std::int32_t i = 0; i < list.Count; ++i)
-    {
-        const FGpuPacket& packet = list.Entries[static_cast<std::size_t>(i)][list.Parity];
-        EXPECT_EQ(packet.Code, 0x2C) << what << " entry " << i;
-        EXPECT_EQ(ColourOf(packet), colour) << what << " entry " << i;
-    }
-}
-
-std::vector<std::uint16_t> ReadVram(const FVram& vram, std::int32_t x, std::int32_t y, std::int32_t width,
-                                    std::int32_t height)
-{
-    std::vector<std::uint16_t> units;
-    for (std::int32_t row = y; row < y + height; ++row)
-        for (std::int32_t column = x; column < x + width; ++column)
-            units.push_back(vram.ReadSampledUnit(row, column));
-    return units;
-}
-
 // A message of the fixture's set drawn as a list row is drawn: plane 0 of a blank 30 x 13 image, laid out
 // by a fresh list layout; its units and width.
-struct FDrawnRow
+FDrawnTexts DrawRow(FHudFixture& hud, std::int32_t table, std::int32_t message)
 {
-    std::vector<std::uint16_t> Units;
-    std::int32_t Width = 0;
-};
-
-FDrawnRow DrawRow(FHudFixture& hud, std::int32_t table, std::int32_t message)
-{
-    FVramImage image = MakeBlankHudImage(30);
-    FMessageWindow layout(27, 1);
-    FMessageContext context = hud.State().TextContext;
-    FDrawnRow row;
-    row.Width = layout.DrawText(context, hud.Font->NameTables().GetMessage(table, message), image, 0);
-    row.Units = std::move(image.Units);
-    return row;
+    return DrawReference(hud.State(), 27, 30, {hud.Font->NameTables().GetMessage(table, message)});
 }
 
 // The HUD with the result screen made ready (command 43).
@@ -188,14 +76,16 @@ TEST(HudResultGrowth, TheMaximaTheirChangesAndTheSevenStatRows)
     ASSERT_EQ(state.Fault, 0);
     const FHudResultScreen& r = state.Result;
 
-    EXPECT_EQ(PartsOf(r.PageFaces), (std::vector<FPart>{{253, 62, 164}}));
+    EXPECT_EQ(PlacedFrames(r.PageFaces), (std::vector<FPlacedFrame>{{253, 62, 164}}));
     EXPECT_EQ(r.PageFaces.Parity, state.Parity);
     // 250 in three places from 184, 40 in two from 192 (the default x places).
-    EXPECT_EQ(PartsOf(r.OldValue0), (std::vector<FPart>{{2, 184, 128}, {5, 192, 128}, {0, 200, 128}}));
-    EXPECT_EQ(PartsOf(r.OldValue1), (std::vector<FPart>{{4, 192, 136}, {0, 200, 136}}));
+    EXPECT_EQ(PlacedFrames(r.OldValue0),
+              (std::vector<FPlacedFrame>{{2, 184, 128}, {5, 192, 128}, {0, 200, 128}}));
+    EXPECT_EQ(PlacedFrames(r.OldValue1), (std::vector<FPlacedFrame>{{4, 192, 136}, {0, 200, 136}}));
     // +12 and -5: the sign at 216, the difference from 224 without its blanks, all reddish.
-    EXPECT_EQ(PartsOf(r.Change0), (std::vector<FPart>{{227, 216, 128}, {1, 224, 128}, {2, 232, 128}}));
-    EXPECT_EQ(PartsOf(r.Change1), (std::vector<FPart>{{229, 216, 136}, {5, 224, 136}}));
+    EXPECT_EQ(PlacedFrames(r.Change0),
+              (std::vector<FPlacedFrame>{{227, 216, 128}, {1, 224, 128}, {2, 232, 128}}));
+    EXPECT_EQ(PlacedFrames(r.Change1), (std::vector<FPlacedFrame>{{229, 216, 136}, {5, 224, 136}}));
     ExpectTinted(r.Change0, Reddish, "change 0");
     ExpectTinted(r.Change1, Reddish, "change 1");
     for (const std::uint8_t parity :
@@ -205,11 +95,11 @@ TEST(HudResultGrowth, TheMaximaTheirChangesAndTheSevenStatRows)
     // The largest of the fourteen bytes is 80: the full bar (64 pixels) from x 120.
     struct FRow
     {
-        std::vector<FPart> Old;
+        std::vector<FPlacedFrame> Old;
         std::int32_t OldBarEnd;
         FRect ChangeBar;
         bool Rises;
-        std::vector<FPart> Change;
+        std::vector<FPlacedFrame> Change;
     };
     const std::array<FRow, 7> rows = {{
         // 40 -> 30: the old bar 32 wide, the blue bar 7 wide ending where the old one ends.
@@ -247,8 +137,8 @@ TEST(HudResultGrowth, TheMaximaTheirChangesAndTheSevenStatRows)
         EXPECT_EQ(row.BarParity, state.Parity) << i;
         EXPECT_EQ(row.Old.Parity, state.Parity) << i;
         EXPECT_EQ(row.Change.Parity, state.Parity) << i;
-        EXPECT_EQ(PartsOf(row.Old), expected.Old) << i;
-        EXPECT_EQ(PartsOf(row.Change), expected.Change) << i;
+        EXPECT_EQ(PlacedFrames(row.Old), expected.Old) << i;
+        EXPECT_EQ(PlacedFrames(row.Change), expected.Change) << i;
         ExpectTinted(row.Change, expected.Rises ? Reddish : Bluish, "stat " + std::to_string(i));
 
         const FGpuPacket& oldBar = row.OldBar[row.BarParity];
@@ -314,8 +204,9 @@ TEST(HudResultGrowth, UnchangedMaximaShowNoChangeAndARefillEmptiesTheOldOne)
     EXPECT_EQ(r.Change0.Count, 0);
     EXPECT_EQ(r.Change1.Count, 0);
     EXPECT_EQ(r.Stats[0].Change.Count, 0);
-    EXPECT_EQ(PartsOf(r.OldValue0), (std::vector<FPart>{{3, 184, 128}, {0, 192, 128}, {0, 200, 128}}));
-    EXPECT_EQ(PartsOf(r.PageFaces), (std::vector<FPart>{{254, 62, 164}}));
+    EXPECT_EQ(PlacedFrames(r.OldValue0),
+              (std::vector<FPlacedFrame>{{3, 184, 128}, {0, 192, 128}, {0, 200, 128}}));
+    EXPECT_EQ(PlacedFrames(r.PageFaces), (std::vector<FPlacedFrame>{{254, 62, 164}}));
 }
 
 TEST(HudResultGrowth, ThePlacementsFramesFlaggedOnesTintedByKind)
@@ -331,7 +222,8 @@ TEST(HudResultGrowth, ThePlacementsFramesFlaggedOnesTintedByKind)
     fixture.Run(52, 0);
     EXPECT_EQ(fixture.State().Fault, 0);
     const FHudSpriteList<67>& frames = fixture.State().Result.PageFrames;
-    EXPECT_EQ(PartsOf(frames), (std::vector<FPart>{{30, 10, 20}, {31, 18, 20}, {32, 26, 20}, {33, -4, 300}}));
+    EXPECT_EQ(PlacedFrames(frames),
+              (std::vector<FPlacedFrame>{{30, 10, 20}, {31, 18, 20}, {32, 26, 20}, {33, -4, 300}}));
     const std::array<std::pair<std::uint8_t, FRgb>, 4> looks = {
         {{0x2D, Neutral}, {0x2C, Reddish}, {0x2C, Grey}, {0x2D, Neutral}}};
     for (std::size_t i = 0; i < looks.size(); ++i)
@@ -353,7 +245,7 @@ TEST(HudResultGrowth, AFlaggedPlacementOfKind2EndsTheCommandWithFault3)
     EXPECT_EQ(fixture.State().Fault, HudFault::OutOfRange);
     const FHudResultScreen& r = fixture.State().Result;
     // Its frame is placed untinted; nothing after it is.
-    EXPECT_EQ(PartsOf(r.PageFrames), (std::vector<FPart>{{30, 10, 20}, {31, 18, 20}}));
+    EXPECT_EQ(PlacedFrames(r.PageFrames), (std::vector<FPlacedFrame>{{30, 10, 20}, {31, 18, 20}}));
     EXPECT_EQ(r.PageFrames.Entries[1][r.PageFrames.Parity].Code, 0x2D);
     EXPECT_EQ(r.OldValue0.Count, 0);
     EXPECT_EQ(r.Stats[0].OldBar[0].Code, 0);
@@ -377,8 +269,8 @@ TEST(HudResultGrowth, TintingPastTheListsLastEntryIsFault1AndThePageGoesOn)
     ASSERT_EQ(r.PageFrames.Count, 67);
     EXPECT_EQ(ColourOf(r.PageFrames.Entries[65][r.PageFrames.Parity]), Neutral);
     EXPECT_EQ(ColourOf(r.PageFrames.Entries[66][r.PageFrames.Parity]), Grey);
-    EXPECT_EQ(PartsOf(r.PageFrames)[66], (FPart{40, 0, 40}));
-    EXPECT_EQ(PartsOf(r.Stats[0].Old), (std::vector<FPart>{{1, 200, 144}}));
+    EXPECT_EQ(PlacedFrames(r.PageFrames)[66], (FPlacedFrame{40, 0, 40}));
+    EXPECT_EQ(PlacedFrames(r.Stats[0].Old), (std::vector<FPlacedFrame>{{1, 200, 144}}));
 }
 
 TEST(HudResultGrowth, AllFourteenStatBytes0AreFault11AfterTheMaxima)
@@ -446,7 +338,7 @@ TEST(HudResultName, TheNamePageBlanksTheImageAndResetsBothPairs)
     fixture.Run(53, 2);
     EXPECT_EQ(state.Fault, 0);
     const FHudResultScreen& r = state.Result;
-    EXPECT_EQ(PartsOf(r.PageFaces), (std::vector<FPart>{{254, 64, 164}}));
+    EXPECT_EQ(PlacedFrames(r.PageFaces), (std::vector<FPlacedFrame>{{254, 64, 164}}));
     EXPECT_EQ(r.NameImageMade, 1);
     EXPECT_EQ(r.NameImage.Width, 30);
     EXPECT_EQ(r.NameImage.Height, 13);
@@ -495,15 +387,15 @@ TEST(HudResultName, TheNameOfTheLearnedTableOrOfTheCharactersOwn)
         fixture.Run(54, 1, c.B);
         ASSERT_EQ(state.Fault, 0) << c.Name;
 
-        const FDrawnRow expected = DrawRow(fixture.Hud, c.Table, c.Message);
-        ASSERT_GT(expected.Width, 0) << c.Name;
-        EXPECT_EQ(ReadVram(fixture.Hud.Vram, 960, 26, 30, 13), expected.Units) << c.Name;
+        const FDrawnTexts expected = DrawRow(fixture.Hud, c.Table, c.Message);
+        ASSERT_GT(expected.Widths[0], 0) << c.Name;
+        EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 960, 26, 30, 13), expected.Units) << c.Name;
         const FHudResultScreen& r = state.Result;
         EXPECT_EQ(r.NameParity, state.Parity) << c.Name;
         EXPECT_EQ(r.NameLabelParity, state.Parity) << c.Name;
         const FGpuPacket& name = r.Name[r.NameParity];
-        EXPECT_EQ(QuadRect(name), (FRect{82, 156, 82 + expected.Width, 169})) << c.Name;
-        EXPECT_EQ(TexelRect(name), (FRect{0, 26, expected.Width, 39})) << c.Name;
+        EXPECT_EQ(QuadRect(name), (FRect{82, 156, 82 + expected.Widths[0], 169})) << c.Name;
+        EXPECT_EQ(TexelRect(name), (FRect{0, 26, expected.Widths[0], 39})) << c.Name;
         EXPECT_EQ(name.Code, 0x2C) << c.Name;
         EXPECT_EQ(ColourOf(name), c.Colour) << c.Name;
         EXPECT_EQ(name.Texpage, HudTextArea::Third) << c.Name;
@@ -511,7 +403,8 @@ TEST(HudResultName, TheNameOfTheLearnedTableOrOfTheCharactersOwn)
         const FHudLabel& label = state.Labels[14];
         ASSERT_GT(label.Width, 0) << c.Name;
         const FGpuPacket& shown = r.NameLabel[r.NameLabelParity];
-        EXPECT_EQ(QuadRect(shown), (FRect{90 + expected.Width, 156, 90 + expected.Width + label.Width, 169}))
+        EXPECT_EQ(QuadRect(shown),
+                  (FRect{90 + expected.Widths[0], 156, 90 + expected.Widths[0] + label.Width, 169}))
             << c.Name;
         EXPECT_EQ(TexelRect(shown), (FRect{label.U, label.V, label.U + label.Width, label.V + 13})) << c.Name;
         EXPECT_EQ(shown.Clut, state.ClutB) << c.Name;
@@ -540,7 +433,7 @@ TEST(HudResultName, WithoutTheNamePageOrItsMessageNothingIsDrawn)
             fixture.Run(53, 0);
         fixture.Run(54, 0, c.B);
         EXPECT_EQ(state.Fault, c.Fault) << c.Name;
-        EXPECT_EQ(ReadVram(fixture.Hud.Vram, 960, 26, 30, 13), std::vector<std::uint16_t>(30 * 13, 0))
+        EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 960, 26, 30, 13), std::vector<std::uint16_t>(30 * 13, 0))
             << c.Name;
         for (const FGpuPacket& packet : state.Result.Name.Packets)
             EXPECT_EQ(QuadRect(packet), (FRect{0, 0, 0, 0})) << c.Name;
@@ -554,8 +447,8 @@ TEST(HudResultSummary, TheGainedAmountsLastSixDigitsAndTheMoneysNine)
     {
         std::uint32_t Gained;
         std::uint32_t Money;
-        std::vector<FPart> GainedParts;
-        std::vector<FPart> MoneyParts;
+        std::vector<FPlacedFrame> GainedParts;
+        std::vector<FPlacedFrame> MoneyParts;
     };
     const FCase cases[] = {
         {0, 0, {{0, 256, 80}}, {{0, 256, 96}}},
@@ -581,8 +474,8 @@ TEST(HudResultSummary, TheGainedAmountsLastSixDigitsAndTheMoneysNine)
         fixture.Run(55);
         FBattleHudState& state = fixture.State();
         EXPECT_EQ(state.Fault, 0) << c.Gained;
-        EXPECT_EQ(PartsOf(state.Result.Gained), c.GainedParts) << c.Gained;
-        EXPECT_EQ(PartsOf(state.Result.Money), c.MoneyParts) << c.Money;
+        EXPECT_EQ(PlacedFrames(state.Result.Gained), c.GainedParts) << c.Gained;
+        EXPECT_EQ(PlacedFrames(state.Result.Money), c.MoneyParts) << c.Money;
         EXPECT_EQ(state.Result.Gained.Parity, state.Parity);
         EXPECT_EQ(state.Result.Money.Parity, state.Parity);
     }
@@ -600,10 +493,10 @@ TEST(HudResultSummary, TheHeaderPlacementsAndTheTwoLabels)
     FBattleHudState& state = fixture.State();
     EXPECT_EQ(state.Fault, 0);
     const FHudResultScreen& r = state.Result;
-    std::vector<FPart> expected;
+    std::vector<FPlacedFrame> expected;
     for (std::int32_t k = 0; k < 7; ++k)
         expected.push_back({200 + k, 20 + 16 * k, 8});
-    EXPECT_EQ(PartsOf(r.Header), expected);
+    EXPECT_EQ(PlacedFrames(r.Header), expected);
     EXPECT_EQ(r.Header.Parity, state.Parity);
 
     EXPECT_EQ(r.LabelParity, state.Parity);
@@ -655,13 +548,13 @@ TEST(HudResultSummary, RewardRowsSkipEmptyEntriesWithoutAGap)
     for (std::size_t k = 0; k < rows.size(); ++k)
     {
         const std::int32_t K = static_cast<std::int32_t>(k);
-        const FDrawnRow drawn = DrawRow(fixture.Hud, rows[k].Table, rows[k].Message);
-        ASSERT_GT(drawn.Width, 0) << k;
-        EXPECT_EQ(ReadVram(fixture.Hud.Vram, 896, 256 + 13 * K, 30, 13), drawn.Units) << k;
+        const FDrawnTexts drawn = DrawRow(fixture.Hud, rows[k].Table, rows[k].Message);
+        ASSERT_GT(drawn.Widths[0], 0) << k;
+        EXPECT_EQ(ReadVramBlock(fixture.Hud.Vram, 896, 256 + 13 * K, 30, 13), drawn.Units) << k;
         const FGpuPacket& name = r.Rewards[k].Name[r.RewardParity];
         const std::int32_t top = 16 * (K + 3);
-        EXPECT_EQ(QuadRect(name), (FRect{44, top, 44 + drawn.Width, top + 13})) << k;
-        EXPECT_EQ(TexelRect(name), (FRect{0, 13 * K, drawn.Width, 13 * K + 13})) << k;
+        EXPECT_EQ(QuadRect(name), (FRect{44, top, 44 + drawn.Widths[0], top + 13})) << k;
+        EXPECT_EQ(TexelRect(name), (FRect{0, 13 * K, drawn.Widths[0], 13 * K + 13})) << k;
         EXPECT_EQ(name.Texpage, HudTextArea::First) << k;
         const FGpuPacket& count = r.Rewards[k].Count[r.RewardParity];
         EXPECT_EQ(QuadRect(count), (FRect{148, top, 156, top + 13})) << k;
@@ -763,14 +656,7 @@ void UploadResultSheetTextures(FVram& vram)
         grid.Units.push_back(static_cast<std::uint16_t>(texels[i] | texels[i + 1] << 4 | texels[i + 2] << 8 |
                                                         texels[i + 3] << 12));
     vram.Upload(grid);
-    FVramImage cluts;
-    cluts.X = 0;
-    cluts.Y = 464;
-    cluts.Width = 16;
-    cluts.Height = 8;
-    for (std::int32_t k = 0; k < 8 * 16; ++k)
-        cluts.Units.push_back(k % 16 == 1 ? 0x7FFF : 0);
-    vram.Upload(cluts);
+    UploadResultGridCluts(vram);
 }
 
 // The result screen as the rules bring it up: the pictures loaded (command 42), the block reset (43),
@@ -792,14 +678,8 @@ struct FPictureFixture : FResultFixture
 
     void ExpectPicture(const std::string& name)
     {
-        FSoftwareRasteriser raster(320, 240);
-        raster.Clear(0x1000); // (0, 0, 4)
-        PaintHudList(raster, Hud.Frame(), Hud.Vram);
+        ExpectHudPicture(Hud.Frame(), Hud.Vram, 0x1000 /* (0, 0, 4) */, name);
         EXPECT_EQ(State().Fault, 0);
-        const FOptionalError compared = CompareWithReviewedPicture(
-            raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / (name + ".png"), name,
-            testing::TempDir());
-        EXPECT_FALSE(compared) << compared.ErrorText();
     }
 };
 

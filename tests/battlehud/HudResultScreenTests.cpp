@@ -6,6 +6,8 @@
 #include "core/graphics/SpriteSheet.h"
 #include "core/state/GameStateBytes.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListPictures.h"
+#include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/battlehud/HudPictures.h"
 #include "tests/support/graphics/SpriteSheetWriter.h"
 
@@ -13,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,46 +25,19 @@ namespace
 
 constexpr std::uint8_t Modulated = 0x2C; // the sheet's quad code with bit 0 cleared
 
-// A frame of the fixture's result sheet placed at (x, y): grid frame N is the 8 x 8 part at u (N % 32) * 8,
-// v (N / 32) * 8; the faces (252-254) are 24 x 24 at u 0, 24 and 48 of their own page.
-struct FPlaced
-{
-    std::int32_t Frame = 0;
-    std::int32_t X = 0;
-    std::int32_t Y = 0;
-
-    friend bool operator==(const FPlaced&, const FPlaced&) = default;
-};
-
-FPlaced PlacedOf(const FGpuPacket& packet)
-{
-    const FGpuVertex& v = packet.Vertices[0];
-    const bool face = packet.Vertices[3].X - v.X == 24;
-    const std::int32_t frame = face ? HudFixtureFirstResultFace + v.U / 24 : v.V / 8 * 32 + v.U / 8;
-    return {frame, v.X, v.Y};
-}
-
-template <std::size_t N> std::vector<FPlaced> Placed(const FHudSpriteList<N>& list)
-{
-    std::vector<FPlaced> placed;
-    for (std::int32_t i = 0; i < list.Count && i < static_cast<std::int32_t>(N); ++i)
-        placed.push_back(PlacedOf(list.Entries[static_cast<std::size_t>(i)][list.Parity]));
-    return placed;
-}
-
-std::string Describe(const std::vector<FPlaced>& placed)
+std::string Describe(const std::vector<FPlacedFrame>& placed)
 {
     std::string text;
-    for (const FPlaced& p : placed)
+    for (const FPlacedFrame& p : placed)
         text += "frame " + std::to_string(p.Frame) + " at (" + std::to_string(p.X) + ", " +
                 std::to_string(p.Y) + ") ";
     return text;
 }
 
 // Digits d0 d1 ... of a number as frames from x, 8 apart.
-std::vector<FPlaced> Digits(std::vector<std::int32_t> digits, std::int32_t x, std::int32_t y)
+std::vector<FPlacedFrame> Digits(std::vector<std::int32_t> digits, std::int32_t x, std::int32_t y)
 {
-    std::vector<FPlaced> placed;
+    std::vector<FPlacedFrame> placed;
     for (const std::int32_t d : digits)
     {
         placed.push_back({d, x, y});
@@ -72,8 +46,6 @@ std::vector<FPlaced> Digits(std::vector<std::int32_t> digits, std::int32_t x, st
     return placed;
 }
 
-// The HUD fixture with the result screen's pictures loaded (42) and, unless asked otherwise, its block made
-// (43); the rules in HUD mode 0.
 // The screen's packets of a frame's list in their push order (the list is reversed at its end), without
 // the two texture-window draw modes that every HUD mode 0 frame pushes.
 std::vector<FGpuPacket> PushedQuads(const FBattleHudQuads& list)
@@ -85,6 +57,8 @@ std::vector<FGpuPacket> PushedQuads(const FBattleHudQuads& list)
     return quads;
 }
 
+// The HUD fixture with the result screen's pictures loaded (42) and, unless asked otherwise, its block made
+// (43); the rules in HUD mode 0.
 struct FResultFixture
 {
     explicit FResultFixture(std::array<std::uint8_t, 3> party = {0, 1, 2}, bool reset = true) : Hud(party)
@@ -165,11 +139,12 @@ TEST(HudResultScreen, FacesGoToThePresentSlotsAndEveryRowTakesTheFramesParity)
     ASSERT_EQ(state.Parity, 1);
     fixture.Run(44);
     EXPECT_EQ(state.Fault, 0);
-    const std::array<std::vector<FPlaced>, 3> expected = {
-        std::vector<FPlaced>{{252, 32, 36}}, std::vector<FPlaced>{}, std::vector<FPlaced>{{254, 32, 100}}};
+    const std::array<std::vector<FPlacedFrame>, 3> expected = {std::vector<FPlacedFrame>{{252, 32, 36}},
+                                                               std::vector<FPlacedFrame>{},
+                                                               std::vector<FPlacedFrame>{{254, 32, 100}}};
     for (std::size_t r = 0; r < 3; ++r)
     {
-        EXPECT_EQ(Describe(Placed(state.Result.Rows[r].Faces)), Describe(expected[r])) << r;
+        EXPECT_EQ(Describe(PlacedFrames(state.Result.Rows[r].Faces)), Describe(expected[r])) << r;
         EXPECT_EQ(state.Result.Rows[r].Faces.Parity, 1) << r;
     }
 }
@@ -190,7 +165,7 @@ TEST(HudResultScreen, LabelsFollowThePlacementsAndTheSecondLinesAddTheirColoured
         for (std::int32_t r = 0; r < 3; ++r)
         {
             const FHudSpriteList<20>& labels = state.Result.Rows[static_cast<std::size_t>(r)].Labels;
-            std::vector<FPlaced> expected;
+            std::vector<FPlacedFrame> expected;
             for (std::int32_t i = 0; i < 18; ++i)
                 expected.push_back({100 + i, 8 * i, i + 32 * r});
             if (secondLines)
@@ -198,7 +173,7 @@ TEST(HudResultScreen, LabelsFollowThePlacementsAndTheSecondLinesAddTheirColoured
                 expected.push_back({232, 136, 32 + 32 * r});
                 expected.push_back({233, 136, 40 + 32 * r});
             }
-            EXPECT_EQ(Describe(Placed(labels)), Describe(expected)) << secondLines << ", row " << r;
+            EXPECT_EQ(Describe(PlacedFrames(labels)), Describe(expected)) << secondLines << ", row " << r;
             EXPECT_EQ(labels.Parity, state.Parity);
             // The placements keep the sheet's raw quads; the marks are drawn modulated in their colours.
             const FGpuPacket& placement = labels.Entries[17][labels.Parity];
@@ -242,6 +217,32 @@ TEST(HudResultScreen, TheMarksOfARowWithoutPartsAreFault1AndColourNothingBeforeT
         EXPECT_EQ(pair[state.Parity].Vertices[0].Red, HudNeutral);
 }
 
+TEST(HudResultScreen, MarksMissingFromTheSheetAreFault1AndLeaveTheLabelsUncoloured)
+{
+    // The placements draw their parts; the second mark (233) draws none.
+    FResultFixture fixture({0, 127, 127});
+    std::vector<std::vector<FSheetPart>> frames;
+    for (std::int32_t frame = 0; frame <= 233; ++frame)
+        frames.push_back({HudGridPart(frame, 576, 464)});
+    frames[233].clear();
+    TResult<FSpriteSheet> sheet = FSpriteSheet::Parse(BuildSpriteSheetFile(frames));
+    ASSERT_TRUE(sheet);
+    fixture.Hud.Data.ResultSheet = std::move(*sheet);
+    fixture.Rules().ShowSecondCounters = 1;
+    FBattleHudState& state = fixture.State();
+    fixture.Run(45);
+    EXPECT_EQ(state.Fault, HudFault::ListFull);
+    const FHudSpriteList<20>& labels = state.Result.Rows[0].Labels;
+    ASSERT_EQ(labels.Count, 19);
+    for (std::int32_t i = 0; i < labels.Count; ++i)
+    {
+        const FGpuPacket& packet = labels.Entries[static_cast<std::size_t>(i)][state.Parity];
+        EXPECT_EQ(packet.Code, HudQuadCode) << i;
+        EXPECT_EQ(packet.Vertices[0].Red, HudNeutral) << i;
+        EXPECT_EQ(packet.Vertices[0].Green, HudNeutral) << i;
+    }
+}
+
 TEST(HudResultScreen, TheRowValuesShowTheirDigitsFromTheirFirstDigit)
 {
     FResultFixture fixture;
@@ -260,7 +261,7 @@ TEST(HudResultScreen, TheRowValuesShowTheirDigitsFromTheirFirstDigit)
     EXPECT_EQ(state.Fault, 0);
     struct FCase
     {
-        std::vector<FPlaced> C, E, D, F;
+        std::vector<FPlacedFrame> C, E, D, F;
     };
     const std::array<FCase, 3> cases = {{
         {Digits({3, 4, 5}, 72, 32), Digits({4, 7}, 80, 40), Digits({2, 3, 4}, 104, 32), Digits({5}, 120, 40)},
@@ -270,10 +271,10 @@ TEST(HudResultScreen, TheRowValuesShowTheirDigitsFromTheirFirstDigit)
     for (std::size_t r = 0; r < 3; ++r)
     {
         const FHudResultRow& row = state.Result.Rows[r];
-        EXPECT_EQ(Describe(Placed(row.C)), Describe(cases[r].C)) << r;
-        EXPECT_EQ(Describe(Placed(row.E)), Describe(cases[r].E)) << r;
-        EXPECT_EQ(Describe(Placed(row.D)), Describe(cases[r].D)) << r;
-        EXPECT_EQ(Describe(Placed(row.F)), Describe(cases[r].F)) << r;
+        EXPECT_EQ(Describe(PlacedFrames(row.C)), Describe(cases[r].C)) << r;
+        EXPECT_EQ(Describe(PlacedFrames(row.E)), Describe(cases[r].E)) << r;
+        EXPECT_EQ(Describe(PlacedFrames(row.D)), Describe(cases[r].D)) << r;
+        EXPECT_EQ(Describe(PlacedFrames(row.F)), Describe(cases[r].F)) << r;
         for (const std::uint8_t parity : {row.C.Parity, row.E.Parity, row.D.Parity, row.F.Parity})
             EXPECT_EQ(parity, state.Parity) << r;
     }
@@ -285,7 +286,7 @@ TEST(HudResultScreen, TheRowBytesAreTheStoredOnesOrTheCharactersGameStateBytes)
     {
         bool NewValues;
         bool SecondLines;
-        std::vector<FPlaced> A, B;
+        std::vector<FPlacedFrame> A, B;
     };
     // Slot 1 is character 1: stored bytes 12 and 3, game-state bytes 98 and 99 of character 1 are 205 and 40.
     const FCase cases[] = {
@@ -306,21 +307,11 @@ TEST(HudResultScreen, TheRowBytesAreTheStoredOnesOrTheCharactersGameStateBytes)
         fixture.Run(47, 0, c.NewValues ? 1 : 0);
         EXPECT_EQ(state.Fault, 0);
         const FHudResultRow& row = state.Result.Rows[1];
-        EXPECT_EQ(Describe(Placed(row.A)), Describe(c.A)) << c.NewValues << c.SecondLines;
-        EXPECT_EQ(Describe(Placed(row.B)), Describe(c.B)) << c.NewValues << c.SecondLines;
-        const auto expectColour = [&](const FHudSpriteList<3>& list, const FHudColour& colour)
-        {
-            for (std::int32_t i = 0; i < list.Count; ++i)
-            {
-                const FGpuPacket& packet = list.Entries[static_cast<std::size_t>(i)][list.Parity];
-                EXPECT_EQ(packet.Code, Modulated);
-                EXPECT_EQ(
-                    (std::array{packet.Vertices[3].Red, packet.Vertices[3].Green, packet.Vertices[3].Blue}),
-                    (std::array{colour.Red, colour.Green, colour.Blue}));
-            }
-        };
-        expectColour(row.A, HudColour::Reddish);
-        expectColour(row.B, HudColour::Greenish);
+        EXPECT_EQ(Describe(PlacedFrames(row.A)), Describe(c.A)) << c.NewValues << c.SecondLines;
+        EXPECT_EQ(Describe(PlacedFrames(row.B)), Describe(c.B)) << c.NewValues << c.SecondLines;
+        const std::string what = std::to_string(c.NewValues) + std::to_string(c.SecondLines);
+        ExpectTinted(row.A, ColourOf(HudColour::Reddish), "A " + what);
+        ExpectTinted(row.B, ColourOf(HudColour::Greenish), "B " + what);
         EXPECT_EQ(state.Result.Rows[0].A.Count, 0);
     }
 }
@@ -337,8 +328,8 @@ TEST(HudResultScreen, TheGameStateBytesOfACharacterAbove10AreFault3AndEndTheComm
         fixture.Run(47, 0, newValues ? 1 : 0);
         EXPECT_EQ(state.Fault, newValues ? HudFault::OutOfRange : 0);
         // Character 0's game-state bytes are 0; the stored bytes are 7.
-        const std::vector<FPlaced> first = Digits({newValues ? 0 : 7}, 160, 32);
-        EXPECT_EQ(Describe(Placed(state.Result.Rows[0].A)), Describe(first)) << newValues;
+        const std::vector<FPlacedFrame> first = Digits({newValues ? 0 : 7}, 160, 32);
+        EXPECT_EQ(Describe(PlacedFrames(state.Result.Rows[0].A)), Describe(first)) << newValues;
         EXPECT_EQ(state.Result.Rows[1].A.Count, newValues ? 0 : 1);
         EXPECT_EQ(state.Result.Rows[2].A.Count, newValues ? 0 : 1);
     }
@@ -351,7 +342,7 @@ TEST(HudResultScreen, TheGainsShowEightAndSevenDigitsAtTheirColumns)
         std::uint8_t Command;
         std::uint32_t First;
         std::uint32_t Second;
-        std::vector<FPlaced> Line1, Line2;
+        std::vector<FPlacedFrame> Line1, Line2;
     };
     const FCase cases[] = {
         // A gain of 0 shows one 0 in the last of the eight places.
@@ -382,10 +373,12 @@ TEST(HudResultScreen, TheGainsShowEightAndSevenDigitsAtTheirColumns)
             fixture.Run(c.Command);
             EXPECT_EQ(state.Fault, 0);
             const FHudResultRow& row = state.Result.Rows[1];
-            const std::vector<FPlaced> line1 = c.Command == 48 ? Placed(row.G) : Placed(row.I);
-            const std::vector<FPlaced> line2 = c.Command == 48 ? Placed(row.H) : Placed(row.J);
+            const std::vector<FPlacedFrame> line1 =
+                c.Command == 48 ? PlacedFrames(row.G) : PlacedFrames(row.I);
+            const std::vector<FPlacedFrame> line2 =
+                c.Command == 48 ? PlacedFrames(row.H) : PlacedFrames(row.J);
             EXPECT_EQ(Describe(line1), Describe(c.Line1)) << int{c.Command} << ", " << c.First;
-            EXPECT_EQ(Describe(line2), Describe(secondLines ? c.Line2 : std::vector<FPlaced>{}))
+            EXPECT_EQ(Describe(line2), Describe(secondLines ? c.Line2 : std::vector<FPlacedFrame>{}))
                 << int{c.Command} << ", " << c.Second;
             // The other command's columns stay empty.
             EXPECT_EQ(c.Command == 48 ? row.I.Count : row.G.Count, 0);
@@ -580,14 +573,7 @@ void UploadResultSheetTexels(FVram& vram)
     for (const std::int32_t frame : {232, 233})
         UploadResultFrame(vram, frame,
                           [](std::int32_t u, std::int32_t v) { return u >= 1 && u < 7 && v >= 1 && v < 7; });
-    FVramImage cluts;
-    cluts.X = 0;
-    cluts.Y = 464;
-    cluts.Width = 16;
-    cluts.Height = 8;
-    for (std::int32_t i = 0; i < 16 * 8; ++i)
-        cluts.Units.push_back(i % 16 == 1 ? 0x7FFF : 0);
-    vram.Upload(cluts);
+    UploadResultGridCluts(vram);
 }
 
 // The first page for party characters 0, 1 and 3 with the second lines on, over a dark blue ground, rows
@@ -631,14 +617,9 @@ TEST(HudResultScreenPictures, ThePartyRows)
     fixture.Run(47, 0, 1);
     EXPECT_EQ(fixture.State().Fault, 0);
 
-    FSoftwareRasteriser raster(320, 136);
-    raster.Clear(0x2800); // (0, 0, 10)
-    PaintHudList(raster, fixture.Hud.Frame(), fixture.Hud.Vram);
+    ExpectHudPicture(fixture.Hud.Frame(), fixture.Hud.Vram, 0x2800 /* (0, 0, 10) */, "hud-result-party-rows",
+                     136);
     EXPECT_EQ(fixture.State().Fault, 0);
-    const FOptionalError difference = CompareWithReviewedPicture(
-        raster.ToRgba(), std::filesystem::path(VARNOTH_REVIEWED_PICTURES) / "hud-result-party-rows.png",
-        "hud-result-party-rows", testing::TempDir());
-    EXPECT_FALSE(difference) << difference->What();
 }
 
 } // namespace

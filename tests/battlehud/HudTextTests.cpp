@@ -1,6 +1,7 @@
 #include "core/battlehud/BattleHudState.h"
 #include "core/text/MessageTable.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 #include "tests/support/text/FontFixtures.h"
 
@@ -15,50 +16,6 @@ namespace Varnoth::Test
 {
 namespace
 {
-
-// The units of a rectangle of video memory, row by row.
-std::vector<std::uint16_t> ReadVram(const FVram& vram, std::int32_t x, std::int32_t y, std::int32_t width,
-                                    std::int32_t height)
-{
-    std::vector<std::uint16_t> units;
-    for (std::int32_t row = y; row < y + height; ++row)
-        for (std::int32_t column = x; column < x + width; ++column)
-            units.push_back(vram.ReadSampledUnit(row, column));
-    return units;
-}
-
-// Texts drawn as the HUD draws them: into a blank image of `width` x 13 words, plane by plane, with a
-// fresh layout of the given width each.
-struct FDrawnTexts
-{
-    std::vector<std::uint16_t> Units;
-    std::vector<std::int32_t> Widths;
-};
-
-FDrawnTexts DrawReference(FBattleHudState& state, std::int32_t layoutWidth, std::int16_t width,
-                          const std::vector<FByteSpan>& planes)
-{
-    FVramImage image;
-    image.Width = width;
-    image.Height = 13;
-    image.Units.assign(static_cast<std::size_t>(width) * 13, 0);
-    FMessageContext context = state.TextContext;
-    FDrawnTexts drawn;
-    for (std::size_t plane = 0; plane < planes.size(); ++plane)
-    {
-        FMessageWindow layout(layoutWidth, 1);
-        drawn.Widths.push_back(layout.DrawText(context, planes[plane], image, static_cast<int>(plane)));
-    }
-    drawn.Units = std::move(image.Units);
-    return drawn;
-}
-
-class FRecordingListener : public IHudUploadListener
-{
-  public:
-    void OnHudUpload(const FVramImage& image) override { Uploads.push_back(image); }
-    std::vector<FVramImage> Uploads;
-};
 
 TEST(HudText, MessagesOfTheTableSetAndTheMissingOnes)
 {
@@ -103,7 +60,7 @@ TEST(HudText, LabelsShareTheirImagesByPlane)
         EXPECT_EQ(state.Labels[static_cast<std::size_t>(11 + i)],
                   (FHudLabel{static_cast<std::uint8_t>(expected.Widths[1]), 1, 120, v}))
             << i;
-        EXPECT_EQ(ReadVram(hud.Vram, 990, 269 + 13 * i, 30, 13), expected.Units) << i;
+        EXPECT_EQ(ReadVramBlock(hud.Vram, 990, 269 + 13 * i, 30, 13), expected.Units) << i;
     }
     ASSERT_EQ(listener.Uploads.size(), 21u);
     for (const FVramImage& upload : listener.Uploads)
@@ -151,7 +108,7 @@ TEST(HudText, MissingLabelStaysBlank)
     EXPECT_GT(state.Labels[4].Width, 0);
     EXPECT_EQ(state.Labels[5], (FHudLabel{0, 0, 120, 78}));
     EXPECT_EQ(state.Labels[11], (FHudLabel{0, 1, 120, 13}));
-    EXPECT_EQ(ReadVram(hud.Vram, 990, 269 + 13 * 5, 30, 13), std::vector<std::uint16_t>(390, 0));
+    EXPECT_EQ(ReadVramBlock(hud.Vram, 990, 269 + 13 * 5, 30, 13), std::vector<std::uint16_t>(390, 0));
 }
 
 TEST(HudText, DigitImagesAndTheirPlaces)
@@ -182,14 +139,14 @@ TEST(HudText, DigitImagesAndTheirPlaces)
             for (std::int32_t column = 0; column < width; ++column)
                 shown.push_back(
                     expected[static_cast<std::size_t>(j)][static_cast<std::size_t>(row * 6 + column)]);
-        EXPECT_EQ(ReadVram(hud.Vram, 990 + 2 * j, 256, width, 13), shown) << j;
+        EXPECT_EQ(ReadVramBlock(hud.Vram, 990 + 2 * j, 256, width, 13), shown) << j;
     }
 
     // The blank image over a place of list digits clears its 6 x 13 words.
     state.PlaceDigit(state.Digits[8], 900, 300);
-    EXPECT_EQ(ReadVram(hud.Vram, 900, 300, 6, 13), expected[8]);
+    EXPECT_EQ(ReadVramBlock(hud.Vram, 900, 300, 6, 13), expected[8]);
     state.PlaceDigit(state.BlankDigit, 900, 300);
-    EXPECT_EQ(ReadVram(hud.Vram, 900, 300, 6, 13), std::vector<std::uint16_t>(78, 0));
+    EXPECT_EQ(ReadVramBlock(hud.Vram, 900, 300, 6, 13), std::vector<std::uint16_t>(78, 0));
     EXPECT_EQ(state.Fault, 0);
 }
 
@@ -207,10 +164,10 @@ TEST(HudText, ImageCopiesTakeTheirNewSize)
     image.Units = {1, 2, 3, 4, 5, 6};
 
     state.PlaceImageCopy(image, 100, 300, 4, 3);
-    EXPECT_EQ(ReadVram(hud.Vram, 100, 300, 4, 3),
+    EXPECT_EQ(ReadVramBlock(hud.Vram, 100, 300, 4, 3),
               (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}));
     state.PlaceImageCopy(image, 200, 300, 2, 2);
-    EXPECT_EQ(ReadVram(hud.Vram, 200, 300, 2, 2), (std::vector<std::uint16_t>{1, 2, 3, 4}));
+    EXPECT_EQ(ReadVramBlock(hud.Vram, 200, 300, 2, 2), (std::vector<std::uint16_t>{1, 2, 3, 4}));
     ASSERT_EQ(listener.Uploads.size(), 2u);
     EXPECT_EQ(listener.Uploads[0].Tag, HudUploadTag::Text);
     EXPECT_EQ(image.Units.size(), 6u);
@@ -316,7 +273,7 @@ TEST(HudText, HelpLinesOfEachTable)
         EXPECT_GT(widths[0], 0);
         EXPECT_EQ(widths[0], expected.Widths[0]) << table;
         EXPECT_EQ(widths[1], expected.Widths[1]) << table;
-        EXPECT_EQ(ReadVram(hud.Vram, 960, 0, 60, 13), expected.Units) << table;
+        EXPECT_EQ(ReadVramBlock(hud.Vram, 960, 0, 60, 13), expected.Units) << table;
     }
 }
 
