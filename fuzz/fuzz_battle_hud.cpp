@@ -312,35 +312,7 @@ void CheckLists(const FBattleHudState& state)
     CheckList(state.Menu.Extra);
     Check(state.Menu.HighlightDigits <= 3);
     const FHudResultScreen& r = state.Result;
-    for (const FHudResultRow& row : r.Rows)
-    {
-        CheckList(row.Faces);
-        CheckList(row.Labels);
-        CheckList(row.A);
-        CheckList(row.B);
-        CheckList(row.C);
-        CheckList(row.D);
-        CheckList(row.E);
-        CheckList(row.F);
-        CheckList(row.G);
-        CheckList(row.H);
-        CheckList(row.I);
-        CheckList(row.J);
-    }
-    CheckList(r.PageFaces);
-    CheckList(r.PageFrames);
-    CheckList(r.OldValue0);
-    CheckList(r.OldValue1);
-    CheckList(r.Change0);
-    CheckList(r.Change1);
-    for (const FHudStatRow& stat : r.Stats)
-    {
-        CheckList(stat.Old);
-        CheckList(stat.Change);
-    }
-    CheckList(r.Header);
-    CheckList(r.Gained);
-    CheckList(r.Money);
+    ForEachResultList(r, [](const auto& list) { CheckList(list); });
     Check(r.RewardCount >= 0 && static_cast<std::size_t>(r.RewardCount) <= r.Rewards.size());
 }
 

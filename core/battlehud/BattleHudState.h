@@ -283,6 +283,41 @@ inline constexpr FHudColour Grey{64, 64, 64};
 inline constexpr FHudColour Greenish{64, 128, 64};
 } // namespace HudColour
 
+// Calls visit(list) for every sprite list of a result block (const or not), in the block's order: the
+// party rows' twelve lists each, the growth page's, its stat rows', the summary's.
+template <class TBlock, class TVisit> void ForEachResultList(TBlock& block, TVisit&& visit)
+{
+    for (auto& row : block.Rows)
+    {
+        visit(row.Faces);
+        visit(row.Labels);
+        visit(row.A);
+        visit(row.B);
+        visit(row.C);
+        visit(row.D);
+        visit(row.E);
+        visit(row.F);
+        visit(row.G);
+        visit(row.H);
+        visit(row.I);
+        visit(row.J);
+    }
+    visit(block.PageFaces);
+    visit(block.PageFrames);
+    visit(block.OldValue0);
+    visit(block.OldValue1);
+    visit(block.Change0);
+    visit(block.Change1);
+    for (auto& stat : block.Stats)
+    {
+        visit(stat.Old);
+        visit(stat.Change);
+    }
+    visit(block.Header);
+    visit(block.Gained);
+    visit(block.Money);
+}
+
 class FBattleHudState
 {
   public:
@@ -484,6 +519,11 @@ class FBattleHudState
     std::int32_t PlaceListText(FByteSpan text, std::int32_t x, std::int32_t y);
     // Digit image d (0 to 9) at (x, y), or the blank image for any other d.
     void PlaceListDigit(std::int32_t digit, std::int32_t x, std::int32_t y);
+    // A list's number of `places` digits at (x, y), 2 words a place: the places before the units blank
+    // until the first digit that is not 0, the units shown only when `units` is set (an empty row's are
+    // blank). The value's digits past `places` are not shown.
+    void PlaceListNumber(std::uint32_t value, std::int32_t places, std::int32_t x, std::int32_t y,
+                         bool units);
     // A label quad into a menu pair of the current parity, with the label's texture and CLUT.
     void SetMenuLabel(std::size_t pair, std::int32_t x, std::int32_t y, std::uint8_t label) noexcept;
 

@@ -53,7 +53,6 @@ constexpr std::int32_t ClearY = 256;
 constexpr std::int32_t RowStep = 16;
 constexpr std::int32_t CostX = 960;
 constexpr std::int32_t RightCostX = 976;
-constexpr std::int32_t UnitsStep = 2;
 constexpr std::int32_t HelpAreaX = 960;
 constexpr std::int32_t HelpAreaY = 0;
 constexpr std::int32_t WideRowWidth = 60;
@@ -193,8 +192,7 @@ void FBattleHudState::ShowAbilityList(std::uint8_t slot)
             return;
         }
         const std::int32_t tensX = (i & 1) == 0 ? CostX : RightCostX;
-        PlaceListDigit(tens != 0 ? tens : -1, tensX, rowY);
-        PlaceListDigit(learned ? cost % 10 : -1, tensX + UnitsStep, rowY);
+        PlaceListNumber(static_cast<std::uint32_t>(cost), 2, tensX, rowY, learned);
     }
     DrawAbilityFooter(slot);
 }

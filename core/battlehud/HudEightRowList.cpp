@@ -24,7 +24,6 @@ namespace
 
 constexpr std::uint8_t PartySlots = 3;
 constexpr std::int32_t FullScale = 4096;
-constexpr std::int32_t NoDigit = -1; // PlaceListDigit's blank
 
 // Table 18 holds the digits and the labels; message 10 names the list's last row.
 constexpr std::int32_t SystemTable = 18;
@@ -41,7 +40,6 @@ constexpr std::int32_t RowStep = 16;
 constexpr std::int32_t ClearAbove = 2; // a row is cleared from 2 lines above its text
 constexpr std::int32_t EvenTensX = 960;
 constexpr std::int32_t OddTensX = 976;
-constexpr std::int32_t DigitStep = 2; // words between the tens and the units
 // The help row of area 3, blanked when the list opens.
 constexpr std::int32_t HelpRowX = 960;
 constexpr std::int32_t HelpRowY = 0;
@@ -154,8 +152,7 @@ void FBattleHudState::ShowEightRowList(std::uint8_t slot)
             return;
         }
         const std::int32_t tensX = odd ? OddTensX : EvenTensX;
-        PlaceListDigit(tens != 0 ? tens : NoDigit, tensX, y);
-        PlaceListDigit(name != EmptyEightRowName ? value % 10 : NoDigit, tensX + DigitStep, y);
+        PlaceListNumber(static_cast<std::uint32_t>(value), 2, tensX, y, name != EmptyEightRowName);
     }
 
     ResetEightRowFrames();
@@ -315,12 +312,7 @@ void FBattleHudState::ShowTwoRowWindow(std::uint8_t slot)
             PlaceListText(GetHudMessage(TwoRowNameTable, names[r]), NameColumnX, textY);
         ClearListRow(TwoRowNumberX, y);
         // Hundreds and tens from the first place that is not 0; the units whenever the row names something.
-        const std::int32_t value = numbers[r];
-        const std::int32_t hundreds = value / 100;
-        const std::int32_t tens = value / 10 % 10;
-        PlaceListDigit(hundreds != 0 ? hundreds : NoDigit, TwoRowNumberX, textY);
-        PlaceListDigit(hundreds != 0 || tens != 0 ? tens : NoDigit, TwoRowNumberX + DigitStep, textY);
-        PlaceListDigit(names[r] != 0 ? value % 10 : NoDigit, TwoRowNumberX + 2 * DigitStep, textY);
+        PlaceListNumber(static_cast<std::uint32_t>(numbers[r]), 3, TwoRowNumberX, textY, names[r] != 0);
     }
 
     for (const FPanelQuad& quad : TwoRowPanel)

@@ -139,10 +139,13 @@ void FBattleHudState::ShowEntryList(bool rebuild)
         {
             const std::int32_t g = count(entry);
             if (g >= CountLimit)
+            {
+                // The tens place is skipped; the units stand as in any row.
                 Fault = HudFault::OutOfRange;
+                PlaceListDigit(name(entry) != 0 ? g % 10 : -1, x + DigitStep, NameImageY + row);
+            }
             else
-                PlaceListDigit(g / 10 != 0 ? g / 10 : -1, x, NameImageY + row);
-            PlaceListDigit(name(entry) != 0 ? g % 10 : -1, x + DigitStep, NameImageY + row);
+                PlaceListNumber(static_cast<std::uint32_t>(g), 2, x, NameImageY + row, name(entry) != 0);
             x += 2 * DigitStep;
         }
     }

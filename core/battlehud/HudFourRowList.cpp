@@ -49,7 +49,6 @@ constexpr std::int32_t RowY = 258;
 constexpr std::int32_t ClearY = 256;
 constexpr std::int32_t RowStep = 16;
 constexpr std::int32_t NumberX = 960;
-constexpr std::int32_t DigitStep = 2;
 constexpr std::int32_t HelpAreaX = 960;
 constexpr std::int32_t HelpAreaY = 0;
 constexpr std::int32_t WideRowWidth = 60;
@@ -115,16 +114,7 @@ void FBattleHudState::ShowFourRowList(std::uint8_t slot)
         // The thousands, hundreds and tens from the first digit that is not 0; the units of every row that
         // has an entry.
         ClearListRow(NumberX, ClearY + RowStep * r);
-        const std::array<std::uint32_t, 3> places{1000, 100, 10};
-        bool placed = false;
-        for (std::size_t p = 0; p < places.size(); ++p)
-        {
-            const auto digit = static_cast<std::int32_t>(number / places[p] % 10);
-            placed = placed || digit != 0;
-            PlaceListDigit(placed ? digit : -1, NumberX + DigitStep * static_cast<std::int32_t>(p), rowY);
-        }
-        PlaceListDigit(available ? static_cast<std::int32_t>(number % 10) : -1, NumberX + 3 * DigitStep,
-                       rowY);
+        PlaceListNumber(number, 4, NumberX, rowY, available);
     }
 
     const std::int32_t nameX = LayoutWord(*Data, HudLayoutWord::FourRowNameX);

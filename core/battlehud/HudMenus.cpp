@@ -171,6 +171,24 @@ void FBattleHudState::PlaceListDigit(std::int32_t digit, std::int32_t x, std::in
                x, y);
 }
 
+void FBattleHudState::PlaceListNumber(std::uint32_t value, std::int32_t places, std::int32_t x,
+                                      std::int32_t y, bool units)
+{
+    constexpr std::int32_t PlaceWords = 2;
+    std::uint32_t divisor = 1;
+    for (std::int32_t p = 1; p < places; ++p)
+        divisor *= 10;
+    bool placed = false;
+    for (std::int32_t p = 0; p + 1 < places; ++p, divisor /= 10)
+    {
+        const auto digit = static_cast<std::int32_t>(value / divisor % 10);
+        placed = placed || digit != 0;
+        PlaceListDigit(placed ? digit : -1, Add32(x, PlaceWords * p), y);
+    }
+    PlaceListDigit(units ? static_cast<std::int32_t>(value % 10) : -1, Add32(x, PlaceWords * (places - 1)),
+                   y);
+}
+
 void FBattleHudState::SetMenuLabel(std::size_t pair, std::int32_t x, std::int32_t y,
                                    std::uint8_t label) noexcept
 {

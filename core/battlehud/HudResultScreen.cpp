@@ -111,31 +111,9 @@ void FBattleHudState::ResetResultScreen()
     // The block is cleared in place (it holds some four hundred pairs): every list empty, every pair
     // neutral with code 0, the name image released.
     FHudResultScreen& r = Result;
-    for (FHudResultRow& row : r.Rows)
-    {
-        Clear(row.Faces);
-        Clear(row.Labels);
-        Clear(row.A);
-        Clear(row.B);
-        Clear(row.C);
-        Clear(row.D);
-        Clear(row.E);
-        Clear(row.F);
-        Clear(row.G);
-        Clear(row.H);
-        Clear(row.I);
-        Clear(row.J);
-    }
-    Clear(r.PageFaces);
-    Clear(r.PageFrames);
-    Clear(r.OldValue0);
-    Clear(r.OldValue1);
-    Clear(r.Change0);
-    Clear(r.Change1);
+    ForEachResultList(r, [](auto& list) { Clear(list); });
     for (FHudStatRow& stat : r.Stats)
     {
-        Clear(stat.Old);
-        Clear(stat.Change);
         ClearHudPair(stat.OldBar);
         ClearHudPair(stat.ChangeBar);
         stat.BarParity = 0;
@@ -146,9 +124,6 @@ void FBattleHudState::ResetResultScreen()
     r.NameParity = 0;
     r.NameImage = FVramImage{};
     r.NameImageMade = 0;
-    Clear(r.Header);
-    Clear(r.Gained);
-    Clear(r.Money);
     for (FHudPrimitivePair& pair : r.Labels)
         ClearHudPair(pair);
     r.LabelParity = 0;
