@@ -23,7 +23,7 @@ constexpr std::size_t SceneTableOffsetAt = 48;
 constexpr std::size_t SceneFileShortest = 50;
 
 // The show's commands that reach the HUD through slot 12.
-constexpr std::uint8_t ShowComboValuesCommand = 26;
+constexpr std::uint8_t PositionNumbersCommand = 26;
 constexpr std::uint8_t HidePanelsCommand = 27;
 constexpr std::uint8_t OpenWindowCommand = 29;
 constexpr std::uint8_t PortraitCommand = 30;
@@ -121,8 +121,7 @@ void FBattleHud::AnimateCursor(std::uint8_t kind)
 {
     if (!State)
         return;
-    // StepCursor's two counters are what the party panels' gauge flight takes as its pending frame and spin
-    // steps, and its blink is the selection marker's shade; the gauge flight that reads them is later work.
+    // StepCursor gives the gauge flight its pending frame and spin steps and moves the marker's shade.
     if (kind == 1)
     {
         State->StepCursor();
@@ -196,9 +195,9 @@ void FBattleHud::ShowPortrait(const FBattleShowCommand& command)
     const FByteSpan record = command.Record();
     switch (command.Kind())
     {
-    case ShowComboValuesCommand:
+    case PositionNumbersCommand:
         // The combination values of the slot at byte 2 (empty until the combination display is built).
-        State->ShowComboValues(record[2]);
+        State->SetPositionNumbers(record[2]);
         return;
     case HidePanelsCommand:
         State->RunCommand(HidePanelsHudCommand, 0, 0);

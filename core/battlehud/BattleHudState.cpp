@@ -51,10 +51,10 @@ constexpr std::int32_t PaletteStep = 4;
 constexpr std::array<std::int32_t, 4> EdgeFrames{75, 80, 77, 78};
 constexpr std::array<std::array<std::int16_t, 2>, 2> MovedEdgePlaces{{{960, 52}, {968, 52}}};
 
-// The cursor: the counters' steps and the blink's range.
+// A cursor tick: the gauge flight's frame steps, and the marker shade's step and turning point.
 constexpr std::uint8_t FrameStepIncrement = 6;
-constexpr std::int32_t BlinkStep = 4;
-constexpr std::int32_t BlinkTop = 128;
+constexpr std::int32_t ShadeStep = 4;
+constexpr std::int32_t ShadeTop = 128;
 
 // A text strip of a layout's width: (width | 1) + 3 words.
 FVramImage MakeTextStrip(std::int32_t layoutWidth)
@@ -105,13 +105,15 @@ FBattleHudState::FBattleHudState(const FBattleHudData& data, const FHudTextLinks
 
     for (FHudPartyPanel& panel : Panels)
     {
-        ClearList(panel.Frame);
-        ClearList(panel.Bars);
+        ClearList(panel.GaugeShadow);
+        ClearHudPair(panel.Face);
+        ClearList(panel.FootLabel);
+        ClearList(panel.GearLabel);
         ClearList(panel.Gauge);
         ClearList(panel.Digits);
-        ClearList(panel.Ticks);
-        ClearList(panel.Marks);
-        ClearPairs(panel.Packets);
+        ClearList(panel.Number);
+        ClearHudPair(panel.StatusBar);
+        ClearHudPair(panel.GaugeBar);
     }
     ClearList(Steps.Gauge);
     ClearList(Steps.Ticks);
@@ -126,7 +128,9 @@ FBattleHudState::FBattleHudState(const FBattleHudData& data, const FHudTextLinks
     ClearList(Menu.Frame);
     ClearList(Menu.Cursor);
     ClearList(Menu.Extra);
-    ClearPairs(Cursor.Quads);
+    ClearHudPair(Marker.Quad);
+    ClearHudPair(Marker.DrawMode);
+    ClearList(Flight.List);
     ClearPairs(TextureWindows);
     for (FHudWindow& window : Windows)
     {
@@ -193,6 +197,10 @@ void FBattleHudState::Attach(FBattleRulesState* rules, const std::array<std::uin
     for (std::size_t i = 0; i < StatusCluts.size(); ++i)
         StatusCluts[i] = ClutWordAt(PaletteFrame.ClutX, PaletteFrame.ClutY + PaletteRowOffsets[i]);
 
+    BuildFrameRemapTables();
+    InitPanelPackets();
+    PlacePanelStaticFrames();
+    InitPanelMarker();
     BuildDigitImages();
     BuildPaletteRows();
 }
@@ -353,26 +361,26 @@ void FBattleHudState::StepPaletteCycle()
 
 void FBattleHudState::StepCursor()
 {
-    Cursor.FrameStep = static_cast<std::uint8_t>(Cursor.FrameStep + FrameStepIncrement);
-    Cursor.SpinStep = static_cast<std::uint8_t>(Cursor.SpinStep + 1);
-    if (Cursor.BlinkOn == 0)
+    Flight.PendingFrames = static_cast<std::uint8_t>(Flight.PendingFrames + FrameStepIncrement);
+    Flight.PendingSpins = static_cast<std::uint8_t>(Flight.PendingSpins + 1);
+    if (Marker.Shown == 0)
         return;
-    if (Cursor.BlinkDown == 0)
+    if (Marker.ShadeDown == 0)
     {
-        Cursor.Blink = Add32(Cursor.Blink, BlinkStep);
-        if (Cursor.Blink > BlinkTop)
+        Marker.Shade = Add32(Marker.Shade, ShadeStep);
+        if (Marker.Shade > ShadeTop)
         {
-            Cursor.Blink = BlinkTop - BlinkStep;
-            Cursor.BlinkDown = 1;
+            Marker.Shade = ShadeTop - ShadeStep;
+            Marker.ShadeDown = 1;
         }
     }
     else
     {
-        Cursor.Blink = Sub32(Cursor.Blink, BlinkStep);
-        if (Cursor.Blink < 0)
+        Marker.Shade = Sub32(Marker.Shade, ShadeStep);
+        if (Marker.Shade < 0)
         {
-            Cursor.Blink = BlinkStep;
-            Cursor.BlinkDown = 0;
+            Marker.Shade = ShadeStep;
+            Marker.ShadeDown = 0;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "core/base/Bytes.h"
 #include "core/battlehud/BattleHudData.h"
 #include "core/battlehud/HudRecords.h"
+#include "core/battleshow/RandomDrift.h"
 #include "core/formats/TimImage.h"
 #include "core/text/ButtonNames.h"
 #include "core/text/MessageWindow.h"
@@ -77,15 +78,29 @@ struct FHudFramePlace
 std::uint32_t HudDrawModeWord(const FHudFramePlace& place) noexcept;
 std::uint32_t HudTextureWindowWord(const FHudFramePlace& place) noexcept;
 
-// The state's element groups that later work gives their drawing; they are kept here in the state's
-// order so that the record keeps its shape.
+// The party panels' shared elements: the vertical gauge at the left with its tick marks and the step
+// numbers, the button layouts with their frame remap tables, and the four pulse arrows.
 struct FHudStepMarks
 {
-    FHudSpriteList<1> Gauge;
+    static constexpr std::size_t LayoutHalf = 50;
+    static constexpr std::size_t RemapBytes = 28;
+
+    std::uint8_t FaceParity = 0;   // of every panel's face
+    std::uint8_t ShadowParity = 0; // of every panel's gauge shadow
+    FHudSpriteList<1> Gauge;       // the vertical gauge (Shown: drawn this frame)
     FHudSpriteList<6> Ticks;
-    FHudSpriteList<8> Numbers;
+    FHudSpriteList<8> Numbers; // the step value, a separator and the step count
+    // The button layouts: entries 0-49 the first half, 50-99 the second; Layout.Count is unused, each
+    // half keeps its own count.
     FHudSpriteList<100> Layout;
+    std::array<std::int32_t, 2> LayoutCounts{};
+    // Per party slot: the frames that a layout placement's remap index (0 to 27) stands for, 255 none.
+    std::array<std::array<std::uint8_t, RemapBytes>, 3> FrameRemap{};
+    // The pulse arrows: their triangles, the tips' pulsing red and its direction, and each arrow's drawn
+    // byte (command 10).
     FHudSpriteList<4> Pulse;
+    std::int32_t PulseValue = 255;
+    std::uint8_t PulseDown = 1;
     std::array<std::uint8_t, 4> PulseShown{};
     std::uint8_t MarkedPosition = 0;
     // Per party slot: an 8-byte ring record, two ring values and three 4-byte number strings.
@@ -98,6 +113,27 @@ struct FHudStepMarks
     std::array<FPositionRecord, 3> Positions{};
 };
 
+// The gauge icon's flight from its panel to the lower left of the screen (one for all slots).
+struct FHudGaugeFlight
+{
+    static constexpr std::int32_t EndXDefault = 16;
+    static constexpr std::int32_t EndYDefault = 152;
+
+    FHudSpriteList<10> List;
+    std::int16_t StartX = 0;
+    std::int32_t EndX = EndXDefault;
+    std::int16_t StartY = 0;
+    std::int32_t EndY = EndYDefault;
+    std::int32_t StepX = 0; // 8.8 fixed point
+    std::int32_t StepY = 256;
+    std::uint32_t TravelledX = 0; // 8.8 fixed point, wrapping
+    std::uint32_t TravelledY = 0;
+    std::int16_t Scale = 2048;      // 4096 = 1.0
+    std::int16_t Angle = 0;         // 4096 a turn
+    std::uint8_t PendingFrames = 0; // the rules' cursor ticks add 6 ...
+    std::uint8_t PendingSpins = 0;  // ... and 1
+};
+
 struct FHudComboDisplay
 {
     FHudSpriteList<3> Names;
@@ -107,6 +143,9 @@ struct FHudComboDisplay
     std::uint8_t Ready = 0; // the lists-ready flag (command 0)
 };
 
+// The gear's info panel (the picture display): 273 pairs in 19 groups (HudPictureGroupStart), a fill
+// count and the parity of its last filling per group, the drift that moves its parts (its position the
+// panel's), the labels' blink counter, and its two shown flags.
 struct FHudPictureDisplay
 {
     static constexpr std::size_t EntryCount = 273;
@@ -115,11 +154,15 @@ struct FHudPictureDisplay
     std::array<FHudPrimitivePair, EntryCount> Entries{};
     std::array<std::int32_t, GroupCount> Counts{};
     std::array<std::uint8_t, GroupCount> Parities{};
-    std::int32_t DriftX = 160; // the marker place
-    std::int32_t DriftY = 100;
-    std::uint8_t Shown = 0;
-    std::uint8_t SecondFlag = 0;
+    FRandomDrift Drift;
+    std::uint16_t Blink = 0;
+    std::uint8_t Shown = 0;         // the panel (commands 34 and 35)
+    std::uint8_t CountersShown = 0; // the gear's numbers (command 34)
 };
+
+// The first entry of each picture display group; group g runs to the next group's first (the last to 273).
+inline constexpr std::array<std::uint16_t, FHudPictureDisplay::GroupCount + 1> HudPictureGroupStart{
+    0, 12, 42, 50, 74, 119, 162, 188, 199, 200, 217, 226, 246, 251, 255, 258, 262, 264, 268, 273};
 
 // The menus' shared block: 19 pairs (the list body, the highlight, its digits, the help lines, the icon
 // labels, the footer), the eight-row list's two detail pairs, the state bytes, the three sprite lists and
@@ -168,15 +211,16 @@ struct FHudMenuLists
     }
 };
 
-struct FHudCursor
+// The selection marker over a party panel (command 37): its flat quad and draw-mode pairs, its shade
+// (moved by the rules' cursor ticks while shown) and the parity it was placed in.
+struct FHudPanelMarker
 {
-    std::uint8_t FrameStep = 0; // grows by 6 a step
-    std::uint8_t SpinStep = 0;  // grows by 1 a step
-    std::int32_t Blink = 0;
-    std::uint8_t BlinkDown = 0;
-    std::uint8_t BlinkOn = 0;
+    FHudPrimitivePair Quad;
+    FHudPrimitivePair DrawMode;
+    std::int32_t Shade = 255;
+    std::uint8_t ShadeDown = 0;
+    std::uint8_t Shown = 0;
     std::uint8_t Parity = 0;
-    std::array<FHudPrimitivePair, 2> Quads{};
 };
 
 struct FHudPaletteCycle
@@ -353,7 +397,8 @@ class FBattleHudState
     FHudComboDisplay Combo;
     FHudPictureDisplay Picture;
     FHudMenuLists Menu;
-    FHudCursor Cursor;
+    FHudPanelMarker Marker;
+    FHudGaugeFlight Flight;
     std::array<FHudPrimitivePair, 2> TextureWindows{}; // the two draw-mode pairs
     FHudPaletteCycle Palette;
     // Frame 92's place and the four palette rows' CLUT words; the edge textures of frames 75, 80, 77, 78.
@@ -383,7 +428,8 @@ class FBattleHudState
     void UploadPartyPortraits(FByteSpan pictures, std::int32_t baseFrame);
     void BuildPaletteRows();
     void StepPaletteCycle();
-    // AnimateCursor kind 1's step before the palette cycle: the counters and the blink.
+    // AnimateCursor kind 1's step before the palette cycle: the gauge flight's pending steps and the
+    // marker's shade.
     void StepCursor();
     FHudFramePlace DescribeSheetFrame(std::int32_t frame) const;
     void UploadImage(const FVramImage& image, std::uint8_t tag);
@@ -414,24 +460,11 @@ class FBattleHudState
     std::vector<FGpuPacket> SheetFrameScratch;
 
     // --- Draw steps -------------------------------------------------------------------------------
-    // In the order the HUD modes run them. The party panels and gauges, the button layout, the
-    // combination display, the pulse panels and the picture display are later work's and draw nothing
-    // until it gives them their bodies; the menus' (HudMenus.cpp), the event window's
-    // (HudEventWindow.cpp) and the result screen's (HudResultScreen.cpp) have theirs.
+    // In the order the HUD modes run them; each is with its feature's other work below.
     void DrawResultScreen();
-    void RefreshPartyPanels();
-    void PlacePartyStatusBars();
-    void UpdatePartyGauges();
-    void DrawPanelMarker();
-    void DrawPartyPanels();
-    void DrawButtonLayout();
     void DrawSpriteLists();
-    void DrawComboDisplay();
     void DrawMenuPanel();
-    void DrawPulsePanels();
     void DrawEventMessageWindow();
-    void BuildPictureDisplay();
-    void DrawPictureDisplay();
 
     // --- Text work area, labels and numbers (HudText.cpp) ---------------------------------------------
     FByteSpan GetHudMessage(std::int32_t table, std::int32_t message);
@@ -466,7 +499,7 @@ class FBattleHudState
     void StepWindowOpening();
     void DrawHudWindows();
     // DrawHudWindows' pushes of HUD mode 1 between the two texture-window pairs: the party panels' status
-    // bars (ids 0x20000000 + slot) and the vertical gauge (0x30000000). Later work gives it its body.
+    // bars (ids 0x20000000 + slot) and the vertical gauge (0x30000000) (HudPartyPanels.cpp).
     void DrawPanelStatusPushes();
     // Windows 0 to rows(layout) - 1 visible or not.
     void SetLayoutWindowsVisible(std::uint8_t layout, std::uint8_t visible);
@@ -487,20 +520,89 @@ class FBattleHudState
     // The party panels' x rule: entry i of the tables' panel words, 0 outside 0-8.
     std::int32_t PanelOffset(std::int32_t i) const noexcept;
 
-    // --- Later work's features (HudCommands.cpp, empty until they are built) ----------------------------
-    // The step gauge: its tick marks (2) and three numbers (5) from the rules' step count and value.
-    void ShowStepMarkers();
-    void ShowStepNumbers();
-    // The button layouts and the four pulse arrows.
-    void ShowButtonLayout(std::uint8_t slot);
-    void InitPulsePanels();
-    // The combination display: its reset (0), a slot's input (11), values (32, and the show's command 26),
-    // cost numbers (33) and list (36).
+    // --- Party panels (HudPartyPanels.cpp) -------------------------------------------------------------
+    // Party slot s's panel left edge: 96 s plus the panel offset of entry 3 (party count - 1) + s.
+    std::int32_t PanelLeft(std::uint8_t slot) const noexcept;
+    // At the battle's start (Attach): the packets' codes and colours, the fixed frames, the marker.
+    void InitPanelPackets();
+    void PlacePanelStaticFrames();
+    void InitPanelMarker();
+    // Draw steps of HUD mode 1.
+    void RefreshPartyPanels();
+    void PlacePartyStatusBars();
+    void DrawPanelMarker();
+    void DrawPartyPanels();
+    // The panel's small number, its hit-point digits on foot or its gear's five digits, and the gauge
+    // bars (PlacePartyStatusBars' first part).
+    void DrawPanelNumber(std::uint8_t slot);
+    void DrawPanelDigitsOnFoot(std::uint8_t slot);
+    void DrawPanelDigitsInGear(std::uint8_t slot);
+    void PlacePartyHpBars(std::uint8_t slot);
+    // Commands 2 and 5: the vertical gauge's tick marks and the step numbers.
+    void ShowStepMarkers(std::uint8_t count, std::uint8_t value);
+    void ShowStepNumbers(std::uint8_t value, std::uint8_t count);
+
+    // --- Gauge sprites and their flight (HudGaugeFlight.cpp) ------------------------------------------
+    // Frame N's parts rotated by `angle` (4096 a turn) and scaled (4096 = 1.0) about (x, y) into the list
+    // from entry `start`, in the current parity; the part count (fault 1 when the list ran out), with the
+    // list's Count and Parity as AppendSheetFrame leaves them.
+    std::int32_t AppendSheetFrameRotated(std::int32_t frame, FHudListRef list, std::int32_t start,
+                                         std::int32_t x, std::int32_t y, std::int32_t scale,
+                                         std::int32_t angle);
+    // Draw step of HUD modes 1 and 2.
+    void UpdatePartyGauges();
+    void StepGaugeFlight(std::uint8_t slot);
+
+    // --- Button combination display (HudCombo.cpp) ----------------------------------------------------
+    // Command 0: the combination lists and the picture display emptied, the lists ready.
     void ResetComboDisplay();
+    // Command 11: the buttons pressed so far and the names of the combination reached and of those that
+    // can follow.
     void ShowComboInput(std::uint8_t slot);
-    void ShowComboValues(std::uint8_t slot);
-    void ShowComboCosts(std::uint8_t slot);
-    void ShowComboList(std::uint8_t slot, std::uint8_t b);
+    // Combination n's name on name row `row`; row + 1.
+    std::int32_t DrawComboName(std::uint8_t slot, std::int32_t row, std::int32_t column, std::int32_t name,
+                               std::int32_t line);
+    bool IsComboLearned(std::uint8_t slot, std::int32_t combination);
+    void DrawComboDisplay();
+
+    // --- Button layouts and pulse arrows (HudButtonLayouts.cpp) ---------------------------------------
+    // At the battle's start (Attach): each slot's 28 frame remap bytes from the tables.
+    void BuildFrameRemapTables();
+    // Command 4: layout number (the rules') of slot a, or its parts dimmed once more.
+    void ShowButtonLayout(std::uint8_t slot);
+    void AppendLayoutPlacement(std::uint8_t slot, std::int32_t half, const FHudRingRecord& placement,
+                               std::uint16_t button);
+    void DrawButtonLayout();
+    // Command 8: the four arrows around the screen's centre.
+    void InitPulsePanels();
+    void DrawPulsePanels();
+
+    // --- Command lists and numbers (HudCommandLists.cpp) ----------------------------------------------
+    // A number's digits from digit K (0 the hundred millions, 8 the units) into picture display group g
+    // from its count, at (x, y) stepping `step` a digit; blanks advance x unless left-aligned. The digits
+    // drawn.
+    std::int32_t DrawNumber(std::int32_t group, std::uint32_t number, std::int32_t firstDigit, std::int32_t x,
+                            std::int32_t y, std::int32_t step, bool leftAlign);
+    bool CanUseCommand(std::uint8_t slot, std::int32_t command);
+    // Command line b (name and count) of command k at column w; b + 1.
+    std::int32_t AddListLine(std::uint8_t slot, std::int32_t line, std::int32_t column, std::int32_t command,
+                             std::array<FVramImage, 2>& images);
+    // Command 36: the gear's command ring row and up to three command lines for selection d.
+    void BuildCommandLists(std::uint8_t slot, std::uint8_t selection);
+    // Command 33: the slot's two numbers (the gear's fuel and its maximum).
+    void ShowSlotNumbers(std::uint8_t slot);
+    // Command 32 (and the show's command 26): the position's three number strings, then the info panel.
+    void SetPositionNumbers(std::uint8_t position);
+
+    // --- The gear's info panel (HudInfoPanel.cpp) ------------------------------------------------------
+    void LayoutInfoPanel();
+    // The two steps that end the draw list of HUD modes 1 and 2.
+    void BuildInfoPanel();
+    void DrawInfoPanel();
+    // Group g's first count entries in its parity, ids from idBase (0: none).
+    void DrawPanelGroup(std::int32_t group, std::uint32_t idBase);
+    // Group g as a list (its entries, count and parity); an empty list for g outside 0-18.
+    FHudListRef PictureGroup(std::int32_t group) noexcept;
 
     // --- Menu packets, cursor and sprite lists (HudMenus.cpp) ------------------------------------------
     // Pairs 0 to 17 as textured quads of their text areas, the detail pairs cleared, packets built = 1.
@@ -618,6 +720,25 @@ constexpr bool IsEmptyPartySlot(std::uint8_t character) noexcept
 {
     return (character & 0x7F) == 0x7F;
 }
+
+// The pad button a frame of the HUD's own sheet pictures (its mask, 0 for none) and the kind of picture
+// (0 the face buttons 11-14 and 70-73, which follow the button swap byte; 2 frames 93-95; 3 frames 7-9).
+struct FHudButtonPicture
+{
+    std::uint16_t Mask = 0;
+    std::uint8_t Kind = 0;
+};
+FHudButtonPicture HudButtonPicture(std::int32_t frame, std::uint8_t swap) noexcept;
+
+// A number's nine decimal digits, the hundred millions first; the zeros before the first other digit are
+// BlankDigitPlace, the units always a digit (HudText.cpp).
+inline constexpr std::uint8_t BlankDigitPlace = 255;
+std::array<std::uint8_t, 9> NumberDigits(std::uint32_t number) noexcept;
+
+// The button mask of the first face-button placement of list `list` in P's group (31 for flags below
+// 8192, else flags & 15); 0 when none.
+std::uint16_t FindGroupButton(const FBattleHudTables& tables, std::int32_t list,
+                              const FHudRingRecord& placement, std::uint8_t swap) noexcept;
 
 // rows(n): the number of rows of window layout n.
 std::int32_t HudLayoutRows(std::uint8_t layout) noexcept;

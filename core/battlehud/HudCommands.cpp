@@ -3,6 +3,7 @@
 #include "core/base/ConsoleMath.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/battlehud/BattleHudState.h"
+#include "core/battlehud/HudRulesInputs.h"
 
 namespace Varnoth
 {
@@ -14,8 +15,7 @@ constexpr std::uint8_t LastWindow = 6;
 // The character whose panel never shows the in-gear kind (command 38).
 constexpr std::uint8_t PanelKeepsKindCharacter = 7;
 constexpr std::uint8_t GearPanelKind = 2;
-// Command 37's marker: 96 pixels a party panel, its quad 24 x 24 at (left + 16, 8).
-constexpr std::int32_t PanelSpacing = 96;
+// Command 37's marker: its quad 24 x 24 at (left + 16, 8) of the party panel.
 constexpr std::int32_t MarkerLeft = 16;
 constexpr std::int32_t MarkerRight = 40;
 constexpr std::int32_t MarkerTop = 8;
@@ -40,7 +40,8 @@ void FBattleHudState::RunCommand(HudCommand command, std::uint8_t a, std::uint8_
         Combo.Shown = 0;
         return;
     case 2:
-        ShowStepMarkers();
+        if (Rules != nullptr)
+            ShowStepMarkers(HudInputs::StepCount(*Rules), HudInputs::StepValue(*Rules));
         return;
     case 3: // the step tick marks hidden
         Steps.Ticks.Count = 0;
@@ -49,7 +50,8 @@ void FBattleHudState::RunCommand(HudCommand command, std::uint8_t a, std::uint8_
         ShowButtonLayout(a);
         return;
     case 5:
-        ShowStepNumbers();
+        if (Rules != nullptr)
+            ShowStepNumbers(HudInputs::StepValue(*Rules), HudInputs::StepCount(*Rules));
         return;
     case 6:
         Steps.Numbers.Shown = Flag(b);
@@ -151,26 +153,26 @@ void FBattleHudState::RunCommand(HudCommand command, std::uint8_t a, std::uint8_
         Windows[0].Visible = 0;
         return;
     case 32:
-        ShowComboValues(a);
+        SetPositionNumbers(a);
         return;
     case 33:
-        ShowComboCosts(a);
+        ShowSlotNumbers(a);
         return;
     case 34:
         Picture.Shown = 1;
-        Picture.SecondFlag = 1;
+        Picture.CountersShown = 1;
         return;
     case 35:
         Picture.Shown = 0;
         return;
     case 36:
-        ShowComboList(a, b);
+        BuildCommandLists(a, b);
         return;
     case 37: // b = 0 hides the marker where it is
         if (b != 0)
             PlacePanelMarker(a);
         else
-            Cursor.BlinkOn = 0;
+            Marker.Shown = 0;
         return;
     case 38:
         if (a >= PartySlots)
@@ -248,10 +250,8 @@ void FBattleHudState::RunCommand(HudCommand command, std::uint8_t a, std::uint8_
 
 void FBattleHudState::PlacePanelMarker(std::uint8_t slot)
 {
-    // The panel's left edge: 96 a plus the panel x offset of entry a + 3 x (party count - 1).
-    const std::int32_t left =
-        Add32(Mul32(PanelSpacing, slot), PanelOffset(Add32(slot, Mul32(PartySlots, PartyLast))));
-    FGpuPacket& quad = Cursor.Quads[0][Parity];
+    const std::int32_t left = PanelLeft(slot);
+    FGpuPacket& quad = Marker.Quad[Parity];
     const std::int16_t x0 = Wrap16(std::int64_t{left} + MarkerLeft);
     const std::int16_t x1 = Wrap16(std::int64_t{left} + MarkerRight);
     quad.Vertices[0].X = x0;
@@ -262,8 +262,8 @@ void FBattleHudState::PlacePanelMarker(std::uint8_t slot)
     quad.Vertices[2].Y = MarkerBottom;
     quad.Vertices[3].X = x1;
     quad.Vertices[3].Y = MarkerBottom;
-    Cursor.Parity = Parity;
-    Cursor.BlinkOn = 1;
+    Marker.Parity = Parity;
+    Marker.Shown = 1;
 }
 
 std::int32_t FBattleHudState::PanelOffset(std::int32_t i) const noexcept
@@ -271,32 +271,5 @@ std::int32_t FBattleHudState::PanelOffset(std::int32_t i) const noexcept
     // Entries outside 0-8 read 0: with no party member the party count - 1 is -1 and the index negative.
     return static_cast<std::int32_t>(Data->Tables.PanelWord(i));
 }
-
-// Later work's features: the commands that start them do nothing until they are built.
-void FBattleHudState::ShowStepMarkers() {}
-void FBattleHudState::ShowStepNumbers() {}
-void FBattleHudState::ShowButtonLayout(std::uint8_t) {}
-void FBattleHudState::InitPulsePanels() {}
-void FBattleHudState::ResetComboDisplay()
-{
-    // The combination lists and the picture display's 273 pairs emptied, its marker back at (160, 100),
-    // and the lists ready for the combination commands.
-    for (FHudListRef list : {Combo.Names.Ref(), Combo.Buttons.Ref(), Combo.Counts.Ref()})
-    {
-        for (FHudPrimitivePair& pair : list.Entries)
-            ClearHudPair(pair);
-        *list.Count = 0;
-    }
-    for (FHudPrimitivePair& pair : Picture.Entries)
-        ClearHudPair(pair);
-    Picture.Counts.fill(0);
-    Picture.DriftX = 160;
-    Picture.DriftY = 100;
-    Combo.Ready = 1;
-}
-void FBattleHudState::ShowComboInput(std::uint8_t) {}
-void FBattleHudState::ShowComboValues(std::uint8_t) {}
-void FBattleHudState::ShowComboCosts(std::uint8_t) {}
-void FBattleHudState::ShowComboList(std::uint8_t, std::uint8_t) {}
 
 } // namespace Varnoth

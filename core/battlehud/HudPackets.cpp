@@ -21,15 +21,11 @@ constexpr std::uint16_t CircleMask = 0x20;
 constexpr std::uint16_t CrossMask = 0x40;
 constexpr std::uint16_t SquareMask = 0x80;
 
-struct FHudButtonPicture
-{
-    std::uint16_t Mask = 0;
-    std::uint8_t Kind = 0;
-};
+} // namespace
 
-// The button a frame of the HUD's own sheet pictures. Frames 7-9 (kind 3) and 93-95 (kind 2) show circle,
-// square and triangle; frames 11-14 and 70-73 (kind 0) show cross, circle, triangle and square, or circle,
-// cross, square and triangle when the button swap byte is set. Every other frame shows none.
+// Frames 7-9 (kind 3) and 93-95 (kind 2) show circle, square and triangle; frames 11-14 and 70-73 (kind 0)
+// show cross, circle, triangle and square, or circle, cross, square and triangle when the button swap byte
+// is set.
 FHudButtonPicture HudButtonPicture(std::int32_t frame, std::uint8_t swap) noexcept
 {
     constexpr std::array<std::uint16_t, 3> Trio = {CircleMask, SquareMask, TriangleMask};
@@ -48,8 +44,6 @@ FHudButtonPicture HudButtonPicture(std::int32_t frame, std::uint8_t swap) noexce
         return faceButton(frame - 70);
     return {};
 }
-
-} // namespace
 
 FGpuPacket NeutralHudPacket() noexcept
 {
@@ -195,8 +189,8 @@ void FBattleHudState::BuildDrawList(FBattleHudQuads& list)
         DrawMenuPanel();
         DrawPulsePanels();
         DrawHudWindows();
-        BuildPictureDisplay();
-        DrawPictureDisplay();
+        BuildInfoPanel();
+        DrawInfoPanel();
         break;
     case 2: // an event
         StepWindowOpening();
@@ -205,8 +199,8 @@ void FBattleHudState::BuildDrawList(FBattleHudQuads& list)
         DrawMessageEntries();
         DrawEventMessageWindow();
         DrawHudWindows();
-        BuildPictureDisplay();
-        DrawPictureDisplay();
+        BuildInfoPanel();
+        DrawInfoPanel();
         break;
     default:
         break;
@@ -227,16 +221,5 @@ void ReverseHudDrawList(FBattleHudQuads& list) noexcept
             button.SecondEntry = Add32(Sub32(count, button.SecondEntry), 1);
     }
 }
-
-void FBattleHudState::RefreshPartyPanels() {}
-void FBattleHudState::PlacePartyStatusBars() {}
-void FBattleHudState::UpdatePartyGauges() {}
-void FBattleHudState::DrawPanelMarker() {}
-void FBattleHudState::DrawPartyPanels() {}
-void FBattleHudState::DrawButtonLayout() {}
-void FBattleHudState::DrawComboDisplay() {}
-void FBattleHudState::DrawPulsePanels() {}
-void FBattleHudState::BuildPictureDisplay() {}
-void FBattleHudState::DrawPictureDisplay() {}
 
 } // namespace Varnoth

@@ -121,19 +121,23 @@ struct FHudMessageEntry
     std::uint8_t Width = 0;
 };
 
-// A party member's status panel: its kind (0 none, 1 on foot, 2 in a gear) and its primitives, which
-// the status panels' drawing fills.
+// A party member's status panel along the top of the battle screen: its kind (0 an empty slot, 1 on foot,
+// 2 in a gear), the gauge icon's shadow, the face, the two label lists (on foot, in a gear), the gauge
+// sprites, the hit-point digits, the small number, the status bar and the gauge bar.
 struct FHudPartyPanel
 {
     std::uint8_t Kind = 0;
-    FHudSpriteList<6> Frame;
-    FHudSpriteList<2> Bars;
-    FHudSpriteList<4> Gauge;
-    FHudSpriteList<10> Digits;
-    FHudSpriteList<40> Ticks;
-    FHudSpriteList<4> Marks;
-    std::array<FHudPrimitivePair, 2> Packets{};
-    std::uint8_t Shown = 0;
+    FHudSpriteList<6> GaugeShadow; // frames 82 and 83 at half size
+    FHudPrimitivePair Face;        // frame 97 + slot
+    FHudSpriteList<2> FootLabel;   // frame 144 (kind 1)
+    FHudSpriteList<4> GearLabel;   // frame 145 (kind 2)
+    FHudSpriteList<10> Gauge;      // the gauge icon at the panel
+    FHudSpriteList<40> Digits;     // hit points, or the gear's five digits
+    FHudSpriteList<4> Number;      // the small four-digit number
+    FHudPrimitivePair StatusBar;   // the wait bar (its CLUT by the member's status)
+    FHudPrimitivePair GaugeBar;    // the green points bar, or the gear's fuel bar
+    std::uint8_t StatusBarShown = 0;
+    std::uint8_t Shown = 0; // the gauge shadow, the labels, the small number and the gauge bar drawn
 };
 
 } // namespace Varnoth

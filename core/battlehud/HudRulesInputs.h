@@ -275,4 +275,202 @@ inline FHudReward Reward(const FBattleRulesState& rules, std::size_t i) noexcept
     return {drop.Kind, drop.Item, drop.Count};
 }
 
+// --- Party panels and the gauge flight ---------------------------------------------------------------------
+
+// The step gauge: the points the turn began with (the count) and the points left (the value), 0 to 7.
+inline std::uint8_t StepCount(const FBattleRulesState& rules) noexcept
+{
+    return rules.ActionPointsAtStart;
+}
+inline std::uint8_t StepValue(const FBattleRulesState& rules) noexcept
+{
+    return rules.ActionPoints;
+}
+// The slot's gauge kind: 0 the icon at its panel, 3 the flight asked for (the rules), 2 flying and 1
+// arrived (both the HUD's, which the rules wait for).
+inline std::uint8_t& GaugeKind(FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Flow.RingState[slot];
+}
+inline std::uint8_t GaugeKind(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Flow.RingState[slot];
+}
+// The panel refresh byte: the rules set it when the member changed, the HUD clears it once redrawn.
+inline std::uint8_t& PanelRefresh(FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.MemberChangedShown[slot];
+}
+// The slot's wait value and its maximum (the turn clock's countdown and where it started).
+inline std::int32_t WaitValue(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Countdown[slot];
+}
+inline std::int32_t WaitMax(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.CountdownStart[slot];
+}
+// The slot's stored points (its gear record's first byte, 0 to 28): the on-foot panel's number and bar.
+inline std::uint8_t StoredPoints(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.SlotRecords[slot].StoredPoints;
+}
+// Hit points on foot, and the gear's.
+inline std::uint16_t Hp(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Combatants[slot].Hp;
+}
+inline std::uint16_t HpMax(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Combatants[slot].HpMax;
+}
+inline std::uint32_t GearHp(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Combatants[slot].GearHp;
+}
+inline std::uint32_t GearHpMax(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Combatants[slot].GearHpMax;
+}
+// The gear's gauge (its fuel) and maximum: the in-gear panel's bar and its small number.
+inline std::uint16_t GaugeValue(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Combatants[slot].GearFuel();
+}
+inline std::uint16_t GaugeMax(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Combatants[slot].GearFuelMax();
+}
+// The status words whose bits colour the wait bar: the turn clock's two speed words, and a gear's third
+// when the battle's release switch is set and the member sits in its gear (the clock's own rule).
+inline std::uint16_t SpeedStatus(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    const FCombatant& c = rules.Combatants[slot];
+    std::uint16_t status = static_cast<std::uint16_t>(c.Char124[4] | c.Char124[5]);
+    if (rules.FixSwitches.ReleaseByte() != 0 && c.InGear())
+        status = static_cast<std::uint16_t>(status | c.Gear124[3]);
+    return status;
+}
+// A member who pilots a gear and is not the gear pilot character: its panel shows the gear's gauge.
+inline bool IsGearPanelSlot(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return IsSlotInGear(rules, slot) && SlotCharacter(rules, slot) != 7;
+}
+
+// --- Combinations, layouts and the gear's command lists ----------------------------------------------------
+
+// The button layout the ring shows (0 to 25), whether it is built (the vertical gauge shows with it) and
+// whether a press was seen while it showed (each layout command then dims it once more).
+inline std::uint8_t LayoutNumber(const FBattleRulesState& rules) noexcept
+{
+    return rules.RingShown;
+}
+inline bool IsLayoutShown(const FBattleRulesState& rules) noexcept
+{
+    return rules.RingOpening != 0;
+}
+inline bool IsLayoutDimmed(const FBattleRulesState& rules) noexcept
+{
+    return rules.RingInputSeen != 0;
+}
+// The buttons pressed so far (0 to 7 of them; 0, 2 and 3 the three buttons, 255 empty) and whether the
+// newest press is still pending (it may yet finish a learned combination).
+inline std::uint8_t InputCount(const FBattleRulesState& rules) noexcept
+{
+    return rules.ComboLength;
+}
+inline std::uint8_t InputByte(const FBattleRulesState& rules, std::size_t i) noexcept
+{
+    return rules.ComboInput[i];
+}
+inline bool IsInputPending(const FBattleRulesState& rules) noexcept
+{
+    return rules.ComboArmed != 0;
+}
+// Block word k (0 to 15) of the slot: not 0 blocks what it names.
+inline std::uint16_t BlockWord(const FBattleRulesState& rules, std::uint8_t slot, std::size_t k) noexcept
+{
+    return rules.CommandBlocked[slot][k];
+}
+// The combination table and the gear's command block: the Battle program's record (empty without one).
+inline FByteSpan ProgramRecord(const FBattleRulesState& rules) noexcept
+{
+    return rules.Program != nullptr ? rules.Program->Record() : FByteSpan{};
+}
+// The gear's command lists: the count of command k (0 to 14) as the gear's turn computed it, the ring's
+// entries (0 to 7, kinds 0 to 2 or 255), its list mode (a combination is being continued) and its base
+// (the first entry), and the slot's disabled flags of levels 0 to 2.
+inline std::uint16_t CommandCount(const FBattleRulesState& rules, std::size_t k) noexcept
+{
+    return rules.GearTurnValues.FuelCost[k];
+}
+inline std::uint8_t RingEntryCount(const FBattleRulesState& rules) noexcept
+{
+    return rules.ComboLength;
+}
+inline std::uint8_t RingEntryKind(const FBattleRulesState& rules, std::size_t i) noexcept
+{
+    return rules.ComboInput[i];
+}
+inline bool IsListMode(const FBattleRulesState& rules) noexcept
+{
+    return rules.ComboArmed != 0;
+}
+inline std::uint8_t RingBase(const FBattleRulesState& rules) noexcept
+{
+    return rules.ComboInput[0];
+}
+inline bool IsCommandDisabled(const FBattleRulesState& rules, std::uint8_t slot, std::size_t level) noexcept
+{
+    return rules.CommandBlocked[slot][level] != 0;
+}
+// The gear's level byte: 4 the raised level (commands 12 to 14 and the info panel's frame 162).
+inline std::uint8_t GearLevel(const FBattleRulesState& rules) noexcept
+{
+    return rules.SavedGearLevel;
+}
+// The slot's gear: its text code (its name table) and the two numbers of command 33 (fuel and maximum).
+inline std::uint8_t GearTextCode(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    return rules.Combatants[slot].GearNumber();
+}
+inline std::array<std::uint16_t, 2> SlotNumbers(const FBattleRulesState& rules, std::uint8_t slot) noexcept
+{
+    const FCombatant& c = rules.Combatants[slot];
+    return {c.GearFuel(), c.GearFuelMax()};
+}
+
+// --- The gear's info panel ---------------------------------------------------------------------------------
+
+inline std::uint16_t InfoAttack(const FBattleRulesState& rules) noexcept
+{
+    return rules.GearTurnValues.AttackValue;
+}
+inline std::uint8_t InfoSpeed(const FBattleRulesState& rules) noexcept
+{
+    return rules.GearTurnValues.GearByte19;
+}
+inline std::uint8_t InfoDefenceLoss(const FBattleRulesState& rules) noexcept
+{
+    return rules.GearTurnValues.DefenceLoss;
+}
+inline std::uint8_t InfoChance(const FBattleRulesState& rules) noexcept
+{
+    return rules.GearTurnValues.LevelFourChance;
+}
+// Bits 15 to 11: the warning labels (frames 196 to 200).
+inline std::uint16_t InfoLabels(const FBattleRulesState& rules) noexcept
+{
+    return rules.GearTurnValues.WarningBits;
+}
+inline std::uint8_t InfoFlag(const FBattleRulesState& rules) noexcept
+{
+    return rules.GearTurnValues.Word17High;
+}
+// The console's random generator state the panel's drift draws from (none: the HUD's fault 3).
+inline std::uint32_t* RandomSource(const FBattleRulesState& rules) noexcept
+{
+    return rules.Random;
+}
+
 } // namespace Varnoth::HudInputs

@@ -46,7 +46,7 @@ constexpr std::int32_t HelpLineX = 960;
 constexpr std::int32_t HelpLineY = 0;
 
 // Numbers: nine decimal digits, each sheet frame d drawing digit d, 8 pixels apart.
-constexpr std::int32_t NumberDigits = 9;
+constexpr std::int32_t DigitPlaces = 9;
 constexpr std::int32_t NumberAdvance = 8;
 constexpr std::int32_t FullScale = 4096;
 
@@ -149,28 +149,32 @@ void FBattleHudState::PlaceDigit(const FVramImage& digitOrBlank, std::int32_t x,
     PlaceImageCopy(digitOrBlank, x, y, DigitImageWidth, TextLineRows);
 }
 
+std::array<std::uint8_t, 9> NumberDigits(std::uint32_t number) noexcept
+{
+    // A number of 10^9 or more leaves its first "digit" above 9, which names another picture as it did on
+    // the console.
+    std::array<std::uint8_t, DigitPlaces> digits{};
+    std::uint32_t divisor = 100000000;
+    for (std::uint8_t& digit : digits)
+    {
+        digit = static_cast<std::uint8_t>(number / divisor);
+        number %= divisor;
+        divisor /= 10;
+    }
+    for (std::size_t p = 0; p + 1 < digits.size() && digits[p] == 0; ++p)
+        digits[p] = BlankDigitPlace;
+    return digits;
+}
+
 void FBattleHudState::AppendNumberFrames(FHudListRef list, std::int32_t& count, std::uint32_t value,
                                          std::int32_t firstDigit, std::int32_t x, std::int32_t y,
                                          bool skipBlanks)
 {
-    // Nine digits, most significant first; a value of 10^9 or more leaves its first "digit" above 9, which
-    // names another sheet frame as it did on the console.
-    constexpr std::uint32_t Blank = 0xFFFFFFFFu;
-    std::array<std::uint32_t, NumberDigits> digits{};
-    std::uint32_t divisor = 100000000;
-    for (std::uint32_t& digit : digits)
+    const std::array<std::uint8_t, DigitPlaces> digits = NumberDigits(value);
+    for (std::int32_t p = std::max(firstDigit, 0); p < DigitPlaces; ++p)
     {
-        digit = value / divisor;
-        value -= digit * divisor;
-        divisor /= 10;
-    }
-    for (std::size_t p = 0; p + 1 < digits.size() && digits[p] == 0; ++p)
-        digits[p] = Blank;
-
-    for (std::int32_t p = std::max(firstDigit, 0); p < NumberDigits; ++p)
-    {
-        const std::uint32_t digit = digits[static_cast<std::size_t>(p)];
-        if (digit == Blank)
+        const std::uint8_t digit = digits[static_cast<std::size_t>(p)];
+        if (digit == BlankDigitPlace)
         {
             if (!skipBlanks)
                 x = Add32(x, NumberAdvance);
@@ -179,8 +183,7 @@ void FBattleHudState::AppendNumberFrames(FHudListRef list, std::int32_t& count, 
         // The count grows by the parts that found room in the list; it may be the list's own count, which
         // the append has already raised, so it is set rather than added to.
         const std::int32_t start = count;
-        const std::int32_t parts =
-            AppendSheetFrame(static_cast<std::int32_t>(digit), list, start, x, y, FullScale);
+        const std::int32_t parts = AppendSheetFrame(digit, list, start, x, y, FullScale);
         const std::int64_t room = start < 0 ? 0 : static_cast<std::int64_t>(list.Entries.size()) - start;
         count = Add32(start, static_cast<std::int32_t>(std::clamp<std::int64_t>(room, 0, parts)));
         x = Add32(x, NumberAdvance);

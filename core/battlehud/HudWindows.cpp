@@ -421,11 +421,6 @@ void FBattleHudState::DrawHudWindows()
     }
 }
 
-void FBattleHudState::DrawPanelStatusPushes()
-{
-    // Later work: the party panels' status bars and the vertical gauge are pushed here in HUD mode 1.
-}
-
 void FBattleHudState::SetLayoutWindowsVisible(std::uint8_t layout, std::uint8_t visible)
 {
     const std::int32_t rows = HudLayoutRows(layout);

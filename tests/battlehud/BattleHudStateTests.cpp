@@ -124,13 +124,14 @@ TEST(BattleHudState, IsBuiltWithNeutralPacketsAndBlankTextStrips)
 
     EXPECT_EQ(state.Sheet, &data.HudSheet);
     EXPECT_EQ(state.PartyLast, -1);
-    ExpectNeutral(state.Panels[2].Ticks.Entries);
-    ExpectNeutral(state.Panels[0].Packets);
+    ExpectNeutral(state.Panels[2].Digits.Entries);
+    ExpectNeutral(std::span(&state.Panels[0].StatusBar, 1));
     ExpectNeutral(state.Steps.Layout.Entries);
     ExpectNeutral(state.Combo.Buttons.Entries);
     ExpectNeutral(state.Picture.Entries);
     ExpectNeutral(state.Menu.Cursor.Entries);
-    ExpectNeutral(state.Cursor.Quads);
+    ExpectNeutral(std::span(&state.Marker.Quad, 1));
+    ExpectNeutral(state.Flight.List.Entries);
     ExpectNeutral(state.TextureWindows);
     ExpectNeutral(state.Windows[6].Corners.Entries);
     ExpectNeutral(state.Windows[6].Edges[3]);
@@ -500,7 +501,8 @@ TEST(BattleHudState, CursorCountersAndBlink)
     const FBattleHudData data = Support::MakeHudData();
     FVram vram;
     FBattleHudState state(data, {}, vram);
-    state.Cursor.BlinkOn = 1;
+    state.Marker.Shown = 1;
+    state.Marker.Shade = 0;
 
     struct FPoint
     {
@@ -519,17 +521,17 @@ TEST(BattleHudState, CursorCountersAndBlink)
             state.StepCursor();
             ++step;
         }
-        EXPECT_EQ(state.Cursor.Blink, point.Blink) << "step " << step;
-        EXPECT_EQ(state.Cursor.BlinkDown, point.Down) << "step " << step;
+        EXPECT_EQ(state.Marker.Shade, point.Blink) << "step " << step;
+        EXPECT_EQ(state.Marker.ShadeDown, point.Down) << "step " << step;
     }
-    EXPECT_EQ(state.Cursor.FrameStep, static_cast<std::uint8_t>(66 * 6));
-    EXPECT_EQ(state.Cursor.SpinStep, 66);
+    EXPECT_EQ(state.Flight.PendingFrames, static_cast<std::uint8_t>(66 * 6));
+    EXPECT_EQ(state.Flight.PendingSpins, 66);
 
     // With the blink off only the counters move.
-    state.Cursor.BlinkOn = 0;
+    state.Marker.Shown = 0;
     state.StepCursor();
-    EXPECT_EQ(state.Cursor.Blink, 8);
-    EXPECT_EQ(state.Cursor.SpinStep, 67);
+    EXPECT_EQ(state.Marker.Shade, 8);
+    EXPECT_EQ(state.Flight.PendingSpins, 67);
 }
 
 } // namespace

@@ -375,13 +375,14 @@ TEST(BattleHud, AnimateCursorStepsByKind)
     for (const FCase& c : cases)
     {
         FHudFixture fixture;
-        const FHudCursor before = fixture.State().Cursor;
+        const FHudGaugeFlight before = fixture.State().Flight;
         const std::uint8_t step = fixture.State().Palette.Step;
         fixture.Hud->AnimateCursor(c.Kind);
         const FBattleHudState& state = fixture.State();
-        EXPECT_EQ(state.Cursor.FrameStep, static_cast<std::uint8_t>(before.FrameStep + c.CursorSteps))
+        EXPECT_EQ(state.Flight.PendingFrames, static_cast<std::uint8_t>(before.PendingFrames + c.CursorSteps))
             << int{c.Kind};
-        EXPECT_EQ(state.Cursor.SpinStep, static_cast<std::uint8_t>(before.SpinStep + c.CursorSteps / 6))
+        EXPECT_EQ(state.Flight.PendingSpins,
+                  static_cast<std::uint8_t>(before.PendingSpins + c.CursorSteps / 6))
             << int{c.Kind};
         EXPECT_EQ(state.Palette.Step, static_cast<std::uint8_t>(step + c.PaletteSteps)) << int{c.Kind};
     }

@@ -68,7 +68,7 @@ FObserved Observe(const FBattleHudState& state)
 {
     FObserved o;
     o.PictureShown = state.Picture.Shown;
-    o.PictureSecond = state.Picture.SecondFlag;
+    o.PictureSecond = state.Picture.CountersShown;
     o.ComboShown = state.Combo.Shown;
     o.TickCount = state.Steps.Ticks.Count;
     o.NumberCount = state.Steps.Numbers.Count;
@@ -80,7 +80,7 @@ FObserved Observe(const FBattleHudState& state)
     o.CursorShown = state.Menu.Cursor.Shown;
     o.PacketsBuilt = state.Menu.PacketsBuilt;
     o.MenuPanelShown = state.Menu.PanelShown;
-    o.MarkerShown = state.Cursor.BlinkOn;
+    o.MarkerShown = state.Marker.Shown;
     for (std::size_t w = 0; w < state.Windows.size(); ++w)
     {
         o.WindowVisible[w] = state.Windows[w].Visible;
@@ -100,7 +100,7 @@ void Prime(FBattleHudState& state, bool set)
 {
     const std::uint8_t v = set ? 1 : 0;
     state.Picture.Shown = v;
-    state.Picture.SecondFlag = v;
+    state.Picture.CountersShown = v;
     state.Combo.Shown = v;
     state.Steps.Ticks.Count = set ? 5 : 0;
     state.Steps.Numbers.Count = set ? 5 : 0;
@@ -112,7 +112,7 @@ void Prime(FBattleHudState& state, bool set)
     state.Menu.Cursor.Shown = v;
     state.Menu.PacketsBuilt = v;
     state.Menu.PanelShown = v;
-    state.Cursor.BlinkOn = v;
+    state.Marker.Shown = v;
     for (FHudWindow& window : state.Windows)
     {
         window.Visible = v;
@@ -403,13 +403,13 @@ TEST(HudCommands, Command37PlacesTheMarkerOverAPartyPanel)
         FBattleHudState& state = fixture.State();
         fixture.Hud->ToggleFlag();
         const std::uint8_t parity = state.Parity;
-        const FGpuPacket other = state.Cursor.Quads[0][static_cast<std::uint8_t>(parity ^ 1)];
+        const FGpuPacket other = state.Marker.Quad[static_cast<std::uint8_t>(parity ^ 1)];
         fixture.Hud->RunCommand(37, c.Slot, 1);
-        EXPECT_EQ(CornersOf(state.Cursor.Quads[0][parity]), MarkerAt(c.Left)) << c.Name;
-        EXPECT_EQ(CornersOf(state.Cursor.Quads[0][static_cast<std::uint8_t>(parity ^ 1)]), CornersOf(other))
+        EXPECT_EQ(CornersOf(state.Marker.Quad[parity]), MarkerAt(c.Left)) << c.Name;
+        EXPECT_EQ(CornersOf(state.Marker.Quad[static_cast<std::uint8_t>(parity ^ 1)]), CornersOf(other))
             << c.Name;
-        EXPECT_EQ(state.Cursor.Parity, parity) << c.Name;
-        EXPECT_EQ(state.Cursor.BlinkOn, 1) << c.Name;
+        EXPECT_EQ(state.Marker.Parity, parity) << c.Name;
+        EXPECT_EQ(state.Marker.Shown, 1) << c.Name;
         EXPECT_EQ(state.Fault, 0) << c.Name;
     }
 }
@@ -420,12 +420,12 @@ TEST(HudCommands, Command37WithB0HidesTheMarkerWithoutMovingIt)
     FBattleHudState& state = fixture.State();
     fixture.Hud->RunCommand(37, 1, 1);
     const std::uint8_t parity = state.Parity;
-    const FCorners placed = CornersOf(state.Cursor.Quads[0][parity]);
+    const FCorners placed = CornersOf(state.Marker.Quad[parity]);
     fixture.Hud->ToggleFlag();
     fixture.Hud->RunCommand(37, 2, 0);
-    EXPECT_EQ(state.Cursor.BlinkOn, 0);
-    EXPECT_EQ(state.Cursor.Parity, parity);
-    EXPECT_EQ(CornersOf(state.Cursor.Quads[0][parity]), placed);
+    EXPECT_EQ(state.Marker.Shown, 0);
+    EXPECT_EQ(state.Marker.Parity, parity);
+    EXPECT_EQ(CornersOf(state.Marker.Quad[parity]), placed);
 }
 
 TEST(HudCommands, Command38KeepsCharacter7sPanelKind)
