@@ -808,6 +808,7 @@ struct FHudBench
     Test::FHudFixture Fixture;
     EScreen Screen;
     std::size_t Packets = 0;
+    std::uint32_t BenchSeed = 0; // the info panel's random source
 
     explicit FHudBench(EScreen screen = EScreen::Battle) : Screen(screen)
     {
@@ -849,6 +850,41 @@ struct FHudBench
             state.RunCommand(17, 1, 0);
             state.RunCommand(15, 0, 0);
             state.RunCommand(21, 0, 1);
+            // The party panels in full (each redrawn every frame), slot 2 in its gear, the step gauge, a
+            // combination of three buttons, a button layout, the four arrows and the gear's info panel
+            // drifting over the screen.
+            rules.Flow.HudMode = 1;
+            rules.SlotRecords[2].SlotInGear = 1;
+            state.RunCommand(38, 2, 0);
+            for (std::uint8_t slot = 0; slot < 3; ++slot)
+            {
+                rules.Combatants[slot].Hp = 123;
+                rules.Combatants[slot].HpMax = 456;
+                rules.Combatants[slot].GearHp = 12345;
+                rules.Combatants[slot].GearHpMax = 23456;
+                rules.Combatants[slot].GearFuel() = 300;
+                rules.Combatants[slot].GearFuelMax() = 900;
+                rules.Countdown[slot] = static_cast<std::int16_t>(20 * slot);
+                rules.CountdownStart[slot] = 100;
+            }
+            rules.ActionPointsAtStart = 5;
+            rules.ActionPoints = 3;
+            state.RunCommand(2, 0, 0);
+            state.RunCommand(5, 0, 0);
+            state.RunCommand(6, 0, 1);
+            state.RunCommand(0, 0, 0);
+            rules.ComboLength = 3;
+            rules.ComboInput = {0, 2, 3, 255, 255, 255, 255};
+            state.RunCommand(11, 0, 0);
+            rules.RingShown = 1;
+            rules.RingOpening = 1;
+            state.RunCommand(4, 0, 0);
+            state.RunCommand(8, 0, 0);
+            state.RunCommand(10, 0, 15);
+            BenchSeed = 12345;
+            rules.Random = &BenchSeed;
+            state.RunCommand(32, 2, 0);
+            state.RunCommand(34, 0, 0);
             break;
         }
         case EScreen::Event:
@@ -909,7 +945,14 @@ struct FHudBench
     std::size_t Frame()
     {
         if (Screen == EScreen::Battle)
+        {
             Fixture.State().RunCommand(19, 1, 0);
+            // Every panel redrawn, and slot 0's gauge icon set off on its flight again.
+            FBattleRulesState& rules = Fixture.RulesState();
+            rules.MemberChangedShown = {1, 1, 1};
+            rules.Flow.RingState[0] = 3;
+            Fixture.Hud->AnimateCursor(1);
+        }
         return Fixture.Frame().Packets.size();
     }
 };
@@ -927,7 +970,10 @@ BENCHMARK(BM_HudDrawList)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
 void PrintHudDrawList()
 {
     const std::pair<FHudBench::EScreen, const char*> screens[] = {
-        {FHudBench::EScreen::Battle, "battle screen: seven windows, eight message entries, the ability list"},
+        {FHudBench::EScreen::Battle,
+         "battle screen: seven windows, eight message entries, the ability list, "
+         "the party panels redrawn, a gauge in flight, a combination, a layout, the "
+         "arrows, the info panel"},
         {FHudBench::EScreen::Event, "event screen: four event lines past a page, the portrait"},
         {FHudBench::EScreen::Result, "result screen: the four pages"},
     };

@@ -4,13 +4,17 @@
 // portrait records, a new Begin, and the rules' and the game state's fields that the menus, the event
 // window and the result screen read: the menu kind, cursor, row and scroll, the entry and eight-row
 // lists, the ability records, the event window with its text, the result screen's pages, values and
-// rewards, the learned words, character bytes and stocks, and the HUD tables' placements), with or
-// without a message log, every frame ending with ToggleFlag,
+// rewards, the party panels' stats, waits and maxima, the gauge kinds, the step points, the combination
+// input and block words, the layout bytes, the gear's turn values, the random source and the Battle
+// program's combination and command bytes, the learned words, character bytes and stocks, and the HUD
+// tables' placements, layouts and remap rows), with or without a message log, every frame ending with
+// ToggleFlag,
 // AnimateCursor and BuildDrawList in the input's HUD mode. Every call must return, inside its arrays,
 // with every list's count within its list, a fault number the HUD knows and the draw list's button count
 // as the host reads it.
 
 #include "FuzzReader.h"
+#include "core/battle/BattleProgram.h"
 #include "core/battle/BattleRulesState.h"
 #include "core/battle/BattleShow.h"
 #include "core/battledraw/BattleEventProgram.h"
@@ -58,6 +62,10 @@ struct FWorld
     // event window may capture into.
     FBattleHudTables InitialTables;
     FMessageLog Log;
+    // The Battle program the rules may name (its combination table and command block) and the random
+    // generator state the info panel's drift may draw from.
+    FBattleProgram Program;
+    std::uint32_t Seed = 0;
 
     FWorld()
     {
@@ -105,6 +113,7 @@ void ReadRules(FFuzzReader& in, FWorld& world, FBytes& scene)
     world.Fixture.Rules.Game = world.InitialGame;
     world.Fixture.Data.Tables = world.InitialTables;
     world.Log = FMessageLog{};
+    world.Program = FBattleProgram{};
     for (std::uint8_t& member : rules.PartyMembers)
     {
         const std::uint8_t c = Byte(in);
@@ -147,10 +156,12 @@ void WriteStateField(FFuzzReader& in, FGameState& game)
     WriteStateByte(&game, offset, Byte(in));
 }
 
-// The rules' fields of the menus, the event window and the result screen.
-void WriteRulesField(FFuzzReader& in, FBattleRulesState& rules)
+// The rules' fields of the menus, the event window, the result screen, the party panels, the
+// combinations and layouts, the gear's command lists and its info panel.
+void WriteRulesField(FFuzzReader& in, FWorld& world)
 {
-    switch (Byte(in) % 12)
+    FBattleRulesState& rules = world.Fixture.RulesState();
+    switch (Byte(in) % 16)
     {
     case 0:
         rules.Flow.HudPanel = Byte(in) % 7;
@@ -266,20 +277,103 @@ void WriteRulesField(FFuzzReader& in, FBattleRulesState& rules)
         drop.Count = Byte(in);
         break;
     }
+    case 11:
+    {
+        // A party panel's values, maxima of 0 among them, and the slot's gauge kind.
+        const std::uint8_t slot = Byte(in) % 3;
+        FCombatant& c = rules.Combatants[slot];
+        c.Hp = static_cast<std::uint16_t>(in.Word());
+        c.HpMax = static_cast<std::uint16_t>(in.Word());
+        c.GearHp = in.Long();
+        c.GearHpMax = in.Long();
+        c.GearFuel() = static_cast<std::uint16_t>(in.Word());
+        c.GearFuelMax() = static_cast<std::uint16_t>(in.Word());
+        rules.Countdown[slot] = static_cast<std::int16_t>(in.Word());
+        rules.CountdownStart[slot] = static_cast<std::int16_t>(in.Word());
+        rules.SlotRecords[slot].StoredPoints = Byte(in);
+        c.Char124[4] = static_cast<std::uint16_t>(in.Word());
+        c.Char124[5] = static_cast<std::uint16_t>(in.Word());
+        c.Gear124[3] = static_cast<std::uint16_t>(in.Word());
+        rules.MemberChangedShown[slot] = Byte(in);
+        rules.Flow.RingState[slot] = Byte(in) % 5;
+        break;
+    }
+    case 12:
+    {
+        // The step points, the combination input and a block word.
+        rules.ActionPoints = Byte(in) % 9;
+        rules.ActionPointsAtStart = Byte(in) % 9;
+        rules.ComboLength = Byte(in) % 9;
+        for (std::uint8_t& input : rules.ComboInput)
+            input = Byte(in);
+        rules.ComboArmed = Byte(in) & 1;
+        const std::uint8_t slot = Byte(in) % 3;
+        rules.CommandBlocked[slot][Byte(in) % 16] = static_cast<std::uint16_t>(in.Word());
+        rules.SavedGearLevel = Byte(in) % 6;
+        break;
+    }
+    case 13:
+    {
+        // The layout bytes, the gear's turn values and the random source.
+        rules.RingShown = Byte(in) % 28;
+        rules.RingOpening = Byte(in) & 1;
+        rules.RingInputSeen = Byte(in) & 1;
+        FGearTurnValues& values = rules.GearTurnValues;
+        values.FuelCost[Byte(in) % values.FuelCost.size()] = static_cast<std::uint16_t>(in.Word());
+        values.AttackValue = static_cast<std::uint16_t>(in.Word());
+        values.GearByte19 = Byte(in);
+        values.DefenceLoss = Byte(in);
+        values.LevelFourChance = Byte(in);
+        values.WarningBits = static_cast<std::uint16_t>(in.Word());
+        values.Word17High = Byte(in);
+        world.Seed = in.Long();
+        rules.Random = (Byte(in) & 1) != 0 ? &world.Seed : nullptr;
+        break;
+    }
+    case 14:
+    {
+        // A byte of the Battle program (the combinations and the command ids among them), or none.
+        const FMutableByteSpan record = world.Program.Record();
+        record[in.Word() % record.size()] = Byte(in);
+        rules.Program = (Byte(in) & 1) != 0 ? &world.Program : nullptr;
+        break;
+    }
     default:
         rules.Combatants[Byte(in) % 3].Hp = static_cast<std::uint16_t>(in.Word());
         break;
     }
 }
 
-// The placements the eight-row list and the result screen read from the HUD tables.
+// The placements the eight-row list, the result screen and the button layouts read from the HUD
+// tables, the layouts' half bytes and list numbers, and the frame remap and info panel bytes.
 void WriteTableField(FFuzzReader& in, FBattleHudTables& tables)
 {
     const std::uint8_t frame = Byte(in);
     const auto x = static_cast<std::int16_t>(in.Word());
     const auto y = static_cast<std::int16_t>(in.Word());
-    switch (Byte(in) % 4)
+    switch (Byte(in) % 8)
     {
+    case 4:
+    {
+        std::vector<FHudRingRecord>& list = tables.RingLists[Byte(in) % tables.RingLists.size()];
+        const std::size_t i = Byte(in) % 12;
+        if (list.size() <= i)
+            list.resize(i + 1);
+        list[i].Words = {static_cast<std::uint16_t>(in.Word()), static_cast<std::uint16_t>(x),
+                         static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(in.Word())};
+        break;
+    }
+    case 5:
+        tables.RingWords[Byte(in) % tables.RingWords.size()][Byte(in) & 1] =
+            static_cast<std::uint16_t>(in.Word());
+        break;
+    case 6:
+        tables.RingRecords[Byte(in) % tables.RingRecords.size()][Byte(in) % 8] = frame;
+        tables.RingValues[Byte(in) % tables.RingValues.size()] = in.Long();
+        break;
+    case 7:
+        tables.FrameBytes[Byte(in) % tables.FrameBytes.size()] = frame;
+        break;
     case 0:
         tables.RingSlots[Byte(in) % tables.RingSlots.size()] = {frame, 0, x, y};
         break;
@@ -314,6 +408,26 @@ void CheckLists(const FBattleHudState& state)
     const FHudResultScreen& r = state.Result;
     ForEachResultList(r, [](const auto& list) { CheckList(list); });
     Check(r.RewardCount >= 0 && static_cast<std::size_t>(r.RewardCount) <= r.Rewards.size());
+    for (const FHudPartyPanel& panel : state.Panels)
+    {
+        CheckList(panel.GaugeShadow);
+        CheckList(panel.FootLabel);
+        CheckList(panel.GearLabel);
+        CheckList(panel.Gauge);
+        CheckList(panel.Digits);
+        CheckList(panel.Number);
+    }
+    CheckList(state.Steps.Ticks);
+    CheckList(state.Steps.Numbers);
+    for (const std::int32_t count : state.Steps.LayoutCounts)
+        Check(count >= 0 && static_cast<std::size_t>(count) <= state.Steps.Layout.Size);
+    CheckList(state.Flight.List);
+    CheckList(state.Combo.Names);
+    CheckList(state.Combo.Buttons);
+    CheckList(state.Combo.Counts);
+    for (std::size_t g = 0; g < FHudPictureDisplay::GroupCount; ++g)
+        Check(state.Picture.Counts[g] >= 0 &&
+              state.Picture.Counts[g] <= HudPictureGroupStart[g + 1] - HudPictureGroupStart[g]);
 }
 
 FBattleShowCommand ReadShowCommand(FFuzzReader& in)
@@ -380,7 +494,7 @@ void Call(FFuzzReader& in, FBattleHud& hud, FWorld& world, FVram& vram)
         WriteTableField(in, world.Fixture.Data.Tables);
         break;
     default:
-        WriteRulesField(in, world.Fixture.RulesState());
+        WriteRulesField(in, world);
         break;
     }
 }

@@ -141,6 +141,9 @@ struct FHudComboDisplay
     FHudSpriteList<3> Counts;
     std::uint8_t Shown = 0; // the lists-shown flag
     std::uint8_t Ready = 0; // the lists-ready flag (command 0)
+    // The names' two text images (30 x 13 words): name row r in image r / 2, plane r % 2; blanked by
+    // each command 11.
+    std::array<FVramImage, 2> NameImages{};
 };
 
 // The gear's info panel (the picture display): 273 pairs in 19 groups (HudPictureGroupStart), a fill
@@ -552,6 +555,10 @@ class FBattleHudState
     // Draw step of HUD modes 1 and 2.
     void UpdatePartyGauges();
     void StepGaugeFlight(std::uint8_t slot);
+    // Entries first to first + count - 1 of a list in the current parity dimmed as the gauge icon's
+    // frame 83 is: modulated and semi-transparent (code bits 0-1 = 2), grey (64, 64, 64), texture-page
+    // bit 0x40. An entry past the list is fault 1.
+    void DimGaugeParts(FHudListRef list, std::int32_t first, std::int32_t count);
 
     // --- Button combination display (HudCombo.cpp) ----------------------------------------------------
     // Command 0: the combination lists and the picture display emptied, the lists ready.

@@ -582,6 +582,7 @@ TEST(HudAbilityList, TheHighlightAndTheBodyNeedTheMenuPackets)
 // labels at (218, 170) (white) and (254, 170) (yellow, partly under the white one: the fixture's labels
 // are long), the help lines at (48, 182) in white and (48, 198) in yellow, footer label 5 at (236, 198)
 // with the ether numbers 27 and 30 over its right end, and the footer mark, a green square at (280, 209).
+// Along the top, the party panels of the battle screen (faces, digits, labels and bars).
 TEST(HudAbilityListPictures, TheListOnFoot)
 {
     FAbilityFixture fixture;

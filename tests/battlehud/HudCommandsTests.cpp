@@ -158,22 +158,30 @@ void ResultNotReady(FObserved& o)
 std::vector<FCommandCase> CommandCases()
 {
     std::vector<FCommandCase> cases = {
-        {0, 1, 1},
+        // The combination lists emptied and hidden, ready for the combination commands.
+        {0, 1, 1, [](FObserved& o) { o.ComboShown = 0; }},
         {1, 0, 0, [](FObserved& o) { o.PictureShown = o.ComboShown = 0; }},
-        {2, 0, 0},
+        // The fixture's step count and value are 0: the tick count is the value less one.
+        {2, 0, 0, [](FObserved& o) { o.TickCount = -1; }},
         {3, 0, 0, [](FObserved& o) { o.TickCount = 0; }},
         {4, 1, 0},
-        {5, 0, 0},
+        {5, 0, 0, [](FObserved& o) { o.NumberCount = 3; }},
         {6, 0, 1, [](FObserved& o) { o.NumbersShown = 1; }},
         {6, 0, 0, [](FObserved& o) { o.NumbersShown = 0; }},
         {7, 0, 0, [](FObserved& o) { o.NumberCount = o.NumbersShown = 0; }},
-        {8, 0, 0},
+        {8, 0, 0,
+         [](FObserved& o)
+         {
+             o.PulseShown = 1;
+             o.PulsePanels = {0, 0, 0, 0};
+         }},
         {9, 0, 0, [](FObserved& o) { o.PulseShown = 0; }},
         {10, 0, 0xF5,
          [](FObserved& o) {
              o.PulsePanels = {1, 0, 1, 0};
          }},
-        {11, 1, 0},
+        // The combination and command list commands before command 0: fault 6.
+        {11, 1, 0, [](FObserved& o) { o.Fault = HudFault::ComboNotReset; }},
         {12, 0, 0, [](FObserved& o) { o.ComboShown = 0; }},
         // Layout 1 row 2: laid out at once (only layout 3 animates).
         {13, 0, 0x12, [](FObserved& o) { o.WindowVisible[2] = o.WindowBuilt[2] = 1; }},
@@ -249,11 +257,12 @@ std::vector<FCommandCase> CommandCases()
              o.WindowVisible[0] = o.WindowBuilt[0] = 1;
          }},
         {31, 0, 0, [](FObserved& o) { o.WindowVisible[0] = 0; }},
-        {32, 1, 0},
-        {33, 1, 0},
+        // The position numbers empty the combination lists (and lay out the info panel, not shown).
+        {32, 1, 0, [](FObserved& o) { o.ComboShown = 0; }},
+        {33, 1, 0, [](FObserved& o) { o.Fault = HudFault::ComboNotReset; }},
         {34, 0, 0, [](FObserved& o) { o.PictureShown = o.PictureSecond = 1; }},
         {35, 0, 0, [](FObserved& o) { o.PictureShown = 0; }},
-        {36, 1, 1},
+        {36, 1, 1, [](FObserved& o) { o.Fault = HudFault::ComboNotReset; }},
         {37, 1, 1, [](FObserved& o) { o.MarkerShown = 1; }},
         {37, 1, 0, [](FObserved& o) { o.MarkerShown = 0; }},
         {38, 1, 0, [](FObserved& o) { o.PanelKind[1] = 2; }},

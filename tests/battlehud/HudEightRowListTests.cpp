@@ -661,6 +661,7 @@ void UploadSheetCells(FVram& vram)
 // 3-6, so the staircase has a gap); the detail strip at y 52-60 shows the red bar fading to black from x 128
 // to 208 and black to 240, its two digit squares at x 86 and 94 (y 61 and 63), three icon squares at x 42,
 // 74, 106 with separator squares at 58 and 90 on y 74, and the cursor's square at (170, 100).
+// Along the top, the party panels of the battle screen (faces, digits, labels and bars).
 TEST(HudEightRowListPictures, TheListWithItsDetail)
 {
     FEightRowFixture fixture;
@@ -687,6 +688,7 @@ TEST(HudEightRowListPictures, TheListWithItsDetail)
 // The two-row window on foot: "Shot 5" with 123 and "Shot 60" with 7 (the hundreds and tens blank),
 // in window 0 at (152, 168), 140 x 40, over a dark green ground (glyphs as speckled white blocks): a blue
 // body with the light frame line, the names from x 160 and the numbers right of them from x 260.
+// Along the top, the party panels of the battle screen (faces, digits, labels and bars).
 TEST(HudTwoRowWindowPictures, TheWindowOnFoot)
 {
     FHudFixture hud({0, 1, 2}, HudWindowPictureSpec(), false);

@@ -610,6 +610,7 @@ void UploadFrameTexels(FVram& vram, std::int32_t frame, const std::array<std::st
 // row); the other three rows are empty. At x 32 the grey scroll bar from its cap at y 92 down its rails,
 // with its upside-down cap at y 196 to 204, and the nine light blue marks from y 100 to 172; the orange
 // cursor arrow at (172, 112) points at entry 3.
+// Along the top, the party panels of the battle screen (faces, digits, labels and bars).
 TEST(HudEntryListPictures, TheListWithItsHighlight)
 {
     FEntryFixture fixture;

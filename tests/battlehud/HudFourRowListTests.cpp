@@ -406,6 +406,7 @@ TEST(HudFourRowList, TheCursorFollowsTheRulesAndHighlightsOnlyOnAChange)
 // highlight copy of row 2's name at (124, 164), the icon labels at (36, 166) in white and (72, 166) in
 // yellow (partly under the white one: the fixture's labels are long), and the two help lines from
 // (136, 182), the first in white and the second in yellow.
+// Along the top, the party panels of the battle screen (faces, digits, labels and bars).
 TEST(HudFourRowListPictures, TheListOfAGear)
 {
     FFourRowFixture fixture;

@@ -161,7 +161,7 @@ TEST(HudMessages, ShownEntriesAreCentredOnTheirWindows)
         {0, 41, {44, 85, 44, 57}, 0},     {1, 40, {134, 174, 202, 215}, 0}, {4, 41, {134, 175, 202, 215}, 26},
         {5, 7, {151, 158, 202, 215}, 26}, {7, 0, {154, 154, 202, 215}, 39},
     };
-    FHudFixture fixture;
+    FHudFixture fixture(NoParty); // the party panels push nothing
     FBattleHudState& state = fixture.State();
     state.ResetHudWindows();
     for (const FCase& c : cases)
@@ -200,7 +200,7 @@ TEST(HudMessages, ShownEntriesAreCentredOnTheirWindows)
 // a light frame line and a dark blue shadow line inside it.
 TEST(HudMessagePictures, BothMessageWindowsWithTheirTexts)
 {
-    FHudFixture fixture({0, 1, 2}, HudWindowPictureSpec(), false);
+    FHudFixture fixture(NoParty, HudWindowPictureSpec(), false); // no party panels
     UploadHudWindowTextures(fixture.Vram);
     fixture.Begin();
     UploadPlaneCluts(fixture.Vram);

@@ -22,7 +22,8 @@ namespace
 // The fixture with the window frames' pictures (their places are known: see HudPictures.h).
 struct FWindowFixture
 {
-    FWindowFixture() : Hud({0, 1, 2}, HudWindowPictureSpec(), false)
+    // No party: the battle screen's party panels push nothing among the windows.
+    FWindowFixture() : Hud(NoParty, HudWindowPictureSpec(), false)
     {
         UploadHudWindowTextures(Hud.Vram);
         Hud.Begin();
@@ -342,7 +343,7 @@ TEST(HudWindows, ArgumentsOutOfRangeAreFault3AndChangeNothing)
 
 TEST(HudWindows, LayingOutOrDrawingAnUnbuiltWindowIsFault4)
 {
-    FHudFixture fixture;
+    FHudFixture fixture(NoParty); // the party panels push nothing
     FBattleHudState& state = fixture.State();
     state.LayOutHudWindow(5, 0, 0, 32, 32);
     EXPECT_EQ(state.Fault, HudFault::WindowNotBuilt);
@@ -425,7 +426,7 @@ TEST(HudWindows, LayoutRowsRuleWhichWindowsShowAndHide)
 
 TEST(HudWindows, TheDrawStepPushesEachWindowInItsOrderWithItsIds)
 {
-    FHudFixture fixture;
+    FHudFixture fixture(NoParty); // the party panels push nothing
     FBattleHudState& state = fixture.State();
     state.OpenHudWindow(2, 20, 30, 100, 50, false);
     const std::uint8_t laidOut = state.Parity;
@@ -468,7 +469,7 @@ TEST(HudWindows, TheIdsTakeTheWindowNumberAndTheBodysCentreMaskedTo10Bits)
     };
     for (const FCase& c : cases)
     {
-        FHudFixture fixture;
+        FHudFixture fixture(NoParty); // the party panels push nothing
         FBattleHudState& state = fixture.State();
         state.OpenHudWindow(c.Window, c.Rect.X, c.Rect.Y, c.Rect.Width, c.Rect.Height, false);
         const FBattleHudQuads& list = fixture.Frame();

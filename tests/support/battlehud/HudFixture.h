@@ -63,6 +63,9 @@ struct FHudDataSpec
 };
 FBattleHudData MakeHudData(const FHudDataSpec& spec = {});
 
+// A party of nobody: a battle screen without party panels.
+inline constexpr std::array<std::uint8_t, 3> NoParty{127, 127, 127};
+
 class FHudFixture
 {
   public:
