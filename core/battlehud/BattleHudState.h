@@ -476,8 +476,12 @@ class FBattleHudState
     void PlaceImageCopy(const FVramImage& image, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height);
     void PlaceDigit(const FVramImage& digitOrBlank, std::int32_t x, std::int32_t y);
-    void AppendNumberFrames(FHudListRef list, std::int32_t& count, std::uint32_t value,
-                            std::int32_t firstDigit, std::int32_t x, std::int32_t y, bool skipBlanks);
+    // A number's digits from digit place firstDigit (0 the hundred millions, 8 the units) as frames
+    // firstFrame + digit into the list from `count`, which grows by the parts that found room, x stepping
+    // `step` a digit (blanks too unless skipBlanks); the digits drawn.
+    std::int32_t AppendNumberFrames(FHudListRef list, std::int32_t& count, std::uint32_t value,
+                                    std::int32_t firstDigit, std::int32_t x, std::int32_t y, bool skipBlanks,
+                                    std::int32_t firstFrame = 0, std::int32_t step = 8);
     // Messages `first` and `first | 1` of help table `table` into one wide row at VRAM (960, 0).
     std::array<std::int32_t, 2> DrawHelpLines(std::int32_t table, std::int32_t first);
     void SetLabelQuad(FGpuPacket& packet, std::int32_t x, std::int32_t y,

@@ -97,11 +97,6 @@ std::uint16_t PlacementGroup(const FHudRingRecord& placement) noexcept
     return flags < GroupedFlags ? UngroupedButton : static_cast<std::uint16_t>(flags & 15);
 }
 
-bool IsFaceButtonFrame(std::uint16_t frame) noexcept
-{
-    return (frame >= 11 && frame <= 14) || (frame >= 70 && frame <= 73);
-}
-
 // The layout list dimmed once more: every used entry of both halves (below entry 100), in the list's
 // parity, blended additively and its red less 16 (wrapping; a red of 0 stays) copied to green and blue.
 void DimLayoutParts(FHudStepMarks& steps) noexcept
@@ -134,8 +129,10 @@ std::uint16_t FindGroupButton(const FBattleHudTables& tables, std::int32_t list,
     for (const FHudRingRecord& other : tables.RingLists[static_cast<std::size_t>(list)])
     {
         const std::uint16_t frame = other.Words[0];
-        if (IsFaceButtonFrame(frame) && PlacementGroup(other) == group)
-            return HudButtonPicture(frame, swap).Mask;
+        // The face buttons (kind 0) only: the other button pictures are passed over.
+        const FHudButtonPicture button = HudButtonPicture(frame, swap);
+        if (button.Mask != 0 && button.Kind == 0 && PlacementGroup(other) == group)
+            return button.Mask;
     }
     return 0;
 }

@@ -230,13 +230,7 @@ std::int32_t FBattleHudState::DrawComboName(std::uint8_t slot, std::int32_t row,
 
     // The row's pair: a textured quad of text area 3, plane 0 (CLUT A) on even rows, plane 1 (B) on odd.
     FHudPrimitivePair& pair = Combo.Names.Entries[static_cast<std::size_t>(row)];
-    ClearHudPair(pair);
-    for (FGpuPacket& packet : pair.Packets)
-    {
-        packet.Code = HudQuadCode;
-        packet.Texpage = HudTextArea::Third;
-    }
-    SetQuadClut(pair, (row & 1) != 0);
+    ResetHudTextPair(pair, HudTextArea::Third, (row & 1) != 0 ? ClutB : ClutA);
 
     const FTextCodeOptions options = Rules->GetCharacterOptions();
     const FByteSpan text =

@@ -115,19 +115,6 @@ std::uint8_t CommandId(const FBattleRulesState& rules, std::int32_t command) noe
     return at < record.size() ? record[at] : NoCommandId;
 }
 
-// A text pair as a command line's quads take it: a raw textured quad of text area 3 in the neutral
-// colour with the text CLUT of its plane.
-void ResetTextPair(FHudPrimitivePair& pair, std::uint16_t clut) noexcept
-{
-    for (FGpuPacket& packet : pair.Packets)
-    {
-        packet = NeutralHudPacket();
-        packet.Code = HudQuadCode;
-        packet.Texpage = HudTextArea::Third;
-        packet.Clut = clut;
-    }
-}
-
 } // namespace
 
 std::int32_t FBattleHudState::DrawNumber(std::int32_t group, std::uint32_t number, std::int32_t firstDigit,
@@ -141,23 +128,7 @@ std::int32_t FBattleHudState::DrawNumber(std::int32_t group, std::uint32_t numbe
         Fault = HudFault::OutOfRange;
         return 0;
     }
-    const std::array<std::uint8_t, DigitPlaces> digits = NumberDigits(number);
-    std::int32_t drawn = 0;
-    for (std::int32_t p = firstDigit < 0 ? 0 : firstDigit; p < DigitPlaces; ++p)
-    {
-        const std::uint8_t digit = digits[static_cast<std::size_t>(p)];
-        if (digit == BlankDigitPlace)
-        {
-            if (!leftAlign)
-                x = Add32(x, step);
-            continue;
-        }
-        // The group's count is the list's own: the append raises it by the parts that found room.
-        AppendSheetFrame(FirstNumberFrame + digit, list, *list.Count, x, y, FullScale);
-        ++drawn;
-        x = Add32(x, step);
-    }
-    return drawn;
+    return AppendNumberFrames(list, *list.Count, number, firstDigit, x, y, leftAlign, FirstNumberFrame, step);
 }
 
 bool FBattleHudState::CanUseCommand(std::uint8_t slot, std::int32_t command)
@@ -203,7 +174,7 @@ std::int32_t FBattleHudState::AddListLine(std::uint8_t slot, std::int32_t line, 
     const bool odd = (line & 1) != 0;
     // The name pair is made a text quad here: the lists' reset leaves it empty (never drawn).
     FHudPrimitivePair& name = Combo.Names.Entries[b];
-    ResetTextPair(name, ClutA);
+    ResetHudTextPair(name, HudTextArea::Third, ClutA);
     SetQuadClut(name, odd);
 
     std::uint8_t code = RemapTextCode(Rules->GetCharacterOptions(), HudInputs::GearTextCode(*Rules, slot));
@@ -227,7 +198,7 @@ std::int32_t FBattleHudState::AddListLine(std::uint8_t slot, std::int32_t line, 
                NameImageY + TextRows);
 
     FHudPrimitivePair& count = Combo.Counts.Entries[b];
-    ResetTextPair(count, ClutA);
+    ResetHudTextPair(count, HudTextArea::Third, ClutA);
     const std::array<std::uint8_t, DigitPlaces> digits =
         NumberDigits(HudInputs::CommandCount(*Rules, static_cast<std::size_t>(command)));
     std::int32_t copied = 0;

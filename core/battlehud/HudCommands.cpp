@@ -192,9 +192,9 @@ void FBattleHudState::RunCommand(HudCommand command, std::uint8_t a, std::uint8_
         else
             Menu.Cursor.Shown = 0;
         return;
-    case 41:
+    case 41: // the three panels' status bars hidden
         for (FHudPartyPanel& panel : Panels)
-            panel.Shown = 0;
+            panel.StatusBarShown = 0;
         return;
     case 42:
         LoadResultScreenPictures();

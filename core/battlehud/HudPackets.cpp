@@ -63,6 +63,17 @@ void ClearHudPair(FHudPrimitivePair& pair) noexcept
     pair.Packets[1] = NeutralHudPacket();
 }
 
+void ResetHudTextPair(FHudPrimitivePair& pair, std::uint16_t texpage, std::uint16_t clut) noexcept
+{
+    ClearHudPair(pair);
+    for (FGpuPacket& packet : pair.Packets)
+    {
+        packet.Code = HudQuadCode;
+        packet.Texpage = texpage;
+        packet.Clut = clut;
+    }
+}
+
 std::int32_t FBattleHudState::AppendSheetFrame(std::int32_t frame, FHudListRef list, std::int32_t start,
                                                std::int32_t x, std::int32_t y, std::int32_t scale)
 {

@@ -502,7 +502,12 @@ void FBattleHudState::ShowStepMarkers(std::uint8_t count, std::uint8_t value)
         tick.Vertices[1].X = TickRight;
         tick.Vertices[1].Y = y;
     }
-    Steps.Ticks.Count = value == count ? value - 1 : value;
+    // The ticks drawn: the value, one fewer when it equals the count. A value and count of 0 draw none,
+    // and more than the list's six is fault 1 (the list keeps its six).
+    const std::int32_t shown = value == count ? value - 1 : value;
+    if (shown > static_cast<std::int32_t>(Steps.Ticks.Size))
+        Fault = HudFault::ListFull;
+    Steps.Ticks.Count = std::clamp<std::int32_t>(shown, 0, static_cast<std::int32_t>(Steps.Ticks.Size));
     Steps.Ticks.Parity = Parity;
 }
 

@@ -53,6 +53,8 @@ struct FHudPrimitivePair
 // A packet as the HUD clears it: code 0 (never pushed) and the neutral colour at every vertex.
 FGpuPacket NeutralHudPacket() noexcept;
 void ClearHudPair(FHudPrimitivePair& pair) noexcept;
+// Both packets a neutral textured quad (code 0x2D) of a text area's texture page and a CLUT.
+void ResetHudTextPair(FHudPrimitivePair& pair, std::uint16_t texpage, std::uint16_t clut) noexcept;
 
 // A list's entries with its used count and the parity it was filled in, as the list writers take it.
 struct FHudListRef

@@ -176,18 +176,6 @@ void SetColour(FGpuPacket& packet, const FHudColour& colour) noexcept
     }
 }
 
-// A text pair back to a neutral textured quad of a text area and CLUT.
-void ResetTextPair(FHudPrimitivePair& pair, std::uint16_t texpage, std::uint16_t clut) noexcept
-{
-    ClearHudPair(pair);
-    for (FGpuPacket& packet : pair.Packets)
-    {
-        packet.Code = HudQuadCode;
-        packet.Texpage = texpage;
-        packet.Clut = clut;
-    }
-}
-
 // A packet of the current parity made a textured quad of a text area.
 FGpuPacket& TextPacket(FHudPrimitivePair& pair, std::uint8_t parity, std::uint16_t texpage,
                        std::uint16_t clut) noexcept
@@ -308,8 +296,8 @@ void FBattleHudState::ShowResultNamePage(std::uint8_t slot)
     ShowPageFace(*this, slot, NameFaceX);
     r.NameImage = MakeBlankHudImage(RowImageWidth);
     r.NameImageMade = 1;
-    ResetTextPair(r.NameLabel, HudTextArea::Second, ClutB);
-    ResetTextPair(r.Name, HudTextArea::Third, ClutA);
+    ResetHudTextPair(r.NameLabel, HudTextArea::Second, ClutB);
+    ResetHudTextPair(r.Name, HudTextArea::Third, ClutA);
 }
 
 void FBattleHudState::ShowResultName(std::uint8_t slot, std::uint8_t entry, std::uint8_t table)

@@ -47,7 +47,6 @@ constexpr std::int32_t HelpLineY = 0;
 
 // Numbers: nine decimal digits, each sheet frame d drawing digit d, 8 pixels apart.
 constexpr std::int32_t DigitPlaces = 9;
-constexpr std::int32_t NumberAdvance = 8;
 constexpr std::int32_t FullScale = 4096;
 
 // The largest image a copy may take: the console's video memory.
@@ -166,28 +165,31 @@ std::array<std::uint8_t, 9> NumberDigits(std::uint32_t number) noexcept
     return digits;
 }
 
-void FBattleHudState::AppendNumberFrames(FHudListRef list, std::int32_t& count, std::uint32_t value,
-                                         std::int32_t firstDigit, std::int32_t x, std::int32_t y,
-                                         bool skipBlanks)
+std::int32_t FBattleHudState::AppendNumberFrames(FHudListRef list, std::int32_t& count, std::uint32_t value,
+                                                 std::int32_t firstDigit, std::int32_t x, std::int32_t y,
+                                                 bool skipBlanks, std::int32_t firstFrame, std::int32_t step)
 {
     const std::array<std::uint8_t, DigitPlaces> digits = NumberDigits(value);
+    std::int32_t drawn = 0;
     for (std::int32_t p = std::max(firstDigit, 0); p < DigitPlaces; ++p)
     {
         const std::uint8_t digit = digits[static_cast<std::size_t>(p)];
         if (digit == BlankDigitPlace)
         {
             if (!skipBlanks)
-                x = Add32(x, NumberAdvance);
+                x = Add32(x, step);
             continue;
         }
         // The count grows by the parts that found room in the list; it may be the list's own count, which
         // the append has already raised, so it is set rather than added to.
         const std::int32_t start = count;
-        const std::int32_t parts = AppendSheetFrame(digit, list, start, x, y, FullScale);
+        const std::int32_t parts = AppendSheetFrame(Add32(firstFrame, digit), list, start, x, y, FullScale);
         const std::int64_t room = start < 0 ? 0 : static_cast<std::int64_t>(list.Entries.size()) - start;
         count = Add32(start, static_cast<std::int32_t>(std::clamp<std::int64_t>(room, 0, parts)));
-        x = Add32(x, NumberAdvance);
+        ++drawn;
+        x = Add32(x, step);
     }
+    return drawn;
 }
 
 std::array<std::int32_t, 2> FBattleHudState::DrawHelpLines(std::int32_t table, std::int32_t first)

@@ -330,10 +330,7 @@ TEST(HudButtonLayouts, TheLayoutIsDrawnOnlyWhileShown)
     for (const std::uint8_t shown : {0, 1})
     {
         fixture.Rules().RingOpening = shown;
-        FBattleHudQuads list;
-        state.Output = &list;
-        state.DrawButtonLayout();
-        state.Output = nullptr;
+        const FBattleHudQuads list = StepPushes(state, [&] { state.DrawButtonLayout(); });
         std::vector<FPlacedFrame> pushed;
         for (const FGpuPacket& packet : list.Packets)
             pushed.push_back(PlacedFrameOf(packet));
@@ -353,10 +350,7 @@ TEST(HudButtonLayouts, WithoutRulesTheLayoutsDoNothing)
     state.Rules = nullptr;
     state.ShowButtonLayout(5);
     state.AppendLayoutPlacement(0, 0, Placement(40, 0, 0), 0);
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.DrawButtonLayout();
-    state.Output = nullptr;
+    const FBattleHudQuads list = StepPushes(state, [&] { state.DrawButtonLayout(); });
     state.BuildFrameRemapTables();
 
     EXPECT_EQ(state.Fault, 0);
@@ -429,9 +423,7 @@ TEST(HudButtonLayouts, OnlyArrowsWhoseByteIsSetAreDrawn)
     state.RunCommand(8, 0, 0);
     state.Parity ^= 1; // the arrows stay in the parity they were made in
     state.RunCommand(10, 0, 0x05);
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.DrawPulsePanels();
+    const FBattleHudQuads list = StepPushes(state, [&] { state.DrawPulsePanels(); });
     ASSERT_EQ(list.Packets.size(), 2U);
     EXPECT_EQ(list.Packets[0].Vertices[0].X, 192); // arrow 0
     EXPECT_EQ(list.Packets[1].Vertices[0].X, 128); // arrow 2
@@ -444,10 +436,7 @@ TEST(HudButtonLayouts, OnlyArrowsWhoseByteIsSetAreDrawn)
 
     // Hidden (command 9): nothing drawn and the pulse waits.
     state.RunCommand(9, 0, 0);
-    list.Packets.clear();
-    state.DrawPulsePanels();
-    state.Output = nullptr;
-    EXPECT_TRUE(list.Packets.empty());
+    EXPECT_TRUE(StepPushes(state, [&] { state.DrawPulsePanels(); }).Packets.empty());
     EXPECT_EQ(state.Steps.PulseValue, 251);
 }
 
@@ -479,11 +468,12 @@ TEST(HudButtonLayoutsPictures, ALayoutWithItsArrows)
     state.RunCommand(10, 0, 0x07);
     ASSERT_EQ(state.Fault, 0);
 
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.DrawButtonLayout();
-    state.DrawPulsePanels();
-    state.Output = nullptr;
+    FBattleHudQuads list = StepPushes(state,
+                                      [&]
+                                      {
+                                          state.DrawButtonLayout();
+                                          state.DrawPulsePanels();
+                                      });
     ReverseHudDrawList(list);
     ExpectHudPicture(list, fixture.Hud.Vram, 0x2800, "hud-button-layout");
     EXPECT_EQ(state.Fault, 0);

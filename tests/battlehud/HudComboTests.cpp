@@ -206,6 +206,48 @@ TEST(HudCombo, BeforeCommandZeroIsFaultSix)
     EXPECT_EQ(state.Fault, 0);
 }
 
+// Command 0 over a filled display: the three combination lists and the info panel's 273 pairs emptied
+// (codes 0, counts and parities 0), the panel's drift back at (160, 100), the lists hidden and ready.
+TEST(HudCombo, CommandZeroEmptiesAFilledDisplay)
+{
+    FHudFixture hud;
+    FBattleHudState& state = hud.State();
+    state.Parity = 1;
+    for (FHudListRef list : {state.Combo.Names.Ref(), state.Combo.Buttons.Ref(), state.Combo.Counts.Ref()})
+    {
+        list.Entries[0][1].Code = HudQuadCode;
+        *list.Count = 2;
+        *list.Parity = 1;
+    }
+    state.Combo.Shown = 1;
+    for (FHudPrimitivePair& pair : state.Picture.Entries)
+        pair[1].Code = HudQuadCode;
+    state.Picture.Counts.fill(3);
+    state.Picture.Parities.fill(1);
+    state.Picture.Drift.X = 220;
+    state.Picture.Drift.Y = 80;
+
+    state.RunCommand(0, 0, 0);
+    for (FHudListRef list : {state.Combo.Names.Ref(), state.Combo.Buttons.Ref(), state.Combo.Counts.Ref()})
+    {
+        EXPECT_EQ(list.Entries[0][1].Code, 0);
+        EXPECT_EQ(*list.Count, 0);
+        EXPECT_EQ(*list.Parity, 0);
+    }
+    EXPECT_EQ(state.Combo.Shown, 0);
+    EXPECT_EQ(state.Combo.Ready, 1);
+    for (const FHudPrimitivePair& pair : state.Picture.Entries)
+        EXPECT_EQ(pair[1].Code, 0);
+    for (std::size_t g = 0; g < FHudPictureDisplay::GroupCount; ++g)
+    {
+        EXPECT_EQ(state.Picture.Counts[g], 0) << g;
+        EXPECT_EQ(state.Picture.Parities[g], 0) << g;
+    }
+    EXPECT_EQ(state.Picture.Drift.X, 160);
+    EXPECT_EQ(state.Picture.Drift.Y, 100);
+    EXPECT_EQ(state.Fault, 0);
+}
+
 TEST(HudCombo, ALearnedCombinationAndBothContinuations)
 {
     FComboFixture fixture;
@@ -504,10 +546,7 @@ TEST(HudComboPictures, ACombinationWithBothContinuations)
     state.RunCommand(11, 0, 0);
     ASSERT_EQ(state.Fault, 0);
 
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.DrawComboDisplay();
-    state.Output = nullptr;
+    FBattleHudQuads list = StepPushes(state, [&] { state.DrawComboDisplay(); });
     ReverseHudDrawList(list);
     ExpectHudPicture(list, fixture.Hud.Vram, 0x0080, "hud-combo-display");
     EXPECT_EQ(state.Fault, 0);

@@ -39,7 +39,7 @@ struct FObserved
     std::array<std::uint8_t, 7> WindowVisible{};
     std::array<std::uint8_t, 7> WindowBuilt{};
     std::array<std::uint8_t, 3> PanelKind{};
-    std::array<std::uint8_t, 3> PanelShown{};
+    std::array<std::uint8_t, 3> StatusBarShown{};
     std::uint8_t Fault = 0;
 };
 
@@ -60,7 +60,7 @@ std::string Describe(const FObserved& o)
          << int{o.RowsShown} << int{o.FrameShown} << int{o.CursorShown} << ", packets " << int{o.PacketsBuilt}
          << ", menu panel " << int{o.MenuPanelShown} << ", marker " << int{o.MarkerShown}
          << ", windows visible " << Bytes(o.WindowVisible) << " built " << Bytes(o.WindowBuilt) << ", panels "
-         << Bytes(o.PanelKind) << "/" << Bytes(o.PanelShown) << ", fault " << int{o.Fault};
+         << Bytes(o.PanelKind) << "/" << Bytes(o.StatusBarShown) << ", fault " << int{o.Fault};
     return text.str();
 }
 
@@ -89,7 +89,7 @@ FObserved Observe(const FBattleHudState& state)
     for (std::size_t s = 0; s < state.Panels.size(); ++s)
     {
         o.PanelKind[s] = state.Panels[s].Kind;
-        o.PanelShown[s] = state.Panels[s].Shown;
+        o.StatusBarShown[s] = state.Panels[s].StatusBarShown;
     }
     o.Fault = state.Fault;
     return o;
@@ -121,7 +121,7 @@ void Prime(FBattleHudState& state, bool set)
     for (FHudPartyPanel& panel : state.Panels)
     {
         panel.Kind = v;
-        panel.Shown = v;
+        panel.StatusBarShown = v;
     }
     state.Fault = 0;
 }
@@ -161,8 +161,8 @@ std::vector<FCommandCase> CommandCases()
         // The combination lists emptied and hidden, ready for the combination commands.
         {0, 1, 1, [](FObserved& o) { o.ComboShown = 0; }},
         {1, 0, 0, [](FObserved& o) { o.PictureShown = o.ComboShown = 0; }},
-        // The fixture's step count and value are 0: the tick count is the value less one.
-        {2, 0, 0, [](FObserved& o) { o.TickCount = -1; }},
+        // The fixture's step count and value are 0: no tick.
+        {2, 0, 0, [](FObserved& o) { o.TickCount = 0; }},
         {3, 0, 0, [](FObserved& o) { o.TickCount = 0; }},
         {4, 1, 0},
         {5, 0, 0, [](FObserved& o) { o.NumberCount = 3; }},
@@ -273,7 +273,7 @@ std::vector<FCommandCase> CommandCases()
         {40, 0, 0, [](FObserved& o) { o.CursorShown = 0; }},
         {41, 0, 0,
          [](FObserved& o) {
-             o.PanelShown = {0, 0, 0};
+             o.StatusBarShown = {0, 0, 0};
          }},
         {42, 0, 0},
         // The result screen's block made ready; every other result command before it is fault 10.

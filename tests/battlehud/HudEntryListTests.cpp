@@ -533,10 +533,7 @@ std::vector<std::int32_t> PushedPairs(FBattleHudState& state)
     for (std::size_t pair = 0; pair < state.Menu.Packets.size(); ++pair)
         for (FGpuPacket& packet : state.Menu.Packets[pair].Packets)
             packet.RectWidth = static_cast<std::int16_t>(pair);
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.DrawMenuPanel();
-    state.Output = nullptr;
+    const FBattleHudQuads list = StepPushes(state, [&] { state.DrawMenuPanel(); });
     std::vector<std::int32_t> pairs;
     for (const FGpuPacket& packet : list.Packets)
         pairs.push_back(packet.RectWidth);

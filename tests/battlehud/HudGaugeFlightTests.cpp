@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,47 +16,10 @@ namespace Varnoth::Test
 namespace
 {
 
-// A frame of the fixture's sheet that no button picture uses; tests give it their own parts.
-constexpr std::int32_t ScratchFrame = 200;
 // The fixture's gauge icon frames: 8 x 8 parts at u 144 (82), 152 (83) and 120 (143).
 constexpr std::int32_t Icon = 82;
 constexpr std::int32_t IconShade = 83;
 constexpr std::int32_t IconBase = 143;
-
-// One corner as (x, y, u, v).
-struct FCorner
-{
-    std::int32_t X = 0;
-    std::int32_t Y = 0;
-    std::int32_t U = 0;
-    std::int32_t V = 0;
-
-    friend bool operator==(const FCorner&, const FCorner&) = default;
-};
-using FCorners = std::array<FCorner, 4>;
-
-std::ostream& operator<<(std::ostream& out, const FCorner& corner)
-{
-    return out << "(" << corner.X << ", " << corner.Y << " | " << corner.U << ", " << corner.V << ")";
-}
-
-FCorners CornersOf(const FGpuPacket& packet)
-{
-    FCorners corners;
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        const FGpuVertex& vertex = packet.Vertices[i];
-        corners[i] = {vertex.X, vertex.Y, vertex.U, vertex.V};
-    }
-    return corners;
-}
-
-FHudDataSpec ScratchSpec(std::vector<FSheetPart> parts)
-{
-    FHudDataSpec spec;
-    spec.Frames.emplace_back(ScratchFrame, std::move(parts));
-    return spec;
-}
 
 // The scratch part: 8 x 4 texels from (16, 24), offset (2, 3) from the frame's origin.
 FSheetPart ScratchPart(std::uint8_t mirror = 0, std::uint8_t flip = 0, std::int16_t u = 16)
@@ -597,10 +559,10 @@ void UploadLargeIcon(FVram& vram)
     vram.Upload(cluts);
 }
 
-void AppendList(FBattleHudQuads& quads, const FHudSpriteList<10>& list)
+// A list's used entries pushed in its parity.
+void PushList(FBattleHudState& state, const FHudSpriteList<10>& list)
 {
-    for (std::int32_t i = 0; i < list.Count; ++i)
-        quads.Packets.push_back(list.Entries[static_cast<std::size_t>(i)][list.Parity]);
+    state.PushSpriteList(list.Entries, list.Count, list.Parity, 0);
 }
 
 // The icon's flight from slot 0's panel (on foot) as a trail over a dark blue ground: the lists of six
@@ -617,18 +579,22 @@ TEST(HudGaugeFlightPictures, TheIconsTrailToTheLowerLeft)
     FHudFixture hud({0, 1, 2}, LargeIconSpec());
     FBattleHudState& state = hud.State();
     UploadLargeIcon(hud.Vram);
-    FBattleHudQuads quads;
-    GaugeFrame(hud, 0);
-    AppendList(quads, state.Panels[1].Gauge);
-    Kind(hud, 0) = 3;
-    for (std::int32_t frame = 0; Kind(hud, 0) == 2 || frame == 0; ++frame)
-    {
-        GaugeFrame(hud, frame == 0 ? 0 : 1);
-        if (frame % 5 == 0 && Kind(hud, 0) == 2)
-            AppendList(quads, state.Flight.List);
-    }
-    GaugeFrame(hud);
-    AppendList(quads, state.Flight.List);
+    FBattleHudQuads quads =
+        StepPushes(state,
+                   [&]
+                   {
+                       GaugeFrame(hud, 0);
+                       PushList(state, state.Panels[1].Gauge);
+                       Kind(hud, 0) = 3;
+                       for (std::int32_t frame = 0; Kind(hud, 0) == 2 || frame == 0; ++frame)
+                       {
+                           GaugeFrame(hud, frame == 0 ? 0 : 1);
+                           if (frame % 5 == 0 && Kind(hud, 0) == 2)
+                               PushList(state, state.Flight.List);
+                       }
+                       GaugeFrame(hud);
+                       PushList(state, state.Flight.List);
+                   });
     EXPECT_EQ(state.Fault, 0);
     ReverseHudDrawList(quads);
     ExpectHudPicture(quads, hud.Vram, 0x2800, "hud-gauge-flight");

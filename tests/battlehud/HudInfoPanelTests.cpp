@@ -277,10 +277,7 @@ TEST(HudInfoPanel, ADriftThatMovesRedrawsTheDigitStrip)
     EXPECT_EQ(state.Picture.Parities[11], 1);
     EXPECT_EQ(ViewGroup(state, 11).Frames, strip);
     EXPECT_EQ(state.Picture.Parities[2], 0);
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.DrawInfoPanel();
-    state.Output = nullptr;
+    const FBattleHudQuads list = StepPushes(state, [&] { state.DrawInfoPanel(); });
     std::vector<FPlacedFrame> pushed;
     for (const FGpuPacket& packet : list.Packets)
         if (PlacedFrameOf(packet).Y == 10 || PlacedFrameOf(packet).Y == 199)
@@ -326,12 +323,13 @@ TEST(HudInfoPanel, NoRulesDoNothing)
     FBattleHudState& state = fixture.State();
     state.RunCommand(34, 0, 0);
     state.Rules = nullptr;
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.LayoutInfoPanel();
-    state.BuildInfoPanel();
-    state.DrawInfoPanel();
-    state.Output = nullptr;
+    const FBattleHudQuads list = StepPushes(state,
+                                            [&]
+                                            {
+                                                state.LayoutInfoPanel();
+                                                state.BuildInfoPanel();
+                                                state.DrawInfoPanel();
+                                            });
     EXPECT_EQ(state.Fault, 0);
     EXPECT_TRUE(list.Packets.empty());
     EXPECT_EQ(state.Picture.Counts, (std::array<std::int32_t, 19>{}));
@@ -372,10 +370,7 @@ std::ostream& operator<<(std::ostream& out, const FPush& push)
 
 std::vector<FPush> DrawPushes(FBattleHudState& state)
 {
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.DrawInfoPanel();
-    state.Output = nullptr;
+    const FBattleHudQuads list = StepPushes(state, [&] { state.DrawInfoPanel(); });
     std::vector<FPush> pushes;
     for (const FGpuPacket& packet : list.Packets)
         pushes.push_back({packet.Vertices[0].X, packet.InterpolationId});
@@ -471,17 +466,17 @@ TEST(HudInfoPanel, DrawPanelGroupKeepsToTheGroup)
     FBattleHudState& state = fixture.State();
     MarkGroups(state, 2);
     state.Picture.Counts[16] = 3;
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.DrawPanelGroup(16, 0);
+    EXPECT_EQ(StepPushes(state, [&] { state.DrawPanelGroup(16, 0); }).Packets.size(), 2u);
     EXPECT_EQ(state.Fault, 1);
-    EXPECT_EQ(list.Packets.size(), 2u);
     state.Fault = 0;
-    state.DrawPanelGroup(19, 0);
-    state.DrawPanelGroup(-1, 0);
+    const FBattleHudQuads past = StepPushes(state,
+                                            [&]
+                                            {
+                                                state.DrawPanelGroup(19, 0);
+                                                state.DrawPanelGroup(-1, 0);
+                                            });
     EXPECT_EQ(state.Fault, 3);
-    EXPECT_EQ(list.Packets.size(), 2u);
-    state.Output = nullptr;
+    EXPECT_TRUE(past.Packets.empty());
 }
 
 // The panel's frames spread about the screen for the picture: frame N one 8 x 8 part offset from where
@@ -529,11 +524,12 @@ TEST(HudInfoPanelPictures, ThePanelAfterOneDriftFrame)
     LayOut(fixture, {});
     state.RunCommand(34, 0, 0);
     fixture.Rules.Seed = DriftSeed(true, 4, 2, 3);
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.BuildInfoPanel();
-    state.DrawInfoPanel();
-    state.Output = nullptr;
+    FBattleHudQuads list = StepPushes(state,
+                                      [&]
+                                      {
+                                          state.BuildInfoPanel();
+                                          state.DrawInfoPanel();
+                                      });
     EXPECT_EQ(state.Fault, 0);
     ReverseHudDrawList(list);
     ExpectHudPicture(list, fixture.Vram, 0x3DEF, "hud-info-panel");

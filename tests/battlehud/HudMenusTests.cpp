@@ -4,6 +4,7 @@
 #include "core/battle/BattleRulesState.h"
 #include "core/battlehud/BattleHudState.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -196,10 +197,7 @@ TEST(HudMenus, MenuPanelPushesByKind)
         state.Menu.PanelParity = 0;
         state.Menu.FooterParity = 1;
         state.Menu.HighlightParity = 0;
-        FBattleHudQuads list;
-        state.Output = &list;
-        state.DrawMenuPanel();
-        state.Output = nullptr;
+        const FBattleHudQuads list = StepPushes(state, [&] { state.DrawMenuPanel(); });
         std::vector<std::int32_t> pushed;
         for (const FGpuPacket& packet : list.Packets)
         {
@@ -220,10 +218,7 @@ TEST(HudMenus, MenuPanelWithoutItsPacketsIsFault7)
     fixture.RulesState().Flow.HudPanel = 2;
     state.Menu.PacketsBuilt = 0;
     state.Menu.PanelShown = 1;
-    FBattleHudQuads list;
-    state.Output = &list;
-    state.DrawMenuPanel();
-    state.Output = nullptr;
+    const FBattleHudQuads list = StepPushes(state, [&] { state.DrawMenuPanel(); });
     EXPECT_EQ(state.Fault, HudFault::MenuNotBuilt);
     EXPECT_TRUE(list.Packets.empty());
     // Command 23 takes the packets away; the next menu command finds them gone.
@@ -263,10 +258,7 @@ TEST(HudMenus, SpriteListsPushMarksCursorFrameWhenShown)
         state.Menu.Marks.Shown = shown & 1;
         state.Menu.Cursor.Shown = (shown >> 1) & 1;
         state.Menu.Frame.Shown = (shown >> 2) & 1;
-        FBattleHudQuads list;
-        state.Output = &list;
-        state.DrawSpriteLists();
-        state.Output = nullptr;
+        const FBattleHudQuads list = StepPushes(state, [&] { state.DrawSpriteLists(); });
         std::vector<std::int32_t> pushed;
         for (const FGpuPacket& packet : list.Packets)
         {

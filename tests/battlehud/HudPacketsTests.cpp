@@ -1,5 +1,6 @@
 #include "core/battle/BattleRulesState.h"
 #include "tests/support/battlehud/HudFixture.h"
+#include "tests/support/battlehud/HudListProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@ namespace Varnoth::Test
 {
 namespace
 {
-
-// A frame of the fixture's sheet that no button picture uses; tests give it their own parts.
-constexpr std::int32_t ScratchFrame = 200;
 
 constexpr std::uint16_t Triangle = 0x10;
 constexpr std::uint16_t Circle = 0x20;
@@ -29,36 +27,6 @@ FSheetPart MakePart(std::int16_t u, std::int16_t v, std::int16_t width, std::int
     part.X = x;
     part.Y = y;
     return part;
-}
-
-// One corner as (x, y, u, v).
-struct FCorner
-{
-    std::int32_t X = 0;
-    std::int32_t Y = 0;
-    std::int32_t U = 0;
-    std::int32_t V = 0;
-
-    friend bool operator==(const FCorner&, const FCorner&) = default;
-};
-
-std::array<FCorner, 4> CornersOf(const FGpuPacket& packet)
-{
-    std::array<FCorner, 4> corners;
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        const FGpuVertex& vertex = packet.Vertices[i];
-        corners[i] = {vertex.X, vertex.Y, vertex.U, vertex.V};
-    }
-    return corners;
-}
-
-// The fixture's HUD with the scratch frame's parts replaced.
-FHudDataSpec ScratchSpec(std::vector<FSheetPart> parts)
-{
-    FHudDataSpec spec;
-    spec.Frames.emplace_back(ScratchFrame, std::move(parts));
-    return spec;
 }
 
 TEST(HudSheetFrames, FivePartsIntoAListFromEachStart)
@@ -322,14 +290,12 @@ TEST(HudPushes, SpriteListEntriesWithTheirIds)
     FHudFixture fixture;
     FBattleHudState& state = fixture.State();
     const FHudSpriteList<4> list = MarkedList();
-    FBattleHudQuads out;
-    state.Output = &out;
     for (const FCase& c : cases)
     {
         SCOPED_TRACE(c.Count);
         state.Fault = 0;
-        out.Packets.clear();
-        state.PushSpriteList(list.Entries, c.Count, c.Parity, c.Id);
+        const FBattleHudQuads out =
+            StepPushes(state, [&] { state.PushSpriteList(list.Entries, c.Count, c.Parity, c.Id); });
         std::vector<std::int16_t> xs;
         std::vector<std::uint32_t> ids;
         for (const FGpuPacket& packet : out.Packets)
@@ -341,7 +307,6 @@ TEST(HudPushes, SpriteListEntriesWithTheirIds)
         EXPECT_EQ(ids, c.Ids);
         EXPECT_EQ(state.Fault, c.Fault);
     }
-    state.Output = nullptr;
 }
 
 TEST(HudPushes, PrimitiveSkipsCodeZeroAndNeedsAListBeingBuilt)
@@ -352,12 +317,13 @@ TEST(HudPushes, PrimitiveSkipsCodeZeroAndNeedsAListBeingBuilt)
     packet.Code = HudDrawModeCode;
     packet.InterpolationId = 9;
 
-    FBattleHudQuads out;
     state.PushPrimitive(packet, 1); // no list being built
-    state.Output = &out;
-    state.PushPrimitive(NeutralHudPacket(), 2);
-    state.PushPrimitive(packet, 0x60000010);
-    state.Output = nullptr;
+    const FBattleHudQuads out = StepPushes(state,
+                                           [&]
+                                           {
+                                               state.PushPrimitive(NeutralHudPacket(), 2);
+                                               state.PushPrimitive(packet, 0x60000010);
+                                           });
     ASSERT_EQ(out.Packets.size(), 1u);
     EXPECT_EQ(out.Packets[0].Code, HudDrawModeCode);
     EXPECT_EQ(out.Packets[0].InterpolationId, 0x60000010u);

@@ -73,16 +73,6 @@ std::vector<std::string> Describe(const FBattleHudQuads& list)
     return described;
 }
 
-// What a draw step pushes, in push order (the list is not reversed).
-template <class TStep> FBattleHudQuads Pushes(FBattleHudState& state, TStep step)
-{
-    FBattleHudQuads list;
-    state.Output = &list;
-    step();
-    state.Output = nullptr;
-    return list;
-}
-
 TEST(HudPartyPanels, TheBattleStartSetsThePacketsTheFixedFramesAndTheMarker)
 {
     FHudFixture fixture({0, 127, 2});
@@ -149,14 +139,14 @@ TEST(HudPartyPanels, WithoutARulesStateNothingIsPlacedOrPushed)
     FVram vram;
     FBattleHudState state(data, {}, vram);
     state.Attach(nullptr, {});
-    const FBattleHudQuads list = Pushes(state,
-                                        [&]
-                                        {
-                                            state.RefreshPartyPanels();
-                                            state.PlacePartyStatusBars();
-                                            state.DrawPartyPanels();
-                                            state.DrawPanelStatusPushes();
-                                        });
+    const FBattleHudQuads list = StepPushes(state,
+                                            [&]
+                                            {
+                                                state.RefreshPartyPanels();
+                                                state.PlacePartyStatusBars();
+                                                state.DrawPartyPanels();
+                                                state.DrawPanelStatusPushes();
+                                            });
     EXPECT_TRUE(list.Packets.empty());
     EXPECT_EQ(state.Panels[0].Face[0].Code, 0);
     EXPECT_EQ(state.Fault, 0);
@@ -432,13 +422,15 @@ TEST(HudPartyPanels, TheTickMarksAndTheirCountFromTheStepCountAndValue)
         std::uint8_t Value;
         std::int32_t Placed;
         std::int32_t TickCount;
+        std::uint8_t Fault = 0;
     };
     const FCase cases[] = {
-        {3, 3, 2, 2},  // a value equal to the count draws one tick fewer
-        {3, 1, 2, 1},  // two ticks placed, one counted
-        {7, 5, 6, 5},  // six at most
-        {0, 0, 0, -1}, // none
-        {9, 2, 6, 2},  // the tables' row 9 & 7
+        {3, 3, 2, 2},    // a value equal to the count draws one tick fewer
+        {3, 1, 2, 1},    // two ticks placed, one counted
+        {7, 5, 6, 5},    // six at most
+        {0, 0, 0, 0},    // none
+        {9, 2, 6, 2},    // the tables' row 9 & 7
+        {8, 7, 6, 6, 1}, // more than the list's six: fault 1, the list keeps its six
     };
     for (const FCase& c : cases)
     {
@@ -463,12 +455,12 @@ TEST(HudPartyPanels, TheTickMarksAndTheirCountFromTheStepCountAndValue)
             EXPECT_EQ(tick.Vertices[0].Y, y) << what << " tick " << i;
             EXPECT_EQ(tick.Vertices[1].Y, y) << what << " tick " << i;
         }
-        // The ticks pushed are the tick count's; a count below 0 pushes none.
-        const FBattleHudQuads list = Pushes(state, [&] { state.DrawPartyPanels(); });
+        // The ticks pushed are the tick count's.
+        const FBattleHudQuads list = StepPushes(state, [&] { state.DrawPartyPanels(); });
         const auto ticks = std::count_if(list.Packets.begin(), list.Packets.end(),
                                          [](const FGpuPacket& packet) { return packet.Code == 0x40; });
-        EXPECT_EQ(ticks, std::max(c.TickCount, 0)) << what;
-        EXPECT_EQ(state.Fault, 0) << what;
+        EXPECT_EQ(ticks, c.TickCount) << what;
+        EXPECT_EQ(state.Fault, c.Fault) << what;
     }
 }
 
@@ -496,14 +488,14 @@ TEST(HudPartyPanels, TheMarkerIsPushedInItsShadeWithItsDrawModeAfterIt)
 {
     FHudFixture fixture;
     FBattleHudState& state = fixture.State();
-    EXPECT_TRUE(Pushes(state, [&] { state.DrawPanelMarker(); }).Packets.empty());
+    EXPECT_TRUE(StepPushes(state, [&] { state.DrawPanelMarker(); }).Packets.empty());
 
     state.Parity = 1;
     state.RunCommand(37, 1, 1);
     state.Parity = 0;
     fixture.Hud->AnimateCursor(1); // 255 turns down to 124
     fixture.Hud->AnimateCursor(1);
-    const FBattleHudQuads list = Pushes(state, [&] { state.DrawPanelMarker(); });
+    const FBattleHudQuads list = StepPushes(state, [&] { state.DrawPanelMarker(); });
     ASSERT_EQ(list.Packets.size(), 2u);
     const FGpuPacket& quad = list.Packets[0];
     EXPECT_EQ(quad.Code, 0x2A);
@@ -541,7 +533,7 @@ TEST(HudPartyPanels, ThePanelsPushTicksGaugesFlightLabelsNumbersStepsDigitsAndFa
     state.Panels[0].Shown = 1;
     state.Panels[1].Shown = 1;
 
-    const FBattleHudQuads list = Pushes(state, [&] { state.DrawPartyPanels(); });
+    const FBattleHudQuads list = StepPushes(state, [&] { state.DrawPartyPanels(); });
     EXPECT_EQ(Describe(list), (std::vector<std::string>{
                                   "tick",      // the tick marks
                                   "frame 143", // the gauge sprites
@@ -587,7 +579,7 @@ TEST(HudPartyPanels, TheStatusBarsAndTheVerticalGaugeArePushedBetweenTheTextureW
     state.Parity = 1;
     state.PlacePartyStatusBars();
     state.Panels[0].Gauge.Parity = 1; // as the gauge sprites of the frame leave it
-    const FBattleHudQuads list = Pushes(state, [&] { state.DrawHudWindows(); });
+    const FBattleHudQuads list = StepPushes(state, [&] { state.DrawHudWindows(); });
     ASSERT_EQ(list.Packets.size(), 4u);
     EXPECT_EQ(list.Packets[0].Code, 0xE1);
     EXPECT_EQ(list.Packets[0].DrawMode, state.TextureWindows[1][1].DrawMode);
@@ -600,7 +592,7 @@ TEST(HudPartyPanels, TheStatusBarsAndTheVerticalGaugeArePushedBetweenTheTextureW
 
     // A status bar is drawn in its panel's gauge sprites' parity: while the gauge flies they stay.
     state.Panels[0].Gauge.Parity = 0;
-    const FBattleHudQuads kept = Pushes(state, [&] { state.DrawPanelStatusPushes(); });
+    const FBattleHudQuads kept = StepPushes(state, [&] { state.DrawPanelStatusPushes(); });
     ASSERT_EQ(kept.Packets.size(), 2u);
     EXPECT_EQ(QuadRect(kept.Packets[0]), QuadRect(state.Panels[0].StatusBar[0]));
     EXPECT_NE(QuadRect(kept.Packets[0]), QuadRect(state.Panels[0].StatusBar[1]));
@@ -675,13 +667,13 @@ TEST(HudPartyPanelsPictures, ThreePanelsOnFootAndInAGear)
 
     state.RefreshPartyPanels();
     state.PlacePartyStatusBars();
-    FBattleHudQuads list = Pushes(state,
-                                  [&]
-                                  {
-                                      state.DrawPanelMarker();
-                                      state.DrawPartyPanels();
-                                      state.DrawPanelStatusPushes();
-                                  });
+    FBattleHudQuads list = StepPushes(state,
+                                      [&]
+                                      {
+                                          state.DrawPanelMarker();
+                                          state.DrawPartyPanels();
+                                          state.DrawPanelStatusPushes();
+                                      });
     ReverseHudDrawList(list);
     EXPECT_EQ(state.Fault, 0);
     ExpectHudPicture(list, fixture.Vram, 0x0842, "hud-party-panels", 224);

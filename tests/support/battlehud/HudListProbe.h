@@ -2,9 +2,10 @@
 
 // Reads of what the HUD's menus leave in video memory, in their uploads and in their quads, for the HUD
 // tests: a block of video memory, the first words of an image's rows, texts drawn as the HUD draws them,
-// the digit a number place shows, the row image a name makes, the uploads a HUD makes, a quad's corners
-// and texture rectangle, the sheet frames a sprite list places and the colour it is tinted in; and the
-// texts the list tests fill their name and help tables with.
+// the digit a number place shows, the row image a name makes, the uploads a HUD makes, what a draw step
+// pushes, a quad's corners and texture rectangle, the sheet frames a sprite list places and the colour it
+// is tinted in; a scratch sheet frame the tests give their own parts; and the texts the list tests fill
+// their name and help tables with.
 
 #include "core/battlehud/BattleHudState.h"
 #include "core/graphics/Vram.h"
@@ -160,6 +161,17 @@ class FRecordingListener : public IHudUploadListener
     std::vector<FVramImage> Uploads;
 };
 
+// What a draw step pushes, in push order: the list is not reversed (a picture reverses it, as the end of
+// BuildDrawList does, with ReverseHudDrawList).
+template <class TStep> FBattleHudQuads StepPushes(FBattleHudState& state, TStep step)
+{
+    FBattleHudQuads list;
+    state.Output = &list;
+    step();
+    state.Output = nullptr;
+    return list;
+}
+
 // A quad's first and last corners (x0, y0) and (x1, y1), or its texture coordinates.
 struct FRect
 {
@@ -198,6 +210,47 @@ inline FQuadPlace QuadPlaceOf(const FGpuPacket& packet)
 {
     const auto& v = packet.Vertices;
     return {v[0].X, v[0].Y, v[3].X, v[3].Y, v[0].U, v[0].V, v[3].U, v[3].V};
+}
+
+// One corner of a quad as (x, y, u, v).
+struct FCorner
+{
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t U = 0;
+    std::int32_t V = 0;
+
+    friend bool operator==(const FCorner&, const FCorner&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const FCorner& corner)
+{
+    return out << "(" << corner.X << ", " << corner.Y << " | " << corner.U << ", " << corner.V << ")";
+}
+
+// A quad's four corners in vertex order (top-left, top-right, bottom-left, bottom-right when unturned).
+using FCorners = std::array<FCorner, 4>;
+
+inline FCorners CornersOf(const FGpuPacket& packet)
+{
+    FCorners corners;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+    {
+        const FGpuVertex& vertex = packet.Vertices[i];
+        corners[i] = {vertex.X, vertex.Y, vertex.U, vertex.V};
+    }
+    return corners;
+}
+
+// A frame of the fixture's sheet that no button picture uses; tests give it their own parts.
+inline constexpr std::int32_t ScratchFrame = 200;
+
+// The fixture's HUD with the scratch frame's parts replaced.
+inline FHudDataSpec ScratchSpec(std::vector<FSheetPart> parts)
+{
+    FHudDataSpec spec;
+    spec.Frames.emplace_back(ScratchFrame, std::move(parts));
+    return spec;
 }
 
 // Video memory from (x, y) filled with a pattern, so that a test sees what a list clears.
