@@ -3,6 +3,7 @@
 // the tick marks and step numbers, the selection marker, and the order and ids of the panels' pushes.
 
 #include "core/battle/BattleRulesState.h"
+#include "core/battle/BattleSetup.h"
 #include "tests/support/battlehud/HudFixture.h"
 #include "tests/support/battlehud/HudListPictures.h"
 #include "tests/support/battlehud/HudListProbe.h"
@@ -278,6 +279,11 @@ TEST(HudPartyPanels, TheWaitBarsLengthAndItsClutRowByTheSpeedStatus)
         std::uint16_t StatusB;
         std::int32_t Length;
         std::uint16_t Clut;
+        // The gear's status word that counts only with the battle's release switch set and the member in
+        // its gear.
+        std::uint16_t GearStatus = 0;
+        bool Release = false;
+        bool InGear = false;
     };
     const FCase cases[] = {
         {200, 200, 0, 0, 0, ClutRow(491)}, // a wait at its maximum: no bar; C - 64
@@ -290,6 +296,10 @@ TEST(HudPartyPanels, TheWaitBarsLengthAndItsClutRowByTheSpeedStatus)
         {0, 200, 0x8000, 0, 56, ClutRow(490)},   // the high status bit: C - 128
         {0, 200, 0, 0x1000, 56, ClutRow(489)},   // bit 0x1000: C - 192
         {0, 200, 0x1000, 0x8000, 56, ClutRow(490)},
+        {0, 200, 0, 0, 56, ClutRow(490), 0x8000, true, true}, // the gear's word counts
+        {0, 200, 0, 0, 56, ClutRow(489), 0x1000, true, true},
+        {0, 200, 0, 0, 56, ClutRow(491), 0x8000, false, true}, // not without the release switch
+        {0, 200, 0, 0, 56, ClutRow(491), 0x8000, true, false}, // nor out of the gear
     };
     for (const FCase& c : cases)
     {
@@ -299,6 +309,11 @@ TEST(HudPartyPanels, TheWaitBarsLengthAndItsClutRowByTheSpeedStatus)
         rules.CountdownStart[0] = c.Maximum;
         rules.Combatants[0].Char124[4] = c.StatusA;
         rules.Combatants[0].Char124[5] = c.StatusB;
+        rules.Combatants[0].Gear124[3] = c.GearStatus;
+        rules.Combatants[0].GearState() = c.InGear ? 0x80 : 0;
+        FBattleSetup setup;
+        setup.Record()[FBattleSetup::SwitchesAt + 20] = c.Release ? 1 : 0;
+        rules.FixSwitches = FBattleFixSwitches(setup);
         FBattleHudState& state = fixture.State();
         state.Parity = 1;
         state.PlacePartyStatusBars();
