@@ -11,6 +11,10 @@
 //     (llvmpipe on a machine without a GPU), and in the same run a draw of a whole 1,280 x 960 texture into
 //     the target (AddDrawTexturePass: the copy of one of that size, and the stretch of a 320 x 240 one), as
 //     shares of a 240 Hz display frame (4.17 ms). Skipped, with the reason, without a headless context.
+// (c) LoadMenuData of a fixture disc with the sizes of a real disc's Menu files, which runs each time the
+//     menu opens, as a share of one 60 Hz game frame (16.7 ms), with a catalogue that makes it take the
+//     menu program's SHA-1 for both known builds; beside it the SHA-1 of the menu program alone, its share
+//     of the load, and sha1sum on the same bytes (the whole process, the file in the page cache).
 
 #include "Private/Rendering/RenderResources.h"
 #include "Private/Rendering/ScreenDrawPass.h"
@@ -18,12 +22,17 @@
 #include "Private/Rendering/VramTexture.h"
 #include "Private/Screens/PicturePool.h"
 #include "bench/BenchGpuQueue.h"
+#include "bench/BenchTiming.h"
+#include "core/base/Checksums.h"
 #include "core/graphics/ScreenDrawList.h"
 #include "core/kernel/GameProgram.h"
+#include "core/menu/MenuData.h"
 #include "platform/Gpu/GlDevice.h"
 #include "platform/Gpu/RenderCommands.h"
 #include "tests/support/Private/Screens/ScreenFixtures.h"
+#include "tests/support/base/TempFolder.h"
 #include "tests/support/graphics/PacketFrameBuilder.h"
+#include "tests/support/menu/MenuDataFixture.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -45,6 +54,7 @@ using FClock = std::chrono::steady_clock;
 constexpr std::size_t MenuPackets = 2000;
 constexpr double PictureSideLimit = 1e-3;
 constexpr double FrameAt240Hz = 1.0 / 240.0;
+constexpr double GameFrame = 1.0 / 60.0;
 constexpr Gpu::FIntPoint TargetSize{1280, 960};
 constexpr Gpu::FIntPoint MenuSize{320, 224};
 
@@ -62,8 +72,13 @@ struct FTimes
     double Copy = 0;
     double Stretch = 0;
     std::string GpuSkipped;
+    double MenuLoad = 0;
+    std::string MenuLoadLine; // the SHA-1 comparison, written after the load's benchmark
     ~FTimes()
     {
+        if (MenuLoad > 0)
+            std::printf("menu data load %.3f ms: share of 16.7 ms %.3f\n%s", MenuLoad * 1e3,
+                        MenuLoad / GameFrame, MenuLoadLine.c_str());
         if (Build > 0)
             std::printf("build and picture choice %.1f us a display frame; ratio to the 1 ms limit: %.3f\n",
                         Build * 1e6, Build / PictureSideLimit);
@@ -399,6 +414,81 @@ BENCHMARK(BM_MenuFrameOnGpu)
     ->ArgName("pass_copy_stretch")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// (c) The menu data loaded from the full-size fixture disc, as the Menu program does when it starts.
+void BM_MenuDataLoad(benchmark::State& state)
+{
+    const Support::FMenuDataFixture fixture(Support::EMenuFixtureSize::Full);
+    TResult<Support::FOpenedGameDisc> opened = fixture.Open();
+    if (!opened)
+    {
+        state.SkipWithError(("the fixture disc does not open: " + opened.Error().What()).c_str());
+        return;
+    }
+    // The first build's digest is one that no program has, the second the fixture's: both are taken.
+    FMenuCatalogue catalogue = fixture.CatalogueOfProgram(false);
+    catalogue.MenuProgramDigestA = std::string(40, '0');
+    for (auto _ : state)
+    {
+        TResult<FMenuData> data = LoadMenuData(opened->Disc, opened->Index, opened->Executable, catalogue);
+        if (!data || !data->IsKnownMenuProgram)
+        {
+            state.SkipWithError(data ? "the fixture's menu program is not recognised"
+                                     : data.Error().What().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(data->Images.data());
+    }
+    const double load =
+        Bench::MedianSeconds(9,
+                             [&]
+                             {
+                                 const auto t0 = FClock::now();
+                                 benchmark::DoNotOptimize(LoadMenuData(opened->Disc, opened->Index,
+                                                                       opened->Executable, catalogue));
+                                 return std::chrono::duration<double>(FClock::now() - t0).count();
+                             });
+    Times.MenuLoad = load;
+    state.counters["share_of_game_frame"] = load / GameFrame;
+
+    // The SHA-1 alone over the program's bytes, and sha1sum over the same bytes.
+    const FBytes& program = *fixture.MenuProgram;
+    const double sha =
+        Bench::MedianSeconds(25,
+                             [&]
+                             {
+                                 const auto t0 = FClock::now();
+                                 benchmark::DoNotOptimize(ComputeSha1(program));
+                                 return std::chrono::duration<double>(FClock::now() - t0).count();
+                             });
+    char line[256];
+    std::snprintf(line, sizeof(line),
+                  "SHA-1 of the menu program (%zu KiB) %.3f ms, twice a load: share of the load %.3f\n",
+                  program.size() / 1024, sha * 1e3, 2 * sha / load);
+    Times.MenuLoadLine = line;
+    const auto tool = Test::FindTool("sha1sum");
+    if (!tool)
+    {
+        Times.MenuLoadLine += "sha1sum not installed: no ratio\n";
+        return;
+    }
+    Test::FTempFolder folder;
+    const auto path = folder.Write("menu-program.bin", program);
+    Test::RunTool(*tool, {path.string()}); // warm the page cache
+    const double peer =
+        Bench::MedianSeconds(9,
+                             [&]
+                             {
+                                 const auto t0 = FClock::now();
+                                 Test::RunTool(*tool, {path.string()});
+                                 return std::chrono::duration<double>(FClock::now() - t0).count();
+                             });
+    std::snprintf(line, sizeof(line),
+                  "sha1sum on the same bytes %.3f ms (whole process), ratio sha1sum/varnoth %.2f\n",
+                  peer * 1e3, peer / sha);
+    Times.MenuLoadLine += line;
+}
+BENCHMARK(BM_MenuDataLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

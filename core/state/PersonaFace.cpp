@@ -28,14 +28,7 @@ constexpr std::uint16_t MaskBit = 0x8000;
 constexpr std::int32_t MaxPictureSide = 512;
 constexpr double FilterLobes = 3.0;
 
-struct FColour
-{
-    double Red = 0.0;
-    double Green = 0.0;
-    double Blue = 0.0;
-};
-
-FColour ColourOf(std::uint16_t c) noexcept
+FPersonaColour ColourOf(std::uint16_t c) noexcept
 {
     return {static_cast<double>(c & 31), static_cast<double>((c >> 5) & 31),
             static_cast<double>((c >> 10) & 31)};
@@ -88,12 +81,12 @@ std::vector<std::vector<FTap>> MakeTaps(std::int32_t start, std::int32_t side, s
     return outputs;
 }
 
-FColour Accumulate(const std::vector<FTap>& taps, const auto& sample)
+FPersonaColour Accumulate(const std::vector<FTap>& taps, const auto& sample)
 {
-    FColour total;
+    FPersonaColour total;
     for (const FTap& tap : taps)
     {
-        const FColour c = sample(tap.Source);
+        const FPersonaColour c = sample(tap.Source);
         total.Red += c.Red * tap.Weight;
         total.Green += c.Green * tap.Weight;
         total.Blue += c.Blue * tap.Weight;
@@ -101,12 +94,76 @@ FColour Accumulate(const std::vector<FTap>& taps, const auto& sample)
     return total;
 }
 
-double SquaredDistance(const FColour& a, const FColour& b) noexcept
+double SquaredDistance(const FPersonaColour& a, const FPersonaColour& b) noexcept
 {
     const double red = a.Red - b.Red;
     const double green = a.Green - b.Green;
     const double blue = a.Blue - b.Blue;
     return red * red + green * green + blue * blue;
+}
+
+bool CropFits(const FPersonaCrop& crop) noexcept
+{
+    return crop.Side > 0 && crop.X >= 0 && crop.Y >= 0 && crop.X <= FaceSide - crop.Side &&
+           crop.Y <= FaceSide - crop.Side;
+}
+
+FError CropError(const FPersonaCrop& crop)
+{
+    return MakeError("the persona face's crop of ", crop.Side, " pixels at (", crop.X, ", ", crop.Y,
+                     ") leaves the 64 x 64 face");
+}
+
+// The dialogue face ready for shrinking: its first 256 colours, the palette indexes its pixels use and
+// its pixels' colours, mirrored left to right.
+struct FMirroredFace
+{
+    std::vector<std::uint16_t> Palette;
+    std::array<bool, PaletteColours> Used{};
+    std::vector<FPersonaColour> Pixels;
+};
+
+TResult<FMirroredFace> ReadMirroredFace(FByteSpan face)
+{
+    const TResult<FTimImage> tim = ReadTimImage(face);
+    if (!tim || tim->PixelMode != 8 || !tim->Clut || tim->Clut->Units.size() < PaletteColours ||
+        tim->Picture.Width * 16 / 8 != FaceSide || tim->Picture.Height != FaceSide)
+        return FError("Yzq's dialogue face is not a 64 x 64 picture of 256 colours");
+    FMirroredFace mirrored;
+    mirrored.Palette.assign(tim->Clut->Units.begin(),
+                            tim->Clut->Units.begin() + static_cast<std::ptrdiff_t>(PaletteColours));
+    mirrored.Pixels.resize(static_cast<std::size_t>(FaceSide * FaceSide));
+    for (std::int32_t y = 0; y < FaceSide; ++y)
+        for (std::int32_t x = 0; x < FaceSide; ++x)
+        {
+            const std::uint8_t index =
+                tim->GetIndex(static_cast<std::uint32_t>(FaceSide - 1 - x), static_cast<std::uint32_t>(y));
+            mirrored.Used[index] = true;
+            mirrored.Pixels[static_cast<std::size_t>(y * FaceSide + x)] = ColourOf(mirrored.Palette[index]);
+        }
+    return mirrored;
+}
+
+// The crop of the mirrored face's colours shrunk to `side` x `side`: every row across first, then the
+// columns of that.
+std::vector<FPersonaColour> Shrink(const std::vector<FPersonaColour>& working, std::int32_t side,
+                                   const FPersonaCrop& crop)
+{
+    const std::vector<std::vector<FTap>> across = MakeTaps(crop.X, crop.Side, side);
+    const std::vector<std::vector<FTap>> down = MakeTaps(crop.Y, crop.Side, side);
+    std::vector<FPersonaColour> rows(static_cast<std::size_t>(FaceSide * side));
+    for (std::int32_t y = 0; y < FaceSide; ++y)
+        for (std::int32_t x = 0; x < side; ++x)
+            rows[static_cast<std::size_t>(y * side + x)] =
+                Accumulate(across[static_cast<std::size_t>(x)], [&](std::int32_t source)
+                           { return working[static_cast<std::size_t>(y * FaceSide + source)]; });
+    std::vector<FPersonaColour> picture(static_cast<std::size_t>(side * side));
+    for (std::int32_t y = 0; y < side; ++y)
+        for (std::int32_t x = 0; x < side; ++x)
+            picture[static_cast<std::size_t>(y * side + x)] =
+                Accumulate(down[static_cast<std::size_t>(y)], [&](std::int32_t source)
+                           { return rows[static_cast<std::size_t>(source * side + x)]; });
+    return picture;
 }
 
 } // namespace
@@ -126,28 +183,15 @@ TResult<FTimImage> MakePersonaFacePicture(FByteSpan face, std::int32_t size, con
     // The picture keeps two pixels a word, and the crop is a square inside the face.
     if (size % 2 != 0 || size <= 2 * line || size > MaxPictureSide)
         return MakeError("a persona face of ", size, " x ", size, " pixels cannot be made");
-    if (crop.Side <= 0 || crop.X < 0 || crop.Y < 0 || crop.X > FaceSide - crop.Side ||
-        crop.Y > FaceSide - crop.Side)
-        return MakeError("the persona face's crop of ", crop.Side, " pixels at (", crop.X, ", ", crop.Y,
-                         ") leaves the 64 x 64 face");
+    if (!CropFits(crop))
+        return CropError(crop);
 
-    const TResult<FTimImage> tim = ReadTimImage(face);
-    if (!tim || tim->PixelMode != 8 || !tim->Clut || tim->Clut->Units.size() < PaletteColours ||
-        tim->Picture.Width * 16 / 8 != FaceSide || tim->Picture.Height != FaceSide)
-        return FError("Yzq's dialogue face is not a 64 x 64 picture of 256 colours");
-    const std::vector<std::uint16_t>& palette = tim->Clut->Units;
-
-    // The face mirrored left to right, as colours, and the palette indexes it uses.
-    std::array<bool, PaletteColours> used{};
-    std::vector<FColour> working(static_cast<std::size_t>(FaceSide * FaceSide));
-    for (std::int32_t y = 0; y < FaceSide; ++y)
-        for (std::int32_t x = 0; x < FaceSide; ++x)
-        {
-            const std::uint8_t index =
-                tim->GetIndex(static_cast<std::uint32_t>(FaceSide - 1 - x), static_cast<std::uint32_t>(y));
-            used[index] = true;
-            working[static_cast<std::size_t>(y * FaceSide + x)] = ColourOf(palette[index]);
-        }
+    const TResult<FMirroredFace> read = ReadMirroredFace(face);
+    if (!read)
+        return read.Error();
+    const FMirroredFace& mirrored = *read;
+    const std::vector<std::uint16_t>& palette = mirrored.Palette;
+    const std::array<bool, PaletteColours>& used = mirrored.Used;
 
     auto clut = std::make_shared<std::vector<std::uint16_t>>(PaletteColours);
     for (std::size_t i = 0; i < PaletteColours; ++i)
@@ -163,25 +207,12 @@ TResult<FTimImage> MakePersonaFacePicture(FByteSpan face, std::int32_t size, con
         (*clut)[lineIndex] = MaskBit;
     }
 
-    // The crop shrunk to M x M: every row across first, then the columns of that.
+    // The crop shrunk to M x M.
     const std::int32_t shrunk = size - 2 * line;
-    const std::vector<std::vector<FTap>> across = MakeTaps(crop.X, crop.Side, shrunk);
-    const std::vector<std::vector<FTap>> down = MakeTaps(crop.Y, crop.Side, shrunk);
-    std::vector<FColour> rows(static_cast<std::size_t>(FaceSide * shrunk));
-    for (std::int32_t y = 0; y < FaceSide; ++y)
-        for (std::int32_t x = 0; x < shrunk; ++x)
-            rows[static_cast<std::size_t>(y * shrunk + x)] =
-                Accumulate(across[static_cast<std::size_t>(x)], [&](std::int32_t source)
-                           { return working[static_cast<std::size_t>(y * FaceSide + source)]; });
-    std::vector<FColour> picture(static_cast<std::size_t>(shrunk * shrunk));
-    for (std::int32_t y = 0; y < shrunk; ++y)
-        for (std::int32_t x = 0; x < shrunk; ++x)
-            picture[static_cast<std::size_t>(y * shrunk + x)] =
-                Accumulate(down[static_cast<std::size_t>(y)], [&](std::int32_t source)
-                           { return rows[static_cast<std::size_t>(source * shrunk + x)]; });
+    const std::vector<FPersonaColour> picture = Shrink(mirrored.Pixels, shrunk, crop);
 
     // Each shrunk colour back to the nearest non-zero colour that the face uses.
-    const auto nearestIndex = [&](FColour colour)
+    const auto nearestIndex = [&](FPersonaColour colour)
     {
         colour = {std::clamp(colour.Red, 0.0, 31.0), std::clamp(colour.Green, 0.0, 31.0),
                   std::clamp(colour.Blue, 0.0, 31.0)};
@@ -226,6 +257,19 @@ TResult<FTimImage> MakePersonaFacePicture(FByteSpan face, std::int32_t size, con
     // A TIM's header, its CLUT block and its picture block.
     out.Length = 8 + 12 + 2 * PaletteColours + 12 + static_cast<std::uint64_t>(size) * size;
     return out;
+}
+
+TResult<std::vector<FPersonaColour>> ShrinkPersonaFace(FByteSpan face, std::int32_t side,
+                                                       const FPersonaCrop& crop)
+{
+    if (side <= 0 || side > MaxPictureSide)
+        return MakeError("a shrunk persona face of ", side, " x ", side, " pixels cannot be made");
+    if (!CropFits(crop))
+        return CropError(crop);
+    const TResult<FMirroredFace> mirrored = ReadMirroredFace(face);
+    if (!mirrored)
+        return mirrored.Error();
+    return Shrink(mirrored->Pixels, side, crop);
 }
 
 TResult<FTimImage> LoadPersonaFaceLarge(FByteSpan face)

@@ -10,6 +10,7 @@
 #include "core/formats/TimImage.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Varnoth
 {
@@ -25,12 +26,25 @@ struct FPersonaCrop
     std::int32_t Side = 64;
 };
 
+// One colour of the shrunk face in the console's 5-bit scale (0..31 a channel), before it is matched back
+// to the face's palette; the filter's ringing may carry it a little past either end.
+struct FPersonaColour
+{
+    double Red = 0.0;
+    double Green = 0.0;
+    double Blue = 0.0;
+};
+
 // Directory 4 file 99 exactly as long as its record says; "the disc lacks Yzq's dialogue face" without a
 // record or with a size of 0.
 TResult<FBytes> LoadPersonaFace(const FIso9660& disc, const FDiscFileIndex& index);
 // The N x N picture of 8 bits a pixel (CLUT 256 x 1 and pixels N / 2 x N words, both at (0, 0)).
 TResult<FTimImage> MakePersonaFacePicture(FByteSpan face, std::int32_t size, const FPersonaCrop& crop,
                                           bool withLine);
+// The crop of the mirrored face shrunk to `side` x `side` with the Lanczos filter, row by row: the colours
+// that MakePersonaFacePicture matches to the palette (inside its line, when it draws one).
+TResult<std::vector<FPersonaColour>> ShrinkPersonaFace(FByteSpan face, std::int32_t side,
+                                                       const FPersonaCrop& crop);
 // The menus' face: the whole face at 48 x 48.
 TResult<FTimImage> LoadPersonaFaceLarge(FByteSpan face);
 // The battle HUD's face: a 40 x 40 square from (10, 4) at 22 x 22 inside a one-pixel line.

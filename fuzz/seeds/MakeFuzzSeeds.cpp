@@ -67,8 +67,11 @@
 #include "core/input/GlyphPictures.h"
 #include "core/input/PadQueue.h"
 #include "core/input/TouchControls.h"
+#include "core/menu/MenuData.h"
+#include "core/menu/MenuSheetEdits.h"
 #include "core/saves/SaveState.h"
 #include "core/settings/SettingsText.h"
+#include "core/state/PersonaFace.h"
 #include "fuzz/AttachedModelsFuzzing.h"
 #include "fuzz/ButtonPicturesInput.h"
 #include "fuzz/DrawOrderInput.h"
@@ -121,6 +124,8 @@
 #include "tests/support/gear/SequenceAssembler.h"
 #include "tests/support/graphics/PacketFrameBuilder.h"
 #include "tests/support/graphics/SpriteFileWriter.h"
+#include "tests/support/menu/MenuDataFixture.h"
+#include "tests/support/menu/MenuSheetFixtures.h"
 #include "tests/support/sound/MovieFixtures.h"
 #include "tests/support/sound/SoundFileWriters.h"
 
@@ -4602,6 +4607,98 @@ void FieldSceneSeeds(const FSeedFolder& seeds)
     }
 }
 
+// The menu data's targets over the menu-data fixture: its archive, game data file and table region of the
+// menu program (fuzz_menu_archive's three parts); each module at its minimum with its tables' bytes and
+// the program's save places (fuzz_menu_modules); the sheet edits' fixture sheet, tables and pictures with
+// each catalogue flag (fuzz_menu_sheet_edits); the save icon's TIM and the persona's dialogue face.
+void AppendLong(FBytes& out, std::size_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+}
+
+void MenuSeeds(const FSeedFolder& seeds)
+{
+    const Support::FMenuDataFixture fixture;
+    const FBytes archive = fixture.BuildArchive();
+    const FBytes gameData = fixture.BuildGameData();
+    const FBytes& program = *fixture.MenuProgram;
+    constexpr std::size_t TablesAt = 149192;
+    {
+        FBytes input;
+        AppendLong(input, archive.size());
+        input.insert(input.end(), archive.begin(), archive.end());
+        AppendLong(input, gameData.size());
+        input.insert(input.end(), gameData.begin(), gameData.end());
+        input.insert(input.end(), program.begin() + TablesAt,
+                     program.begin() + static_cast<std::ptrdiff_t>(MenuModuleMinimum::MenuProgram));
+        FBytes laid(MenuModuleMinimum::MenuProgram, 0);
+        std::copy(program.begin() + TablesAt, program.begin() + MenuModuleMinimum::MenuProgram,
+                  laid.begin() + TablesAt);
+        if (seeds.Accepts(
+                ReadMenuArchive(archive, laid, Support::MenuFixtureFontColours(), gameData).HasValue(),
+                "menu-archive.bin"))
+            seeds.Write("fuzz_menu_archive", "menu-archive.bin", input);
+    }
+
+    // Reader k, a length of its minimum (the delta's low byte 128), the module from its first table.
+    const std::array<std::tuple<std::uint8_t, const FBytes*, std::size_t, const char*>, 6> modules = {{
+        {0, &program, TablesAt, "menu-program.bin"},
+        {1, &*fixture.MemberChange, 24992, "member-change.bin"},
+        {2, &*fixture.EnterName, EnterNameTableOffset, "enter-name.bin"},
+        {3, &*fixture.Shop, 53076, "shop.bin"},
+        {4, &*fixture.GearShop, 72064, "gear-shop.bin"},
+        {5, &program, MenuFiles::SaveLocationKeysAt, "save-places.bin"},
+    }};
+    for (const auto& [reader, module, from, name] : modules)
+    {
+        FBytes input = {reader, 128, 0};
+        input.insert(input.end(), module->begin() + static_cast<std::ptrdiff_t>(from), module->end());
+        const bool read = reader == 5 ? ReadSaveLocationNames(program).size() == MenuFiles::SaveLocationCount
+                                      : module->size() >= from;
+        if (seeds.Accepts(read, name))
+            seeds.Write("fuzz_menu_modules", name, input);
+    }
+
+    // The sheet's length and bytes, the tables, the flags and the pictures (place, size less one, words).
+    const FBytes sheet = Support::BuildMenuSheetFile();
+    const FMenuModuleTables tables = Support::MakeMenuSheetTables();
+    for (const std::uint8_t flags : {0, 1, 2, 4})
+    {
+        FBytes input;
+        AppendLong(input, sheet.size());
+        input.insert(input.end(), sheet.begin(), sheet.end());
+        input.insert(input.end(), tables.Bytes.begin(), tables.Bytes.end());
+        input.push_back(flags);
+        for (const FVramImage& image : Support::MakeMenuImages())
+        {
+            for (const std::uint16_t value : {image.X, image.Y})
+            {
+                input.push_back(static_cast<std::uint8_t>(value));
+                input.push_back(static_cast<std::uint8_t>(value >> 8));
+            }
+            input.push_back(static_cast<std::uint8_t>(image.Width - 1));
+            input.push_back(static_cast<std::uint8_t>(image.Height - 1));
+            for (const std::uint16_t unit : image.Units)
+            {
+                input.push_back(static_cast<std::uint8_t>(unit));
+                input.push_back(static_cast<std::uint8_t>(unit >> 8));
+            }
+        }
+        const std::string name = "sheet-flags-" + std::to_string(flags) + ".bin";
+        if (seeds.Accepts(FSpriteSheet::Parse(sheet).HasValue(), name))
+            seeds.Write("fuzz_menu_sheet_edits", name, input);
+    }
+
+    const FBytes icon = Support::MakeSaveIconTim(Support::SaveIconFixtureColours());
+    if (seeds.Accepts(DecodeSaveIcon(icon).HasValue(), "save-icon.tim"))
+        seeds.Write("fuzz_save_icon", "save-icon.tim", icon);
+    if (fixture.PersonaFace && seeds.Accepts(LoadPersonaFaceLarge(*fixture.PersonaFace).HasValue() &&
+                                                 LoadPersonaFaceSmall(*fixture.PersonaFace).HasValue(),
+                                             "persona-face.tim"))
+        seeds.Write("fuzz_persona_face", "persona-face.tim", *fixture.PersonaFace);
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -4675,5 +4772,6 @@ int main(int argc, char** argv)
     SceneModelAndVramSeeds(seeds);
     SpriteActorSeeds(seeds);
     BattleSceneInstanceSeeds(seeds);
+    MenuSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

@@ -233,6 +233,33 @@ TEST(PersonaFaceTest, CropsAndSizesOutsideTheFaceFail)
     EXPECT_EQ(same->GetIndex(63, 63), 3);
 }
 
+TEST(PersonaFaceTest, ShrinkRefusesBadSidesCropsAndFaces)
+{
+    const FBytes face = Support::MakePersonaFaceFile();
+    const FBytes notAFace(100, 0x10);
+    const struct
+    {
+        const FBytes* Face;
+        std::int32_t Side;
+        FPersonaCrop Crop;
+        const char* Error;
+    } cases[] = {
+        {&face, 0, {0, 0, 64}, "a shrunk persona face of 0 x 0 pixels cannot be made"},
+        {&face, -3, {0, 0, 64}, "a shrunk persona face of -3 x -3 pixels cannot be made"},
+        {&face, 513, {0, 0, 64}, "a shrunk persona face of 513 x 513 pixels cannot be made"},
+        {&face, 22, {25, 0, 40}, "the persona face's crop of 40 pixels at (25, 0) leaves the 64 x 64 face"},
+        {&face, 22, {0, 0, 0}, "the persona face's crop of 0 pixels at (0, 0) leaves the 64 x 64 face"},
+        {&notAFace, 22, {10, 4, 40}, "Yzq's dialogue face is not a 64 x 64 picture of 256 colours"},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(ShrinkPersonaFace(*test.Face, test.Side, test.Crop).ErrorText(), test.Error)
+            << test.Side << " from " << test.Crop.X << ", " << test.Crop.Y << ", " << test.Crop.Side;
+    // An odd side, which the picture cannot keep, is fine for the shrink itself.
+    const TResult<std::vector<FPersonaColour>> odd = ShrinkPersonaFace(face, 21, {0, 0, 64});
+    ASSERT_TRUE(odd) << odd.ErrorText();
+    EXPECT_EQ(odd->size(), 21u * 21u);
+}
+
 TEST(PersonaFaceTest, NameIsMadeOnceInGlyphCodes)
 {
     FBytes expected;
