@@ -12,9 +12,9 @@
 //     the target (AddDrawTexturePass: the copy of one of that size, and the stretch of a 320 x 240 one), as
 //     shares of a 240 Hz display frame (4.17 ms). Skipped, with the reason, without a headless context.
 // (c) LoadMenuData of a fixture disc with the sizes of a real disc's Menu files, which runs each time the
-//     menu opens, as a share of one 60 Hz game frame (16.7 ms), with a catalogue that makes it take the
-//     menu program's SHA-1 for both known builds; beside it the SHA-1 of the menu program alone, its share
-//     of the load, and sha1sum on the same bytes (the whole process, the file in the page cache).
+//     menu opens, as a share of one 60 Hz game frame (16.7 ms), with a catalogue that makes it compare
+//     the menu program's SHA-1 with both known builds; beside it the SHA-1 of the menu program alone, its
+//     share of the load, and sha1sum on the same bytes (the whole process, the file in the page cache).
 
 #include "Private/Rendering/RenderResources.h"
 #include "Private/Rendering/ScreenDrawPass.h"
@@ -462,9 +462,11 @@ void BM_MenuDataLoad(benchmark::State& state)
                                  return std::chrono::duration<double>(FClock::now() - t0).count();
                              });
     char line[256];
-    std::snprintf(line, sizeof(line),
-                  "SHA-1 of the menu program (%zu KiB) %.3f ms, twice a load: share of the load %.3f\n",
-                  program.size() / 1024, sha * 1e3, 2 * sha / load);
+    std::snprintf(
+        line, sizeof(line),
+        "SHA-1 of the menu program (%zu KiB, taken once a load for both builds) %.3f ms: share of the load "
+        "%.3f\n",
+        program.size() / 1024, sha * 1e3, sha / load);
     Times.MenuLoadLine = line;
     const auto tool = Test::FindTool("sha1sum");
     if (!tool)
