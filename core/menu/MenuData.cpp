@@ -149,8 +149,9 @@ void FinishOptionsWord(FMenuData& data, const FIso9660& disc, const FDiscFileInd
         DrawOptionsWord(data.Sheet, data.MainTables, *font, data.Images);
 }
 
-// Steps 27 to 30: the tables of the Menu modules 6, 8, 9 and 10, in that order.
-TResult<bool> ReadModuleTables(const FIso9660& disc, const FDiscFileIndex& index, FMenuData& data)
+// The tables of the Menu modules 6, 8, 9 and 10, in that order; the gear shop's module is handed back, for
+// its gears' table.
+TResult<FBytes> ReadModuleTables(const FIso9660& disc, const FDiscFileIndex& index, FMenuData& data)
 {
     TResult<FBytes> memberChange = ReadMenuFile(disc, index, MenuFiles::MemberChange);
     if (!memberChange)
@@ -184,7 +185,7 @@ TResult<bool> ReadModuleTables(const FIso9660& disc, const FDiscFileIndex& index
     if (!gearShopTables)
         return std::move(gearShopTables).Error();
     data.GearShopTables = *gearShopTables;
-    return true;
+    return gearShop;
 }
 
 } // namespace
@@ -456,8 +457,10 @@ TResult<FMenuData> LoadMenuData(const FIso9660& disc, const FDiscFileIndex& inde
     data.GearParts.ModFlag = modMap ? modMap->GetRebalancedPartyOption() : std::uint8_t{0};
 
     // 23 and 24: which build of the menu program, and its save places when it is the first. The digest
-    // is taken once for both.
-    const std::optional<std::string> digest = MenuProgramDigest(index, *program);
+    // is taken once for both, and not at all when no build is known.
+    const bool anyKnown = !catalogue.MenuProgramDigestA.empty() || !catalogue.MenuProgramDigestB.empty();
+    const std::optional<std::string> digest =
+        anyKnown ? MenuProgramDigest(index, *program) : std::optional<std::string>();
     const auto matches = [&](const std::string& known)
     { return digest && !known.empty() && *digest == known; };
     data.IsMenuProgramA = matches(catalogue.MenuProgramDigestA);
@@ -469,10 +472,12 @@ TResult<FMenuData> LoadMenuData(const FIso9660& disc, const FDiscFileIndex& inde
     FinishOptionsWord(data, disc, index, executable, catalogue);
     ApplyMenuTextOverrides(data, disc);
 
-    // 27 to 31: the modules' tables and the gear shop's gears.
-    if (TResult<bool> modules = ReadModuleTables(disc, index, data); !modules)
-        return std::move(modules).Error();
-    TResult<FGearShopTable> gearShopGears = ReadGearShopTable(disc, index);
+    // 27 to 31: the modules' tables and the gear shop's gears, read from the module already in hand (the
+    // same sectors that ReadGearShopTable would read again).
+    TResult<FBytes> gearShopModule = ReadModuleTables(disc, index, data);
+    if (!gearShopModule)
+        return std::move(gearShopModule).Error();
+    TResult<FGearShopTable> gearShopGears = ParseGearShopTable(*gearShopModule);
     if (!gearShopGears)
         return std::move(gearShopGears).Error();
     data.GearShopGears = *gearShopGears;
