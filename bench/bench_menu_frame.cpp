@@ -15,6 +15,9 @@
 //     menu opens, as a share of one 60 Hz game frame (16.7 ms), with a catalogue that makes it compare
 //     the menu program's SHA-1 with both known builds; beside it the SHA-1 of the menu program alone, its
 //     share of the load, and sha1sum on the same bytes (the whole process, the file in the page cache).
+// (d) FMenuHost::Step of a test menu whose frame queues 2,000 packets over the 16 draw-list slots and
+//     flushes them into the draw list, as a share of the 16.7 ms game frame (the Menu program steps
+//     once a game frame).
 
 #include "Private/Rendering/RenderResources.h"
 #include "Private/Rendering/ScreenDrawPass.h"
@@ -25,8 +28,10 @@
 #include "bench/BenchTiming.h"
 #include "core/base/Checksums.h"
 #include "core/graphics/ScreenDrawList.h"
+#include "core/input/PadQueue.h"
 #include "core/kernel/GameProgram.h"
 #include "core/menu/MenuData.h"
+#include "core/menu/MenuHost.h"
 #include "platform/Gpu/GlDevice.h"
 #include "platform/Gpu/RenderCommands.h"
 #include "tests/support/Private/Screens/ScreenFixtures.h"
@@ -73,9 +78,13 @@ struct FTimes
     double Stretch = 0;
     std::string GpuSkipped;
     double MenuLoad = 0;
+    double HostStep = 0;
     std::string MenuLoadLine; // the SHA-1 comparison, written after the load's benchmark
     ~FTimes()
     {
+        if (HostStep > 0)
+            std::printf("menu host step with 2,000 packets %.1f us: share of 16.7 ms %.4f\n", HostStep * 1e6,
+                        HostStep / GameFrame);
         if (MenuLoad > 0)
             std::printf("menu data load %.3f ms: share of 16.7 ms %.3f\n%s", MenuLoad * 1e3,
                         MenuLoad / GameFrame, MenuLoadLine.c_str());
@@ -491,6 +500,66 @@ void BM_MenuDataLoad(benchmark::State& state)
     Times.MenuLoadLine += line;
 }
 BENCHMARK(BM_MenuDataLoad)->Unit(benchmark::kMillisecond);
+
+// (d) A menu whose every frame queues the packets of a busy screen over the sixteen slots.
+class FBusyMenu final : public FMenuBase
+{
+  public:
+    using FMenuBase::FMenuBase;
+    std::vector<FGpuPacket> Frame;
+
+    FMenuTask Start() override { return Run(); }
+    void Tick() override
+    {
+        for (std::size_t i = 0; i < Frame.size(); ++i)
+            AppendPrimitive(i % MenuDrawSlotCount, Frame[i]);
+        DrawList.Packets.clear();
+        FlushDrawLists();
+        ++DrawList.FrameNumber;
+    }
+
+  private:
+    FMenuTask Run()
+    {
+        for (;;)
+            co_await AwaitMenuFrame(*this);
+    }
+};
+
+void BM_MenuHostStep(benchmark::State& state)
+{
+    FPadQueue pads;
+    pads.Port1.Connected = 1;
+    FMenuServices services;
+    services.PadQueue = &pads;
+    FMenuKindTable kinds;
+    const FMenuFrames& frames = MenuFrames();
+    kinds.Main = [&](const FMenuServices& s, const FMenuRequest& r)
+    {
+        auto menu = std::make_unique<FBusyMenu>(s, r);
+        menu->Frame = frames.Current.Packets;
+        for (FGpuPacket& packet : menu->Frame)
+            packet.Code = packet.Code == 0 ? std::uint8_t{0x2C} : packet.Code;
+        return menu;
+    };
+    FMenuHost host(services, FMenuRequest{}, kinds);
+    const auto started = FClock::now();
+    for (auto _ : state)
+    {
+        TResult<bool> running = host.Step();
+        if (!running || !*running)
+        {
+            state.SkipWithError("the busy menu stopped");
+            return;
+        }
+        benchmark::DoNotOptimize(host.GetDrawList().Packets.data());
+    }
+    Times.HostStep = std::chrono::duration<double>(FClock::now() - started).count() /
+                     static_cast<double>(state.iterations());
+    state.counters["packets"] = static_cast<double>(host.GetDrawList().Packets.size());
+    state.counters["share_of_game_frame"] = Times.HostStep / GameFrame;
+}
+BENCHMARK(BM_MenuHostStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
