@@ -352,11 +352,10 @@ FMenuTask RunMenuClosing(FMenuBase& menu)
     co_await AwaitMenuFrame(menu);
     menu.DrawingOn = false;
     co_await AwaitMenuFrame(menu);
-    // The primitives are double-buffered: end on a frame that left buffer 0 current.
-    do
-    {
+    // The primitives are double-buffered: end on a resumption that finds buffer 0 current (the one after
+    // that frame counts too).
+    while (menu.BufferIndex != 0)
         co_await AwaitMenuFrame(menu);
-    } while (menu.BufferIndex != 0);
 }
 
 } // namespace Varnoth

@@ -11,6 +11,10 @@
 // A flow may hand a value to the flow that awaits it: a TMenuTask<T> ends with `co_return value;` and
 // `co_await task` gives that value. FMenuTask is the flow without a value (TMenuTask<void>).
 //
+// The arena is last in first out: a holder that still holds a flow is Reset before a new flow is made
+// for it (`task = Ramp()` over a held flow would make the new frame above the old one and then give the
+// old one back out of order, which ends the program).
+//
 // The owner of a flow is the coroutine's first parameter: the menu itself (a member coroutine of a menu
 // kind, or a free function taking FMenuBase& first), or an object that names its menu through a member
 // `FMenuBase& OwnerMenu()`.

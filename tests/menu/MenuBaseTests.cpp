@@ -486,10 +486,11 @@ TEST(MenuBaseFrame, TheClosingFlowEndsOnAResumptionThatFindsBuffer0)
         std::uint32_t FirstBuffer;
         std::vector<bool> DrawingSeen; // one entry a frame step
     };
-    // Two frames, drawing off, one frame, then at least one more until buffer 0 is current.
+    // Two frames, drawing off, one frame, then frames until a resumption finds buffer 0 current: none more
+    // when the one frame left it so.
     const FCase cases[] = {
         {0, {true, true, false, false}},
-        {1, {true, true, false, false, false}},
+        {1, {true, true, false}},
     };
     for (const FCase& test : cases)
     {
