@@ -49,6 +49,27 @@ FMenuBase::FMenuBase(const FMenuServices& services, const FMenuRequest& request)
     FMenuZoomCamera screen;
     screen.Translation = {0, 0, 512};
     Cameras[1] = InitMenuCamera(screen);
+    // Every window starts empty, its packets neutral.
+    for (FMenuWindow& window : Windows)
+    {
+        InitPrimitives(window.Corners);
+        InitPrimitives(window.Edges);
+        InitPrimitives(window.LeftBar);
+        InitPrimitives(std::span<FGpuPacket>(&window.Background, 1));
+        InitPrimitives(std::span<FGpuPacket>(&window.DrawMode, 1));
+    }
+    InitPrimitives(std::span<FGpuPacket>(&HeaderPacket, 1));
+    const auto sizeImage = [](FVramImage& image, std::int16_t width)
+    {
+        image.Width = width;
+        image.Height = 13;
+        image.Units.assign(static_cast<std::size_t>(width) * 13u, 0);
+    };
+    sizeImage(SmallTextImage, 28);
+    sizeImage(MiddleTextImage, 40);
+    sizeImage(WideTextImage, 58);
+    TextContext.Font = Services.Font;
+    TextContext.Tables = Services.MessageTables;
 }
 
 FMenuBase::~FMenuBase() = default;
@@ -114,6 +135,25 @@ bool FMenuBase::ResumeAfterFrame()
     // The waiting flow goes on at the next step; this step is the frame step it waited for.
     Tick();
     return true;
+}
+
+void FMenuBase::ShowLayer(std::size_t layer) noexcept
+{
+    if (layer < Layers.size())
+        Layers[layer] = 1;
+}
+
+void FMenuBase::HideLayer(std::size_t layer) noexcept
+{
+    if (layer < Layers.size())
+        Layers[layer] = 0;
+}
+
+void FMenuBase::HideLayers(std::int32_t first, std::int32_t count) noexcept
+{
+    for (std::int32_t k = 0; k < count; ++k)
+        if (first + k >= 0)
+            HideLayer(static_cast<std::size_t>(first + k));
 }
 
 void FMenuBase::FErrorAwaiter::await_suspend(std::coroutine_handle<>) noexcept

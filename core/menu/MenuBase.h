@@ -18,9 +18,11 @@
 #include "core/graphics/GeometryState.h"
 #include "core/graphics/GpuPacket.h"
 #include "core/graphics/Vram.h"
+#include "core/menu/MenuPrimitives.h"
 #include "core/menu/MenuServices.h"
 #include "core/menu/MenuTask.h"
 #include "core/state/GameClocks.h"
+#include "core/text/MessageWindow.h"
 
 #include <array>
 #include <coroutine>
@@ -29,6 +31,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Varnoth
@@ -136,6 +139,12 @@ struct FMenuDrawList
     // Raised by every frame step; the shell rebuilds its picture when it changes (never 0 after one).
     std::uint32_t FrameNumber = 0;
 };
+
+// The Save/Load cards' page dots as the shell draws them from the draw list: frame 356, a dot per page
+// (290 the current page's, 277 the others', half size) and frame 357; nothing unless shown or with fewer
+// than two pages (entry count / 2).
+void DrawPageDots(const FMenuDrawList::FPageDots& dots, const FSpriteSheet& sheet,
+                  std::vector<FGpuPacket>& out);
 
 // Receives each image a menu writes into its video memory during a host step.
 class IVramObserver
@@ -250,9 +259,90 @@ class FMenuBase
     void RunFrameStep(std::span<const FMenuInputMask> masks, bool zooms, bool resetNeedsAllowed);
     // The kind's own drawing inside RunFrameStep.
     virtual void DrawScreen() {}
-    // The windows' animation and drawing (the windows come with the menus' windows and text).
-    void AnimateWindows() {}
-    void SubmitWindows() {}
+
+    // --- Layers --------------------------------------------------------------------------------------------
+
+    bool IsLayerShown(std::size_t layer) const noexcept
+    {
+        return layer < Layers.size() && Layers[layer] != 0;
+    }
+    void ShowLayer(std::size_t layer) noexcept;
+    void HideLayer(std::size_t layer) noexcept;
+    // Layers first ... first + count - 1; nothing when count <= 0.
+    void HideLayers(std::int32_t first, std::int32_t count) noexcept;
+    // The member shown in display slot k (0-2; 255 none) and whether it has a gear: layers 48-50, 96-98.
+    std::uint8_t& SlotMember(std::size_t k) noexcept { return Layers[48 + (k % 3)]; }
+    std::uint8_t SlotMember(std::size_t k) const noexcept { return Layers[48 + (k % 3)]; }
+    std::uint8_t& SlotHasGear(std::size_t k) noexcept { return Layers[96 + (k % 3)]; }
+    std::uint8_t SlotHasGear(std::size_t k) const noexcept { return Layers[96 + (k % 3)]; }
+
+    // --- Windows (MenuWindows.cpp) -------------------------------------------------------------------------
+
+    // Window n (0-6; others change nothing): windows 2 and up are reset first; with `animate` the frame
+    // grows open from its centre in AnimateWindows, else it is built at once.
+    void OpenWindow(std::int32_t n, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+                    bool animate, bool zoomCamera, std::int32_t slot, bool leftBar);
+    void CloseWindow(std::int32_t n) noexcept;
+    void ResetWindow(std::int32_t n);
+    void BuildWindowFrame(std::int32_t n, std::int32_t x, std::int32_t y, std::int32_t width,
+                          std::int32_t height, bool zoomCamera, std::int32_t slot, bool leftBar);
+    bool IsWindowShown(std::int32_t n) const noexcept;
+    // Shown and, when it was opened with the animation, fully open.
+    bool IsWindowOpen(std::int32_t n) const noexcept;
+    void AnimateWindows();
+    void SubmitWindows();
+    // Every frame and text packet of the window: code bit 0 cleared, neutral for modes 0 and 2, dark for
+    // 1 and 3.
+    void ShadeWindow(std::int32_t n, std::int32_t mode) noexcept;
+
+    // --- Quads and projection (MenuWindows.cpp) ------------------------------------------------------------
+
+    // Projects the packet's 3-D corners through camera 0 (zoom) or 1 (fixed) into its vertices and
+    // appends it to the slot when its code is set.
+    void SubmitProjectedQuad(FGpuPacket& packet, bool zoomCamera, std::size_t slot);
+    // Every packet through the zoom camera into slot 4.
+    void SubmitProjectedList(std::vector<FGpuPacket>& packets);
+
+    // --- Text (MenuWindows.cpp) ----------------------------------------------------------------------------
+
+    // Draws the game text into the image's bit pair `plane` with the layout window; the width in pixels.
+    std::int32_t DrawMessageText(FMessageWindow& layout, FVramImage& image, FByteSpan text,
+                                 std::int32_t plane);
+    // The glyph bytes of 16-bit character indexes through the kernel's character table, ended by a 0.
+    void TextToGlyphs(std::span<const std::uint16_t> characters, FBytes& out) const;
+    // The ASCII text encoded as game text into EncodedText and drawn like DrawMessageText.
+    std::int32_t LayoutTextLine(FMessageWindow& layout, FVramImage& image, std::string_view text,
+                                std::int32_t plane);
+    void InitTextCell(FMenuTextCell& cell, std::int32_t index, std::int32_t rowBase) noexcept;
+    // Flags bit 0x80: bright; flags & 0x7F: the plane + 1.
+    void InitTextCellShaded(FMenuTextCell& cell, std::int32_t index, std::int32_t rowBase,
+                            std::uint8_t flags) noexcept;
+    // Pairs of the menu texts' messages into the small image, two cells a pair.
+    void DrawString(std::span<FMenuTextCell> cells, std::span<const std::uint8_t> numbers,
+                    std::int32_t rowBase);
+    // Messages first ... into the cells, one screen row of 16 pixels each, two a wide image row.
+    void DrawTwoColumnList(std::span<FMenuTextCell> cells, std::int32_t first, std::int32_t x, std::int32_t y,
+                           std::string_view override = {});
+    // The menu text message `number` (its byte), empty when the menu data has none.
+    FByteSpan MenuText(std::uint32_t number) const noexcept;
+
+    // --- Choice lists (MenuChoices.cpp) --------------------------------------------------------------------
+
+    void DrawChoiceList(std::span<const FChoiceEntry> entries, std::int32_t selected, std::int32_t cursor);
+    void PlaceChoiceCursor(std::int32_t k);
+    void DrawChoiceGrid(std::int32_t row);
+    void HideChoices() noexcept;
+    void PlaceHighlightBar(std::span<FMenuTextCell> cells, std::span<const std::int32_t> xOffsets,
+                           std::int32_t firstLayer, std::int32_t count, std::int32_t k,
+                           std::int32_t cursorBase);
+    void SubmitChoiceLayers(FChoiceLayers& layers, bool applyDim);
+    void SubmitCommonQuads();
+    FMenuTask StartChoiceList(std::span<const FChoiceEntry> entries);
+    FMenuTask StartChoiceGrid(std::int32_t row);
+    // The value's nine digits (SplitDigits) from `firstDigit` for `count`, blanks skipped, as sheet frames
+    // 0-9 into the emptied list: digit i at x + 8i, or packed at x + 8n after n drawn digits.
+    void DrawNumber(std::vector<FGpuPacket>& list, std::uint32_t value, std::int32_t firstDigit,
+                    std::int32_t count, std::int32_t x, std::int32_t y, bool packed);
 
     // --- State -------------------------------------------------------------------------------------------
 
@@ -296,8 +386,36 @@ class FMenuBase
     std::array<FGeometryState, 2> Cameras{};
     FGpuPacket FadePacket;
     FGpuPacket FadeModePacket;
+    // The choice tables the screens point at, their grid indexes and the choices' packet layers.
+    std::span<const std::int32_t> ChoiceX;
+    std::span<const std::int32_t> ChoiceY;
+    std::span<const FChoiceGridRow> GridRows;
+    std::int32_t GridCursorBase = 0;
+    std::int32_t GridRowOffset = 0;
+    std::int32_t ChosenCommand = 255; // the screens' own
+    std::int32_t GridSelected = 0;
+    std::int32_t DrawnCommand = 255; // the screens' own
+    std::int32_t GridColumns = 0;
+    FChoiceLayers ListLayers;
+    FChoiceLayers GridLayers;
+    std::vector<FGpuPacket> CursorLayer;
+    FGpuPacket HeaderPacket;
+    // Layer L is shown while its byte is set (some bytes hold the display slots' members instead).
+    std::array<std::uint8_t, MenuLayerCount> Layers{};
+    std::array<FMenuWindow, MenuWindowCount> Windows{};
+    std::array<FMenuWindowOpening, MenuWindowCount> WindowOpenings{};
     std::vector<FGpuPacket> ScratchList;
     std::array<std::uint8_t, 9> Digits{};
+    // The text images (28, 40 and 58 units by 13 rows), the layout windows (24, 36, 54) that lay text out
+    // for them, the encoded text of LayoutTextLine and the text context of the menu's font and tables.
+    FVramImage SmallTextImage;
+    FVramImage MiddleTextImage;
+    FVramImage WideTextImage;
+    FMessageWindow SmallLayout{24, 1};
+    FMessageWindow MiddleLayout{36, 1};
+    FMessageWindow WideLayout{54, 1};
+    FBytes EncodedText;
+    FMessageContext TextContext;
 };
 
 // The common end of the Enter Name menu, the Shop and the gear shop: two frames, drawing off, one frame,

@@ -1,5 +1,7 @@
 #include "core/menu/MenuHost.h"
 
+#include "core/menu/MainMenu.h"
+
 #include <string>
 
 namespace Varnoth
@@ -66,7 +68,13 @@ const FMenuKindMaker& FMenuKindTable::For(std::uint8_t kind) const noexcept
 const FMenuKindTable& BuiltInMenuKinds()
 {
     // Each kind's maker comes with its menu; until then the kind opens the menu that names it.
-    static const FMenuKindTable kinds;
+    static const FMenuKindTable kinds = []
+    {
+        FMenuKindTable table;
+        table.Main = [](const FMenuServices& services, const FMenuRequest& request)
+        { return std::unique_ptr<FMenuBase>(std::make_unique<FMainMenu>(services, request)); };
+        return table;
+    }();
     return kinds;
 }
 

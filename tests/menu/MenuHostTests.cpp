@@ -105,7 +105,8 @@ TEST(MenuHost, AKindWithoutAMakerStopsWithATextNamingIt)
     for (const FCase& c : cases)
     {
         FMenuHarness harness;
-        FMenuHost& host = harness.Open(FMenuRequest{c.Kind});
+        const FMenuKindTable none;
+        FMenuHost& host = harness.Open(FMenuRequest{c.Kind}, none);
         for (int step = 0; step < 2; ++step)
         {
             const TResult<bool> result = host.Step();

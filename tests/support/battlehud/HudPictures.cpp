@@ -1,5 +1,7 @@
 #include "tests/support/battlehud/HudPictures.h"
 
+#include "tests/support/graphics/PacketPainter.h"
+
 #include "core/formats/TimImage.h"
 #include "core/graphics/GpuPacket.h"
 #include "core/graphics/TextureKey.h"
@@ -81,40 +83,11 @@ std::uint8_t Line(std::int32_t at, std::int32_t light, std::int32_t shadow)
 void PaintHudList(FSoftwareRasteriser& raster, const FBattleHudQuads& list, const FVram& vram,
                   std::int32_t dx, std::int32_t dy)
 {
-    std::uint8_t blendMode = 0;
+    // The HUD's lists hold no rectangles that the picture builder draws.
+    FPacketPaintState paint;
     for (const FGpuPacket& packet : list.Packets)
-    {
-        const std::uint8_t code = packet.Code;
-        if (code == GpuCode::DrawMode)
-        {
-            blendMode = static_cast<std::uint8_t>((packet.DrawMode >> DrawModeBlendShift) & 3);
-            continue;
-        }
-        if (code < GpuCode::PolygonFirst || code > GpuCode::PolygonLast)
-            continue;
-        FRasterState state;
-        state.Gouraud = (code & GpuCode::Gouraud) != 0;
-        state.Textured = (code & GpuCode::Textured) != 0;
-        state.RawTexture = state.Textured && (code & GpuCode::RawTexture) != 0;
-        state.SemiTransparent = (code & GpuCode::SemiTransparent) != 0;
-        state.BlendMode = blendMode;
-        if (state.Textured)
-        {
-            state.Page = DecodeTexpageWord(packet.Texpage);
-            state.Clut = DecodeClutWord(packet.Clut);
-            state.BlendMode = state.Page.BlendMode;
-        }
-        std::array<FRasterVertex, 4> v{};
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            const FGpuVertex& from = packet.Vertices[k];
-            v[k] = {from.X + dx, from.Y + dy, from.Red, from.Green, from.Blue, from.U, from.V};
-        }
-        if ((code & GpuCode::FourVertices) != 0)
-            raster.DrawQuad(vram, state, v);
-        else
-            raster.DrawTriangle(vram, state, {v[0], v[1], v[2]});
-    }
+        if (packet.Code < GpuCode::RectangleFirst || packet.Code > GpuCode::RectangleLast)
+            PaintGpuPacket(raster, vram, packet, paint, dx, dy);
 }
 
 FHudDataSpec HudWindowPictureSpec()

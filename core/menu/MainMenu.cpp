@@ -1,0 +1,163 @@
+// The main Menu object: its construction with every member at its start, its frame step, and the mod
+// flag the item and equipment rules are given.
+
+#include "core/menu/MainMenu.h"
+
+#include "core/assets/ModFileMap.h"
+#include "core/disc/Iso9660.h"
+#include "core/menu/MenuData.h"
+
+#include <string>
+
+namespace Varnoth
+{
+
+namespace
+{
+
+void InitSprite(FMenuSprite& sprite) noexcept
+{
+    InitPrimitives(std::span<FGpuPacket>(&sprite.Packet, 1));
+    sprite.FrameIndex = 4;
+    sprite.TickCounter = 0;
+}
+
+void InitPacket(FGpuPacket& packet) noexcept
+{
+    InitPrimitives(std::span<FGpuPacket>(&packet, 1));
+}
+
+void SizeTextImage(FVramImage& image, std::int16_t width, std::int16_t height)
+{
+    image.X = 0;
+    image.Y = 0;
+    image.Width = width;
+    image.Height = height;
+    image.Units.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+}
+
+} // namespace
+
+FMainMenu::FMainMenu(const FMenuServices& services, const FMenuRequest& request,
+                     IMainMenuOptions* optionsScreen)
+    : FMenuBase(services, request), OptionsScreen(optionsScreen)
+{
+    // Every packet of every record starts cleared and neutral; the records' own defaults give the rest
+    // (SlotOrder 0, 1, 2, the sprites' frame index 4, the settings copy's defaults, the Save/Load entries
+    // empty with the cursor last drawn at 255).
+    for (FPartyPanel& panel : PartyPanels)
+        InitPacket(panel.NameQuad);
+    InitPacket(StatusScreen.CardName);
+    InitMenuTextCells(StatusScreen.TextCells);
+    InitMenuTextCells(AbilityList.NameCells);
+    InitMenuTextCells(AbilityList.ValueCells);
+    InitPrimitives(AbilityList.Bars);
+    InitSprite(AbilityList.Sprite);
+    InitMenuTextCells(AbilityList.HeadingCells);
+    InitMenuTextCells(EquipScreen.NameCells);
+    InitMenuTextCells(EquipScreen.ValueCells);
+    InitSprite(EquipScreen.Sprite);
+    InitMenuTextCells(EquipScreen.LabelCells);
+    InitMenuTextCells(EquipScreen.ListCells);
+    InitMenuTextCells(TitleCells);
+    for (FMenuSprite& sprite : Sprites)
+        InitSprite(sprite);
+    InitMenuTextCells(ItemsScreen.NameCells);
+    InitMenuTextCells(ItemsScreen.CountCells);
+    for (FMenuSprite& sprite : ItemsScreen.Sprites)
+        InitSprite(sprite);
+    InitMenuTextCells(EtherScreen.NameCells);
+    InitMenuTextCells(EtherScreen.CostCells);
+    InitSprite(EtherScreen.Sprite);
+    InitMenuTextCells(EtherScreen.PoolCells);
+    InitMenuTextCells(GearScreen.Cells);
+    for (FPartyRow& row : PartyRows)
+    {
+        InitPacket(row.FramePacket);
+        InitPacket(row.NamePacket);
+    }
+    InitMenuTextCells(HeaderCells);
+    InitMenuTextCells(CommandCells);
+    InitMenuTextCells(SoundChoiceCells);
+    InitMenuTextCells(StatusChoiceCells);
+    InitMenuTextCells(MessageCells);
+    InitMenuTextCells(TwoWayChoiceCells);
+    InitMenuTextCells(std::span<FMenuTextCell>(&OptionsDrawing.TitleCell, 1));
+    InitMenuTextCells(OptionsDrawing.RowTitleCells);
+    InitMenuTextCells(OptionsDrawing.RowValueCells);
+    InitMenuTextCells(OptionsDrawing.HelpCells);
+    InitMenuTextCells(SaveLoadScreen.Cells);
+    if (MenuData != nullptr)
+        GearParts = MenuData->GearParts;
+    // The main Menu's grid cursor takes its positions from entry 7 on.
+    GridCursorBase = 7;
+    InitLayout();
+    SizeTextImage(DescriptionImage, 60, 13);
+}
+
+FMainMenu::~FMainMenu() = default;
+
+bool FMainMenu::HasModFlag() const noexcept
+{
+    if (Services.Disc == nullptr)
+        return false;
+    const auto modMap = std::dynamic_pointer_cast<const FModFileMap>(Services.Disc->GetModFiles());
+    return modMap != nullptr && modMap->GetRebalancedPartyOption() != 0;
+}
+
+FMenuTask FMainMenu::Start()
+{
+    // The modes' flows come with the main Menu's running; until then every mode stops as an unbuilt one
+    // does.
+    co_await SetError("the Menu's mode " + std::to_string(Kind) + " is not built yet");
+}
+
+void FMainMenu::Tick()
+{
+    RunFrameStep(MainMenuInputMasks(), true, true);
+}
+
+void FMainMenu::DrawScreen()
+{
+    const auto cellsAsIs = [this](std::span<FMenuTextCell> cells, std::size_t firstLayer)
+    {
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            if (IsLayerShown(firstLayer + k))
+                AppendPrimitive(MenuGeneralSlot, cells[k].A);
+    };
+    const auto cellsProjected = [this](std::span<FMenuTextCell> cells)
+    {
+        for (FMenuTextCell& cell : cells)
+            SubmitProjectedQuad(cell.A, true, MenuGeneralSlot);
+    };
+    cellsAsIs(HeaderCells, 52);
+    for (std::size_t k = 0; k < TitleCells.size(); ++k)
+        if (IsLayerShown(56 + k))
+            SubmitProjectedQuad(TitleCells[k].A, true, MenuGeneralSlot);
+    if (MessageShown != 0)
+        cellsProjected(MessageCells);
+    if (TwoWayChoiceShown != 0)
+        cellsProjected(TwoWayChoiceCells);
+    if (IsLayerShown(47))
+        for (std::size_t k = 0; k < MarkerLists.size(); ++k)
+            if (MarkerShown[k] != 0 && !MarkerLists[k].empty())
+                AppendPrimitive(MenuGeneralSlot, MarkerLists[k].front());
+    SubmitCommonQuads();
+    SubmitPartyPanels();
+    if (IsLayerShown(5))
+    {
+        QueuePrimitives(MoneyDigits);
+        if (!MoneySign.empty())
+            AppendPrimitive(MenuGeneralSlot, MoneySign.front());
+    }
+    SubmitPartyRows();
+    SubmitAnimatedSprites();
+    SubmitOptionsPrimitives();
+    SubmitMarker();
+    if (IsLayerShown(9))
+        SubmitChoiceLayers(ListLayers, true);
+    if (IsLayerShown(10))
+        SubmitChoiceLayers(GridLayers, false);
+}
+
+} // namespace Varnoth
