@@ -303,9 +303,15 @@ class FMainMenu : public FMenuBase
     // --- Message box and questions (MainMenuDialogs.cpp)
     // ----------------------------------------------------
 
+    // Window 2 with messages N, N + 1 and N + 2 (byte numbers) as three lines.
     FMenuTask StartMessage(std::uint8_t message);
+    // The answer to the message shown: with `ask`, Yes (1) or No (0) chosen with Left and Right and
+    // confirmed (Cross gives No and sets AnswerCancelled); without it, 0 after any button or 179 frames.
+    TMenuTask<std::uint8_t> RunYesNo(std::uint8_t ask);
     FMenuTask StartCloseMessage();
+    // A question of one round, or of two when `second` is not 255 and the first is answered Yes.
     TMenuTask<std::uint8_t> StartQuestion(std::uint8_t first, std::uint8_t second, std::uint8_t ask);
+    // TwoWayChoice::Left or Right, Cancelled (Cross, when allowed) or Alternative (Triangle, when allowed).
     TMenuTask<std::uint8_t> StartTwoWayChoice(const FTwoWayChoiceTexts& texts, std::uint8_t cancelAllowed,
                                               std::uint8_t alternativeAllowed);
     void DrawTwoWayChoice(const FTwoWayChoiceTexts& texts, std::int32_t option);
@@ -328,6 +334,9 @@ class FMainMenu : public FMenuBase
     // ---------------------------------------------------
 
     void DrawOptionsPage();
+    // The animated cursor on the current row: beside the key cap of binding slot `bindingSlot` (0 or 1)
+    // when the row has key caps, else at the row's list position.
+    void PlaceOptionsCursor(std::int32_t bindingSlot);
     void DrawOptionsHelp();
     void DrawRowItems(const FSettingsRow& row, std::int32_t y);
     void AddRowItem(std::int32_t x, std::int32_t y, const FSettingsRowItem& item);

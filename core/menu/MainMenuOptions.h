@@ -91,9 +91,11 @@ inline constexpr std::size_t OptionsVisibleRows = 7;
 // The row view's drawing records: the title quad with the page arrows and the scroll marker, a title and
 // a value quad for each visible row with a shown flag each, the three help-line quads, the key caps and
 // the row items drawn this frame (in drawing order), the shell's text rows with their flag (the row view
-// draws its texts itself and leaves them empty), and whether the screen is shown.
+// draws its texts itself and leaves them empty), and whether the screen is shown. Layout is the layout
+// window the row view lays its text lines out with.
 struct FOptionsDrawing
 {
+    FMessageWindow Layout{63, 1};
     FMenuTextCell TitleCell;
     std::vector<FGpuPacket> Arrows;
     std::array<FMenuTextCell, OptionsVisibleRows> RowTitleCells{};

@@ -3,6 +3,7 @@
 #include "core/input/PadQueue.h"
 #include "core/state/GameRecord.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -151,9 +152,9 @@ void FMenuBase::HideLayer(std::size_t layer) noexcept
 
 void FMenuBase::HideLayers(std::int32_t first, std::int32_t count) noexcept
 {
-    for (std::int32_t k = 0; k < count; ++k)
-        if (first + k >= 0)
-            HideLayer(static_cast<std::size_t>(first + k));
+    for (std::int64_t layer = std::max<std::int64_t>(first, 0);
+         layer < std::int64_t{first} + count && layer < static_cast<std::int64_t>(Layers.size()); ++layer)
+        HideLayer(static_cast<std::size_t>(layer));
 }
 
 void FMenuBase::FErrorAwaiter::await_suspend(std::coroutine_handle<>) noexcept

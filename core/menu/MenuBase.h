@@ -146,6 +146,17 @@ struct FMenuDrawList
 void DrawPageDots(const FMenuDrawList::FPageDots& dots, const FSpriteSheet& sheet,
                   std::vector<FGpuPacket>& out);
 
+// An ASCII character as game text: the prefix byte (0 for none) and the code byte; not valid for a
+// character the message font has no glyph for (it draws the space, digits, letters and "+,-./", "[]=",
+// "!\"#%&'():?").
+struct FEncodedCharacter
+{
+    std::uint8_t Prefix = 0;
+    std::uint8_t Code = 0;
+    bool Valid = false;
+};
+FEncodedCharacter EncodeAsciiCharacter(char character) noexcept;
+
 // Receives each image a menu writes into its video memory during a host step.
 class IVramObserver
 {
@@ -320,7 +331,8 @@ class FMenuBase
     // Pairs of the menu texts' messages into the small image, two cells a pair.
     void DrawString(std::span<FMenuTextCell> cells, std::span<const std::uint8_t> numbers,
                     std::int32_t rowBase);
-    // Messages first ... into the cells, one screen row of 16 pixels each, two a wide image row.
+    // Messages first, first + 1, ... (byte numbers, wrapping at 256) into the cells, one screen row of 16
+    // pixels each, two a wide image row.
     void DrawTwoColumnList(std::span<FMenuTextCell> cells, std::int32_t first, std::int32_t x, std::int32_t y,
                            std::string_view override = {});
     // The menu text message `number` (its byte), empty when the menu data has none.
