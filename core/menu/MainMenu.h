@@ -312,7 +312,8 @@ class FMainMenu : public FMenuBase
     // A question of one round, or of two when `second` is not 255 and the first is answered Yes.
     TMenuTask<std::uint8_t> StartQuestion(std::uint8_t first, std::uint8_t second, std::uint8_t ask);
     // TwoWayChoice::Left or Right, Cancelled (Cross, when allowed) or Alternative (Triangle, when allowed).
-    TMenuTask<std::uint8_t> StartTwoWayChoice(const FTwoWayChoiceTexts& texts, std::uint8_t cancelAllowed,
+    // The views are copied into the flow; the texts they name stay the caller's while the choice runs.
+    TMenuTask<std::uint8_t> StartTwoWayChoice(FTwoWayChoiceTexts texts, std::uint8_t cancelAllowed,
                                               std::uint8_t alternativeAllowed);
     void DrawTwoWayChoice(const FTwoWayChoiceTexts& texts, std::int32_t option);
     // Empties window n's text: the message box's or the two-way choice's for window 2, the Options rows'

@@ -178,8 +178,7 @@ TMenuTask<std::uint8_t> FMainMenu::StartQuestion(std::uint8_t first, std::uint8_
     co_return secondAnswer;
 }
 
-TMenuTask<std::uint8_t> FMainMenu::StartTwoWayChoice(const FTwoWayChoiceTexts& texts,
-                                                     std::uint8_t cancelAllowed,
+TMenuTask<std::uint8_t> FMainMenu::StartTwoWayChoice(FTwoWayChoiceTexts texts, std::uint8_t cancelAllowed,
                                                      std::uint8_t alternativeAllowed)
 {
     StartOpeningZoom();

@@ -42,6 +42,12 @@ void ReadBytesAt(const FMenuModuleTables& tables, std::size_t byte, std::array<s
         out[k] = tables.Byte(byte + k);
 }
 
+// The tables' words are the disc's: their sums wrap as the console's did.
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) noexcept
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 FChoiceEntry EntryAt(const FMenuModuleTables& tables, std::size_t byte)
 {
     return {tables.Word(byte / 4), tables.Word(byte / 4 + 1)};
@@ -105,8 +111,8 @@ void FMainMenu::InitLayout()
     {
         layout.ModeTwoEntries.resize(3);
     }
-    layout.ChoiceX[OptionsPosition] = layout.ChoiceX[LastCommandPosition] + OptionsStepX;
-    layout.ChoiceY[OptionsPosition] = layout.ChoiceY[LastCommandPosition] + OptionsStepY;
+    layout.ChoiceX[OptionsPosition] = WrappingAdd(layout.ChoiceX[LastCommandPosition], OptionsStepX);
+    layout.ChoiceY[OptionsPosition] = WrappingAdd(layout.ChoiceY[LastCommandPosition], OptionsStepY);
 
     // The mode-2 list: with the hook, the three entries one row lower and the hook's entry on top.
     if (withHook)

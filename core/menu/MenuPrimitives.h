@@ -67,7 +67,7 @@ inline constexpr std::size_t MenuWindowShownLayer = 32;
 inline constexpr std::size_t MenuWindowOpeningLayer = 39;
 inline constexpr std::size_t MenuLayerCount = 108;
 
-// One window frame: the four corner pieces (top-left, top-right, bottom-left, bottom-right), the eight
+// One window frame: the four corners (top-left, top-right, bottom-left, bottom-right), the eight
 // edge halves (top, bottom, left, right, two halves each), the optional bar along the left side (top end,
 // bottom end, middle), the background and the draw mode of the frame's texture page.
 struct FMenuWindow

@@ -157,7 +157,7 @@ FMenuTask CloseMessage(FTestMainMenu& menu, FOutcome& outcome)
     co_await WaitForEverAfter(menu);
 }
 
-FMenuTask Choose(FTestMainMenu& menu, const FTwoWayChoiceTexts& texts, std::uint8_t cancelAllowed,
+FMenuTask Choose(FTestMainMenu& menu, FTwoWayChoiceTexts texts, std::uint8_t cancelAllowed,
                  std::uint8_t alternativeAllowed, FOutcome& outcome)
 {
     menu.DrawingOn = true;

@@ -31,7 +31,7 @@ using namespace Varnoth::Test;
 // ----------------------------------------------------------------------------------------------
 //
 // The picture art's menu data (MenuPictureArt.h) with the row view's frames: the arrows 356 and 357 (the
-// cursor's arrow, 356 mirrored), the key cap 249 (a 16 x 16 corner piece), the marker 263 (the left bar's
+// cursor's arrow, 356 mirrored), the key cap 249 (a 16 x 16 window corner), the marker 263 (the left bar's
 // middle) and the animated cursor's frames 347-351 (the arrow). Every part lies at its frame's origin, so
 // that a packet's first vertex is where the frame was drawn, except the right arrow's, which stands 24
 // pixels right of it (clear of the title, as far from it as the left arrow). Without a font each character
