@@ -7,8 +7,6 @@
 #include "core/disc/Iso9660.h"
 #include "core/menu/MenuData.h"
 
-#include <string>
-
 namespace Varnoth
 {
 
@@ -40,7 +38,7 @@ void SizeTextImage(FVramImage& image, std::int16_t width, std::int16_t height)
 
 FMainMenu::FMainMenu(const FMenuServices& services, const FMenuRequest& request,
                      IMainMenuOptions* optionsScreen)
-    : FMenuBase(services, request), OptionsScreen(optionsScreen)
+    : FMenuBase(services, request), OptionsScreen(optionsScreen), Flows(BuiltInMainMenuFlows())
 {
     // Every packet of every record starts cleared and neutral; the records' own defaults give the rest
     // (SlotOrder 0, 1, 2, the sprites' frame index 4, the settings copy's defaults, the Save/Load entries
@@ -103,61 +101,6 @@ bool FMainMenu::HasModFlag() const noexcept
         return false;
     const auto modMap = std::dynamic_pointer_cast<const FModFileMap>(Services.Disc->GetModFiles());
     return modMap != nullptr && modMap->GetRebalancedPartyOption() != 0;
-}
-
-FMenuTask FMainMenu::Start()
-{
-    // The modes' flows come with the main Menu's running; until then every mode stops as an unbuilt one
-    // does.
-    co_await SetError("the Menu's mode " + std::to_string(Kind) + " is not built yet");
-}
-
-void FMainMenu::Tick()
-{
-    RunFrameStep(MainMenuInputMasks(), true, true);
-}
-
-void FMainMenu::DrawScreen()
-{
-    const auto cellsAsIs = [this](std::span<FMenuTextCell> cells, std::size_t firstLayer)
-    {
-        for (std::size_t k = 0; k < cells.size(); ++k)
-            if (IsLayerShown(firstLayer + k))
-                AppendPrimitive(MenuGeneralSlot, cells[k].A);
-    };
-    const auto cellsProjected = [this](std::span<FMenuTextCell> cells)
-    {
-        for (FMenuTextCell& cell : cells)
-            SubmitProjectedQuad(cell.A, true, MenuGeneralSlot);
-    };
-    cellsAsIs(HeaderCells, 52);
-    for (std::size_t k = 0; k < TitleCells.size(); ++k)
-        if (IsLayerShown(56 + k))
-            SubmitProjectedQuad(TitleCells[k].A, true, MenuGeneralSlot);
-    if (MessageShown != 0)
-        cellsProjected(MessageCells);
-    if (TwoWayChoiceShown != 0)
-        cellsProjected(TwoWayChoiceCells);
-    if (IsLayerShown(47))
-        for (std::size_t k = 0; k < MarkerLists.size(); ++k)
-            if (MarkerShown[k] != 0 && !MarkerLists[k].empty())
-                AppendPrimitive(MenuGeneralSlot, MarkerLists[k].front());
-    SubmitCommonQuads();
-    SubmitPartyPanels();
-    if (IsLayerShown(5))
-    {
-        QueuePrimitives(MoneyDigits);
-        if (!MoneySign.empty())
-            AppendPrimitive(MenuGeneralSlot, MoneySign.front());
-    }
-    SubmitPartyRows();
-    SubmitAnimatedSprites();
-    SubmitOptionsPrimitives();
-    SubmitMarker();
-    if (IsLayerShown(9))
-        SubmitChoiceLayers(ListLayers, true);
-    if (IsLayerShown(10))
-        SubmitChoiceLayers(GridLayers, false);
 }
 
 } // namespace Varnoth

@@ -10,12 +10,14 @@
 // shading, the message box and the questions, the animated cursors and the scroll marker, and the row view
 // of the Options pages. The Options pages themselves reach the menu through IMainMenuOptions.
 
+#include "core/base/Result.h"
 #include "core/menu/GearPartTables.h"
 #include "core/menu/MainMenuOptions.h"
 #include "core/menu/MenuBase.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,33 +27,34 @@
 namespace Varnoth
 {
 
-// --- The command strip's layout (MainMenuLayout.cpp)
-// --------------------------------------------------------
+// --- The command strip's layout (MainMenuLayout.cpp) -----------------------------------------------------
 
 // Where InitLayout and the shared drawing read the main tables (bytes of FMenuData::MainTables).
 namespace MainTablePlaces
 {
-inline constexpr std::size_t ChoiceX = 0;             // 11 words: cursor x of each cursor index
-inline constexpr std::size_t ChoiceY = 44;            // 11 words
-inline constexpr std::size_t ModeTwoEntries = 88;     // 3 pairs of words (picture, caption)
-inline constexpr std::size_t CommandEntries = 112;    // 7 pairs of words
-inline constexpr std::size_t GridRows = 168;          // 11 rows of 4 pairs of words
-inline constexpr std::size_t ModeTwoHighlightX = 520; // 3 words
-inline constexpr std::size_t CommandHighlightX = 532; // 7 words
-inline constexpr std::size_t HeaderTexts = 572;       // 4 message numbers
-inline constexpr std::size_t CommandTexts = 576;      // 8 message numbers (mode 0)
-inline constexpr std::size_t ModeTwoTexts = 588;      // 8 message numbers (mode 2)
-inline constexpr std::size_t NameStripX = 596;        // 9 words, VRAM units less 384
-inline constexpr std::size_t NameStripY = 632;        // 9 words
-inline constexpr std::size_t PanelFrames = 668;       // 20 words, 0xFFFF none
-inline constexpr std::size_t PanelFrameX = 748;       // 20 words
-inline constexpr std::size_t PanelFrameY = 828;       // 20 words
-inline constexpr std::size_t PanelNumbers = 908;      // 6 (x, y) pairs of words
-inline constexpr std::size_t PanelNameOffset = 956;   // an (x, y) pair of words
-inline constexpr std::size_t RowCursors = 2524;       // 4 x words, then 4 y words
-inline constexpr std::size_t RowLayouts = 1796;       // 2 layouts of 60 words (character, gear)
-inline constexpr std::size_t NameTableX = 1604;       // 24 words
-inline constexpr std::size_t NameTableY = 1700;       // 24 words
+inline constexpr std::size_t ChoiceX = 0;                 // 11 words: cursor x of each cursor index
+inline constexpr std::size_t ChoiceY = 44;                // 11 words
+inline constexpr std::size_t ModeTwoEntries = 88;         // 3 pairs of words (picture, caption)
+inline constexpr std::size_t CommandEntries = 112;        // 7 pairs of words
+inline constexpr std::size_t GridRows = 168;              // 11 rows of 4 pairs of words
+inline constexpr std::size_t ModeTwoHighlightX = 520;     // 3 words
+inline constexpr std::size_t CommandHighlightX = 532;     // 7 words
+inline constexpr std::size_t HeaderTexts = 572;           // 4 message numbers
+inline constexpr std::size_t CommandTexts = 576;          // 8 message numbers (mode 0)
+inline constexpr std::size_t ModeTwoTexts = 588;          // 8 message numbers (mode 2)
+inline constexpr std::size_t SoundChoiceHighlightX = 560; // 3 words
+inline constexpr std::size_t SoundChoiceTexts = 584;      // 4 message numbers
+inline constexpr std::size_t NameStripX = 596;            // 9 words, VRAM units less 384
+inline constexpr std::size_t NameStripY = 632;            // 9 words
+inline constexpr std::size_t PanelFrames = 668;           // 20 words, 0xFFFF none
+inline constexpr std::size_t PanelFrameX = 748;           // 20 words
+inline constexpr std::size_t PanelFrameY = 828;           // 20 words
+inline constexpr std::size_t PanelNumbers = 908;          // 6 (x, y) pairs of words
+inline constexpr std::size_t PanelNameOffset = 956;       // an (x, y) pair of words
+inline constexpr std::size_t RowCursors = 2524;           // 4 x words, then 4 y words
+inline constexpr std::size_t RowLayouts = 1796;           // 2 layouts of 60 words (character, gear)
+inline constexpr std::size_t NameTableX = 1604;           // 24 words
+inline constexpr std::size_t NameTableY = 1700;           // 24 words
 } // namespace MainTablePlaces
 
 inline constexpr std::size_t MainChoicePositions = 12; // the tables' 11 and the Options command's place
@@ -80,6 +83,8 @@ struct FMainMenuLayout
     std::array<std::uint8_t, 4> HeaderTexts{};
     std::array<std::uint8_t, 8> CommandTexts{};
     std::array<std::uint8_t, 8> ModeTwoTexts{};
+    std::array<std::int32_t, 3> SoundChoiceHighlightX{};
+    std::array<std::uint8_t, 4> SoundChoiceTexts{};
     std::array<std::int32_t, 9> NameStripX{};
     std::array<std::int32_t, 9> NameStripY{};
     // The panels'.
@@ -96,8 +101,7 @@ struct FMainMenuLayout
     std::array<std::int32_t, 24> NameTableY{};
 };
 
-// --- Records of the shared drawing
-// -----------------------------------------------------------------------------
+// --- Records of the shared drawing -----------------------------------------------------------------------
 
 // A side panel's slide, in 1/256 pixel; the panel is drawn at (StartX + AccumulatorX / 256, StartY +
 // AccumulatorY / 256), each division truncated towards zero.
@@ -166,8 +170,7 @@ inline constexpr std::uint8_t Cancelled = 2;
 inline constexpr std::uint8_t Alternative = 3;
 } // namespace TwoWayChoice
 
-// --- Groups that later screens fill
-// ---------------------------------------------------------------------------
+// --- Groups that later screens fill ----------------------------------------------------------------------
 
 // The Save/Load screen: 32 save entries, the screen's state byte (2 while a yes/no wait runs inside a
 // command), its cursor flag, whether it is shown, the first card shown and the cursor last drawn.
@@ -250,8 +253,66 @@ struct FGearScreenGroup
     std::array<std::uint8_t, 6> Shown{};
 };
 
-// --- The main Menu
-// -------------------------------------------------------------------------------------------
+// --- The play time ---------------------------------------------------------------------------------------
+
+// A play-time count (frames at 60 a second) as the menus show it: hundreds of hours, tens of hours, hours,
+// tens of minutes, minutes, tens of seconds, seconds.
+struct FPlayTimeDigits
+{
+    std::array<std::int32_t, 7> Digits{};
+
+    friend bool operator==(const FPlayTimeDigits&, const FPlayTimeDigits&) = default;
+};
+FPlayTimeDigits SplitPlayTime(std::uint32_t count) noexcept;
+
+// --- The flows that later screens bring ------------------------------------------------------------------
+
+class FMainMenu;
+
+// The screens and checks the main Menu starts but that are built elsewhere: an empty entry is a screen
+// not built yet (a command then stops the menu with "the Menu's command N is not built yet", a mode with
+// "the Menu's mode N is not built yet"; an empty check passes).
+struct FMainMenuFlows
+{
+    using FCommand = std::function<TMenuTask<std::uint8_t>(FMainMenu&)>;
+    using FFlow = std::function<FMenuTask(FMainMenu&)>;
+    using FQuery = std::function<bool(const FMainMenu&)>;
+
+    // Commands 1-6, 8 and 9 by number (7 is the Options screen or the sound-mode choice, 0 and 10 start
+    // no screen); each gives the command's result byte.
+    std::array<FCommand, 11> Commands;
+    // The tidy-up flows of commands 3 (the Ether screen's closing) and 5 (the equip screen's), and command
+    // 4's closing step.
+    FFlow EtherClosing;
+    FFlow EquipClosing;
+    std::function<void(FMainMenu&)> ItemsClosing;
+    // Mode 2's four-command menu, mode 6's and mode 16's save prompts, and the prompts' frame drawing.
+    FFlow ModeTwoMenu;
+    FFlow DiscSavePrompt;
+    FFlow SavePrompt;
+    std::function<void(FMainMenu&)> PromptTick;
+    // The checks after a mode: the disc check, the change to the other disc (disc, force), the Disc 2
+    // version choice.
+    FFlow DiscCheck;
+    std::function<FMenuTask(FMainMenu&, std::int32_t, std::int32_t)> DiscChange;
+    FQuery NeedsDisc2Choice;
+    FFlow Disc2Choice;
+    // Mode 0's party order screen.
+    FQuery CanReorderParty;
+    FFlow PartyOrder;
+    // New Game+ (command 9 ending with 0): builds the new game into the game state, or the error text.
+    std::function<FOptionalError(FMainMenu&)> ApplyNewGamePlus;
+    // The Save/Load screen's set-up before any mode, its reset after commands 1 and 8, and its card lists'
+    // step at the end of each frame.
+    std::function<void(FMainMenu&)> InitSaveLoad;
+    std::function<void(FMainMenu&)> ResetSaveLoad;
+    std::function<void(FMainMenu&)> LoadCardLists;
+};
+
+// The flows built into the game so far.
+const FMainMenuFlows& BuiltInMainMenuFlows();
+
+// --- The main Menu ---------------------------------------------------------------------------------------
 
 class FMainMenu : public FMenuBase
 {
@@ -262,12 +323,50 @@ class FMainMenu : public FMenuBase
               IMainMenuOptions* optionsScreen = nullptr);
     ~FMainMenu() override;
 
+    // The main flow: RunModes.
     FMenuTask Start() override;
+    // The frame step: pad, reset, counters, the random draw, the play time, the mode's drawing, the fade,
+    // the draw list (MainMenuTick.cpp).
     void Tick() override;
-    // The frame's drawing of the blocks: the cells of the shown layers, the marker lists, the cursor and
-    // header, the panels, the money, the party rows, the sprites, the Options rows, the marker and the
-    // choice layers.
-    void DrawScreen() override;
+
+    // --- The tick, the play time and the money (MainMenuTick.cpp) ----------------------------------------
+
+    void DrawPlayTime(std::int32_t x, std::int32_t y);
+    void ShowPlayTimeWindow();
+    void DrawModeZero();
+    void DrawModeTwo();
+    void SubmitScreenCells();
+    void SubmitMarkerLists();
+    // The later screens' submitters, which draw nothing until their screens are built.
+    void QueueSaveLoadLayers();
+    void SubmitSaveSlotQuads();
+    void SubmitStatusCard();
+    void SubmitValueBars();
+    void SubmitStatusTexts();
+    void SubmitItemsScreen();
+    void SubmitEtherScreen();
+    void SubmitEquipScreen();
+    void SubmitAbilityProgress();
+    void SubmitSwitchArrows();
+
+    // --- The command dispatcher (MainMenuCommands.cpp) ---------------------------------------------------
+
+    // Runs command ChosenCommand + offset; 1 when the main Menu stays open, 0 when it is to close.
+    TMenuTask<std::uint8_t> StartRunCommands(std::int32_t offset);
+    FMenuTask StartFinishCommand(std::int32_t offset);
+    TMenuTask<std::uint8_t> RunSoundModeChoice();
+
+    // --- The modes (MainMenuModes.cpp) -------------------------------------------------------------------
+
+    FMenuTask RunModes();
+    void PrepareMenu();
+    void SetUpPartySlots();
+    FMenuTask StartModeZeroOpening();
+    FMenuTask StartCommandList();
+    FMenuTask RunClose();
+    void DrawSlotNames();
+    void DrawNameStrip(std::uint8_t name, std::int32_t place);
+    void ResetWindowsZeroAndOne();
 
     // The disc has a mod map whose rebalanced-party flag is set (the gear part tables' ModFlag).
     bool HasModFlag() const noexcept;
@@ -275,8 +374,7 @@ class FMainMenu : public FMenuBase
     // Fills Layout from the menu data: the position tables, the grid, the command strip's pairs.
     void InitLayout();
 
-    // --- Side panels and numbers (MainMenuPanels.cpp)
-    // --------------------------------------------------------
+    // --- Side panels and numbers (MainMenuPanels.cpp) ----------------------------------------------------
 
     FMenuTask StartPanelsSlide(std::uint8_t in, std::uint8_t quiet);
     void SetPanelSlide(std::int32_t startX, std::int32_t startY, std::int32_t targetX, std::int32_t targetY,
@@ -287,8 +385,7 @@ class FMainMenu : public FMenuBase
     // Window 0 at (212, 178) with the money's nine digits and the currency mark; layer 5.
     void ShowMoneyWindow();
 
-    // --- Party rows, cursors and shading (MainMenuRows.cpp)
-    // -----------------------------------------------------
+    // --- Party rows, cursors and shading (MainMenuRows.cpp) ----------------------------------------------
 
     void SetUpCursors(std::int32_t kind);
     void PlaceCursor(std::size_t list, std::int32_t x, std::int32_t y);
@@ -300,8 +397,7 @@ class FMainMenu : public FMenuBase
     static void ShadeList(std::span<FGpuPacket> list, std::size_t first, std::uint8_t value) noexcept;
     void SubmitPartyRows();
 
-    // --- Message box and questions (MainMenuDialogs.cpp)
-    // ----------------------------------------------------
+    // --- Message box and questions (MainMenuDialogs.cpp) -------------------------------------------------
 
     // Window 2 with messages N, N + 1 and N + 2 (byte numbers) as three lines.
     FMenuTask StartMessage(std::uint8_t message);
@@ -320,8 +416,7 @@ class FMainMenu : public FMenuBase
     // for window 3 and the Options help's for window 4.
     void ClearWindowText(std::int32_t n) noexcept;
 
-    // --- Animated cursors and the scroll marker (MainMenuSprites.cpp)
-    // ----------------------------------------
+    // --- Animated cursors and the scroll marker (MainMenuSprites.cpp) ------------------------------------
 
     void ResetAnimatedSprite(std::size_t n) noexcept;
     void StepAnimatedSprite(std::int32_t cell, std::int32_t top, std::int32_t layout, std::size_t n);
@@ -331,8 +426,7 @@ class FMainMenu : public FMenuBase
     void SubmitAnimatedSprites();
     void SubmitMarker();
 
-    // --- The Options pages' row view (MainMenuOptions.cpp)
-    // ---------------------------------------------------
+    // --- The Options pages' row view (MainMenuOptions.cpp) -----------------------------------------------
 
     void DrawOptionsPage();
     // The animated cursor on the current row: beside the key cap of binding slot `bindingSlot` (0 or 1)
@@ -346,8 +440,7 @@ class FMainMenu : public FMenuBase
     // dropped, rows and title emptied, the screen and its cursor and marker hidden, windows 3 and 4 empty.
     void ResetOptions();
 
-    // --- Members
-    // -----------------------------------------------------------------------------------------------
+    // --- Members -----------------------------------------------------------------------------------------
 
     std::int32_t TickCount = 0;
     std::array<std::int32_t, 7> PlayTimeDigits{};
@@ -406,6 +499,8 @@ class FMainMenu : public FMenuBase
     // Set by a command that ends the menu and lets the game go on at once (the Options pages' Disc 2 row).
     std::uint8_t LeaveToGame = 0;
     IMainMenuOptions* OptionsScreen = nullptr;
+    // The screens built elsewhere (BuiltInMainMenuFlows at construction; a test puts its own in).
+    FMainMenuFlows Flows;
 };
 
 } // namespace Varnoth

@@ -82,6 +82,8 @@ void FMainMenu::InitLayout()
         ReadBytesAt(t, At::HeaderTexts, layout.HeaderTexts);
         ReadBytesAt(t, At::CommandTexts, layout.CommandTexts);
         ReadBytesAt(t, At::ModeTwoTexts, layout.ModeTwoTexts);
+        ReadWordsAt(t, At::SoundChoiceHighlightX, layout.SoundChoiceHighlightX);
+        ReadBytesAt(t, At::SoundChoiceTexts, layout.SoundChoiceTexts);
         ReadWordsAt(t, At::NameStripX, layout.NameStripX);
         ReadWordsAt(t, At::NameStripY, layout.NameStripY);
         ReadWordsAt(t, At::PanelFrames, layout.PanelFrames);

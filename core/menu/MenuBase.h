@@ -199,7 +199,7 @@ class FMenuBase
     // One frame of input, animation and drawing.
     virtual void Tick() = 0;
 
-    // --- Flows (the coroutine machinery's side) ---------------------------------------------------------
+    // --- Flows (the coroutine machinery's side) ----------------------------------------------------------
 
     // The block of a frame of `size` bytes, last in first out; the program ends when it does not fit.
     void* AllocateTaskFrame(std::size_t size);
@@ -271,7 +271,7 @@ class FMenuBase
     // The kind's own drawing inside RunFrameStep.
     virtual void DrawScreen() {}
 
-    // --- Layers --------------------------------------------------------------------------------------------
+    // --- Layers ------------------------------------------------------------------------------------------
 
     bool IsLayerShown(std::size_t layer) const noexcept
     {
@@ -287,7 +287,7 @@ class FMenuBase
     std::uint8_t& SlotHasGear(std::size_t k) noexcept { return Layers[96 + (k % 3)]; }
     std::uint8_t SlotHasGear(std::size_t k) const noexcept { return Layers[96 + (k % 3)]; }
 
-    // --- Windows (MenuWindows.cpp) -------------------------------------------------------------------------
+    // --- Windows (MenuWindows.cpp) -----------------------------------------------------------------------
 
     // Window n (0-6; others change nothing): windows 2 and up are reset first; with `animate` the frame
     // grows open from its centre in AnimateWindows, else it is built at once.
@@ -306,7 +306,7 @@ class FMenuBase
     // 1 and 3.
     void ShadeWindow(std::int32_t n, std::int32_t mode) noexcept;
 
-    // --- Quads and projection (MenuWindows.cpp) ------------------------------------------------------------
+    // --- Quads and projection (MenuWindows.cpp) ----------------------------------------------------------
 
     // Projects the packet's 3-D corners through camera 0 (zoom) or 1 (fixed) into its vertices and
     // appends it to the slot when its code is set.
@@ -314,7 +314,7 @@ class FMenuBase
     // Every packet through the zoom camera into slot 4.
     void SubmitProjectedList(std::vector<FGpuPacket>& packets);
 
-    // --- Text (MenuWindows.cpp) ----------------------------------------------------------------------------
+    // --- Text (MenuWindows.cpp) --------------------------------------------------------------------------
 
     // Draws the game text into the image's bit pair `plane` with the layout window; the width in pixels.
     std::int32_t DrawMessageText(FMessageWindow& layout, FVramImage& image, FByteSpan text,
@@ -338,7 +338,7 @@ class FMenuBase
     // The menu text message `number` (its byte), empty when the menu data has none.
     FByteSpan MenuText(std::uint32_t number) const noexcept;
 
-    // --- Choice lists (MenuChoices.cpp) --------------------------------------------------------------------
+    // --- Choice lists (MenuChoices.cpp) ------------------------------------------------------------------
 
     void DrawChoiceList(std::span<const FChoiceEntry> entries, std::int32_t selected, std::int32_t cursor);
     void PlaceChoiceCursor(std::int32_t k);

@@ -185,6 +185,8 @@ TEST(MainMenuLayout, EveryTableComesFromItsPlaceInTheMainTables)
         {"CommandList", menu.CommandList.front().Picture, menu.CommandList.back().Caption, 112, 164},
         {"ModeTwoHighlightX", layout.ModeTwoHighlightX.front(), layout.ModeTwoHighlightX.back(), 520, 528},
         {"CommandHighlightX", layout.CommandHighlightX.front(), layout.CommandHighlightX.back(), 532, 556},
+        {"SoundChoiceHighlightX", layout.SoundChoiceHighlightX.front(), layout.SoundChoiceHighlightX.back(),
+         560, 568},
         {"NameStripX", layout.NameStripX.front(), layout.NameStripX.back(), 596, 628},
         {"NameStripY", layout.NameStripY.front(), layout.NameStripY.back(), 632, 664},
         {"PanelFrames", layout.PanelFrames.front(), layout.PanelFrames.back(), 668, 744},
@@ -221,6 +223,7 @@ TEST(MainMenuLayout, EveryTableComesFromItsPlaceInTheMainTables)
         {"HeaderTexts", layout.HeaderTexts, 572},
         {"CommandTexts", layout.CommandTexts, 576},
         {"ModeTwoTexts", layout.ModeTwoTexts, 588},
+        {"SoundChoiceTexts", layout.SoundChoiceTexts, 584},
     };
     for (const FByteTable& b : bytes)
         for (std::size_t k = 0; k < b.Values.size(); ++k)

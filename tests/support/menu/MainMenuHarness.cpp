@@ -30,6 +30,22 @@ FTestMainMenu& OpenTestMainMenu(FMenuHarness& harness, FTestMainMenu::FFlow flow
     return dynamic_cast<FTestMainMenu&>(harness.Host().GetMenu());
 }
 
+FMainMenu& OpenMainMenu(FMenuHarness& harness, const FMenuRequest& request,
+                        std::function<void(FMainMenu&)> setup, IMainMenuOptions* optionsScreen)
+{
+    FMenuKindTable kinds;
+    kinds.Main =
+        [setup = std::move(setup), optionsScreen](const FMenuServices& services, const FMenuRequest& made)
+    {
+        auto menu = std::make_unique<FMainMenu>(services, made, optionsScreen);
+        if (setup)
+            setup(*menu);
+        return std::unique_ptr<FMenuBase>(std::move(menu));
+    };
+    harness.Open(request, kinds);
+    return dynamic_cast<FMainMenu&>(harness.Host().GetMenu());
+}
+
 FMenuTask WaitForEver(FTestMainMenu& menu)
 {
     for (;;)

@@ -29,6 +29,12 @@ class FTestMainMenu : public FMainMenu
 FTestMainMenu& OpenTestMainMenu(FMenuHarness& harness, FTestMainMenu::FFlow flow,
                                 const FMenuRequest& request = {}, IMainMenuOptions* optionsScreen = nullptr);
 
+// Opens the real main Menu (its own modes' flow) for the request, `setup` run on it right after it is made
+// (to put a test's flows in, for one).
+FMainMenu& OpenMainMenu(FMenuHarness& harness, const FMenuRequest& request,
+                        std::function<void(FMainMenu&)> setup = {},
+                        IMainMenuOptions* optionsScreen = nullptr);
+
 // A flow that waits frames for ever (the test steps the menu and looks at it).
 FMenuTask WaitForEver(FTestMainMenu& menu);
 
