@@ -30,6 +30,7 @@
 #include "core/graphics/ScreenDrawList.h"
 #include "core/input/PadQueue.h"
 #include "core/kernel/GameProgram.h"
+#include "core/menu/MainMenu.h"
 #include "core/menu/MenuData.h"
 #include "core/menu/MenuHost.h"
 #include "platform/Gpu/GlDevice.h"
@@ -38,6 +39,7 @@
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/graphics/PacketFrameBuilder.h"
 #include "tests/support/menu/MenuDataFixture.h"
+#include "tests/support/menu/MenuHarness.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -79,9 +81,15 @@ struct FTimes
     std::string GpuSkipped;
     double MenuLoad = 0;
     double HostStep = 0;
+    double MainMenuStep = 0;
+    std::size_t MainMenuPackets = 0;
     std::string MenuLoadLine; // the SHA-1 comparison, written after the load's benchmark
     ~FTimes()
     {
+        if (MainMenuStep > 0)
+            std::printf("main Menu step in mode 0 (list, panels, money and play time; %zu packets) %.1f us: "
+                        "share of 16.7 ms %.4f\n",
+                        MainMenuPackets, MainMenuStep * 1e6, MainMenuStep / GameFrame);
         if (HostStep > 0)
             std::printf("menu host step with 2,000 packets %.1f us: share of 16.7 ms %.4f\n", HostStep * 1e6,
                         HostStep / GameFrame);
@@ -560,6 +568,45 @@ void BM_MenuHostStep(benchmark::State& state)
     state.counters["share_of_game_frame"] = Times.HostStep / GameFrame;
 }
 BENCHMARK(BM_MenuHostStep)->Unit(benchmark::kMicrosecond);
+
+// The main Menu in mode 0 over the fixture's menu data and the bench's party, once its opening has put up
+// the command list, the three panels, the money and the play time: one host step a game frame, no input.
+void BM_MainMenuStep(benchmark::State& state)
+{
+    Test::FMenuHarness harness;
+    if (!Test::FMenuHarness::SharedMenuData())
+    {
+        state.SkipWithError("the fixture's menu data did not load");
+        return;
+    }
+    harness.Open(FMenuRequest{});
+    for (int frame = 0; frame < 120; ++frame)
+        harness.StepFrame();
+    const auto& menu = dynamic_cast<const FMainMenu&>(harness.Host().GetMenu());
+    if (!menu.IsLayerShown(0) || !menu.IsLayerShown(5) || !menu.IsLayerShown(6))
+    {
+        state.SkipWithError("the main Menu's opening did not put up the panels, the money and the play time");
+        return;
+    }
+    FMenuHost& host = harness.Host();
+    const auto started = FClock::now();
+    for (auto _ : state)
+    {
+        TResult<bool> running = host.Step();
+        if (!running || !*running)
+        {
+            state.SkipWithError("the main Menu stopped");
+            return;
+        }
+        benchmark::DoNotOptimize(host.GetDrawList().Packets.data());
+    }
+    Times.MainMenuStep = std::chrono::duration<double>(FClock::now() - started).count() /
+                         static_cast<double>(state.iterations());
+    Times.MainMenuPackets = host.GetDrawList().Packets.size();
+    state.counters["packets"] = static_cast<double>(Times.MainMenuPackets);
+    state.counters["share_of_game_frame"] = Times.MainMenuStep / GameFrame;
+}
+BENCHMARK(BM_MainMenuStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -125,6 +125,7 @@
 #include "tests/support/graphics/PacketFrameBuilder.h"
 #include "tests/support/graphics/SpriteFileWriter.h"
 #include "tests/support/menu/MenuDataFixture.h"
+#include "tests/support/menu/MenuHarness.h"
 #include "tests/support/menu/MenuSheetFixtures.h"
 #include "tests/support/sound/MovieFixtures.h"
 #include "tests/support/sound/SoundFileWriters.h"
@@ -4697,6 +4698,31 @@ void MenuSeeds(const FSeedFolder& seeds)
                                                  LoadPersonaFaceSmall(*fixture.PersonaFace).HasValue(),
                                              "persona-face.tim"))
         seeds.Write("fuzz_persona_face", "persona-face.tim", *fixture.PersonaFace);
+
+    // The main Menu in mode 0 over the bench's party: the list opens, the cursor goes down and up, and
+    // Cross closes the menu.
+    {
+        const Support::FMenuHarness harness;
+        const FByteSpan record = harness.Record.State.Record();
+        FBytes input(record.begin(), record.end());
+        input.push_back(0);
+        const auto hold = [&input](std::size_t frames, std::uint16_t buttons)
+        {
+            for (std::size_t k = 0; k < frames; ++k)
+            {
+                input.push_back(static_cast<std::uint8_t>(buttons));
+                input.push_back(static_cast<std::uint8_t>(buttons >> 8));
+            }
+        };
+        hold(60, 0);
+        hold(1, 0x4000);
+        hold(8, 0);
+        hold(1, 0x1000);
+        hold(8, 0);
+        hold(1, 0x0040);
+        hold(80, 0);
+        seeds.Write("fuzz_main_menu", "mode-zero.bin", input);
+    }
 }
 
 } // namespace

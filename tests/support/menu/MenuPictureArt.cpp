@@ -233,12 +233,13 @@ std::vector<FVramImage> MakeMenuPictureImages()
 {
     std::vector<FVramImage> images;
     images.push_back(MenuArtPalette(MenuArtClutX, MenuArtClutY,
-                             {MenuArtColour::Clear, MenuArtColour::Shadow, MenuArtColour::Frame,
-                              MenuArtColour::Highlight, MenuArtColour::Gold, MenuArtColour::White}));
+                                    {MenuArtColour::Clear, MenuArtColour::Shadow, MenuArtColour::Frame,
+                                     MenuArtColour::Highlight, MenuArtColour::Gold, MenuArtColour::White}));
     images.push_back(DrawArtPage().ToImage());
     for (const std::uint16_t row : {std::uint16_t{465}, std::uint16_t{448}})
         for (std::uint32_t plane = 0; plane < 2; ++plane)
-            images.push_back(MenuArtPalette(static_cast<std::uint16_t>(16 * plane), row, TextPlaneColours(plane)));
+            images.push_back(
+                MenuArtPalette(static_cast<std::uint16_t>(16 * plane), row, TextPlaneColours(plane)));
     return images;
 }
 
