@@ -64,7 +64,9 @@ constexpr std::size_t SwitchArrowsShownLayer = 103;
 constexpr std::int32_t StatusPanelsLayer = 20;
 constexpr std::int32_t StatusPanelsLayers = 6;
 constexpr std::int32_t SoundBarLayer = 92;
-constexpr std::int32_t SoundBarLayers = 6;
+// The console's bar cleared six layers from 92, but layers 96-98 hold the display slots' has-a-gear
+// bytes: the bar clears only the four layers of its four cells.
+constexpr std::int32_t SoundBarLayers = 4;
 constexpr std::int32_t SoundBarShownLayers = 4;
 constexpr std::int32_t SoundChoiceCursorBase = 7;
 

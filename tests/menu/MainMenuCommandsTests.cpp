@@ -675,6 +675,21 @@ TEST(MainMenuCommands, OptionsWithoutScreenOrHostRunTheSoundChoice)
     }
 }
 
+TEST(MainMenuCommands, TheSoundChoicesBarLeavesTheSlotsGearBytesAlone)
+{
+    FCommandBench bench;
+    bench.Harness.Services.OptionsService = nullptr;
+    FTestMainMenu& menu = bench.Open(7, 0, 0, nullptr);
+    for (std::size_t k = 0; k < 3; ++k)
+        menu.SlotHasGear(k) = 1;
+    ASSERT_TRUE(bench.StepUntil([&bench] { return bench.SoundBar().has_value(); }));
+    bench.Press(Down);
+    bench.Press(Back);
+    ASSERT_TRUE(bench.RunToEnd());
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(menu.SlotHasGear(k), 1) << k;
+}
+
 // --- The sound-mode choice ---------------------------------------------------------------------------
 
 struct FSoundCase

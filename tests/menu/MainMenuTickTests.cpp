@@ -398,7 +398,7 @@ TEST(MainMenuTickMoney, TheSignIsOnlyTheFirstPacketOfItsList)
 
 // --- The reset combination -------------------------------------------------------------------------------
 
-TEST(MainMenuTickReset, L1R1SelectAndStartAloneEndTheMenuWithResult1AndDrawNothing)
+TEST(MainMenuTickReset, L1R1SelectAndStartAloneEndTheMenuWithResult1AndLeaveTheDrawList)
 {
     FMenuHarness harness;
     harness.Pad.Hold(3, 1, MenuResetButtons);
@@ -748,7 +748,7 @@ TEST(MainMenuTickDrawing, ThePlayTimeDigitsAreTheirListsFirstPacketsAndTheSepara
                                   "play-time digit", "separator", "separator", "separator"}));
 }
 
-// --- The draw list's other parts -------------------------------------------------------------------------
+// --- The rest of the draw list ---------------------------------------------------------------------------
 
 TEST(MainMenuTickDrawList, ThePageDotsNeedLayer104AndTheSaveLoadScreenShown)
 {
