@@ -1129,42 +1129,6 @@ constexpr std::array<std::array<std::uint8_t, 5>, 12> SmallGlyphRows{{
     {0, 2, 0, 2, 0},
 }};
 
-class FPicturePage
-{
-  public:
-    FPicturePage() : Indexes(static_cast<std::size_t>(PicturePageTexels) * PicturePageRows, 0) {}
-
-    void Set(std::int32_t u, std::int32_t v, std::uint8_t index)
-    {
-        if (u >= 0 && v >= 0 && u < PicturePageTexels && v < PicturePageRows)
-            Indexes[static_cast<std::size_t>(v) * PicturePageTexels + static_cast<std::size_t>(u)] = index;
-    }
-    void Glyph(std::size_t glyph, std::int32_t u, std::int32_t v, std::int32_t size, std::uint8_t index)
-    {
-        for (std::int32_t row = 0; row < 5; ++row)
-            for (std::int32_t column = 0; column < 3; ++column)
-                if ((SmallGlyphRows[glyph][static_cast<std::size_t>(row)] >> (2 - column) & 1) != 0)
-                    for (std::int32_t dy = 0; dy < size; ++dy)
-                        for (std::int32_t dx = 0; dx < size; ++dx)
-                            Set(u + size * column + dx, v + size * row + dy, index);
-    }
-    FVramImage Image() const
-    {
-        FVramImage image;
-        image.X = PicturePageX;
-        image.Y = PicturePageY;
-        image.Width = static_cast<std::int16_t>(PicturePageTexels / 4);
-        image.Height = static_cast<std::int16_t>(PicturePageRows);
-        for (std::size_t k = 0; k < Indexes.size(); k += 4)
-            image.Units.push_back(static_cast<std::uint16_t>(Indexes[k] | Indexes[k + 1] << 4 |
-                                                             Indexes[k + 2] << 8 | Indexes[k + 3] << 12));
-        return image;
-    }
-
-  private:
-    std::vector<std::uint8_t> Indexes;
-};
-
 FSheetPart PicturePart(std::int16_t u, std::int16_t v, std::int16_t width, std::int16_t height,
                        std::int16_t clutRow, std::int32_t x = 0, std::int32_t y = 0)
 {
@@ -1190,7 +1154,7 @@ struct FModeZeroArt
     FModeZeroArt()
     {
         FMenuData& data = Art.Data;
-        FPicturePage page;
+        FMenuArtTexels page(PicturePageX, PicturePageY, PicturePageTexels, PicturePageRows);
         for (std::int32_t v = 0; v < PicturePanelHeight; ++v)
             for (std::int32_t u = 0; u < PicturePanelWidth; ++u)
                 if (u < 2 || v < 2 || u >= PicturePanelWidth - 2 || v >= PicturePanelHeight - 2)
@@ -1205,14 +1169,14 @@ struct FModeZeroArt
                     if (!corner)
                         page.Set(16 * k + u, 52 + v, u == 0 || v == 0 || u == 15 || v == 15 ? 1 : 2);
                 }
-            page.Glyph(static_cast<std::size_t>(k), 16 * k + 5, 52 + 3, 2, 3);
+            page.Glyph(SmallGlyphRows[static_cast<std::size_t>(k)], 16 * k + 5, 52 + 3, 2, 3, false);
             for (std::int32_t v = 1; v < 7; ++v)
                 for (std::int32_t u = 1; u < 7; ++u)
                     page.Set(128 + 8 * k + u, 52 + v, 4);
         }
-        page.Glyph(10, 200 + 2, 1, 1, 3);
-        page.Glyph(11, 208 + 2, 1, 1, 3);
-        data.Images.push_back(page.Image());
+        page.Glyph(SmallGlyphRows[10], 200 + 2, 1, 1, 3, false);
+        page.Glyph(SmallGlyphRows[11], 208 + 2, 1, 1, 3, false);
+        data.Images.push_back(page.ToImage());
 
         data.Images.push_back(MenuArtPalette(0, static_cast<std::uint16_t>(PanelClutRow),
                                              {0, Rgb(28, 28, 28), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));

@@ -97,51 +97,6 @@ constexpr std::array<std::array<std::uint8_t, 5>, 12> Glyphs{{
     {2, 7, 6, 3, 2},
 }};
 
-// A 4-bit image of `width` x `height` texels at (x, y) (units and rows); texels start at 0.
-struct FTexels
-{
-    std::uint16_t X = 0;
-    std::uint16_t Y = 0;
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::vector<std::uint8_t> Indexes;
-
-    FTexels(std::uint16_t x, std::uint16_t y, std::int32_t width, std::int32_t height)
-        : X(x), Y(y), Width(width), Height(height),
-          Indexes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0)
-    {
-    }
-    // Sets the index's bits in the texel (the text planes share texels).
-    void Set(std::int32_t u, std::int32_t v, std::uint8_t index)
-    {
-        if (u >= 0 && v >= 0 && u < Width && v < Height)
-            Indexes[static_cast<std::size_t>(v) * static_cast<std::size_t>(Width) +
-                    static_cast<std::size_t>(u)] |= index;
-    }
-    // A glyph of Glyphs at (u, v), each bit a `size` x `size` block.
-    void Glyph(std::size_t glyph, std::int32_t u, std::int32_t v, std::int32_t size, std::uint8_t index)
-    {
-        for (std::int32_t row = 0; row < 5; ++row)
-            for (std::int32_t column = 0; column < 3; ++column)
-                if ((Glyphs[glyph][static_cast<std::size_t>(row)] >> (2 - column) & 1) != 0)
-                    for (std::int32_t dy = 0; dy < size; ++dy)
-                        for (std::int32_t dx = 0; dx < size; ++dx)
-                            Set(u + size * column + dx, v + size * row + dy, index);
-    }
-    FVramImage Image() const
-    {
-        FVramImage image;
-        image.X = X;
-        image.Y = Y;
-        image.Width = static_cast<std::int16_t>(Width / 4);
-        image.Height = static_cast<std::int16_t>(Height);
-        for (std::size_t k = 0; k < Indexes.size(); k += 4)
-            image.Units.push_back(static_cast<std::uint16_t>(Indexes[k] | Indexes[k + 1] << 4 |
-                                                             Indexes[k + 2] << 8 | Indexes[k + 3] << 12));
-        return image;
-    }
-};
-
 constexpr std::uint16_t Colour(std::uint16_t r, std::uint16_t g, std::uint16_t b)
 {
     return static_cast<std::uint16_t>(r | g << 5 | b << 10);
@@ -151,24 +106,24 @@ constexpr std::uint16_t Colour(std::uint16_t r, std::uint16_t g, std::uint16_t b
 // planes' palettes in row 465: members 0 and 1 share strip row 0 (planes 0 and 1), member 2 has row 13.
 void UploadPanelPictures(FMainMenu& menu)
 {
-    FTexels page(PageX, PageY, 256, 68);
+    FMenuArtTexels page(PageX, PageY, 256, 68);
     for (std::size_t d = 0; d < 10; ++d)
-        page.Glyph(d, 8 * static_cast<std::int32_t>(d) + 2, 1, 1, 1);
-    page.Glyph(11, 82, 1, 1, 1);
+        page.Glyph(Glyphs[d], 8 * static_cast<std::int32_t>(d) + 2, 1, 1, 1, true);
+    page.Glyph(Glyphs[11], 82, 1, 1, 1, true);
     for (std::int32_t v = 2; v < 6; ++v)
         for (std::int32_t u = 90; u < 94; ++u)
-            page.Set(u, v, 2); // a small gem
-    page.Glyph(10, 98, 1, 1, 1);
+            page.Add(u, v, 2); // a small gem
+    page.Glyph(Glyphs[10], 98, 1, 1, 1, true);
     for (std::int32_t v = 0; v < 16; ++v)
         for (std::int32_t u = 0; u < 16 - v; ++u)
-            page.Set(104 + u, v, 1); // the cursor: a triangle
+            page.Add(104 + u, v, 1); // the cursor: a triangle
     for (std::int32_t v = 0; v < PanelHeight; ++v)
         for (std::int32_t u = 0; u < PanelWidth; ++u)
         {
             const bool border = u < 2 || v < 2 || u >= PanelWidth - 2 || v >= PanelHeight - 2;
-            page.Set(u, 16 + v, border ? 1 : 2);
+            page.Add(u, 16 + v, border ? 1 : 2);
         }
-    menu.UploadImage(page.Image(), MenuImageTag::MenuImages);
+    menu.UploadImage(page.ToImage(), MenuImageTag::MenuImages);
     menu.UploadImage(
         MenuArtPalette(0, static_cast<std::uint16_t>(DigitClutY),
                        {0, Colour(31, 31, 8), Colour(8, 24, 31), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
@@ -181,16 +136,16 @@ void UploadPanelPictures(FMainMenu& menu)
             MenuImageTag::MenuImages);
 
     // Name strips: the member's digit, large, over an orange line, in the member's plane.
-    FTexels names(384, 0, 72, 26);
+    FMenuArtTexels names(384, 0, 72, 26);
     for (std::uint8_t member = 0; member < 3; ++member)
     {
         const std::int32_t v = member == 2 ? 13 : 0;
         const std::uint8_t shift = member == 1 ? 2 : 0;
         for (std::int32_t u = 2; u < 70; ++u)
-            names.Set(u, v + 11, static_cast<std::uint8_t>(2 << shift));
-        names.Glyph(member, 4, v + 1, 2, static_cast<std::uint8_t>(1 << shift));
+            names.Add(u, v + 11, static_cast<std::uint8_t>(2 << shift));
+        names.Glyph(Glyphs[member], 4, v + 1, 2, static_cast<std::uint8_t>(1 << shift), true);
     }
-    menu.UploadImage(names.Image(), MenuImageTag::TextLines);
+    menu.UploadImage(names.ToImage(), MenuImageTag::TextLines);
     std::array<std::uint16_t, 16> plane0{};
     std::array<std::uint16_t, 16> plane1{};
     const std::array<std::uint16_t, 4> shades{0, Colour(31, 31, 31), Colour(31, 16, 4), Colour(31, 31, 31)};

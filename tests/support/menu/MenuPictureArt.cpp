@@ -64,41 +64,6 @@ constexpr FSmallGlyph SmallGlyphs[] = {
     {'y', {0x00, 0x00, 0x11, 0x11, 0x0F, 0x01, 0x0E}}, {'z', {0x00, 0x00, 0x1F, 0x02, 0x04, 0x08, 0x1F}},
 };
 
-// The page's texels, 4 bits each, row by row.
-class FArtPage
-{
-  public:
-    FArtPage() : Texels(static_cast<std::size_t>(PageTexels) * MenuArtPageRows, 0) {}
-
-    void Set(std::int32_t u, std::int32_t v, std::uint8_t index)
-    {
-        if (u < 0 || v < 0 || u >= PageTexels || v >= MenuArtPageRows)
-            return;
-        Texels[static_cast<std::size_t>(v) * PageTexels + static_cast<std::size_t>(u)] = index & 0xF;
-    }
-
-    FVramImage ToImage() const
-    {
-        FVramImage image;
-        image.X = MenuArtPageX;
-        image.Y = MenuArtPageY;
-        image.Width = MenuArtPageUnits;
-        image.Height = MenuArtPageRows;
-        image.Units.resize(static_cast<std::size_t>(MenuArtPageUnits) * MenuArtPageRows);
-        for (std::size_t k = 0; k < image.Units.size(); ++k)
-        {
-            std::uint16_t unit = 0;
-            for (std::size_t m = 0; m < 4; ++m)
-                unit = static_cast<std::uint16_t>(unit | (Texels[4 * k + m] << (4 * m)));
-            image.Units[k] = unit;
-        }
-        return image;
-    }
-
-  private:
-    std::vector<std::uint8_t> Texels;
-};
-
 constexpr std::uint8_t Shadow = 1;
 constexpr std::uint8_t FrameLine = 2;
 constexpr std::uint8_t Highlight = 3;
@@ -109,7 +74,7 @@ constexpr std::uint8_t White = 5;
 constexpr std::array<std::uint8_t, 16> BorderProfile{
     0, 0, 0, 0, 0, Shadow, FrameLine, FrameLine, Highlight, Highlight, FrameLine, 0, 0, 0, 0, 0};
 
-void DrawSmallGlyph(FArtPage& page, const FSmallGlyph& glyph, std::int32_t u, std::int32_t v)
+void DrawSmallGlyph(FMenuArtTexels& page, const FSmallGlyph& glyph, std::int32_t u, std::int32_t v)
 {
     for (std::int32_t row = 0; row < 7; ++row)
         for (std::int32_t column = 0; column < 5; ++column)
@@ -120,9 +85,9 @@ void DrawSmallGlyph(FArtPage& page, const FSmallGlyph& glyph, std::int32_t u, st
             }
 }
 
-FArtPage DrawArtPage()
+FMenuArtTexels DrawArtPage()
 {
-    FArtPage page;
+    FMenuArtTexels page(MenuArtPageX, MenuArtPageY, PageTexels, MenuArtPageRows);
     for (std::int32_t d = 0; d < 10; ++d)
         DrawSmallGlyph(page, SmallGlyphs[d], 8 * d + 1, 0);
     // The cursor: a gold arrow with a white edge, pointing right.
@@ -195,6 +160,57 @@ std::array<std::uint16_t, 16> TextPlaneColours(std::uint32_t plane)
 }
 
 } // namespace
+
+FMenuArtTexels::FMenuArtTexels(std::uint16_t x, std::uint16_t y, std::int32_t width, std::int32_t height)
+    : X(x), Y(y), Width(std::max(width, 0)), Height(std::max(height, 0)),
+      Texels(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), 0)
+{
+}
+
+void FMenuArtTexels::Set(std::int32_t u, std::int32_t v, std::uint8_t index)
+{
+    if (u >= 0 && v >= 0 && u < Width && v < Height)
+        Texels[static_cast<std::size_t>(v) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(u)] =
+            index & 0xF;
+}
+
+void FMenuArtTexels::Add(std::int32_t u, std::int32_t v, std::uint8_t index)
+{
+    if (u >= 0 && v >= 0 && u < Width && v < Height)
+        Texels[static_cast<std::size_t>(v) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(u)] |=
+            index & 0xF;
+}
+
+void FMenuArtTexels::Glyph(const std::array<std::uint8_t, 5>& rows, std::int32_t u, std::int32_t v,
+                           std::int32_t size, std::uint8_t index, bool add)
+{
+    for (std::int32_t row = 0; row < 5; ++row)
+        for (std::int32_t column = 0; column < 3; ++column)
+            if ((rows[static_cast<std::size_t>(row)] >> (2 - column) & 1) != 0)
+                for (std::int32_t dy = 0; dy < size; ++dy)
+                    for (std::int32_t dx = 0; dx < size; ++dx)
+                    {
+                        const std::int32_t x = u + size * column + dx;
+                        const std::int32_t y = v + size * row + dy;
+                        if (add)
+                            Add(x, y, index);
+                        else
+                            Set(x, y, index);
+                    }
+}
+
+FVramImage FMenuArtTexels::ToImage() const
+{
+    FVramImage image;
+    image.X = X;
+    image.Y = Y;
+    image.Width = static_cast<std::int16_t>(Width / 4);
+    image.Height = static_cast<std::int16_t>(Height);
+    for (std::size_t k = 0; k + 3 < Texels.size(); k += 4)
+        image.Units.push_back(static_cast<std::uint16_t>(Texels[k] | Texels[k + 1] << 4 | Texels[k + 2] << 8 |
+                                                         Texels[k + 3] << 12));
+    return image;
+}
 
 FVramImage MenuArtPalette(std::uint16_t x, std::uint16_t y, const std::array<std::uint16_t, 16>& colours)
 {

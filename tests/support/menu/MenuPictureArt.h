@@ -65,6 +65,31 @@ inline constexpr std::uint16_t Gold = 0x131F;      // index 4
 inline constexpr std::uint16_t White = 0x7FFF;     // index 5
 } // namespace MenuArtColour
 
+// A 4-bit picture of `width` x `height` texels (width a multiple of 4) for VRAM (x, y) that a test paints;
+// every texel starts at 0 and a texel outside the picture is not painted.
+class FMenuArtTexels
+{
+  public:
+    FMenuArtTexels(std::uint16_t x, std::uint16_t y, std::int32_t width, std::int32_t height);
+
+    // Sets the texel to the index (its low 4 bits).
+    void Set(std::int32_t u, std::int32_t v, std::uint8_t index);
+    // Adds the index's bits to the texel (the two text planes share texels).
+    void Add(std::int32_t u, std::int32_t v, std::uint8_t index);
+    // A glyph of five rows of three bits (bit 2 the left column) at (u, v), each bit a `size` x `size`
+    // block, set or added.
+    void Glyph(const std::array<std::uint8_t, 5>& rows, std::int32_t u, std::int32_t v, std::int32_t size,
+               std::uint8_t index, bool add);
+    FVramImage ToImage() const;
+
+  private:
+    std::uint16_t X = 0;
+    std::uint16_t Y = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::vector<std::uint8_t> Texels;
+};
+
 // A 16-colour palette row of 16 x 1 units at (x, y).
 FVramImage MenuArtPalette(std::uint16_t x, std::uint16_t y, const std::array<std::uint16_t, 16>& colours);
 // A 4-bit part of the art's page at (u, v), placed at its frame's origin.
