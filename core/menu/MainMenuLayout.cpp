@@ -3,6 +3,7 @@
 // sheet's added frames 512 to 523: the mode-2 entries one row lower when the hook's entry takes the top
 // row, the options word in place of the first entry's caption when the Options host is there.
 
+#include "core/base/ConsoleMath.h"
 #include "core/menu/MainMenu.h"
 #include "core/menu/MenuData.h"
 
@@ -40,12 +41,6 @@ void ReadBytesAt(const FMenuModuleTables& tables, std::size_t byte, std::array<s
 {
     for (std::size_t k = 0; k < N; ++k)
         out[k] = tables.Byte(byte + k);
-}
-
-// The tables' words are the disc's: their sums wrap as the console's did.
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) noexcept
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 FChoiceEntry EntryAt(const FMenuModuleTables& tables, std::size_t byte)
@@ -113,8 +108,8 @@ void FMainMenu::InitLayout()
     {
         layout.ModeTwoEntries.resize(3);
     }
-    layout.ChoiceX[OptionsPosition] = WrappingAdd(layout.ChoiceX[LastCommandPosition], OptionsStepX);
-    layout.ChoiceY[OptionsPosition] = WrappingAdd(layout.ChoiceY[LastCommandPosition], OptionsStepY);
+    layout.ChoiceX[OptionsPosition] = Add32(layout.ChoiceX[LastCommandPosition], OptionsStepX);
+    layout.ChoiceY[OptionsPosition] = Add32(layout.ChoiceY[LastCommandPosition], OptionsStepY);
 
     // The mode-2 list: with the hook, the three entries one row lower and the hook's entry on top.
     if (withHook)

@@ -1,6 +1,7 @@
 // The main Menu's side panels: each slot's member panel with its digits, the slide in and out, the
 // panels' submission with their interpolation ids, and the money window the slide-in brings up.
 
+#include "core/base/ConsoleMath.h"
 #include "core/menu/MainMenu.h"
 #include "core/menu/MenuData.h"
 #include "core/state/GameRecord.h"
@@ -54,12 +55,6 @@ constexpr std::size_t PlayTimeLayer = 6;
 constexpr std::int32_t CommandTextLayer = 12;
 constexpr std::int32_t CommandTextLayers = 8;
 constexpr std::int32_t CommandTextRow = 4;
-
-// Sums of table values and positions wrap as the console's 32-bit registers did.
-constexpr std::int32_t Add(std::int32_t a, std::int32_t b) noexcept
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 std::int64_t Magnitude(std::int32_t from, std::int32_t to) noexcept
 {
@@ -214,8 +209,8 @@ void FMainMenu::StepPanelSlide(std::size_t slot) noexcept
         slide.AccumulatorY = move(slide.AccumulatorY, slide.StepY, slide.DecreasingY != 0);
     }
     const bool majorX = slide.StepX == 256;
-    const std::int32_t position =
-        majorX ? Add(slide.StartX, slide.AccumulatorX / 256) : Add(slide.StartY, slide.AccumulatorY / 256);
+    const std::int32_t position = majorX ? Add32(slide.StartX, slide.AccumulatorX / 256)
+                                         : Add32(slide.StartY, slide.AccumulatorY / 256);
     const std::int32_t target = majorX ? slide.TargetX : slide.TargetY;
     const bool decreasing = (majorX ? slide.DecreasingX : slide.DecreasingY) != 0;
     // Done once past the target: the panel stops one frame beyond it.
@@ -229,8 +224,8 @@ void FMainMenu::DrawPartyPanel(std::size_t slot, std::uint8_t member)
         return;
     const FPanelSlide& slide = PanelSlides[slot];
     FPartyPanel& panel = PartyPanels[slot];
-    const std::int32_t x = Add(slide.StartX, slide.AccumulatorX / 256);
-    const std::int32_t y = Add(slide.StartY, slide.AccumulatorY / 256);
+    const std::int32_t x = Add32(slide.StartX, slide.AccumulatorX / 256);
+    const std::int32_t y = Add32(slide.StartY, slide.AccumulatorY / 256);
     const FMainMenuLayout& layout = Layout;
 
     panel.Frame.clear();
@@ -243,13 +238,13 @@ void FMainMenu::DrawPartyPanel(std::size_t slot, std::uint8_t member)
     name.Code = NameQuadCode;
     name.Texpage = NameTexpage;
     name.Clut = static_cast<std::uint16_t>(NamePalette + (member & 1u));
-    const std::int32_t nameX = Add(x, layout.PanelNameOffset[0]);
-    const std::int32_t nameY = Add(y, layout.PanelNameOffset[1]);
+    const std::int32_t nameX = Add32(x, layout.PanelNameOffset[0]);
+    const std::int32_t nameY = Add32(y, layout.PanelNameOffset[1]);
     for (std::size_t k = 0; k < name.Vertices.size(); ++k)
     {
         FGpuVertex& vertex = name.Vertices[k];
-        vertex.X = static_cast<std::int16_t>(Add(nameX, (k & 1u) != 0 ? NameWidth : 0));
-        vertex.Y = static_cast<std::int16_t>(Add(nameY, (k & 2u) != 0 ? NameHeight : 0));
+        vertex.X = static_cast<std::int16_t>(Add32(nameX, (k & 1u) != 0 ? NameWidth : 0));
+        vertex.Y = static_cast<std::int16_t>(Add32(nameY, (k & 2u) != 0 ? NameHeight : 0));
         vertex.Red = vertex.Green = vertex.Blue = MenuNeutralShade;
     }
     FMenuQuad::SetUvRect(name,
@@ -263,7 +258,7 @@ void FMainMenu::DrawPartyPanel(std::size_t slot, std::uint8_t member)
             const std::int32_t frame = layout.PanelFrames[k];
             if ((frame & NoFrame) == NoFrame)
                 continue;
-            MenuData->Sheet.DrawFrame(frame, Add(x, layout.PanelFrameX[k]), Add(y, layout.PanelFrameY[k]),
+            MenuData->Sheet.DrawFrame(frame, Add32(x, layout.PanelFrameX[k]), Add32(y, layout.PanelFrameY[k]),
                                       Scale, panel.Decorations);
         }
 
@@ -288,7 +283,7 @@ void FMainMenu::DrawPartyPanel(std::size_t slot, std::uint8_t member)
     {
         const FNumber& number = numbers[k];
         DrawNumber(panel.Numbers[k], number.Value, number.First, number.Count,
-                   Add(x, layout.PanelNumbers[k][0]), Add(y, layout.PanelNumbers[k][1]), number.Packed);
+                   Add32(x, layout.PanelNumbers[k][0]), Add32(y, layout.PanelNumbers[k][1]), number.Packed);
     }
 
     ShowLayer(slot);

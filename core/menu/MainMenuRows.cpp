@@ -1,6 +1,7 @@
 // The main Menu's shared drawing: the marker cursors, the three party rows of the member lists, name
 // strips, pairs of text cells, and the shading of lists.
 
+#include "core/base/ConsoleMath.h"
 #include "core/menu/MainMenu.h"
 #include "core/menu/MenuData.h"
 #include "core/state/GameRecord.h"
@@ -48,11 +49,6 @@ constexpr std::array<std::int32_t, 3> RowCursorTops{48, 104, 160};
 constexpr std::size_t OverlayFirst = 9;
 constexpr std::size_t OverlayLast = 13;
 
-constexpr std::int32_t Add(std::int32_t a, std::int32_t b) noexcept
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 // A screen rectangle's four vertices in the console's strip order, each with the colour.
 void SetScreenRect(FGpuPacket& packet, std::int32_t x, std::int32_t y, std::int32_t width,
                    std::int32_t height) noexcept
@@ -60,8 +56,8 @@ void SetScreenRect(FGpuPacket& packet, std::int32_t x, std::int32_t y, std::int3
     for (std::size_t k = 0; k < packet.Vertices.size(); ++k)
     {
         FGpuVertex& vertex = packet.Vertices[k];
-        vertex.X = static_cast<std::int16_t>(Add(x, (k & 1u) != 0 ? width : 0));
-        vertex.Y = static_cast<std::int16_t>(Add(y, (k & 2u) != 0 ? height : 0));
+        vertex.X = static_cast<std::int16_t>(Add32(x, (k & 1u) != 0 ? width : 0));
+        vertex.Y = static_cast<std::int16_t>(Add32(y, (k & 2u) != 0 ? height : 0));
     }
 }
 
@@ -157,13 +153,13 @@ void FMainMenu::DrawPartyRow(FPartyRow& row, std::uint8_t member, std::int32_t i
         {
             if ((layout.Frames[k] & NoFrame) == NoFrame)
                 continue;
-            sheet->DrawFrame(layout.Frames[k], layout.FrameX[k], Add(y0, layout.FrameY[k]), Scale,
+            sheet->DrawFrame(layout.Frames[k], layout.FrameX[k], Add32(y0, layout.FrameY[k]), Scale,
                              row.Decorations);
         }
 
     ScratchList.clear();
     if (sheet != nullptr)
-        sheet->DrawFrame(PanelFrameFirst + index, layout.Panel[0], Add(layout.Panel[1], y0), Scale,
+        sheet->DrawFrame(PanelFrameFirst + index, layout.Panel[0], Add32(layout.Panel[1], y0), Scale,
                          ScratchList);
     if (!ScratchList.empty())
         row.FramePacket = ScratchList.front();
@@ -174,7 +170,7 @@ void FMainMenu::DrawPartyRow(FPartyRow& row, std::uint8_t member, std::int32_t i
     name.Texpage = NameTexpage;
     name.Clut = static_cast<std::uint16_t>(NamePalette + (gear ? 1u - (gearNumber & 1u) : member & 1u));
     SetNeutral(name);
-    SetScreenRect(name, layout.Name[0], Add(layout.Name[1], y0), gear ? GearNameWidth : CharacterNameWidth,
+    SetScreenRect(name, layout.Name[0], Add32(layout.Name[1], y0), gear ? GearNameWidth : CharacterNameWidth,
                   NameHeight);
     const std::size_t strip = (gear ? GearStrips : 0) + static_cast<std::size_t>(index);
     FMenuQuad::SetUvRect(name,
@@ -185,7 +181,7 @@ void FMainMenu::DrawPartyRow(FPartyRow& row, std::uint8_t member, std::int32_t i
     const auto number =
         [&](std::size_t k, std::uint32_t value, std::int32_t first, std::int32_t count, bool packed)
     {
-        DrawNumber(row.Numbers[k], value, first, count, layout.Numbers[k][0], Add(layout.Numbers[k][1], y0),
+        DrawNumber(row.Numbers[k], value, first, count, layout.Numbers[k][0], Add32(layout.Numbers[k][1], y0),
                    packed);
     };
     const auto word = [&](std::uint8_t w) -> std::uint32_t
@@ -225,7 +221,7 @@ void FMainMenu::MakeNameQuad(FGpuPacket& packet, std::size_t slot, std::size_t i
     const bool firstProgram = MenuData != nullptr && MenuData->IsMenuProgramA;
     const std::int32_t centre = gear && !firstProgram ? GearNameCentre : CharacterNameCentre;
     const std::int32_t width = gear ? GearNameWidth : CharacterNameWidth;
-    SetScreenRect(packet, Add(Layout.NameTableX[index], -centre), Layout.NameTableY[index], width,
+    SetScreenRect(packet, Add32(Layout.NameTableX[index], -centre), Layout.NameTableY[index], width,
                   NameHeight);
     const std::size_t strip = (gear ? GearStrips : 0) + slot;
     FMenuQuad::SetUvRect(packet,

@@ -2,6 +2,7 @@
 // draw, the play time split into digits, the mode's drawing in its order, the fade and the draw list
 // handed to the shell; the play-time window.
 
+#include "core/base/ConsoleMath.h"
 #include "core/menu/MainMenu.h"
 #include "core/menu/MenuData.h"
 #include "core/state/GameRandom.h"
@@ -69,12 +70,6 @@ constexpr std::uint8_t ModeTwo = 2;
 constexpr std::uint8_t DiscSaveMode = 6;
 constexpr std::uint8_t SaveMode = 16;
 
-// Sums wrap as the console's 32-bit registers did.
-constexpr std::int32_t Add(std::int32_t a, std::int32_t b) noexcept
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 } // namespace
 
 FPlayTimeDigits SplitPlayTime(std::uint32_t count) noexcept
@@ -106,7 +101,7 @@ void FMainMenu::Tick()
         static_cast<void>(RandomBetween(*Services.RandomSeed, 0, 255));
     StepZoom();
     Cameras[0] = InitMenuCamera(ZoomCamera);
-    TickCount = Add(TickCount, 1);
+    TickCount = Add32(TickCount, 1);
 
     const std::uint32_t playTime =
         Services.GameState != nullptr ? static_cast<std::uint32_t>(Services.GameState->TickCounter) : 0u;
@@ -152,7 +147,7 @@ void FMainMenu::DrawPlayTime(std::int32_t x, std::int32_t y)
     for (std::size_t k = 0; k < PlayTimeLists.size(); ++k)
     {
         const std::int32_t frame = k < PlayTimeDigitCount ? PlayTimeDigits[k] : SeparatorFrame;
-        MenuData->Sheet.DrawFrame(frame, Add(x, PlayTimeOffsets[k]), y, Scale, PlayTimeLists[k]);
+        MenuData->Sheet.DrawFrame(frame, Add32(x, PlayTimeOffsets[k]), y, Scale, PlayTimeLists[k]);
     }
 }
 

@@ -2,6 +2,7 @@
 // menu sounds, the zoom and the full-screen fade, the sixteen draw-list slots and the frame step that
 // every kind's Tick follows, and the closing flow of the Enter Name menu and the shops.
 
+#include "core/base/ConsoleMath.h"
 #include "core/graphics/FixedTransform.h"
 #include "core/input/PadQueue.h"
 #include "core/menu/MenuBase.h"
@@ -121,11 +122,6 @@ constexpr std::uint8_t ZoomOpening = 1;
 constexpr std::uint8_t ZoomClosing = 2;
 constexpr std::uint8_t ZoomOpeningRequest = 3;
 constexpr std::uint8_t ZoomClosingRequest = 4;
-
-constexpr std::int16_t AddAngle(std::int16_t angle, std::int16_t step) noexcept
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(angle) + static_cast<std::uint16_t>(step));
-}
 
 void SetGrey(FGpuVertex& vertex) noexcept
 {
@@ -249,7 +245,7 @@ void FMenuBase::StepZoom() noexcept
         break;
     case ZoomOpening:
         z -= ZoomOpeningStep;
-        ZoomCamera.Angles[0] = AddAngle(ZoomCamera.Angles[0], ZoomOpeningTurn);
+        ZoomCamera.Angles[0] = Add16(ZoomCamera.Angles[0], ZoomOpeningTurn);
         if (z < ZoomNear)
         {
             z = ZoomNear;
@@ -259,7 +255,7 @@ void FMenuBase::StepZoom() noexcept
         break;
     case ZoomClosing:
         z += ZoomClosingStep;
-        ZoomCamera.Angles[1] = AddAngle(ZoomCamera.Angles[1], ZoomClosingTurn);
+        ZoomCamera.Angles[1] = Add16(ZoomCamera.Angles[1], ZoomClosingTurn);
         if (z > ZoomClosingEnd)
             ZoomState = ZoomIdle;
         break;

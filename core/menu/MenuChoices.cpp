@@ -1,6 +1,7 @@
 // The menus' choice lists and grids: the choices' packet layers, the animated cursor's placing, the
 // highlight bar of a selected text entry, the two appearing flows, and the digit drawer.
 
+#include "core/base/ConsoleMath.h"
 #include "core/graphics/SpriteSheet.h"
 #include "core/menu/MenuBase.h"
 #include "core/menu/MenuData.h"
@@ -53,11 +54,6 @@ template <class T> const T* ElementAt(std::span<const T> values, std::int64_t in
 std::int32_t HighlightedFrame(std::int32_t frame) noexcept
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(frame) + HighlightStep);
-}
-
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) noexcept
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 void DrawChoiceFrame(const FMenuBase& menu, std::int32_t frame, std::vector<FGpuPacket>& layer)
@@ -298,7 +294,7 @@ void FMenuBase::DrawNumber(std::vector<FGpuPacket>& list, std::uint32_t value, s
             continue;
         const std::int64_t place = packed ? drawn : i;
         const std::int32_t digitX =
-            WrappingAdd(x, static_cast<std::int32_t>(static_cast<std::uint32_t>(place) * DigitAdvance));
+            Add32(x, static_cast<std::int32_t>(static_cast<std::uint32_t>(place) * DigitAdvance));
         if (MenuData != nullptr)
             MenuData->Sheet.DrawFrame(digit, digitX, y, FullScale, list);
         ++drawn;

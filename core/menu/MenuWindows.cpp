@@ -2,6 +2,7 @@
 // their projection into the draw-list slots, text cells and the two-strings-per-image text layout, and
 // the shell's page dots.
 
+#include "core/base/ConsoleMath.h"
 #include "core/menu/MenuBase.h"
 #include "core/menu/MenuData.h"
 #include "core/text/GlyphCharacterMap.h"
@@ -69,13 +70,7 @@ constexpr std::uint8_t ShadeNeutral = MenuNeutralShade;
 constexpr std::uint8_t ShadeDark = MenuDarkShade;
 constexpr std::uint16_t TexpageSemiTransparency = 0x20;
 
-// The 16-bit value of a 32-bit coordinate, wrapping as the console's halfword stores did.
-constexpr std::int16_t Wrap16(std::int64_t value) noexcept
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu));
-}
-
-constexpr std::uint8_t Wrap8(std::int64_t value) noexcept
+constexpr std::uint8_t LowByte(std::int64_t value) noexcept
 {
     return static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) & 0xFFu);
 }
@@ -195,8 +190,8 @@ void FMenuQuad::SetUvRect(FGpuPacket& packet, std::int32_t u, std::int32_t v, st
         {{u, v}, {right, v}, {u, bottom}, {right, bottom}}};
     for (std::size_t k = 0; k < texels.size(); ++k)
     {
-        packet.Vertices[k].U = Wrap8(texels[k][0]);
-        packet.Vertices[k].V = Wrap8(texels[k][1]);
+        packet.Vertices[k].U = LowByte(texels[k][0]);
+        packet.Vertices[k].V = LowByte(texels[k][1]);
     }
 }
 
@@ -652,7 +647,7 @@ void FMenuBase::InitTextCell(FMenuTextCell& cell, std::int32_t index, std::int32
     const std::int64_t i = index;
     cell.Plane = static_cast<std::uint8_t>(i & 1);
     const std::int32_t u = ((i / 2) & 1) != 0 ? 128 : 0;
-    const std::int32_t v = Wrap8((i + rowBase) / 4 * TextLineRows);
+    const std::int32_t v = LowByte((i + rowBase) / 4 * TextLineRows);
     SetCellPackets(cell, TextCellCode, MenuNeutralShade, TextCellPage,
                    static_cast<std::uint16_t>(TextPlanePalette | (i & 1)), u, v);
 }
@@ -666,7 +661,7 @@ void FMenuBase::InitTextCellShaded(FMenuTextCell& cell, std::int32_t index, std:
     const std::uint16_t palette = planeNumber == 1 ? TextPlanePalette : TextPlanePalette | 1u;
     const std::int64_t i = index;
     const std::int32_t u = (i & 1) != 0 ? 96 : 0;
-    const std::int32_t v = Wrap8(rowBase + i / 2 * TextLineRows);
+    const std::int32_t v = LowByte(rowBase + i / 2 * TextLineRows);
     SetCellPackets(cell, bright ? TextCellCode : DimTextCellCode, bright ? MenuNeutralShade : DimTextShade,
                    bright ? ShadedTextCellPage : DimTextCellPage, palette, u, v);
 }
