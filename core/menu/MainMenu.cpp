@@ -45,17 +45,22 @@ FMainMenu::FMainMenu(const FMenuServices& services, const FMenuRequest& request,
     // empty with the cursor last drawn at 255).
     for (FPartyPanel& panel : PartyPanels)
         InitPacket(panel.NameQuad);
-    InitPacket(StatusScreen.CardName);
+    InitPacket(StatusScreen.NameStrip);
+    InitPrimitives(StatusScreen.Bars);
+    InitPrimitives(StatusScreen.CompareBars);
     InitMenuTextCells(StatusScreen.TextCells);
+    InitPacket(StatusScreen.TextNameStrip);
     InitMenuTextCells(AbilityList.NameCells);
     InitMenuTextCells(AbilityList.ValueCells);
+    InitMenuTextCells(AbilityList.PercentCells);
     InitPrimitives(AbilityList.Bars);
-    InitSprite(AbilityList.Sprite);
     InitMenuTextCells(AbilityList.HeadingCells);
+    InitPacket(AbilityList.HeadingHighlight);
+    InitPacket(AbilityList.NameStrip);
     InitMenuTextCells(EquipScreen.NameCells);
-    InitMenuTextCells(EquipScreen.ValueCells);
-    InitSprite(EquipScreen.Sprite);
-    InitMenuTextCells(EquipScreen.LabelCells);
+    InitMenuTextCells(EquipScreen.CountCells);
+    InitPacket(EquipScreen.NameStrip);
+    InitMenuTextCells(EquipScreen.DescriptionCells);
     InitMenuTextCells(EquipScreen.ListCells);
     InitMenuTextCells(TitleCells);
     for (FMenuSprite& sprite : Sprites)
@@ -66,8 +71,9 @@ FMainMenu::FMainMenu(const FMenuServices& services, const FMenuRequest& request,
         InitSprite(sprite);
     InitMenuTextCells(EtherScreen.NameCells);
     InitMenuTextCells(EtherScreen.CostCells);
-    InitSprite(EtherScreen.Sprite);
-    InitMenuTextCells(EtherScreen.PoolCells);
+    InitMenuTextCells(std::span<FMenuTextCell>(&EtherScreen.ChosenCell, 1));
+    InitMenuTextCells(EtherScreen.DescriptionCells);
+    InitPacket(EtherScreen.NameStrip);
     InitMenuTextCells(GearScreen.Cells);
     for (FPartyRow& row : PartyRows)
     {
@@ -86,7 +92,10 @@ FMainMenu::FMainMenu(const FMenuServices& services, const FMenuRequest& request,
     InitMenuTextCells(OptionsDrawing.HelpCells);
     InitMenuTextCells(SaveLoadScreen.Cells);
     if (MenuData != nullptr)
+    {
         GearParts = MenuData->GearParts;
+        Equipment = MakeEquipmentTables(MenuData->Weapons, MenuData->Accessories);
+    }
     // The main Menu's grid cursor takes its positions from entry 7 on.
     GridCursorBase = 7;
     InitLayout();

@@ -14,6 +14,8 @@
 #include "core/menu/GearPartTables.h"
 #include "core/menu/MainMenuOptions.h"
 #include "core/menu/MenuBase.h"
+#include "core/state/EquipmentTables.h"
+#include "core/state/GameState.h"
 
 #include <array>
 #include <cstdint>
@@ -55,6 +57,39 @@ inline constexpr std::size_t RowCursors = 2524;           // 4 x words, then 4 y
 inline constexpr std::size_t RowLayouts = 1796;           // 2 layouts of 60 words (character, gear)
 inline constexpr std::size_t NameTableX = 1604;           // 24 words
 inline constexpr std::size_t NameTableY = 1700;           // 24 words
+// The member screens' (Ether, status, ability list, equipment, gear). The Ether screen's places are the
+// console's own; the others are settled like the command strip's, by block size and neighbourhood.
+inline constexpr std::size_t GearLabelPlaces = 964;    // the gear screen's labels 4 and 5: 2 (x, y) pairs
+inline constexpr std::size_t StatusChoiceTexts = 2276; // 6 message numbers
+inline constexpr std::size_t SwitchArrowX = 2284;      // 2 words: the two arrows' columns
+inline constexpr std::size_t SwitchArrowRows = 2292;   // 4 words: the arrows' y for rows 0-3
+inline constexpr std::size_t ValueBarPlace = 2308;     // 3 words: the bars' offset (x, y), the digit column
+inline constexpr std::size_t AbilityRowBits = 2324;    // 13 words: the learned bit of each ability row
+inline constexpr std::size_t EquipLabelRows = 2388;    // 6 words: y of the six slot labels
+inline constexpr std::size_t EquipCursorRows = 2412;   // 8 words: y of the slot cursor, row + 4 x page
+inline constexpr std::size_t StatusCardPlaces = 2444;  // 9 (x, y) pairs: the name, then the 8 numbers
+inline constexpr std::size_t StatusMarkFrames = 2516;  // 2 words: the gear switch's two marks
+inline constexpr std::size_t EtherLearnedBits = 2556;  // 16 halfwords: each row's learned-mask bit
+inline constexpr std::size_t AbilityMarkFrames = 2588; // 13 rows of 5 frame bytes, 255 none
+inline constexpr std::size_t AbilityHeadings = 2653;   // 2 message numbers
+inline constexpr std::size_t EtherTitleTexts = 2688;   // 8 message numbers, kinds 0 and 1; 8 for kind 2
+inline constexpr std::size_t EquipLabelTexts = 2704;   // 6 message numbers (character), 6 (gear)
+inline constexpr std::size_t GearLabelTexts = 2716;    // 6 message numbers (switch off), 6 (switch on)
+inline constexpr std::size_t ValueBarLabels = 2732;    // 13 halfword frames (7 character, 6 gear), 13 x, 13 y
+inline constexpr std::size_t StatusDecorations = 2860; // 48 halfword frames (24 character, 24 gear), x, y
+inline constexpr std::size_t StatusTextRows = 3148; // 13 words: y of kind 0's 5 rows, kind 1's 4, kind 2's 4
+inline constexpr std::size_t EtherLabelX = 3240;    // 6 words
+inline constexpr std::size_t EtherPoolX = 3264;     // 2 words (kinds 0 and 1)
+inline constexpr std::size_t EtherGearPoolX = 3296; // 2 words (kind 2)
+inline constexpr std::size_t EtherLabelY = 3304;    // a word
+inline constexpr std::size_t EtherPoolY = 3308;     // a word
+inline constexpr std::size_t EtherUsableMasks = 3312;     // 16 halfwords, entry min(member, 15)
+inline constexpr std::size_t EtherCostX = 3344;           // 14 words
+inline constexpr std::size_t EtherCostY = 3400;           // 14 words
+inline constexpr std::size_t EtherWindowSixWidth = 3456;  // 3 words by kind
+inline constexpr std::size_t EtherWindowFourX = 3468;     // 3 words by kind
+inline constexpr std::size_t EtherWindowFourWidth = 3480; // 3 words by kind
+inline constexpr std::size_t GearSubCommandX = 3492;      // 12 words: entries 0-5 switch off, 6-11 switch on
 } // namespace MainTablePlaces
 
 inline constexpr std::size_t MainChoicePositions = 12; // the tables' 11 and the Options command's place
@@ -190,50 +225,86 @@ struct FSaveLoadScreen
     std::array<FMenuTextCell, 6> Cells{};
 };
 
-// The Ether screen's.
+// The Ether screen: per row (0-11 the abilities in two columns, 12 the pool, 13 its maximum) the name
+// and cost cells and the row's flags (0 not shown, 0x01 shown, 0x81 shown and usable); the chosen row's
+// name copied above the description, the two description lines, and the member's or gear's name strip.
+namespace EtherRowFlag
+{
+inline constexpr std::uint8_t Hidden = 0x00;
+inline constexpr std::uint8_t Shown = 0x01;
+inline constexpr std::uint8_t Usable = 0x81;
+} // namespace EtherRowFlag
 struct FEtherScreen
 {
     std::array<FMenuTextCell, 14> NameCells{};
     std::array<FMenuTextCell, 14> CostCells{};
-    std::array<std::uint8_t, 14> RowShown{};
-    FMenuSprite Sprite;
-    std::array<FMenuTextCell, 2> PoolCells{};
+    std::array<std::uint8_t, 16> RowFlags{};
+    FMenuTextCell ChosenCell;
+    std::array<FMenuTextCell, 2> DescriptionCells{};
+    std::uint8_t DescriptionShown = 0;
+    FGpuPacket NameStrip;
 };
 
-// The status card, value bars and status texts (status and gear screens).
+// The status card, the value bars and the status texts (status, equip and gear screens). The card: the
+// portrait frame, the name strip, the decorations, the numbers (the eight of the card's layout, then the
+// combined value's tenths digit) and the gear switch's marks. The bars: their labels, the bar quads and
+// their digits, and with a comparison the quads between the two bars' ends with their frame and digits.
+// The texts: four text cells and the gear's name strip of the first kind's fifth row.
 struct FStatusScreenGroup
 {
-    std::vector<FGpuPacket> CardFrame;
-    FGpuPacket CardName;
-    std::vector<std::vector<FGpuPacket>> CardLists;
-    std::vector<std::vector<FGpuPacket>> ValueBars;
-    std::array<FMenuTextCell, 5> TextCells{};
-    std::int32_t Shown = 0;
-    std::int32_t Kind = 0;
+    std::vector<FGpuPacket> Portrait;
+    FGpuPacket NameStrip;
+    std::vector<FGpuPacket> Decorations;
+    std::array<std::vector<FGpuPacket>, 9> Numbers;
+    std::vector<FGpuPacket> Marks;
+    std::vector<FGpuPacket> BarLabels;
+    std::int32_t BarCount = 0;
+    std::array<FGpuPacket, 7> Bars{};
+    std::array<std::vector<FGpuPacket>, 7> BarDigits;
+    std::array<FGpuPacket, 7> CompareBars{};
+    std::array<std::vector<FGpuPacket>, 7> CompareMarks; // the frame, then the difference's digits
+    std::array<std::uint8_t, 7> CompareShown{};
+    std::array<FMenuTextCell, 4> TextCells{};
+    std::array<std::uint8_t, 4> TextShown{};
+    FGpuPacket TextNameStrip;
+    std::uint8_t TextNameStripShown = 0;
 };
 
-// The ability list (status screen).
+// The ability progress list (status screen): per row (0-12) the name cell, the value cell (a learned
+// row's one glyph) or the percentage cell (a row on its way), the mark list, the bar and the shown bytes;
+// the two heading cells, their highlight and the member's name strip.
 struct FAbilityListGroup
 {
     std::array<FMenuTextCell, 13> NameCells{};
     std::array<FMenuTextCell, 13> ValueCells{};
+    std::array<FMenuTextCell, 13> PercentCells{};
+    std::array<std::vector<FGpuPacket>, 13> Marks;
     std::array<FGpuPacket, 13> Bars{};
-    FMenuSprite Sprite;
-    std::vector<FGpuPacket> Rows;
+    std::array<std::uint8_t, 13> RowShown{};
+    std::array<std::uint8_t, 13> BarShown{};
+    std::array<std::uint8_t, 13> PercentShown{};
     std::array<FMenuTextCell, 2> HeadingCells{};
+    FGpuPacket HeadingHighlight;
+    FGpuPacket NameStrip;
 };
 
-// The equipment screen.
-struct FEquipScreenGroup
+// The equipment screen: the snapshot taken when a slot is entered (sets A, B and C at 0, 5 and 10, five
+// bytes each for a character, the first four for a gear), the candidates of the open list with their
+// counts, the eight list rows' name and count cells and shown bytes, the member's name strip, the three
+// description lines and the six slot label cells (layers 64-69).
+struct FEquipScreen
 {
-    std::array<std::uint8_t, 200> Before{};
-    std::array<std::uint8_t, 200> After{};
+    std::array<std::uint8_t, 15> Snapshot{};
+    std::array<std::uint8_t, 200> Candidates{};
+    std::array<std::uint8_t, 200> CandidateCounts{};
+    std::int32_t CandidateCount = 0;
     std::array<FMenuTextCell, 8> NameCells{};
-    std::array<FMenuTextCell, 8> ValueCells{};
-    FMenuSprite Sprite;
-    std::array<FMenuTextCell, 3> LabelCells{};
+    std::array<FMenuTextCell, 8> CountCells{};
+    std::array<std::uint8_t, 8> RowShown{};
+    FGpuPacket NameStrip;
+    std::array<FMenuTextCell, 3> DescriptionCells{};
+    std::uint8_t DescriptionShown = 0;
     std::array<FMenuTextCell, 6> ListCells{};
-    std::vector<FGpuPacket> Differences;
 };
 
 // The items screen.
@@ -440,6 +511,117 @@ class FMainMenu : public FMenuBase
     // dropped, rows and title emptied, the screen and its cursor and marker hidden, windows 3 and 4 empty.
     void ResetOptions();
 
+    // --- The member screens' common ground (MainMenuMembers.cpp) -------------------------------------------
+
+    // The game state, none without one.
+    FGameState* GameState() noexcept;
+    const FGameState* GameState() const noexcept;
+    // Character N's 164-byte record (N up to 10), gear N's (N up to 19) and character N's 32-byte party
+    // record (N up to 10); empty outside those or without a game state.
+    FMutableByteSpan CharacterRecord(std::uint32_t character) noexcept;
+    FByteSpan CharacterRecord(std::uint32_t character) const noexcept;
+    FMutableByteSpan GearRecord(std::uint32_t gear) noexcept;
+    FByteSpan GearRecord(std::uint32_t gear) const noexcept;
+    FMutableByteSpan PartyRecord(std::uint32_t character) noexcept;
+    FByteSpan PartyRecord(std::uint32_t character) const noexcept;
+    // The record of display slot `slot`'s member, or of its gear (GetCharacterGear) with `gear`; empty
+    // without one.
+    FMutableByteSpan MemberRecord(std::int32_t slot, bool gear) noexcept;
+    FByteSpan MemberRecord(std::int32_t slot, bool gear) const noexcept;
+    // The byte at `offset` of MemberRecord (0 outside it), and its write (nothing outside it).
+    std::uint8_t GetMemberRecordByte(std::int32_t slot, bool gear, std::uint32_t offset) const noexcept;
+    void SetMemberRecordByte(std::int32_t slot, bool gear, std::uint32_t offset, std::uint8_t value) noexcept;
+    // The next display slot (wrapping 0-2, backwards when set) that holds a member, or with `gearOnly` a
+    // member with a gear; the slot itself when no other does.
+    std::int32_t NextOccupiedSlot(std::int32_t slot, bool backwards, bool gearOnly) const noexcept;
+    // The member-switch arrows (frames 356 and 357) at arrow row `row` into SwitchArrows, layers 83 and
+    // 103, when more than one member (with `gear`, more than one gear) can be switched to.
+    void DrawSwitchArrows(std::int32_t row, bool gear);
+    // The equipment snapshot's byte for a record byte of the equipment slots (character 106-120, gear
+    // 4-15); 0 for any other byte.
+    std::uint8_t PreviewItem(std::uint32_t offset, bool gear) const noexcept;
+    // The slot's member's equipment applied and its seven values (ComputeCharacterStats with the agility
+    // switch inverted and the mod flag) into StatValues.
+    void ComputeMemberValues(std::int32_t slot);
+
+    // --- The Ether screen (MainMenuEther.cpp) ------------------------------------------------------------
+
+    // Kind 0 the member's own Ether, 1 its gear's Ether, 2 its gear's repair; `zoom` opens it with the
+    // opening zoom and the panels sliding out. The result is always 0.
+    TMenuTask<std::uint8_t> StartEtherScreen(std::int32_t slot, std::uint8_t zoom, std::int32_t kind);
+    FMenuTask StartCloseEtherScreen();
+    FByteSpan EtherRecord(std::int32_t slot, std::int32_t k, std::int32_t kind) const noexcept;
+    std::int32_t EtherCost(std::int32_t slot, std::int32_t row, std::int32_t kind) const noexcept;
+    std::int32_t RepairCost(std::int32_t slot, std::int32_t row) const noexcept;
+    void ResetEtherScreen(std::int32_t kind);
+    void DrawEtherList(std::int32_t slot, std::int32_t kind);
+    void DrawEtherDescription(std::int32_t slot, std::int32_t row, std::int32_t kind);
+    void ShadeEtherScreen(std::int32_t mode);
+    FMenuTask StartEtherUse(std::int32_t slot, std::int32_t row, std::int32_t kind);
+    void ApplyEther(std::uint8_t caster, std::uint8_t target, std::int32_t row, std::int32_t kind);
+
+    // --- The status screen (MainMenuStatus.cpp) ----------------------------------------------------------
+
+    // Command 6; the result is always 1.
+    TMenuTask<std::uint8_t> StartStatusScreen();
+    // The card and marks, the value bars and the text list over three frames; `gear` shows the slot's gear.
+    FMenuTask StartShowMemberStatus(std::int32_t slot, bool gear);
+    void SetStatusChoices(bool show);
+    void PlaceStatusHighlight();
+    void ShowStatusChoices();
+    void DrawStatusCard(std::int32_t slot, bool gear);
+    void DrawStatusMarks(std::int32_t slot, bool gear);
+    // Card 0 the status screen's bars, 1 the equipment screen's; `compare` draws CompareValues against
+    // StatValues.
+    void DrawValueBars(std::int32_t card, bool compare, bool gear);
+    // Kind 0 the status screen's five rows, 1 and 2 the equipment screen's pages; `preview` names the
+    // items of the equipment snapshot.
+    void DrawStatusTexts(std::int32_t slot, std::int32_t kind, bool preview, bool gear);
+
+    // --- The ability progress list (MainMenuAbilities.cpp) -----------------------------------------------
+
+    FMenuTask StartAbilityProgress(std::int32_t slot);
+    void SetUpAbilityProgress();
+    void DrawAbilityProgress(std::int32_t slot);
+    // Kind 0 not listed, 1 learned, 2 on its way (`percent` 50-100).
+    void DrawAbilityMarks(std::int32_t row, std::int32_t kind, std::int32_t percent);
+    FMenuTask CloseAbilityProgress();
+
+    // --- The equipment screen (MainMenuEquip.cpp) --------------------------------------------------------
+
+    FMenuTask StartEquip(std::int32_t slot, std::uint8_t slide, bool gear);
+    // Command 5: StartEquip (slot, 1, character); the result is always 1.
+    TMenuTask<std::uint8_t> StartEquipCommand(std::int32_t slot);
+    FMenuTask StartCloseEquip();
+    void InitEquipScreen(bool gear);
+    // Fills and draws the slot's list from entry `top`; the highest top (candidates less 8, at least 0).
+    std::int32_t BuildEquipCandidates(std::int32_t slot, std::int32_t top, std::int32_t row,
+                                      std::int32_t page, bool gear);
+    void ShowEquipDescription(std::int32_t row, std::int32_t cursor, std::int32_t top, std::int32_t page,
+                              bool gear, bool fromSlot, std::int32_t slot);
+    void ShowEquipSlotLabels(std::int32_t page);
+    void PlaceEquipSlotCursor(std::int32_t page, std::int32_t row);
+    void PreviewCandidate(std::int32_t slot, std::int32_t row, std::int32_t cursor, std::int32_t top,
+                          std::int32_t page, bool gear);
+    // Whether page 1 opens next (character 4 keeping a first-slot item).
+    bool CommitEquipment(std::int32_t slot, std::int32_t row, std::int32_t page, bool gear);
+    void RestoreEquipment(std::int32_t slot, bool gear);
+    void SnapshotEquipment(std::int32_t slot, bool gear);
+    void ReturnSecondPageFirst(std::int32_t slot, bool gear);
+    bool IsEquippedInOtherRow(std::int32_t slot, bool gear, std::int32_t row,
+                              std::uint8_t item) const noexcept;
+    // The slot's gear refreshed from its tables, its linked gear, gear 7 from character 7, and the gear's
+    // six values into StatValues.
+    void RefreshGearValues(std::int32_t slot);
+
+    // --- The gear screen (MainMenuGears.cpp) -------------------------------------------------------------
+
+    // Command 2; the result is always 1.
+    TMenuTask<std::uint8_t> StartGears();
+    // The first display slot with a gear.
+    std::int32_t InitGearScreen();
+    void DrawGearTitle(bool on);
+
     // --- Members -----------------------------------------------------------------------------------------
 
     std::int32_t TickCount = 0;
@@ -457,16 +639,21 @@ class FMainMenu : public FMenuBase
     std::vector<FGpuPacket> MoneySign;
     std::array<std::vector<FGpuPacket>, 9> PlayTimeLists;
     FStatusScreenGroup StatusScreen;
+    // The seven values the bars show and the values a preview compares them with (a gear has six).
+    std::array<std::uint16_t, 7> StatValues{};
+    std::array<std::uint16_t, 7> CompareValues{};
     std::vector<FGpuPacket> SwitchArrows;
     std::array<std::uint8_t, 2> SwitchArrowFlags{};
     FAbilityListGroup AbilityList;
-    FEquipScreenGroup EquipScreen;
+    FEquipScreen EquipScreen;
     std::array<FMenuTextCell, 8> TitleCells{};
     std::array<FMenuSprite, 3> Sprites{};
     FItemsScreenGroup ItemsScreen;
     FEtherScreen EtherScreen;
     FGearScreenGroup GearScreen;
     FGearPartTables GearParts;
+    // The menu data's weapons and accessories, as the equipment rules read them.
+    FEquipmentTables Equipment;
     std::array<FPartyRow, 3> PartyRows;
     std::array<FMenuTextCell, 4> HeaderCells{};
     std::array<FMenuTextCell, 8> CommandCells{};
@@ -502,5 +689,12 @@ class FMainMenu : public FMenuBase
     // The screens built elsewhere (BuiltInMainMenuFlows at construction; a test puts its own in).
     FMainMenuFlows Flows;
 };
+
+// Takes one `take` from item list `list` and gives one `give` back (0 for none): the first entry holding
+// the taken item loses one, entries left with nothing are freed, then the first entry holding the given
+// item gains one (at most 99) or the first free entry (FMenuBase::IsFreeEntry) takes it with a count of
+// 1. False, with nothing changed, when the given item finds no room.
+bool ExchangeInventoryItems(FGameState& state, std::int32_t list, std::uint8_t take,
+                            std::uint8_t give) noexcept;
 
 } // namespace Varnoth

@@ -112,7 +112,21 @@ std::int32_t CommandNumber(std::int32_t chosen, std::int32_t offset, std::uint32
 const FMainMenuFlows& BuiltInMainMenuFlows()
 {
     // Each screen's flow comes with the screen.
-    static const FMainMenuFlows flows;
+    static const FMainMenuFlows flows = []
+    {
+        FMainMenuFlows built;
+        built.Commands[static_cast<std::size_t>(GearCommand)] = [](FMainMenu& menu)
+        { return menu.StartGears(); };
+        built.Commands[static_cast<std::size_t>(EtherCommand)] = [](FMainMenu& menu)
+        { return menu.StartEtherScreen(menu.ChosenSlot, 1, 0); };
+        built.Commands[static_cast<std::size_t>(EquipCommand)] = [](FMainMenu& menu)
+        { return menu.StartEquipCommand(menu.ChosenSlot); };
+        built.Commands[static_cast<std::size_t>(StatusCommand)] = [](FMainMenu& menu)
+        { return menu.StartStatusScreen(); };
+        built.EtherClosing = [](FMainMenu& menu) { return menu.StartCloseEtherScreen(); };
+        built.EquipClosing = [](FMainMenu& menu) { return menu.StartCloseEquip(); };
+        return built;
+    }();
     return flows;
 }
 

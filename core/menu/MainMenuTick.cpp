@@ -275,21 +275,7 @@ void FMainMenu::SubmitMarkerLists()
 void FMainMenu::QueueSaveLoadLayers() {}
 // Drawn by the Save/Load screen, which is not built yet.
 void FMainMenu::SubmitSaveSlotQuads() {}
-// Drawn by the status screen, which is not built yet.
-void FMainMenu::SubmitStatusCard() {}
-// Drawn by the status screen, which is not built yet.
-void FMainMenu::SubmitValueBars() {}
-// Drawn by the status screen, which is not built yet.
-void FMainMenu::SubmitStatusTexts() {}
 // Drawn by the items screen, which is not built yet.
 void FMainMenu::SubmitItemsScreen() {}
-// Drawn by the Ether screen, which is not built yet.
-void FMainMenu::SubmitEtherScreen() {}
-// Drawn by the equipment screen, which is not built yet.
-void FMainMenu::SubmitEquipScreen() {}
-// Drawn by the status screen's ability list, which is not built yet.
-void FMainMenu::SubmitAbilityProgress() {}
-// Drawn by the status screen's member switch, which is not built yet.
-void FMainMenu::SubmitSwitchArrows() {}
 
 } // namespace Varnoth

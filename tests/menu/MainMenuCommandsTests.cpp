@@ -585,11 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FErrorCase{"Wrapping", std::numeric_limits<std::int32_t>::max(), 1,
                                "the Menu's command -2147483648 is not built yet"},
                     FErrorCase{"SaveLoadUnbuilt", 1, 0, "the Menu's command 1 is not built yet"},
-                    FErrorCase{"GearUnbuilt", 2, 0, "the Menu's command 2 is not built yet"},
-                    FErrorCase{"EtherUnbuilt", 3, 0, "the Menu's command 3 is not built yet"},
                     FErrorCase{"ItemsUnbuilt", 4, 0, "the Menu's command 4 is not built yet"},
-                    FErrorCase{"EquipUnbuilt", 5, 0, "the Menu's command 5 is not built yet"},
-                    FErrorCase{"StatusUnbuilt", 6, 0, "the Menu's command 6 is not built yet"},
                     FErrorCase{"LoadUnbuilt", 1, 7, "the Menu's command 8 is not built yet"},
                     FErrorCase{"NewGamePlusUnbuilt", 9, 0, "the Menu's command 9 is not built yet"}),
     [](const testing::TestParamInfo<FErrorCase>& info) { return info.param.Name; });
