@@ -27,19 +27,23 @@
 #include "bench/BenchGpuQueue.h"
 #include "bench/BenchTiming.h"
 #include "core/base/Checksums.h"
+#include "core/base/ConsoleMath.h"
 #include "core/graphics/ScreenDrawList.h"
 #include "core/input/PadQueue.h"
 #include "core/kernel/GameProgram.h"
 #include "core/menu/MainMenu.h"
 #include "core/menu/MenuData.h"
 #include "core/menu/MenuHost.h"
+#include "core/state/GameClocks.h"
 #include "platform/Gpu/GlDevice.h"
 #include "platform/Gpu/RenderCommands.h"
 #include "tests/support/Private/Screens/ScreenFixtures.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/graphics/PacketFrameBuilder.h"
+#include "tests/support/menu/MainMenuHarness.h"
 #include "tests/support/menu/MenuDataFixture.h"
 #include "tests/support/menu/MenuHarness.h"
+#include "tests/support/state/PartyFixtures.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -83,6 +87,8 @@ struct FTimes
     double HostStep = 0;
     double MainMenuStep = 0;
     std::size_t MainMenuPackets = 0;
+    double EquipStep = 0;
+    std::size_t EquipPackets = 0;
     std::string MenuLoadLine; // the SHA-1 comparison, written after the load's benchmark
     ~FTimes()
     {
@@ -90,6 +96,11 @@ struct FTimes
             std::printf("main Menu step in mode 0 (list, panels, money and play time; %zu packets) %.1f us: "
                         "share of 16.7 ms %.4f\n",
                         MainMenuPackets, MainMenuStep * 1e6, MainMenuStep / GameFrame);
+        if (EquipStep > 0)
+            std::printf(
+                "equipment screen's list step (a new candidate previewed, values, bars and comparison; "
+                "%zu packets) %.1f us: share of 16.7 ms %.4f\n",
+                EquipPackets, EquipStep * 1e6, EquipStep / GameFrame);
         if (HostStep > 0)
             std::printf("menu host step with 2,000 packets %.1f us: share of 16.7 ms %.4f\n", HostStep * 1e6,
                         HostStep / GameFrame);
@@ -607,6 +618,89 @@ void BM_MainMenuStep(benchmark::State& state)
     state.counters["share_of_game_frame"] = Times.MainMenuStep / GameFrame;
 }
 BENCHMARK(BM_MainMenuStep)->Unit(benchmark::kMicrosecond);
+
+// The equipment screen's busiest frame: its weapon list open over 100 weapons that the member may all
+// equip, the cursor moving every frame, so each step previews a new candidate in the member's record,
+// recomputes the seven values and draws the description, the bars and their comparison.
+FMenuTask EquipScreenFlow(Test::FTestMainMenu& menu)
+{
+    menu.DrawingOn = true;
+    menu.SoundOn = true;
+    menu.SetUpPartySlots();
+    co_await menu.StartEquip(0, 0, false);
+}
+
+void BM_EquipScreenStep(benchmark::State& state)
+{
+    Test::FMenuHarness harness;
+    if (!Test::FMenuHarness::SharedMenuData())
+    {
+        state.SkipWithError("the fixture's menu data did not load");
+        return;
+    }
+    for (std::size_t entry = 0; entry < 100; ++entry)
+        Test::SetStateItem(harness.Record.State, 1, entry, static_cast<std::uint8_t>(1 + entry % 49), 5);
+    Test::FTestMainMenu& menu = Test::OpenTestMainMenu(harness, EquipScreenFlow);
+    FBytes weapons(256 * EquipmentRecordBytes, 0);
+    for (std::size_t n = 0; n < 256; ++n)
+    {
+        // Anyone may equip it; its values differ from its neighbours', so each move changes the bars.
+        weapons[n * EquipmentRecordBytes] = weapons[n * EquipmentRecordBytes + 1] = 0xFF;
+        weapons[n * EquipmentRecordBytes + 8] = static_cast<std::uint8_t>(3 * n);
+        weapons[n * EquipmentRecordBytes + 10] = static_cast<std::uint8_t>(n);
+        weapons[n * EquipmentRecordBytes + 12] = static_cast<std::uint8_t>(2 * n);
+    }
+    menu.Equipment = MakeEquipmentTables(weapons, FBytes(256 * EquipmentRecordBytes, 0));
+    // Circle opens the first slot's list once the screen is up.
+    harness.Pad.Hold(40, 1, 0x0020);
+    for (int frame = 0; frame < 60; ++frame)
+        harness.StepFrame();
+    if (!menu.IsLayerShown(76) || menu.EquipScreen.CandidateCount < 2)
+    {
+        state.SkipWithError("the equipment screen's list did not open with its candidates");
+        return;
+    }
+    FMenuHost& host = harness.Host();
+    bool down = true;
+    // Down and Up on alternate frames: each a new press, each a new candidate.
+    const auto step = [&]
+    {
+        FPadSample sample;
+        sample.Buttons =
+            Test::SampleButtonsForGameWord(down ? 0x4000 : 0x1000, harness.Pads.FaceButtonsSwapped != 0);
+        down = !down;
+        // The console context's frame, as the harness steps it: the play-time count, the clock, the sample.
+        harness.Record.TickCounter = Add32(harness.Record.TickCounter, 1);
+        AdvancePlayTime(harness.PlayTime);
+        harness.Pads.Push(sample, static_cast<std::uint32_t>(harness.Record.TickCounter), FPadSample{});
+        TResult<bool> running = host.Step();
+        return running && *running;
+    };
+    // A press takes two frames to reach the list; after a few the candidates change every frame.
+    for (int frame = 0; frame < 4; ++frame)
+        step();
+    if (!menu.IsLayerShown(ValueBarCompareLayer))
+    {
+        state.SkipWithError("the equipment screen's bars drew no comparison");
+        return;
+    }
+    const auto started = FClock::now();
+    for (auto _ : state)
+    {
+        if (!step())
+        {
+            state.SkipWithError("the equipment screen stopped");
+            return;
+        }
+        benchmark::DoNotOptimize(host.GetDrawList().Packets.data());
+    }
+    Times.EquipStep = std::chrono::duration<double>(FClock::now() - started).count() /
+                      static_cast<double>(state.iterations());
+    Times.EquipPackets = host.GetDrawList().Packets.size();
+    state.counters["packets"] = static_cast<double>(Times.EquipPackets);
+    state.counters["share_of_game_frame"] = Times.EquipStep / GameFrame;
+}
+BENCHMARK(BM_EquipScreenStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -249,7 +249,10 @@ struct FEtherScreen
 // portrait frame, the name strip, the decorations, the numbers (the eight of the card's layout, then the
 // combined value's tenths digit) and the gear switch's marks. The bars: their labels, the bar quads and
 // their digits, and with a comparison the quads between the two bars' ends with their frame and digits.
-// The texts: four text cells and the gear's name strip of the first kind's fifth row.
+// The texts: a text cell a row (a gear's first kind has five rows) and the character's gear name strip
+// that stands in the first kind's fifth row.
+// The value bars' comparison shows while this layer is on (the scroll thumb has layer 73).
+inline constexpr std::size_t ValueBarCompareLayer = 72;
 struct FStatusScreenGroup
 {
     std::vector<FGpuPacket> Portrait;
@@ -264,8 +267,8 @@ struct FStatusScreenGroup
     std::array<FGpuPacket, 7> CompareBars{};
     std::array<std::vector<FGpuPacket>, 7> CompareMarks; // the frame, then the difference's digits
     std::array<std::uint8_t, 7> CompareShown{};
-    std::array<FMenuTextCell, 4> TextCells{};
-    std::array<std::uint8_t, 4> TextShown{};
+    std::array<FMenuTextCell, 5> TextCells{};
+    std::array<std::uint8_t, 5> TextShown{};
     FGpuPacket TextNameStrip;
     std::uint8_t TextNameStripShown = 0;
 };
@@ -286,12 +289,19 @@ struct FAbilityListGroup
     std::array<FMenuTextCell, 2> HeadingCells{};
     FGpuPacket HeadingHighlight;
     FGpuPacket NameStrip;
+    // Each row's glyph image (24 units by 13 rows): the name in plane 0, the value or the percentage in
+    // plane 1, so that the percentage can be redrawn without losing the name.
+    std::array<FVramImage, 13> RowImages{};
+    // The character codes drawn: a learned row's value and a row's percentage (its lead, tens and units).
+    std::array<std::uint16_t, 13> ValueCodes{};
+    std::array<std::array<std::uint16_t, 3>, 13> PercentCodes{};
 };
 
 // The equipment screen: the snapshot taken when a slot is entered (sets A, B and C at 0, 5 and 10, five
 // bytes each for a character, the first four for a gear), the candidates of the open list with their
 // counts, the eight list rows' name and count cells and shown bytes, the member's name strip, the three
-// description lines and the six slot label cells (layers 64-69).
+// description lines and the six slot label cells (layers 64-69). CountCodes keeps the two character codes
+// (tens, ones) each list row's count was drawn with.
 struct FEquipScreen
 {
     std::array<std::uint8_t, 15> Snapshot{};
@@ -300,6 +310,7 @@ struct FEquipScreen
     std::int32_t CandidateCount = 0;
     std::array<FMenuTextCell, 8> NameCells{};
     std::array<FMenuTextCell, 8> CountCells{};
+    std::array<std::array<std::uint16_t, 2>, 8> CountCodes{};
     std::array<std::uint8_t, 8> RowShown{};
     FGpuPacket NameStrip;
     std::array<FMenuTextCell, 3> DescriptionCells{};

@@ -195,6 +195,8 @@ std::uint8_t FMainMenu::PreviewItem(std::uint32_t offset, bool gear) const noexc
 
 void FMainMenu::ComputeMemberValues(std::int32_t slot)
 {
+    // Without a member the bars show nothing rather than the member shown before.
+    StatValues.fill(0);
     FGameState* state = GameState();
     if (state == nullptr || slot < 0 || slot > 2)
         return;

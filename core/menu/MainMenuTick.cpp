@@ -242,6 +242,8 @@ void FMainMenu::SubmitScreenCells()
     };
 
     asIs(HeaderCells, HeaderCellsLayer);
+    projected(std::span<FMenuTextCell>(StatusChoiceCells).first(StatusChoiceCellCount),
+              StatusChoiceLayer - StatusChoiceCellCount);
     projected(
         std::span<FMenuTextCell>(StatusChoiceCells).subspan(StatusChoiceFirstCell, StatusChoiceCellCount),
         StatusChoiceLayer);

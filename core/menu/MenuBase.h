@@ -321,6 +321,10 @@ class FMenuBase
                                  std::int32_t plane);
     // The glyph bytes of 16-bit character indexes through the kernel's character table, ended by a 0.
     void TextToGlyphs(std::span<const std::uint16_t> characters, FBytes& out) const;
+    // The character indexes through TextToGlyphs into EncodedText, drawn like DrawMessageText; the width
+    // in pixels. Indexes the character table lacks are skipped.
+    std::int32_t DrawCharacterCodes(FMessageWindow& layout, FVramImage& image,
+                                    std::span<const std::uint16_t> codes, std::int32_t plane);
     // The ASCII text encoded as game text into EncodedText and drawn like DrawMessageText.
     std::int32_t LayoutTextLine(FMessageWindow& layout, FVramImage& image, std::string_view text,
                                 std::int32_t plane);

@@ -624,6 +624,13 @@ void FMenuBase::TextToGlyphs(std::span<const std::uint16_t> characters, FBytes& 
     out.push_back(0);
 }
 
+std::int32_t FMenuBase::DrawCharacterCodes(FMessageWindow& layout, FVramImage& image,
+                                           std::span<const std::uint16_t> codes, std::int32_t plane)
+{
+    TextToGlyphs(codes, EncodedText);
+    return DrawMessageText(layout, image, EncodedText, plane);
+}
+
 std::int32_t FMenuBase::LayoutTextLine(FMessageWindow& layout, FVramImage& image, std::string_view text,
                                        std::int32_t plane)
 {

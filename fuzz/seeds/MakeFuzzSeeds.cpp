@@ -4723,6 +4723,47 @@ void MenuSeeds(const FSeedFolder& seeds)
         hold(80, 0);
         seeds.Write("fuzz_main_menu", "mode-zero.bin", input);
     }
+
+    // The member screens over the bench's party: each screen opens on slot 0 with short command tables,
+    // the cursor goes down, Circle, Cross, and Cross leaves.
+    for (std::uint8_t screen = 0; screen < 8; ++screen)
+    {
+        const Support::FMenuHarness harness;
+        FBytes input{screen, 0};
+        const auto table = [&input](std::size_t length, std::uint8_t fill)
+        {
+            input.push_back(static_cast<std::uint8_t>(length));
+            input.push_back(static_cast<std::uint8_t>(length >> 8));
+            for (std::size_t k = 0; k < length; ++k)
+                input.push_back(static_cast<std::uint8_t>(fill + k));
+        };
+        table(1000, 1);
+        table(1600, 3);
+        table(200, 5);
+        table(600, 0);
+        const FByteSpan record = harness.Record.State.Record();
+        input.insert(input.end(), record.begin(), record.end());
+        const auto hold = [&input](std::size_t frames, std::uint16_t buttons)
+        {
+            for (std::size_t k = 0; k < frames; ++k)
+            {
+                input.push_back(static_cast<std::uint8_t>(buttons));
+                input.push_back(static_cast<std::uint8_t>(buttons >> 8));
+            }
+        };
+        hold(20, 0);
+        hold(1, 0x4000);
+        hold(4, 0);
+        hold(1, 0x0020);
+        hold(8, 0);
+        hold(1, 0x4000);
+        hold(4, 0);
+        hold(1, 0x0040);
+        hold(8, 0);
+        hold(1, 0x0040);
+        hold(30, 0);
+        seeds.Write("fuzz_member_screens", "screen-" + std::to_string(screen) + ".bin", input);
+    }
 }
 
 } // namespace

@@ -846,6 +846,7 @@ TEST(MainMenuCommands, FinishWithoutClosingFlowsStillTidiesUp)
 {
     FCommandBench bench;
     FTestMainMenu& menu = bench.OpenFinish(5, 0);
+    menu.Flows.EquipClosing = {};
     menu.ShowLayer(8);
     menu.ShowLayer(75);
     ASSERT_TRUE(bench.RunToEnd());

@@ -109,6 +109,7 @@ const std::map<std::uint16_t, std::string>& TagNames()
     static const std::map<std::uint16_t, std::string> names{
         {1, "header cell"},
         {2, "status choice cell 3"},
+        {26, "status highlight"},
         {3, "gear cell 0"},
         {4, "sound choice cell"},
         {5, "title cell"},
@@ -135,7 +136,6 @@ const std::map<std::uint16_t, std::string>& TagNames()
         {30, "play-time digit"},
         {31, "separator"},
         // Given packets but not to be drawn.
-        {90, "status choice cell 0"},
         {91, "gear cell 1 (its shown byte clear)"},
         {92, "marker list 1 (not shown)"},
         {93, "ability heading 1"},
@@ -151,7 +151,7 @@ void GiveEveryStepAPacket(FMainMenu& menu)
     menu.ShowLayer(52);
     Tag(menu.StatusChoiceCells[3].A, 2);
     menu.ShowLayer(23);
-    Tag(menu.StatusChoiceCells[0].A, 90);
+    Tag(menu.StatusChoiceCells[0].A, 26);
     menu.ShowLayer(20);
     Tag(menu.GearScreen.Cells[0].A, 3);
     menu.GearScreen.Shown[0] = 1;
@@ -549,6 +549,7 @@ TEST(MainMenuTickDrawing, ModeZeroDrawsItsStepsInOrderWithTheWindowsBeforeTheCho
     GiveEveryStepAPacket(menu);
     const std::vector<std::string> expected{
         "header cell",
+        "status highlight",
         "status choice cell 3",
         "gear cell 0",
         "sound choice cell",
@@ -587,11 +588,12 @@ TEST(MainMenuTickDrawing, ModeTwoDrawsNoPanelsMoneyOrPlayTimeAndTheWindowsLast)
     FTestMainMenu& menu = OpenTestMainMenu(harness, DrawAndWait, request);
     GiveEveryStepAPacket(menu);
     const std::vector<std::string> expected{
-        "header cell",         "status choice cell 3", "gear cell 0",     "sound choice cell",
-        "title cell",          "equipment list cell",  "ability heading", "message cell",
-        "two-way choice cell", "marker list",          "header packet",   "choice cursor",
-        "cursor sprite",       "options title",        "scroll marker",   "list caption",
-        "list picture",        "grid caption",         "grid picture",    "window",
+        "header cell",     "status highlight", "status choice cell 3", "gear cell 0",
+        "sound choice cell", "title cell",     "equipment list cell",  "ability heading",
+        "message cell",    "two-way choice cell", "marker list",       "header packet",
+        "choice cursor",   "cursor sprite",    "options title",        "scroll marker",
+        "list caption",    "list picture",     "grid caption",         "grid picture",
+        "window",
     };
     EXPECT_EQ(NamesOf(harness.StepFrame().Packets), expected);
 }
@@ -672,6 +674,7 @@ TEST(MainMenuTickDrawing, EachScreenCellGroupFollowsItsOwnLayers)
     const FCase cases[] = {
         {"header cell 3", 55, [](FMainMenu& m) -> FMenuTextCell& { return m.HeaderCells[3]; }},
         {"status choice cell 5", 25, [](FMainMenu& m) -> FMenuTextCell& { return m.StatusChoiceCells[5]; }},
+        {"status highlight 2", 22, [](FMainMenu& m) -> FMenuTextCell& { return m.StatusChoiceCells[2]; }},
         {"gear cell 5", 89, [](FMainMenu& m) -> FMenuTextCell& { return m.GearScreen.Cells[5]; }},
         {"sound choice cell 3", 95, [](FMainMenu& m) -> FMenuTextCell& { return m.SoundChoiceCells[3]; }},
         {"command cell 0", 12, [](FMainMenu& m) -> FMenuTextCell& { return m.CommandCells[0]; }},

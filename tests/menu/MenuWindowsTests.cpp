@@ -2,6 +2,7 @@
 #include "core/menu/MenuBase.h"
 #include "core/menu/MenuData.h"
 #include "core/text/MessageTable.h"
+#include "tests/support/menu/CharacterCodeFixtures.h"
 #include "tests/support/menu/MainMenuHarness.h"
 #include "tests/support/menu/MenuHarness.h"
 #include "tests/support/menu/MenuPictureArt.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -929,6 +931,45 @@ TEST(MenuText, TextToGlyphsLooksTheCharactersUp)
     FTestMenu without(FMenuServices{}, FMenuRequest{});
     without.TextToGlyphs(characters, out);
     EXPECT_EQ(out, (FBytes{0}));
+}
+
+// Character indexes draw the glyphs the character table gives them, not the one-byte glyphs of the same
+// numbers; indexes the table lacks are left out.
+TEST(MenuText, DrawCharacterCodesDrawsTheTablesGlyphs)
+{
+    const FMessageTableSet tables = MakeCharacterCodeTables();
+    FMenuServices services;
+    services.MenuData = &SharedArt().Data;
+    services.Font = &MenuPictureFont();
+    services.MessageTables = &tables;
+    FTestMenu menu(services, FMenuRequest{});
+
+    const std::array<std::uint16_t, 3> codes{195, 17, 16};
+    FBytes glyphs;
+    menu.TextToGlyphs(codes, glyphs);
+    ASSERT_EQ(glyphs.size(), 5u) << "a two-byte glyph and two one-byte digits";
+    FVramImage expected = menu.SmallTextImage;
+    const std::int32_t expectedWidth = menu.DrawMessageText(menu.SmallLayout, expected, glyphs, 1);
+    ASSERT_GT(expectedWidth, 0);
+    ASSERT_TRUE(std::any_of(expected.Units.begin(), expected.Units.end(),
+                            [](std::uint16_t unit) { return unit != 0; }));
+
+    const std::array<std::uint16_t, 5> withUnknown{195, CharacterCodeCount, 17, 16, 0xFFFF};
+    for (const std::span<const std::uint16_t> drawn :
+         {std::span<const std::uint16_t>(codes), std::span<const std::uint16_t>(withUnknown)})
+    {
+        SCOPED_TRACE(drawn.size());
+        FVramImage image = menu.SmallTextImage;
+        EXPECT_EQ(menu.DrawCharacterCodes(menu.SmallLayout, image, drawn, 1), expectedWidth);
+        EXPECT_EQ(image.Units, expected.Units);
+        EXPECT_EQ(menu.EncodedText, glyphs);
+    }
+
+    // The same numbers read as glyph bytes draw something else.
+    const FBytes raw{195, 17, 16, 0};
+    FVramImage rawImage = menu.SmallTextImage;
+    menu.DrawMessageText(menu.SmallLayout, rawImage, raw, 1);
+    EXPECT_NE(rawImage.Units, expected.Units);
 }
 
 TEST(MenuText, InitTextCellPlacesTheCellInItsImageRow)
