@@ -33,6 +33,8 @@ constexpr std::size_t MarkerListsLayer = 47;
 constexpr std::size_t FirstLabelLayer = 64;
 constexpr std::int32_t LabelCount = 6;
 constexpr std::size_t CompareLayer = ValueBarCompareLayer;
+constexpr std::size_t ThumbLayer = 73;      // the scroll thumb's (DrawMarker)
+constexpr std::int32_t SlotCursorSetUp = 3; // SetUpCursors: one cursor in marker list 0
 constexpr std::size_t EquipScreenLayer = 76;
 constexpr std::size_t ListCursorLayer = 80;
 constexpr std::size_t WindowOneShownLayer = MenuWindowShownLayer + 1;
@@ -223,10 +225,6 @@ FMenuTask FMainMenu::StartEquip(std::int32_t slot, std::uint8_t slide, bool gear
 
     HideLayer(StatusCardLayer);
     InitEquipScreen(gear);
-    // The slot cursor is marker list 0's cursor; a screen opened before any other has set the marker
-    // lists up would otherwise light an empty list and show no cursor at all.
-    if (MarkerLists[SlotCursorList].empty())
-        PlaceCursor(SlotCursorList, 0, 0);
     SnapshotEquipment(slot, gear);
     co_await AwaitMenuFrame(*this);
 
@@ -364,6 +362,8 @@ FMenuTask FMainMenu::StartEquip(std::int32_t slot, std::uint8_t slide, bool gear
                     slot = next;
                     page = 0;
                     preview = false;
+                    // The lists' group rule and the status texts read the snapshot: the new member's own.
+                    SnapshotEquipment(slot, gear);
                 }
                 break;
             }
@@ -429,6 +429,7 @@ FMenuTask FMainMenu::StartCloseEquip()
         ClearWindowText(n);
     co_await AwaitMenuFrame(*this);
     HideLayers(static_cast<std::int32_t>(FirstLabelLayer), LabelCount);
+    HideLayer(ThumbLayer);
     HideLayer(CompareLayer);
 }
 
@@ -442,6 +443,8 @@ void FMainMenu::InitEquipScreen(bool gear)
             labels[i] =
                 MenuData->MainTables.Byte(MainTablePlaces::EquipLabelTexts + (gear ? labels.size() : 0) + i);
     DrawString(EquipScreen.ListCells, labels, LabelRowBase);
+    // The slot cursor: marker list 0's one cursor.
+    SetUpCursors(SlotCursorSetUp);
     ResetAnimatedSprite(ListCursorSprite);
     DrawSwitchArrows(1, gear);
 }
@@ -834,9 +837,6 @@ void FMainMenu::RefreshGearValues(std::int32_t slot)
     if (gear > LastGear)
         return;
 
-    // With the story flag the menu's own copy of the tables gives gear 9 its later pilot.
-    if (((GetFlags8891(*state) >> 8) & 0x10u) != 0)
-        static_cast<void>(GearParts.SetPilot(9, 10));
     const FByteSpan gameData = MenuData != nullptr ? FByteSpan(MenuData->GameDataFile43) : FByteSpan{};
     const auto refresh = [&](std::uint8_t g)
     {
@@ -865,6 +865,11 @@ void FMainMenu::RefreshGearValues(std::int32_t slot)
                 copy(offset);
         refresh(link.Linked);
     }
+
+    // With the story flag the menu's own copy of the tables gives gear 9 its later pilot (from the
+    // next refresh on, and for the pilot's part of the values below).
+    if (((GetFlags8891(*state) >> 8) & 0x10u) != 0)
+        static_cast<void>(GearParts.SetPilot(9, 10));
 
     // Gear 7 is built from character 7's own values.
     const FByteSpan seven = CharacterRecord(7);

@@ -76,6 +76,9 @@ FEquipmentTables OpenTables()
 FMenuData MakeEquipMenuData()
 {
     FMenuData data;
+    // The fixture's sheet: frame 264, the slot cursor, among its frames.
+    if (FMenuHarness::SharedMenuData())
+        data.Sheet = FMenuHarness::SharedMenuData().Value().Sheet;
     auto put = [&](std::size_t at, std::int32_t value)
     {
         for (std::size_t k = 0; k < 4; ++k)
@@ -131,7 +134,6 @@ struct FEquipBench
             Menu->SlotMember(k) = Slots[k];
             Menu->SlotHasGear(k) = Slots[k] != 255 ? 1 : 0;
         }
-        Menu->MarkerLists[0].assign(1, FGpuPacket{});
         Harness.StepFrame();
     }
 
@@ -1132,6 +1134,46 @@ TEST(MainMenuEquipScreen, TheShoulderButtonsGoToTheNextMember)
     EXPECT_EQ(Candidates(menu), (std::vector<std::uint8_t>{4}));
     RunTo(bench.Harness, 6);
     EXPECT_EQ(Candidates(menu), (std::vector<std::uint8_t>{3}));
+}
+
+TEST(MainMenuEquipScreen, TheNextMembersAccessoriesAreListedByTheirOwnGroups)
+{
+    FEquipRun run;
+    FEquipBench bench(EquipFlow(run));
+    FMainMenu& menu = *bench.Menu;
+    menu.Equipment = MakeEquipmentTables(
+        FBytes{}, BuildItemTable({{1, 0xFFFF, 0, 0x0001}, {2, 0xFFFF, 0, 0x0001}, {10, 0xFFFF, 0, 0x0001}}));
+    // Member 0 wears group-1 accessories in rows 2 and 3; member 1 wears none.
+    bench.Character(0)[117] = 1;
+    bench.Character(0)[118] = 2;
+    menu.SnapshotEquipment(0, false);
+    bench.ClearList(2);
+    SetStateItem(bench.State(), 2, 0, 10, 1);
+    bench.Harness.Pad.Hold(4, 1, PadDown).Hold(8, 1, PadR1).Hold(12, 1, PadCircle);
+    RunTo(bench.Harness, 6);
+    EXPECT_TRUE(Candidates(menu).empty());
+    RunTo(bench.Harness, 16);
+    EXPECT_EQ(Candidates(menu), (std::vector<std::uint8_t>{10}));
+    EXPECT_TRUE(menu.IsLayerShown(80));
+}
+
+TEST(MainMenuEquipScreen, TheClosingTakesTheScrollThumbAway)
+{
+    FMenuHarness harness;
+    bool ended = false;
+    std::uint8_t result = 0;
+    OpenTestMainMenu(harness, [&](FTestMainMenu& menu) { return RunEquipCommandFlow(menu, result, ended); });
+    harness.Pad.Hold(40, 1, PadCross);
+    for (int frame = 0; frame < 30; ++frame)
+        harness.StepFrame();
+    FMainMenu& menu = dynamic_cast<FMainMenu&>(harness.Host().GetMenu());
+    EXPECT_TRUE(menu.IsLayerShown(73));
+    for (int frame = 0; frame < 40 && !ended; ++frame)
+        harness.StepFrame();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(menu.IsLayerShown(73));
+    EXPECT_FALSE(menu.IsLayerShown(ValueBarCompareLayer));
+    EXPECT_FALSE(menu.IsLayerShown(76));
 }
 
 TEST(MainMenuEquipScreen, TheOpeningSlidesThePanelsAndTheCommandEndsWithOne)
