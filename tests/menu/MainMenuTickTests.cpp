@@ -588,12 +588,13 @@ TEST(MainMenuTickDrawing, ModeTwoDrawsNoPanelsMoneyOrPlayTimeAndTheWindowsLast)
     FTestMainMenu& menu = OpenTestMainMenu(harness, DrawAndWait, request);
     GiveEveryStepAPacket(menu);
     const std::vector<std::string> expected{
-        "header cell",     "status highlight", "status choice cell 3", "gear cell 0",
-        "sound choice cell", "title cell",     "equipment list cell",  "ability heading",
-        "message cell",    "two-way choice cell", "marker list",       "header packet",
-        "choice cursor",   "cursor sprite",    "options title",        "scroll marker",
-        "list caption",    "list picture",     "grid caption",         "grid picture",
-        "window",
+        "header cell",         "status highlight",  "status choice cell 3",
+        "gear cell 0",         "sound choice cell", "title cell",
+        "equipment list cell", "ability heading",   "message cell",
+        "two-way choice cell", "marker list",       "header packet",
+        "choice cursor",       "cursor sprite",     "options title",
+        "scroll marker",       "list caption",      "list picture",
+        "grid caption",        "grid picture",      "window",
     };
     EXPECT_EQ(NamesOf(harness.StepFrame().Packets), expected);
 }
