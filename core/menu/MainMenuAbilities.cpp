@@ -114,18 +114,6 @@ constexpr bool HasNoList(std::uint8_t member) noexcept
     return member == 7 || member == 8;
 }
 
-// A rectangle's four screen vertices in strip order (top-left, top-right, bottom-left, bottom-right).
-void SetScreenRect(FGpuPacket& packet, std::int32_t x, std::int32_t y, std::int32_t width,
-                   std::int32_t height) noexcept
-{
-    for (std::size_t k = 0; k < packet.Vertices.size(); ++k)
-    {
-        FGpuVertex& vertex = packet.Vertices[k];
-        vertex.X = Wrap16(std::int64_t{x} + ((k & 1u) != 0 ? width : 0));
-        vertex.Y = Wrap16(std::int64_t{y} + ((k & 2u) != 0 ? height : 0));
-    }
-}
-
 std::int32_t RowY(std::int32_t row) noexcept
 {
     return RowTop + RowStep * row;

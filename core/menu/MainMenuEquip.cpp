@@ -678,13 +678,7 @@ void FMainMenu::PlaceEquipSlotCursor(std::int32_t page, std::int32_t row)
                                ? MenuData->MainTables.Word(MainTablePlaces::EquipCursorRows / 4 +
                                                            static_cast<std::size_t>(entry))
                                : 0;
-    FGpuPacket& packet = list.front();
-    for (std::size_t k = 0; k < packet.Vertices.size(); ++k)
-    {
-        packet.Vertices[k].X =
-            static_cast<std::int16_t>(Add32(SlotCursorLeft, (k & 1u) != 0 ? SlotCursorSize : 0));
-        packet.Vertices[k].Y = static_cast<std::int16_t>(Add32(b, (k & 2u) != 0 ? SlotCursorSize : 0));
-    }
+    SetScreenRect(list.front(), SlotCursorLeft, b, SlotCursorSize, SlotCursorSize);
 }
 
 void FMainMenu::SubmitEquipScreen()

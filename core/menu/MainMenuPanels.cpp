@@ -240,13 +240,8 @@ void FMainMenu::DrawPartyPanel(std::size_t slot, std::uint8_t member)
     name.Clut = static_cast<std::uint16_t>(NamePalette + (member & 1u));
     const std::int32_t nameX = Add32(x, layout.PanelNameOffset[0]);
     const std::int32_t nameY = Add32(y, layout.PanelNameOffset[1]);
-    for (std::size_t k = 0; k < name.Vertices.size(); ++k)
-    {
-        FGpuVertex& vertex = name.Vertices[k];
-        vertex.X = static_cast<std::int16_t>(Add32(nameX, (k & 1u) != 0 ? NameWidth : 0));
-        vertex.Y = static_cast<std::int16_t>(Add32(nameY, (k & 2u) != 0 ? NameHeight : 0));
-        vertex.Red = vertex.Green = vertex.Blue = MenuNeutralShade;
-    }
+    SetScreenRect(name, nameX, nameY, NameWidth, NameHeight);
+    SetPacketColour(name, MenuNeutralShade, MenuNeutralShade, MenuNeutralShade);
     FMenuQuad::SetUvRect(name,
                          static_cast<std::int32_t>(static_cast<std::uint32_t>(layout.NameStripX[slot]) * 4u),
                          layout.NameStripY[slot], NameWidth, NameHeight);

@@ -49,18 +49,6 @@ constexpr std::array<std::int32_t, 3> RowCursorTops{48, 104, 160};
 constexpr std::size_t OverlayFirst = 9;
 constexpr std::size_t OverlayLast = 13;
 
-// A screen rectangle's four vertices in the console's strip order, each with the colour.
-void SetScreenRect(FGpuPacket& packet, std::int32_t x, std::int32_t y, std::int32_t width,
-                   std::int32_t height) noexcept
-{
-    for (std::size_t k = 0; k < packet.Vertices.size(); ++k)
-    {
-        FGpuVertex& vertex = packet.Vertices[k];
-        vertex.X = static_cast<std::int16_t>(Add32(x, (k & 1u) != 0 ? width : 0));
-        vertex.Y = static_cast<std::int16_t>(Add32(y, (k & 2u) != 0 ? height : 0));
-    }
-}
-
 void SetNeutral(FGpuPacket& packet) noexcept
 {
     for (FGpuVertex& vertex : packet.Vertices)

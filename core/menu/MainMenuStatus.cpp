@@ -179,20 +179,11 @@ constexpr std::array<std::array<FTextKind, 2>, 3> TextKinds{{
 // Each kind's first entry of the text rows' y table.
 constexpr std::array<std::size_t, 3> TextRowFirst{0, 5, 9};
 
-std::int16_t Screen16(std::int64_t value) noexcept
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu));
-}
-
 // The packet's four vertices on the screen rectangle (strip order) and its 3-D corners with them.
 void PlaceRect(FGpuPacket& packet, std::int32_t x, std::int32_t y, std::int32_t width,
                std::int32_t height) noexcept
 {
-    for (std::size_t k = 0; k < packet.Vertices.size(); ++k)
-    {
-        packet.Vertices[k].X = Screen16(std::int64_t{x} + ((k & 1u) != 0 ? width : 0));
-        packet.Vertices[k].Y = Screen16(std::int64_t{y} + ((k & 2u) != 0 ? height : 0));
-    }
+    SetScreenRect(packet, x, y, width, height);
     SetRectCorners(packet, x, y, width, height);
 }
 

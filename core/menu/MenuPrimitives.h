@@ -118,6 +118,10 @@ struct FChoiceLayers
     bool LastDimmed = false;
 };
 
+// The packet's four screen vertices on the rectangle (x, y, w, h) in the console's strip order (top-left,
+// top-right, bottom-left, bottom-right), each coordinate's low 16 bits.
+void SetScreenRect(FGpuPacket& packet, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height) noexcept;
 // The 3-D corners of the screen rectangle (x, y, w, h).
 void SetRectCorners(FGpuPacket& packet, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height) noexcept;

@@ -221,6 +221,17 @@ void FMenuQuad::CopyFrontToBack() noexcept
     }
 }
 
+void SetScreenRect(FGpuPacket& packet, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height) noexcept
+{
+    for (std::size_t k = 0; k < packet.Vertices.size(); ++k)
+    {
+        FGpuVertex& vertex = packet.Vertices[k];
+        vertex.X = Wrap16(std::int64_t{x} + ((k & 1u) != 0 ? width : 0));
+        vertex.Y = Wrap16(std::int64_t{y} + ((k & 2u) != 0 ? height : 0));
+    }
+}
+
 void SetRectCorners(FGpuPacket& packet, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height) noexcept
 {
