@@ -1199,4 +1199,40 @@ TEST(MainMenuStatusBadInput, FarOffLayoutValuesStayInsideTheirRanges)
     EXPECT_TRUE(menu.StatusScreen.Decorations.empty());
 }
 
+// --- Through the main Menu ---------------------------------------------------------------------------------
+
+TEST(MainMenuStatusCommand, CommandSixRunsTheStatusScreenAndCrossBringsTheCommandListBack)
+{
+    FMenuHarness harness;
+    SetHeaderByte(harness.Record.State, 6);
+    FMainMenu& menu = OpenMainMenu(harness, FMenuRequest{});
+    const auto stepUntil = [&harness](const std::function<bool()>& condition)
+    {
+        for (std::uint32_t k = 0; k < FrameCap && !condition(); ++k)
+        {
+            const FMenuFrameRecord frame = harness.StepFrame();
+            if (!frame.Running || frame.Error)
+                return false;
+        }
+        return condition();
+    };
+    ASSERT_TRUE(stepUntil([&menu] { return menu.DrawnCommand != 255; }));
+    ASSERT_EQ(menu.ChosenCommand, 6);
+    harness.Pad.Hold(harness.FrameIndex(), 1, Confirm);
+    // The status screen, once opened: its card and its three choices, the third chosen.
+    ASSERT_TRUE(stepUntil(
+        [&menu] { return menu.IsLayerShown(7) && menu.IsLayerShown(23) && menu.DrawnCommand == 2; }));
+    harness.Sound.Calls.clear();
+    harness.Pad.Hold(harness.FrameIndex(), 1, Back);
+    // Result 1: the closing zoom, and the command list again on command 6 with the card and choices gone.
+    ASSERT_TRUE(stepUntil([&menu] { return !menu.IsLayerShown(23) && menu.DrawnCommand == 6; }));
+    EXPECT_EQ(menu.ChosenCommand, 6);
+    const std::vector<std::uint32_t> effects = harness.Sound.Effects();
+    EXPECT_NE(std::find(effects.begin(), effects.end(), MenuSound::ZoomOut), effects.end());
+    EXPECT_FALSE(menu.IsLayerShown(7));
+    EXPECT_FALSE(menu.IsLayerShown(8));
+    EXPECT_FALSE(menu.IsLayerShown(75));
+    EXPECT_TRUE(stepUntil([&menu] { return menu.IsLayerShown(0); }));
+}
+
 } // namespace
