@@ -1,6 +1,8 @@
 #include "core/menu/MenuHost.h"
 
+#include "core/menu/EnterNameMenu.h"
 #include "core/menu/MainMenu.h"
+#include "core/menu/MemberChangeMenu.h"
 
 #include <string>
 
@@ -73,6 +75,10 @@ const FMenuKindTable& BuiltInMenuKinds()
         FMenuKindTable table;
         table.Main = [](const FMenuServices& services, const FMenuRequest& request)
         { return std::unique_ptr<FMenuBase>(std::make_unique<FMainMenu>(services, request)); };
+        table.MemberChange = [](const FMenuServices& services, const FMenuRequest& request)
+        { return std::unique_ptr<FMenuBase>(std::make_unique<FMemberChangeMenu>(services, request)); };
+        table.EnterName = [](const FMenuServices& services, const FMenuRequest& request)
+        { return std::unique_ptr<FMenuBase>(std::make_unique<FEnterNameMenu>(services, request)); };
         return table;
     }();
     return kinds;
