@@ -71,6 +71,8 @@ class FMemberChangeMenu : public FMenuBase
     bool TrySwap(std::int32_t column, std::int32_t row, std::int32_t pickedColumn, std::int32_t pickedRow);
     // The party layout (list false) or the list layout of the tables.
     FMemberCardLayout CardLayout(bool list) const noexcept;
+    // The 32-bit word at the byte of the Member Change tables; 0 without menu data.
+    std::int32_t TableWord(std::size_t byte) const noexcept;
     void BuildCard(FMemberCard& card, std::uint8_t character, std::int32_t row,
                    const FMemberCardLayout& layout, std::int32_t pitch);
     void SubmitCard(FMemberCard& card);

@@ -4764,6 +4764,53 @@ void MenuSeeds(const FSeedFolder& seeds)
         hold(30, 0);
         seeds.Write("fuzz_member_screens", "screen-" + std::to_string(screen) + ".bin", input);
     }
+
+    // The Member Change and the Enter Name menu over the bench's party with a short name entry table and a
+    // small grid: the Member Change picks a party card and a list card and leaves; the Enter Name menu
+    // moves along the grid, enters two characters, takes one back and confirms with Start.
+    for (std::uint8_t choice = 0; choice < 3; ++choice)
+    {
+        const Support::FMenuHarness harness;
+        FBytes input{choice, 2, 4};
+        const auto table = [&input](std::size_t length, std::uint8_t fill)
+        {
+            input.push_back(static_cast<std::uint8_t>(length));
+            input.push_back(static_cast<std::uint8_t>(length >> 8));
+            for (std::size_t k = 0; k < length; ++k)
+                input.push_back(static_cast<std::uint8_t>(fill + k % 40));
+        };
+        table(70, 1);
+        table(220, 16);
+        for (std::size_t k = 0; k < 432; ++k)
+            input.push_back(static_cast<std::uint8_t>(k % 4 == 0 ? 16 + k % 200 : 0));
+        input.insert(input.end(), {3, 0, 1, 2});
+        const FByteSpan record = harness.Record.State.Record();
+        input.insert(input.end(), record.begin(), record.end());
+        const auto hold = [&input](std::size_t frames, std::uint16_t buttons)
+        {
+            for (std::size_t k = 0; k < frames; ++k)
+            {
+                input.push_back(static_cast<std::uint8_t>(buttons));
+                input.push_back(static_cast<std::uint8_t>(buttons >> 8));
+            }
+        };
+        hold(40, 0);
+        hold(1, 0x0020);
+        hold(4, 0);
+        hold(1, 0x4000);
+        hold(4, 0);
+        hold(1, 0x0020);
+        hold(8, 0);
+        hold(1, 0x8000);
+        hold(4, 0);
+        hold(1, 0x0020);
+        hold(4, 0);
+        hold(1, 0x0040);
+        hold(4, 0);
+        hold(1, choice == 0 ? 0x0040 : 0x0800);
+        hold(60, 0);
+        seeds.Write("fuzz_member_change_and_names", "menu-" + std::to_string(choice) + ".bin", input);
+    }
 }
 
 } // namespace

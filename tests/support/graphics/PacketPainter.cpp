@@ -2,6 +2,7 @@
 
 #include "core/graphics/TextureKey.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Varnoth::Test
@@ -58,6 +59,21 @@ void PaintGpuPacket(FSoftwareRasteriser& raster, const FVram& vram, const FGpuPa
     if (code >= GpuCode::RectangleFirst && code <= GpuCode::RectangleLast)
     {
         PaintRectangle(raster, vram, packet, paint, dx, dy);
+        return;
+    }
+    if (code >= GpuCode::LineFirst && code <= GpuCode::LineLast)
+    {
+        FRasterState line;
+        line.Gouraud = (code & GpuCode::Gouraud) != 0;
+        line.SemiTransparent = (code & GpuCode::SemiTransparent) != 0;
+        line.BlendMode = paint.BlendMode;
+        const std::size_t points =
+            (code & GpuCode::FourVertices) != 0
+                ? std::clamp<std::size_t>(packet.PolylineCount, 2, packet.Vertices.size())
+                : 2;
+        for (std::size_t k = 0; k + 1 < points; ++k)
+            raster.DrawLine(line, RasterVertex(packet.Vertices[k], dx, dy),
+                            RasterVertex(packet.Vertices[k + 1], dx, dy));
         return;
     }
     if (code < GpuCode::PolygonFirst || code > GpuCode::PolygonLast)

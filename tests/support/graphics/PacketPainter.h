@@ -6,8 +6,9 @@
 // modulated. Textured rectangles (0x64-0x67) draw through the page of the last draw-mode packet with
 // their own CLUT, at vertex 0 with RectWidth x RectHeight; flat rectangles (0x60-0x63) likewise untextured.
 // Draw-mode packets (0xE1) set the page and the blending of later rectangles and untextured
-// semi-transparent polygons. Pages and CLUTs in rows 512 and below are named with the extended decoders.
-// Other codes draw nothing. It is an aid for looking, not the game's renderer.
+// semi-transparent polygons. Lines (0x40-0x5F) draw untextured from vertex to vertex (two vertices, or
+// PolylineCount of them for a polyline), flat or Gouraud. Pages and CLUTs in rows 512 and below are named
+// with the extended decoders. Other codes draw nothing. It is an aid for looking, not the game's renderer.
 
 #include "core/graphics/GpuPacket.h"
 #include "core/graphics/Vram.h"

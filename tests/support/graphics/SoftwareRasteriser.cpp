@@ -168,6 +168,34 @@ void FSoftwareRasteriser::DrawTriangle(const FVram& vram, const FRasterState& st
         }
 }
 
+void FSoftwareRasteriser::DrawLine(const FRasterState& state, const FRasterVertex& a, const FRasterVertex& b)
+{
+    const std::int64_t dx = std::int64_t{b.X} - a.X;
+    const std::int64_t dy = std::int64_t{b.Y} - a.Y;
+    const std::int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    const auto mix = [&](std::uint8_t from, std::uint8_t to, std::int64_t k)
+    {
+        if (!state.Gouraud || steps == 0)
+            return std::uint32_t{from};
+        return static_cast<std::uint32_t>(from + (std::int64_t{to} - from) * k / steps);
+    };
+    for (std::int64_t k = 0; k <= steps; ++k)
+    {
+        // Rounded to the nearest pixel along the shorter axis.
+        const std::int64_t x =
+            a.X + (steps == 0 ? 0 : (2 * dx * k + (dx < 0 ? -steps : steps)) / (2 * steps));
+        const std::int64_t y =
+            a.Y + (steps == 0 ? 0 : (2 * dy * k + (dy < 0 ? -steps : steps)) / (2 * steps));
+        if (x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight)
+            continue;
+        const std::uint32_t r = mix(a.Red, b.Red, k);
+        const std::uint32_t g = mix(a.Green, b.Green, k);
+        const std::uint32_t bl = mix(a.Blue, b.Blue, k);
+        Plot(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), Pack(r >> 3, g >> 3, bl >> 3, false),
+             state.SemiTransparent, state.BlendMode);
+    }
+}
+
 void FSoftwareRasteriser::DrawQuad(const FVram& vram, const FRasterState& state,
                                    const std::array<FRasterVertex, 4>& v)
 {

@@ -2,6 +2,7 @@
 
 // A small software rasteriser for tests only, so that drawing tests can show a person what they drew and
 // compare it with a reviewed picture: flat, Gouraud and textured triangles and quads over a video memory,
+// untextured lines,
 // with 4-, 8- and 15-bit textures through their palettes and the texture window, the console's four
 // semi-transparency modes and texel 0 transparent. Integer arithmetic only, one fill rule (top-left: a
 // pixel whose centre lies on a left or top edge is drawn, on a right or bottom edge not, so that two
@@ -66,6 +67,10 @@ class FSoftwareRasteriser
     void DrawTriangle(const FVram& vram, const FRasterState& state, const std::array<FRasterVertex, 3>& v);
     // The console's strip order: triangles (0, 1, 2) and (1, 2, 3).
     void DrawQuad(const FVram& vram, const FRasterState& state, const std::array<FRasterVertex, 4>& v);
+
+    // An untextured line from a to b, both end pixels drawn, one pixel a step along its longer axis; the
+    // colour goes from a's to b's when Gouraud, else a's throughout.
+    void DrawLine(const FRasterState& state, const FRasterVertex& a, const FRasterVertex& b);
 
     // The frame as opaque RGBA (channels widened as the renderer widens them).
     FRgbaImage ToRgba() const;
