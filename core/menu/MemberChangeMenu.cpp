@@ -22,7 +22,6 @@ namespace
 namespace Places = MemberChangeTablePlaces;
 
 constexpr std::uint8_t NoCharacter = 255;
-constexpr std::uint8_t NoPosition = 255;
 constexpr std::size_t SlotCount = 3;
 constexpr std::size_t CharacterCount = StateLayout::CharacterCount;
 constexpr std::uint16_t AvailableMask = 0x7FF;
