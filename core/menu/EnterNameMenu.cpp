@@ -73,6 +73,9 @@ constexpr std::int16_t NameImageUnits = 40;
 constexpr std::uint8_t CaretBlinkEnd = 60;
 constexpr std::uint8_t CaretShownBelow = 30;
 constexpr std::int32_t ZoomClosedDepth = 1536;
+// Past the table every place reads 0, so a row without its end would let Right walk on for ever: past this
+// column the cursor wraps to 0 as at a row end.
+constexpr std::int32_t LastWalkColumn = 255;
 
 bool IsGap(std::uint8_t cell) noexcept
 {
@@ -85,11 +88,11 @@ std::uint8_t ByteOr0(std::span<const std::uint8_t> bytes, std::size_t at) noexce
     return at < bytes.size() ? bytes[at] : 0;
 }
 
-// Name record t: the 20 bytes at Names + 20t of the record (header included); empty when it does not lie
-// wholly inside the record.
+// Name record t: the 20 bytes at Names + 20t of the record (header included); empty for a number past the
+// name table (the character records follow it) or a record that does not lie wholly inside the state.
 FMutableByteSpan NameRecordOf(FGameRecord* game, std::uint32_t t) noexcept
 {
-    if (game == nullptr)
+    if (game == nullptr || t >= StateLayout::NameCount)
         return {};
     const FMutableByteSpan record = game->State.Record();
     const std::uint64_t offset = StateLayout::Names + std::uint64_t{StateLayout::NameBytes} * t;
@@ -302,6 +305,7 @@ void FEnterNameMenu::WriteNames()
     const std::uint8_t trim = Services.Fix(MenuFixFlags::NamesKeepTrailingS) != 0 ? TrimSpace : TrimS;
     for (const std::uint8_t t : NameTargets)
     {
+        // A target past the name table would land in the character records: it is skipped.
         const FMutableByteSpan record = NameRecordOf(Services.GameState, t);
         if (record.empty())
             continue;
@@ -436,6 +440,7 @@ FMenuTask FEnterNameMenu::RunMain()
 FMenuTask FEnterNameMenu::RunEnterName()
 {
     const bool formA = MenuData != nullptr && MenuData->IsMenuProgramA;
+    // A name number past the name table reads as an empty name.
     const FMutableByteSpan record = NameRecordOf(Services.GameState, ArgumentA);
     NameText.fill(0);
     if (formA)
@@ -492,10 +497,8 @@ FMenuTask FEnterNameMenu::RunEnterName()
         {
             const std::int32_t c = column + 1;
             const std::uint8_t cell = GridCell(row, c);
-            if (cell == NameCode::RowEnd)
-                column = 0;
-            else
-                column = IsGap(cell) ? column + 2 : c;
+            const std::int32_t next = IsGap(cell) ? column + 2 : c;
+            column = cell == NameCode::RowEnd || next > LastWalkColumn ? 0 : next;
             break;
         }
         case MenuInput::Left:

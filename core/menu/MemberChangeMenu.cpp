@@ -433,22 +433,25 @@ FMenuTask FMemberChangeMenu::RunSelection()
                 PlaySound(MenuSound::Move);
                 row = row + 1 < PartyRows ? row + 1 : 0;
             }
-            else if (row < LastListRow)
-            {
-                PlaySound(MenuSound::Move);
-                ++row;
-            }
             else
             {
-                // The last row scrolls the list while an entry waits below it.
-                const std::int64_t below =
-                    std::int64_t{ListPosition} + static_cast<std::int64_t>(MemberChangeListRows);
-                if (below < static_cast<std::int64_t>(ListCharacters.size()) &&
-                    ListCharacters[static_cast<std::size_t>(below)] != NoCharacter)
+                // Down always sounds in the list, even on the last row; there it scrolls the list while
+                // an entry waits below it, and otherwise nothing moves.
+                PlaySound(MenuSound::Move);
+                if (row < LastListRow)
                 {
-                    ++ListPosition;
-                    PlaySound(MenuSound::Move);
-                    cardsDrawn = false;
+                    ++row;
+                }
+                else
+                {
+                    const std::int64_t below =
+                        std::int64_t{ListPosition} + static_cast<std::int64_t>(MemberChangeListRows);
+                    if (below >= 0 && below < static_cast<std::int64_t>(ListCharacters.size()) &&
+                        ListCharacters[static_cast<std::size_t>(below)] != NoCharacter)
+                    {
+                        ++ListPosition;
+                        cardsDrawn = false;
+                    }
                 }
             }
             break;

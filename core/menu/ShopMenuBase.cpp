@@ -99,6 +99,7 @@ FShopMenuBase::FShopMenuBase(const FMenuServices& services, const FMenuRequest& 
         InitMenuTextCells(std::span<FMenuTextCell>(&row.NameCell, 1));
         InitMenuTextCells(std::span<FMenuTextCell>(&row.PriceCell, 1));
     }
+    // The sprite-quad reset of the four screen cells: both packets of each cleared and neutral.
     for (FMenuTextCell* cell : {&Screen.PartCell, &Screen.NameCell, &Screen.PriceCell, &Screen.OwnedCell})
         InitMenuTextCells(std::span<FMenuTextCell>(cell, 1));
     InitPrimitives(std::span<FGpuPacket>(&Screen.NumbersRule, 1));

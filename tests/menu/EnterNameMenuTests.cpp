@@ -1,5 +1,6 @@
 #include "core/menu/EnterNameMenu.h"
 
+#include "core/formats/TimImage.h"
 #include "core/menu/MenuData.h"
 #include "core/menu/MenuHost.h"
 #include "core/state/GameRecord.h"
@@ -68,7 +69,7 @@ FBytes TextOf(std::string_view text)
     return bytes;
 }
 
-FMessageTableSet MakeNameTables()
+std::vector<FShiftJisPair> NameTableEntries()
 {
     std::vector<FShiftJisPair> entries;
     for (std::uint16_t i = 0; i < TableEntries; ++i)
@@ -84,6 +85,11 @@ FMessageTableSet MakeNameTables()
             pair = {0, GlyphOf(static_cast<char>('a' + (i - FirstSmall)))};
         entries.push_back(pair);
     }
+    return entries;
+}
+
+FMessageTableSet MakeNameTables(const std::vector<FShiftJisPair>& entries = NameTableEntries())
+{
     TResult<FMessageTableSet> set = FMessageTableSet::Parse(MakeTestNameTableSet(entries));
     if (!set)
         throw std::runtime_error("the name tables did not parse");
@@ -136,8 +142,8 @@ FBytes MakeGrid()
     return grid;
 }
 
-// Name n's targets: n, 40 + n and 60 + n for n below 20 (table bytes 32 + 3n ...); faces of names 11-19:
-// n - 11 (table bytes 0-8), name 20's face 7.
+// Name n's targets: n, 30 - n and 21 + n % 10 for n up to 20 (table bytes 32 + 3n ...), all inside the
+// name table; faces of names 11-19: n - 11 (table bytes 0-8), name 20's face 7.
 FBytes MakeNameEntryTable()
 {
     FBytes table(32 + 3 * 21, 0);
@@ -147,8 +153,8 @@ FBytes MakeNameEntryTable()
     for (std::size_t n = 0; n < 21; ++n)
     {
         table[32 + 3 * n] = static_cast<std::uint8_t>(n);
-        table[33 + 3 * n] = static_cast<std::uint8_t>(40 + n);
-        table[34 + 3 * n] = static_cast<std::uint8_t>(60 + n);
+        table[33 + 3 * n] = static_cast<std::uint8_t>(30 - n);
+        table[34 + 3 * n] = static_cast<std::uint8_t>(21 + n % 10);
     }
     return table;
 }
@@ -263,6 +269,18 @@ std::size_t CountOf(const std::vector<std::uint32_t>& effects, std::uint32_t eff
     return static_cast<std::size_t>(std::count(effects.begin(), effects.end(), effect));
 }
 
+// What the screen leaves once it has ended: no captions, cursor, grid or help, windows 2 and 3 closed.
+void ExpectScreenPutAway(const FEnterNameMenu& menu, const char* what)
+{
+    EXPECT_FALSE(menu.IsLayerShown(52)) << what;
+    EXPECT_FALSE(menu.IsLayerShown(55)) << what;
+    EXPECT_FALSE(menu.CursorShown) << what;
+    EXPECT_FALSE(menu.GridShown) << what;
+    EXPECT_FALSE(menu.HelpShown) << what;
+    EXPECT_FALSE(menu.IsWindowShown(2)) << what;
+    EXPECT_FALSE(menu.IsWindowShown(3)) << what;
+}
+
 // --- Confirming and writing ------------------------------------------------------------------------------
 
 TEST(EnterNameConfirm, StartAtOnceWritesTheStoredNameTrimmedIntoEveryTarget)
@@ -293,16 +311,66 @@ TEST(EnterNameConfirm, StartAtOnceWritesTheStoredNameTrimmedIntoEveryTarget)
         bench.Harness.Services.FixFlags[MenuFixFlags::NamesKeepTrailingS - MenuFixFlags::First] =
             c.KeepTrailingS ? 1 : 0;
         bench.SetName(3, c.Stored);
-        bench.SetName(43, TextOf("Old"));
+        bench.SetName(27, TextOf("Old"));
         bench.SetName(2, TextOf("Other"));
         bench.Open(3);
         ASSERT_TRUE(bench.WaitForGrid()) << c.What;
         bench.Press(PadStart);
         ASSERT_TRUE(bench.RunToEnd()) << c.What;
         EXPECT_EQ(bench.Harness.Host().GetResult(), 0) << c.What;
-        for (const std::uint32_t t : {3u, 43u, 63u})
+        for (const std::uint32_t t : {3u, 27u, 24u})
             EXPECT_EQ(bench.RecordBytes(t), Field(c.Written)) << c.What << ", record " << t;
         EXPECT_EQ(bench.RecordBytes(2), Field(TextOf("Other"))) << c.What;
+        ExpectScreenPutAway(bench.Menu(), c.What);
+    }
+}
+
+TEST(EnterNameConfirm, NothingIsReadOrWrittenPastTheNameTable)
+{
+    // The character records follow the 31 name records: a name number or a target of 31 or more must not
+    // reach them. Every case enters "A" and confirms.
+    struct FCase
+    {
+        const char* What;
+        bool FormA;
+        std::uint8_t Name;
+        std::array<std::uint8_t, 3> Targets;
+    };
+    const std::vector<FCase> cases = {
+        {"targets 31 and 200 skipped", false, 3, {31, 3, 200}},
+        {"form A: targets 31 and 255 skipped", true, 3, {3, 255, 31}},
+        {"name 35 starts empty", false, 35, {35, 5, 30}},
+        {"form A: name 35 starts empty", true, 35, {5, 35, 30}},
+    };
+    for (const FCase& c : cases)
+    {
+        FNameBench bench(c.FormA);
+        FBytes& table = bench.Data.NameEntryTable;
+        table.resize(32 + 3 * 36, 0);
+        std::copy(c.Targets.begin(), c.Targets.end(), table.begin() + 32 + 3 * c.Name);
+        bench.SetName(3, TextOf("Bob"));
+        // Name 35's place lies inside the character records: give it text the screen must not read.
+        const FBytes zed = TextOf("Zed");
+        std::copy(zed.begin(), zed.end(), bench.Record(35).begin());
+        const FMutableByteSpan record = bench.Harness.Record.State.Record();
+        const FBytes characters(record.begin() + 625, record.end());
+        bench.Open(c.Name);
+        ASSERT_TRUE(bench.WaitForGrid()) << c.What;
+        const FEnterNameMenu& menu = bench.Menu();
+        const FBytes text(menu.NameText.begin(), menu.NameText.begin() + 3);
+        EXPECT_EQ(text, c.Name == 3 ? TextOf("Bob") : FBytes(3, 0)) << c.What;
+        bench.Press({PadDown, PadRight, PadCircle, PadStart});
+        ASSERT_TRUE(bench.RunToEnd()) << c.What;
+        EXPECT_TRUE(std::equal(characters.begin(), characters.end(), record.begin() + 625, record.end()))
+            << c.What;
+        for (const std::uint8_t t : c.Targets)
+        {
+            if (t < 31)
+            {
+                EXPECT_EQ(bench.RecordBytes(t), Field(TextOf(c.FormA && c.Name == 3 ? "ABob" : "A")))
+                    << c.What << ", record " << int{t};
+            }
+        }
     }
 }
 
@@ -326,14 +394,22 @@ TEST(EnterNameConfirm, NameIsWrittenOnlyAtTheEnd)
 
 TEST(EnterNameConfirm, ResetCombinationEndsWithResultOneAndWritesNothing)
 {
-    FNameBench bench(false);
-    bench.SetName(1, TextOf("Ann__"));
-    bench.Open(1);
-    ASSERT_TRUE(bench.WaitForGrid());
-    bench.Harness.Pad.Hold(bench.Harness.FrameIndex(), 4, PadL1 | PadR1 | PadSelect | PadStart);
-    ASSERT_TRUE(bench.RunToEnd());
-    EXPECT_EQ(bench.Harness.Host().GetResult(), 1);
-    EXPECT_EQ(bench.RecordBytes(1), Field(TextOf("Ann__")));
+    // This screen resets whether or not the menu allows it.
+    for (const bool allowed : {true, false})
+    {
+        FNameBench bench(false);
+        bench.SetName(1, TextOf("Ann__"));
+        const FBytes others[] = {bench.RecordBytes(29), bench.RecordBytes(22)};
+        bench.Open(1);
+        ASSERT_TRUE(bench.WaitForGrid()) << allowed;
+        bench.Menu().ResetAllowed = allowed;
+        bench.Harness.Pad.Hold(bench.Harness.FrameIndex(), 4, PadL1 | PadR1 | PadSelect | PadStart);
+        ASSERT_TRUE(bench.RunToEnd()) << allowed;
+        EXPECT_EQ(bench.Harness.Host().GetResult(), 1) << allowed;
+        EXPECT_EQ(bench.RecordBytes(1), Field(TextOf("Ann__"))) << allowed;
+        EXPECT_EQ(bench.RecordBytes(29), others[0]) << allowed;
+        EXPECT_EQ(bench.RecordBytes(22), others[1]) << allowed;
+    }
 }
 
 TEST(EnterNameConfirm, EmptiedNameDoesNotEndTheScreen)
@@ -360,7 +436,9 @@ TEST(EnterNameConfirm, EmptiedNameDoesNotEndTheScreen)
         for (const std::uint16_t b : c.Empty)
             bench.Press(b);
         EXPECT_EQ(bench.Menu().NameCodes[0], NameCode::Empty) << c.What;
+        const FBytes stored = bench.RecordBytes(4);
         bench.Press(c.Confirm);
+        EXPECT_EQ(bench.RecordBytes(4), stored) << c.What;
         bench.Press(0);
         EXPECT_FALSE(bench.Harness.Host().IsFinished()) << c.What;
         EXPECT_TRUE(bench.Menu().GridShown) << c.What;
@@ -375,13 +453,21 @@ TEST(EnterNameConfirm, EmptiedNameDoesNotEndTheScreen)
 
 TEST(EnterNameGrid, CursorMovesWrapAndSkipGaps)
 {
+    struct FEdit
+    {
+        std::int32_t Column;
+        std::int32_t Row;
+        std::uint8_t Cell;
+    };
     struct FCase
     {
         const char* What;
         std::vector<std::uint16_t> Presses; // from the end cell (22, 4)
         std::int32_t Column;
         std::int32_t Row;
+        std::vector<FEdit> Edits = {}; // grid cells changed before the presses
     };
+    constexpr auto empty = static_cast<std::uint8_t>(NameCode::Empty);
     const std::vector<FCase> cases = {
         {"the start is the end cell", {}, 22, 4},
         {"Right at 22 onto the row end wraps to 0", {PadRight}, 0, 4},
@@ -411,12 +497,18 @@ TEST(EnterNameGrid, CursorMovesWrapAndSkipGaps)
          {PadLeft, PadLeft, PadLeft, PadLeft, PadLeft, PadLeft, PadLeft, PadUp, PadUp, PadDown},
          14,
          3},
+        {"Down from row 4 onto an empty gap at row 0 takes row 1", {PadDown}, 22, 1, {{22, 0, empty}}},
+        {"Up from row 0 onto a gap at row 4 takes row 3", {PadDown, PadUp}, 22, 3, {{22, 4, NameCode::Gap}}},
+        {"Right over an empty gap (0x0F)", {PadRight, PadRight}, 2, 4, {{1, 4, empty}}},
+        {"Left over an empty gap (0x0F)", {PadRight, PadRight, PadLeft}, 0, 4, {{1, 4, empty}}},
     };
     for (const FCase& c : cases)
     {
         FNameBench bench(false);
         bench.Open(1);
         ASSERT_TRUE(bench.WaitForGrid()) << c.What;
+        for (const FEdit& edit : c.Edits)
+            bench.Menu().GridCell(edit.Row, edit.Column) = edit.Cell;
         for (const std::uint16_t b : c.Presses)
             bench.Press(b);
         EXPECT_EQ(bench.Place(), std::make_pair(c.Column, c.Row)) << c.What;
@@ -538,6 +630,25 @@ TEST(EnterNameGrid, GridCellReadsTheTableAndOutsidePlacesReadZero)
     EXPECT_EQ(menu.OutsideCell, 0);
 }
 
+TEST(EnterNameGrid, RightOnARowWithoutItsEndWrapsPastColumn255)
+{
+    // Without the row end at column 23 Right walks on over the places past the table, which read 0, up
+    // to column 255 and then wraps to 0.
+    FNameBench bench(false);
+    bench.Open(1);
+    ASSERT_TRUE(bench.WaitForGrid());
+    FEnterNameMenu& menu = bench.Menu();
+    menu.GridCell(4, 23) = static_cast<std::uint8_t>(NameCode::Blank);
+    bench.Press(PadRight);
+    EXPECT_EQ(bench.Place(), std::make_pair(23, 4));
+    bench.PressTimes(PadRight, 255 - 23);
+    EXPECT_EQ(bench.Place(), std::make_pair(255, 4));
+    bench.Press(PadRight);
+    EXPECT_EQ(bench.Place(), std::make_pair(0, 4));
+    bench.Press(PadLeft);
+    EXPECT_EQ(bench.Place(), std::make_pair(22, 4));
+}
+
 TEST(EnterNameGrid, CircleOnAGapFillsTheCell)
 {
     FNameBench bench(false);
@@ -567,12 +678,15 @@ TEST(EnterNameEntry, FullNameRefusesWithSoundFour)
         FBytes Stored;
         int Presses;
         std::size_t Entered;
+        bool OnGap = false; // the last press on a gap cell
     };
     const std::vector<FCase> cases = {
         {"other form, nine places", false, 2, {}, 10, 9},
         {"other form, ten places from name 11", false, 12, {}, 11, 10},
         {"form A, ten characters stored", true, 2, TextOf("Abcdefghij"), 1, 0},
         {"form A, nine stored take one more", true, 2, TextOf("Abcdefghi"), 2, 1},
+        {"other form, full, on a gap", false, 2, {}, 10, 9, true},
+        {"form A, full, on a gap", true, 2, TextOf("Abcdefghij"), 1, 0, true},
     };
     for (const FCase& c : cases)
     {
@@ -581,20 +695,54 @@ TEST(EnterNameEntry, FullNameRefusesWithSoundFour)
         bench.Open(c.Name);
         ASSERT_TRUE(bench.WaitForGrid()) << c.What;
         bench.Press({PadDown, PadRight}); // "A"
-        const std::array<std::uint16_t, NameCodeCount> before = bench.Menu().NameCodes;
         const std::size_t confirmsBefore = CountOf(EffectsOf(bench.Harness), MenuSound::Confirm);
-        bench.PressTimes(PadCircle, c.Presses);
+        bench.PressTimes(PadCircle, c.Presses - 1);
+        FEnterNameMenu& menu = bench.Menu();
+        if (c.OnGap)
+            menu.GridCell(0, 0) = NameCode::Gap;
+        const std::array<std::uint16_t, NameCodeCount> codes = menu.NameCodes;
+        const std::int32_t cursor = menu.CursorPos;
+        const std::array<std::uint8_t, NameTextBytes> text = menu.NameText;
+        bench.Press(PadCircle);
         const std::vector<std::uint32_t> effects = EffectsOf(bench.Harness);
         EXPECT_EQ(CountOf(effects, MenuSound::Confirm) - confirmsBefore, c.Entered) << c.What;
         EXPECT_EQ(CountOf(effects, MenuSound::Refused), static_cast<std::size_t>(c.Presses) - c.Entered)
             << c.What;
         EXPECT_EQ(effects.back(), MenuSound::Refused) << c.What;
-        // The refused press changed nothing.
-        const std::array<std::uint16_t, NameCodeCount> after = bench.Menu().NameCodes;
-        if (c.Entered == 0)
-        {
-            EXPECT_EQ(after, before) << c.What;
-        }
+        // The refused press changed nothing, not even the gap under the cursor.
+        EXPECT_EQ(menu.NameCodes, codes) << c.What;
+        EXPECT_EQ(menu.CursorPos, cursor) << c.What;
+        EXPECT_EQ(menu.NameText, text) << c.What;
+        EXPECT_EQ(menu.GridCell(0, 0), c.OnGap ? NameCode::Gap : Capital('A')) << c.What;
+    }
+}
+
+TEST(EnterNameEntry, R1AndL1KeepTheCursorInsideTheName)
+{
+    struct FCase
+    {
+        const char* What;
+        bool FormA;
+        std::uint8_t Name;
+        FBytes Stored;
+        std::uint16_t Button;
+        std::int32_t Cursor;
+    };
+    const std::vector<FCase> cases = {
+        {"other form: R1 stops at nine", false, 2, {}, PadR1, 9},
+        {"other form: R1 stops at ten from name 11", false, 12, {}, PadR1, 10},
+        {"form A: R1 stops at nine before the text's end", true, 2, TextOf("Abcdefghij"), PadR1, 9},
+        {"other form: L1 at 0", false, 2, {}, PadL1, 0},
+        {"form A: L1 at 0", true, 2, TextOf("Abc"), PadL1, 0},
+    };
+    for (const FCase& c : cases)
+    {
+        FNameBench bench(c.FormA);
+        bench.SetName(c.Name, c.Stored);
+        bench.Open(c.Name);
+        ASSERT_TRUE(bench.WaitForGrid()) << c.What;
+        bench.PressTimes(c.Button, 12);
+        EXPECT_EQ(bench.Menu().CursorPos, c.Cursor) << c.What;
     }
 }
 
@@ -727,6 +875,17 @@ TEST(EnterNameEntry, CharacterIndexOfFindsTheFirstEntryWithTheByte)
     bench.Harness.Services.MessageTables = nullptr;
     const FEnterNameMenu& without = bench.Open(1);
     EXPECT_EQ(without.CharacterIndexOf(GlyphOf('A')), NameCode::Blank);
+
+    // Entries sharing their second byte with an earlier one: 0x1D's with 3 (the first bytes differ), "A"
+    // at 0x20 with 0x1E's; the first of each pair wins.
+    std::vector<FShiftJisPair> entries = NameTableEntries();
+    entries[0x1D] = {0, 0x80 + 3};
+    entries[0x1E] = {0xFE, GlyphOf('A')};
+    FNameBench shared(true);
+    shared.Tables = MakeNameTables(entries);
+    const FEnterNameMenu& first = shared.Open(1);
+    EXPECT_EQ(first.CharacterIndexOf(0x80 + 3), 3);
+    EXPECT_EQ(first.CharacterIndexOf(GlyphOf('A')), 0x1E);
 }
 
 TEST(EnterNameEntry, FormAReadsTheStoredNameAsCodes)
@@ -762,11 +921,11 @@ TEST(EnterNameSetUp, FacesTargetsAndLength)
         std::int32_t MaxLength;
     };
     const std::vector<FCase> cases = {
-        {"a character's own face", 4, 0, false, 4, {4, 44, 64}, 9},
-        {"name 10", 10, 0, false, 10, {10, 50, 70}, 9},
-        {"name 11 reads the table", 11, 0, false, 0, {11, 51, 71}, 10},
-        {"name 20", 20, 0, false, 7, {20, 60, 80}, 10},
-        {"name 20 after the change", 20, 0, true, 10, {20, 60, 80}, 10},
+        {"a character's own face", 4, 0, false, 4, {4, 26, 25}, 9},
+        {"name 10", 10, 0, false, 10, {10, 20, 21}, 9},
+        {"name 11 reads the table", 11, 0, false, 0, {11, 19, 22}, 10},
+        {"name 20", 20, 0, false, 7, {20, 10, 21}, 10},
+        {"name 20 after the change", 20, 0, true, 10, {20, 10, 21}, 10},
         {"a short table: no face, target 0", 15, 3, false, 255, {0, 0, 0}, 10},
         {"a table cut inside the targets", 2, 39, false, 2, {2, 0, 0}, 9},
     };
@@ -790,6 +949,62 @@ TEST(EnterNameSetUp, FacesTargetsAndLength)
         EXPECT_EQ(menu.SlotMember(2), 2) << c.What;
         EXPECT_EQ(menu.NameTargets, c.Targets) << c.What;
         EXPECT_EQ(menu.MaxLength, c.MaxLength) << c.What;
+    }
+}
+
+TEST(EnterNameSetUp, OnlyPartyMembersPresentInBothMasksGetAFace)
+{
+    // Slot 0 always shows the named one's face (name 4: face 4); slots 1 and 2 keep their member only
+    // when its slot byte is below 16 and its bit is set in member masks A and B.
+    struct FCase
+    {
+        const char* What;
+        std::array<std::uint8_t, 3> Slots;
+        std::uint16_t ClearA;
+        std::uint16_t ClearB;
+        std::uint8_t Second;
+        std::uint8_t Third;
+    };
+    const std::vector<FCase> cases = {
+        {"both present", {0, 1, 2}, 0, 0, 1, 2},
+        {"slot byte 16", {0, 16, 2}, 0, 0, 255, 2},
+        {"slot byte 200", {0, 1, 200}, 0, 0, 1, 255},
+        {"bit 1 clear in mask A", {0, 1, 2}, 1u << 1, 0, 255, 2},
+        {"bit 2 clear in mask B", {0, 1, 2}, 0, 1u << 2, 1, 255},
+        {"slot 0's member missing still shows the named face", {16, 1, 2}, 1u << 0, 0, 1, 2},
+    };
+    for (const FCase& c : cases)
+    {
+        FNameBench bench(false);
+        FGameState& state = bench.Harness.Record.State;
+        SetPartySlots(state, c.Slots);
+        SetMemberMaskA(state, static_cast<std::uint16_t>(GetMemberMaskA(state) & ~c.ClearA));
+        SetMemberMaskB(state, static_cast<std::uint16_t>(GetMemberMaskB(state) & ~c.ClearB));
+        bench.Open(4);
+        const FMenuFrameRecord frame = bench.Harness.StepFrame();
+        const FEnterNameMenu& menu = bench.Menu();
+        EXPECT_EQ(menu.SlotMember(0), 4) << c.What;
+        EXPECT_EQ(menu.SlotMember(1), c.Second) << c.What;
+        EXPECT_EQ(menu.SlotMember(2), c.Third) << c.What;
+
+        // The face pictures uploaded, in place order: each member's portrait, place 1's 12 units right.
+        using FFace = std::pair<int, std::vector<std::uint16_t>>;
+        std::vector<FFace> expected;
+        const std::array<std::uint8_t, 3> shown{4, c.Second, c.Third};
+        for (std::size_t k = 0; k < shown.size(); ++k)
+        {
+            if (shown[k] == 255)
+                continue;
+            const TResult<FTimImage> portrait =
+                ReadTimImage(bench.Data.GetPortrait(menu.MapCharacter(shown[k])));
+            ASSERT_TRUE(portrait) << c.What;
+            expected.emplace_back(k == 1 ? 12 : 0, portrait->Picture.Units);
+        }
+        std::vector<FFace> uploaded;
+        for (const FVramImage& image : frame.Uploads)
+            if (image.Tag == MenuImageTag::Faces && image.Height > 1)
+                uploaded.emplace_back(image.X, image.Units);
+        EXPECT_EQ(uploaded, expected) << c.What;
     }
 }
 

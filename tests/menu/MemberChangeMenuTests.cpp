@@ -55,6 +55,14 @@ constexpr std::int32_t PartyY0 = 20;
 constexpr std::int32_t ListX0 = 220;
 constexpr std::int32_t ListY0 = 12;
 constexpr std::int32_t DecorationFrame0 = 20;
+// List cards are 32 apart, party cards 56.
+constexpr std::int32_t ListPitch = 32;
+
+// The texture u of portrait frame 334 + k.
+constexpr std::int32_t PortraitU(std::int32_t k)
+{
+    return 8 * k;
+}
 
 void WriteWord(FMemberChangeTables& tables, std::size_t byte, std::int32_t value)
 {
@@ -101,11 +109,17 @@ FMenuData MakeTestData()
     }
     for (std::size_t k = 0; k < 4; ++k)
         tables.Bytes[Places::TitleTexts + k] = static_cast<std::uint8_t>(k + 1);
-    // The portraits' frames (334 on) over the texels of frame 0.
-    for (std::int32_t frame = 334; frame <= 344; ++frame)
+    // The portraits' frames (334 on): frame 334 + k is frame 0's part moved right by k, its texels at
+    // u 8k, so each portrait tells which frame drew it.
+    for (std::int32_t k = 0; k <= 10; ++k)
     {
         std::vector<FSheetPart> parts(data.Sheet.GetFrameParts(0).begin(), data.Sheet.GetFrameParts(0).end());
-        EXPECT_TRUE(data.Sheet.SetFrame(frame, parts));
+        for (FSheetPart& part : parts)
+        {
+            part.X = static_cast<std::int16_t>(part.X + k);
+            part.U = static_cast<std::int16_t>(PortraitU(k));
+        }
+        EXPECT_TRUE(data.Sheet.SetFrame(334 + k, parts));
     }
     return data;
 }
@@ -252,6 +266,45 @@ std::int32_t CursorPlace(FMemberChangeMenu& menu)
         if (FramePlace(264, CursorX0 + 10 * k, CursorY0 + 8 * k, 2048) ==
             std::make_pair(menu.CursorLayer.front().Vertices[0].X, menu.CursorLayer.front().Vertices[0].Y))
             return k;
+    return -1;
+}
+
+// Where place `place` of a card lands: the party layout (rows 56 apart) or the list layout (32 apart).
+std::pair<std::int32_t, std::int32_t> CardPlace(bool list, std::int32_t row, std::int32_t place)
+{
+    if (list)
+        return {ListX0 + 2 * place, ListY0 + place + ListPitch * row};
+    return {PartyX0 + place, PartyY0 + place + 56 * row};
+}
+
+// Checks that the card in that row shows the character: the name quad at place 16 reads the character's
+// image pair (u / 40) through its bit pair's palette, and the portrait at place 9 is frame 334 + portrait.
+void ExpectCardShows(const FMemberCard& card, bool list, std::int32_t row, std::uint8_t character,
+                     std::int32_t portrait)
+{
+    SCOPED_TRACE(testing::Message() << (list ? "list" : "party") << " card " << row << ", character "
+                                    << int{character});
+    ASSERT_TRUE(card.Shown);
+    const auto [nameX, nameY] = CardPlace(list, row, 16);
+    EXPECT_EQ(card.NameQuad.Vertices[0].X, nameX);
+    EXPECT_EQ(card.NameQuad.Vertices[0].Y, nameY);
+    EXPECT_EQ(card.NameQuad.Vertices[0].U, 40 * (character / 2));
+    EXPECT_EQ(card.NameQuad.Clut, 0x7440 | (character & 1));
+    ASSERT_EQ(card.Portrait.size(), 1u);
+    const auto [x, y] = CardPlace(list, row, 9);
+    EXPECT_EQ(Places(card.Portrait).front(), FramePlace(334 + portrait, x, y));
+    EXPECT_EQ(card.Portrait.front().Vertices[0].U, PortraitU(portrait));
+}
+
+// Where a packet like `wanted` (code, corner, texels and palette) first stands in the draw list; -1 none.
+std::ptrdiff_t DrawListIndex(const std::vector<FGpuPacket>& packets, const FGpuPacket& wanted)
+{
+    for (std::size_t k = 0; k < packets.size(); ++k)
+        if (packets[k].Code == wanted.Code && packets[k].Vertices[0].X == wanted.Vertices[0].X &&
+            packets[k].Vertices[0].Y == wanted.Vertices[0].Y &&
+            packets[k].Vertices[0].U == wanted.Vertices[0].U &&
+            packets[k].Vertices[0].V == wanted.Vertices[0].V && packets[k].Clut == wanted.Clut)
+            return static_cast<std::ptrdiff_t>(k);
     return -1;
 }
 
@@ -611,10 +664,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FCursorCase{"RightInListStays", {PadRight, PadDown, PadRight}, 4, 2},
                     FCursorCase{"LeftGoesToPartyTop", {PadRight, PadDown, PadLeft}, 0, 3},
                     FCursorCase{"ListUpStopsAtZero", {PadRight, PadUp}, 3, 1},
-                    FCursorCase{"ListDownStopsAtFive",
+                    FCursorCase{"ListDownStopsAtFiveButSounds",
                                 {PadRight, PadDown, PadDown, PadDown, PadDown, PadDown, PadDown, PadDown},
                                 8,
-                                6}),
+                                8}),
     [](const testing::TestParamInfo<FCursorCase>& info) { return info.param.Name; });
 
 // --- Scrolling ------------------------------------------------------------------------------------------
@@ -641,10 +694,11 @@ TEST(MemberChangeScroll, ReachesTheSeventhAndEighthReserveCharacters)
     EXPECT_EQ(menu.ListCards[5].NameQuad.Vertices[0].U, 5 * 10 * 4);
     EXPECT_EQ(menu.ListCards[0].NameQuad.Vertices[0].U, 2 * 10 * 4); // character 5: pair 2
 
-    // Nothing waits below character 10: no scroll, no sound.
+    // Nothing waits below character 10: no scroll, but Down still sounds.
     ASSERT_TRUE(bench.Press({PadDown}));
     EXPECT_EQ(menu.ListPosition, 2);
-    EXPECT_EQ(bench.CountEffect(1), movesBefore + 2);
+    EXPECT_EQ(CursorPlace(menu), 8);
+    EXPECT_EQ(bench.CountEffect(1), movesBefore + 3);
 
     // Pick character 10 and swap it with the top party member.
     ASSERT_TRUE(bench.Press({PadCircle, PadCircle}));
@@ -727,6 +781,107 @@ TEST(MemberChangeCard, PortraitAndNameOfTheCharacter)
     }
 }
 
+struct FPortraitCase
+{
+    std::string Name;
+    FTextCodeOptions Options;
+    // The portraits of list cards 0-2 (characters 3, 9 and 10).
+    std::array<std::int32_t, 3> Portraits;
+};
+
+class MemberChangePortrait : public testing::TestWithParam<FPortraitCase>
+{
+};
+
+TEST_P(MemberChangePortrait, FrameFollowsTheMappedCharacter)
+{
+    const FPortraitCase& c = GetParam();
+    FBench bench(Members({0, 1, 2, 3, 9, 10}), {0, 1, 2});
+    bench.Harness.Record.TextCodeOptions = c.Options;
+    bench.Open();
+    ASSERT_TRUE(bench.Idle(SettleFrames));
+    const FMemberChangeMenu& menu = bench.Menu();
+    // The names stay the characters' own; only the portrait follows the options.
+    const std::array<std::uint8_t, 3> characters{3, 9, 10};
+    for (std::size_t i = 0; i < characters.size(); ++i)
+        ExpectCardShows(menu.ListCards[i], true, static_cast<std::int32_t>(i), characters[i], c.Portraits[i]);
+    for (std::uint8_t j = 0; j < 3; ++j)
+        ExpectCardShows(menu.PartyCards[j], false, j, j, j);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemberChange, MemberChangePortrait,
+                         testing::Values(FPortraitCase{"OwnFrames", {}, {3, 9, 10}},
+                                         FPortraitCase{"OptionAShowsNineAsTwo", {.A = 1}, {3, 2, 10}},
+                                         FPortraitCase{"OptionBShowsTenAsSix", {.B = 1}, {3, 9, 6}},
+                                         FPortraitCase{
+                                             "BothOptions", {.A = 1, .B = 1, .C = 1, .D = 1}, {3, 2, 6}}),
+                         [](const testing::TestParamInfo<FPortraitCase>& info) { return info.param.Name; });
+
+TEST(MemberChangeCard, ListCardsAreThirtyTwoApart)
+{
+    FBench bench(Members({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {0, 1, 2});
+    bench.Open();
+    ASSERT_TRUE(bench.Idle(SettleFrames));
+    const FMemberChangeMenu& menu = bench.Menu();
+    const FMemberCard& first = menu.ListCards[0];
+    ExpectCardShows(first, true, 0, 3, 3);
+    for (const std::int32_t i : {1, 5})
+    {
+        const FMemberCard& card = menu.ListCards[static_cast<std::size_t>(i)];
+        ExpectCardShows(card, true, i, static_cast<std::uint8_t>(3 + i), 3 + i);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(card.NameQuad.Vertices[k].Y, first.NameQuad.Vertices[k].Y + ListPitch * i) << i << k;
+        EXPECT_EQ(card.Portrait.front().Vertices[0].Y, first.Portrait.front().Vertices[0].Y + ListPitch * i);
+        ASSERT_FALSE(card.Decorations.empty());
+        ASSERT_FALSE(card.ValueA.empty());
+        EXPECT_EQ(card.Decorations.front().Vertices[0].Y,
+                  first.Decorations.front().Vertices[0].Y + ListPitch * i);
+        EXPECT_EQ(card.ValueA.front().Vertices[0].Y, first.ValueA.front().Vertices[0].Y + ListPitch * i);
+    }
+}
+
+struct FRebuildCase
+{
+    std::string Name;
+    std::vector<std::uint16_t> Presses;
+    std::array<std::uint8_t, 3> Party;
+    std::array<std::uint8_t, 2> List;
+};
+
+class MemberChangeRebuild : public testing::TestWithParam<FRebuildCase>
+{
+};
+
+TEST_P(MemberChangeRebuild, CardsShowTheSwappedCharacters)
+{
+    const FRebuildCase& c = GetParam();
+    FBench bench(Members({0, 1, 2, 3, 4}), {0, 1, 2});
+    bench.Open();
+    ASSERT_TRUE(bench.Idle(SettleFrames));
+    for (const std::uint16_t press : c.Presses)
+        ASSERT_TRUE(bench.Press({press}));
+    const FMemberChangeMenu& menu = bench.Menu();
+    for (std::size_t j = 0; j < 3; ++j)
+    {
+        EXPECT_EQ(menu.SlotMember(j), c.Party[j]);
+        ExpectCardShows(menu.PartyCards[j], false, static_cast<std::int32_t>(j), c.Party[j], c.Party[j]);
+    }
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(menu.ListCharacters[i], c.List[i]);
+        ExpectCardShows(menu.ListCards[i], true, static_cast<std::int32_t>(i), c.List[i], c.List[i]);
+    }
+    EXPECT_FALSE(menu.ListCards[2].Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MemberChange, MemberChangeRebuild,
+    testing::Values(
+        FRebuildCase{"PartyTopWithSecondReserve", {PadCircle, PadDown, PadCircle}, {4, 1, 2}, {3, 0}},
+        FRebuildCase{
+            "FirstReserveWithPartyBottom", {PadRight, PadCircle, PadUp, PadCircle}, {0, 1, 3}, {2, 4}}),
+    [](const testing::TestParamInfo<FRebuildCase>& info) { return info.param.Name; });
+
 TEST(MemberChangeCard, NamesAreUploadedInPairs)
 {
     FBench bench(Members({0, 1, 2, 3}), {0, 1, 2});
@@ -774,8 +929,7 @@ TEST_P(MemberChangeValues, DigitsKeepOrPackTheirPlaces)
         StateLayout::CharacterRecords + StateLayout::CharacterRecordBytes * 3,
         StateLayout::CharacterRecordBytes);
     record[c.Offset] = static_cast<std::uint8_t>(c.FieldValue);
-    if (c.Offset != 98)
-        record[c.Offset + 1] = static_cast<std::uint8_t>(c.FieldValue >> 8);
+    record[c.Offset + 1] = static_cast<std::uint8_t>(c.FieldValue >> 8);
     bench.Open();
     ASSERT_TRUE(bench.Idle(SettleFrames));
     const FMemberCard& card = bench.Menu().ListCards[0];
@@ -798,6 +952,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FValueCase{"EOfSevenAtX", 7, 15, 82, {{7, 0}}},
                     FValueCase{"EOfFortyTwo", 42, 15, 82, {{4, 0}, {2, 8}}},
                     FValueCase{"AOfSevenAtSixteen", 7, 10, 98, {{7, 16}}},
+                    // Value A is the byte at 98 alone: the byte at 99 never adds to it.
+                    FValueCase{"AIsOneByte", 0xFF07, 10, 98, {{7, 16}}},
                     FValueCase{"BOfFortyTwoKeepsPlaces", 42, 12, 76, {{4, 8}, {2, 16}}},
                     FValueCase{"COfFortyTwoPacked", 42, 13, 78, {{4, 0}, {2, 8}}},
                     FValueCase{"COfZero", 0, 13, 78, {{0, 0}}},
@@ -825,6 +981,36 @@ TEST(MemberChangeCard, DrawListHoldsCursorThenListCardsThenPartyCards)
     ASSERT_GE(cursor, 0);
     EXPECT_LT(cursor, listName);
     EXPECT_LT(listName, partyName);
+}
+
+TEST(MemberChangeCard, PickMarkerFollowsTheCursorAndEachCardKeepsItsOrder)
+{
+    FBench bench(Members({0, 1, 2, 3}), {0, 1, 2});
+    bench.Open();
+    ASSERT_TRUE(bench.Idle(SettleFrames));
+    ASSERT_TRUE(bench.Press({PadDown, PadCircle}));
+    const std::vector<FGpuPacket>& packets = bench.Harness.Host().GetDrawList().Packets;
+    const FMemberChangeMenu& menu = bench.Menu();
+    ASSERT_TRUE(menu.PickedShown);
+    const std::ptrdiff_t cursor = DrawListIndex(packets, menu.CursorLayer.front());
+    ASSERT_GE(cursor, 0);
+    EXPECT_EQ(DrawListIndex(packets, menu.PickedLayer.front()), cursor + 1);
+
+    // One card: portrait, name, the decorations, then values A to E, one run in the draw list.
+    for (const FMemberCard* card : {&menu.ListCards[0], &menu.PartyCards[1]})
+    {
+        std::vector<FGpuPacket> expected{card->Portrait.front(), card->NameQuad};
+        for (const std::vector<FGpuPacket>* group :
+             {&card->Decorations, &card->ValueA, &card->ValueB, &card->ValueC, &card->ValueD, &card->ValueE})
+            expected.insert(expected.end(), group->begin(), group->end());
+        const std::ptrdiff_t start = DrawListIndex(packets, expected.front());
+        ASSERT_GE(start, 0);
+        ASSERT_LE(static_cast<std::size_t>(start) + expected.size(), packets.size());
+        const std::vector<FGpuPacket> run(
+            packets.begin() + start, packets.begin() + start + static_cast<std::ptrdiff_t>(expected.size()));
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(DrawListIndex(run, expected[k]), static_cast<std::ptrdiff_t>(k)) << k;
+    }
 }
 
 // --- Leaving --------------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 using namespace Varnoth;
@@ -593,30 +594,46 @@ TEST(ShopBaseDrawRow, PlacesTheCellsAndUploadsTheRowsLine)
 
 TEST(ShopBaseDrawRow, ShadingBytesPickBrightOrDarkCells)
 {
-    FTextBench bench;
-    FTestShop& shop = *bench.Shop;
-    const FBytes name = GameText("Ether");
-    shop.DrawRow(1, name, 30, 0x01, 0x82);
-    const FShopRow& row = shop.Screen.Rows[1];
-    // Bit 0x80 clear: dark and semi-transparent.
-    EXPECT_EQ(row.NameCell.A.Code, 0x2E);
-    EXPECT_EQ(row.NameCell.A.Vertices[0].Red, 32);
-    EXPECT_EQ(row.PriceCell.A.Code, 0x2C);
-    EXPECT_EQ(row.PriceCell.A.Vertices[0].Red, 0x80);
-
-    // Both cells go through the zoom camera onto the row once the screen is shown.
-    shop.Screen.Shown = true;
-    const std::vector<FGpuPacket> packets = bench.Step();
-    const auto at = [&](std::int16_t x)
+    struct FCase
     {
-        return std::count_if(packets.begin(), packets.end(),
-                             [x](const FGpuPacket& p) {
-                                 return (p.Code == 0x2C || p.Code == 0x2E) && p.Vertices[0].X == x &&
-                                        p.Vertices[0].Y == 63;
-                             });
+        std::uint8_t NameShading;
+        std::uint8_t NumberShading;
+        bool NameBright;
+        bool NumberBright;
     };
-    EXPECT_EQ(at(36), 1);
-    EXPECT_EQ(at(140), 1);
+    // Bit 0x80 clear: dark and semi-transparent; the low bits pick the plane whatever the shade.
+    const std::vector<FCase> cases{
+        {0x01, 0x82, false, true}, {0x81, 0x02, true, false}, {0x01, 0x02, false, false}};
+    for (const FCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int{c.NameShading} << " " << int{c.NumberShading});
+        FTextBench bench;
+        FTestShop& shop = *bench.Shop;
+        shop.DrawRow(1, GameText("Ether"), 30, c.NameShading, c.NumberShading);
+        const FShopRow& row = shop.Screen.Rows[1];
+        for (const auto& [cell, bright, plane] :
+             {std::tuple{&row.NameCell, c.NameBright, 0}, std::tuple{&row.PriceCell, c.NumberBright, 1}})
+        {
+            EXPECT_EQ(cell->A.Code, bright ? 0x2C : 0x2E) << plane;
+            EXPECT_EQ(cell->A.Vertices[0].Red, bright ? 0x80 : 32) << plane;
+            EXPECT_EQ(cell->Plane, plane);
+            EXPECT_EQ(cell->A.Clut, 0x7440 + plane);
+        }
+
+        // Both cells go through the zoom camera onto the row once the screen is shown.
+        shop.Screen.Shown = true;
+        const std::vector<FGpuPacket> packets = bench.Step();
+        const auto at = [&](std::int16_t x, bool bright)
+        {
+            return std::count_if(packets.begin(), packets.end(),
+                                 [x, bright](const FGpuPacket& p) {
+                                     return p.Code == (bright ? 0x2C : 0x2E) && p.Vertices[0].X == x &&
+                                            p.Vertices[0].Y == 63;
+                                 });
+        };
+        EXPECT_EQ(at(36, c.NameBright), 1);
+        EXPECT_EQ(at(140, c.NumberBright), 1);
+    }
 }
 
 TEST(ShopBaseDrawRow, ARowDrawnAfterALongerOneShowsOnlyItsOwnGlyphs)

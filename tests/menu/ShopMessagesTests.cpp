@@ -123,6 +123,18 @@ FMenuTask AskQuestion(FTestShop& shop, std::uint8_t message, FOutcome& outcome)
     co_await WaitForEver(shop);
 }
 
+// The question before paying, its total drawn first: 1205 at (100, TotalY).
+constexpr std::int32_t TotalY = 30;
+
+FMenuTask AskToPay(FTestShop& shop, FOutcome& outcome)
+{
+    shop.DrawCostNumber(1205, 100, TotalY);
+    shop.DrawAnswerPointers();
+    outcome.Answer = co_await shop.StartQuestion(PayMessage);
+    outcome.Ended = true;
+    co_await WaitForEver(shop);
+}
+
 FMenuTask WaitForAnswer(FTestShop& shop, std::uint8_t ask, std::uint8_t pointers, std::uint8_t inputAtStart,
                         FOutcome& outcome)
 {
@@ -198,6 +210,17 @@ int PointersDrawnAt(FShopBench& bench, std::size_t k)
                                           }));
 }
 
+// The digits the host's last draw list holds on the total's line, in order (the art's digit d lies at
+// u 8 d, v 0).
+std::vector<std::int32_t> TotalDigitsDrawn(FShopBench& bench)
+{
+    std::vector<std::int32_t> digits;
+    for (const FGpuPacket& packet : bench.Harness.Host().GetDrawList().Packets)
+        if (packet.Code != 0 && packet.Vertices[0].Y == TotalY && packet.Vertices[0].V == 0)
+            digits.push_back(packet.Vertices[0].U / 8);
+    return digits;
+}
+
 bool InAnswerWait(const FTestShop& shop)
 {
     return shop.MessageShown && shop.AnswerPointerShown[NoPointer];
@@ -219,7 +242,14 @@ std::uint32_t AnswerWaitFrame()
 
 TEST(ShopMessagesPointers, DrawsFourHalfSizePointersAllHidden)
 {
+    // Frame 264 gets texels and a place of its own, so that no other frame draws the same packet.
+    FMenuPictureArt art(ShopTexts());
+    FSheetPart part = MenuArtPart(48, 64, 16, 16);
+    part.X = 6;
+    part.Y = 10;
+    PutMenuArtFrame(art.Data, 264, part);
     FShopBench bench;
+    bench.Harness.Services.MenuData = &art.Data;
     FTestShop& shop = bench.Open({});
     shop.AnswerPointerShown.fill(true);
     shop.AnswerPointers[1].resize(5);
@@ -229,13 +259,17 @@ TEST(ShopMessagesPointers, DrawsFourHalfSizePointersAllHidden)
     EXPECT_EQ(shop.AnswerPointerShown, (std::array<bool, 4>{}));
     for (std::size_t k = 0; k < 4; ++k)
     {
-        // The art's frame 264 is one 16 x 16 part at the frame's origin: 8 x 8 at half size.
+        // At half size the part is 8 x 8, (3, 5) from the pointer's place; its texels are not scaled.
         ASSERT_EQ(shop.AnswerPointers[k].size(), 1u) << k;
         const FGpuPacket& pointer = shop.AnswerPointers[k][0];
-        EXPECT_EQ(pointer.Vertices[0].X, FTestShop::TestPointerX[k]) << k;
-        EXPECT_EQ(pointer.Vertices[0].Y, FTestShop::TestPointerY[k]) << k;
-        EXPECT_EQ(pointer.Vertices[3].X, FTestShop::TestPointerX[k] + 8) << k;
-        EXPECT_EQ(pointer.Vertices[3].Y, FTestShop::TestPointerY[k] + 8) << k;
+        EXPECT_EQ(pointer.Vertices[0].X, FTestShop::TestPointerX[k] + 3) << k;
+        EXPECT_EQ(pointer.Vertices[0].Y, FTestShop::TestPointerY[k] + 5) << k;
+        EXPECT_EQ(pointer.Vertices[3].X, FTestShop::TestPointerX[k] + 11) << k;
+        EXPECT_EQ(pointer.Vertices[3].Y, FTestShop::TestPointerY[k] + 13) << k;
+        EXPECT_EQ(pointer.Vertices[0].U, 48) << k;
+        EXPECT_EQ(pointer.Vertices[0].V, 64) << k;
+        EXPECT_EQ(pointer.Vertices[3].U, 64) << k;
+        EXPECT_EQ(pointer.Vertices[3].V, 80) << k;
     }
 }
 
@@ -588,6 +622,41 @@ TEST(ShopMessagesQuestion, TotalShowsWithTheMessageAndGoesWithIt)
     EXPECT_EQ(shop.CostState, ShopCostState::Hidden);
 }
 
+TEST(ShopMessagesQuestion, TotalDrawnBeforeTheQuestionIsDrawnOnlyWithTheMessageLines)
+{
+    FShopBench bench;
+    FOutcome outcome;
+    FTestShop& shop = bench.Open([&](FTestShop& s) { return AskToPay(s, outcome); });
+    const std::vector<std::int32_t> total{1, 2, 0, 5};
+
+    // While window 4 grows the total is drawn but not queued.
+    int growing = 0;
+    for (bench.Step(); !shop.MessageShown && growing < 20; bench.Step())
+    {
+        EXPECT_TRUE(shop.IsWindowShown(MessageWindow)) << growing;
+        EXPECT_EQ(shop.CostState, ShopCostState::Drawn) << growing;
+        EXPECT_TRUE(TotalDigitsDrawn(bench).empty()) << growing;
+        ++growing;
+    }
+    EXPECT_EQ(growing, 6);
+    // The frame the lines come up holds the total, and so does every frame of the answer.
+    ASSERT_TRUE(shop.MessageShown);
+    EXPECT_EQ(TotalDigitsDrawn(bench), total);
+    ASSERT_TRUE(bench.StepUntil([&] { return InAnswerWait(shop); }));
+    EXPECT_EQ(TotalDigitsDrawn(bench), total);
+    bench.Press(Left);
+    EXPECT_EQ(TotalDigitsDrawn(bench), total);
+
+    // The closing takes it away with the window, for good.
+    bench.Press(Circle);
+    EXPECT_FALSE(shop.IsWindowShown(MessageWindow));
+    EXPECT_TRUE(TotalDigitsDrawn(bench).empty());
+    ASSERT_TRUE(bench.StepUntil([&] { return outcome.Ended; }));
+    EXPECT_EQ(outcome.Answer, std::optional<bool>(true));
+    bench.Step();
+    EXPECT_TRUE(TotalDigitsDrawn(bench).empty());
+}
+
 // --- Yes/No ---------------------------------------------------------------------------------------------
 
 TEST(ShopMessagesYesNo, WithoutThePointersFlagLeftAndRightChangeNothing)
@@ -597,8 +666,14 @@ TEST(ShopMessagesYesNo, WithoutThePointersFlagLeftAndRightChangeNothing)
     FTestShop& shop =
         bench.Open([&](FTestShop& s) { return WaitForAnswer(s, 1, 0, MenuInput::None, outcome); });
     bench.Step();
+    // Each press finds the pointer it would hide shown and the one it would show hidden.
+    shop.AnswerPointerShown[NoPointer] = true;
     bench.Press(Left);
-    EXPECT_EQ(shop.AnswerPointerShown, (std::array<bool, 4>{}));
+    EXPECT_EQ(shop.AnswerPointerShown, (std::array<bool, 4>{false, false, false, true}));
+    shop.AnswerPointerShown[NoPointer] = false;
+    shop.AnswerPointerShown[YesPointer] = true;
+    bench.Press(Right);
+    EXPECT_EQ(shop.AnswerPointerShown, (std::array<bool, 4>{false, false, true, false}));
     EXPECT_FALSE(outcome.Ended);
     bench.Press(Circle);
     ASSERT_TRUE(outcome.Ended);
