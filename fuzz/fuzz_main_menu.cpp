@@ -8,11 +8,10 @@
 
 #include "core/menu/MainMenu.h"
 #include "core/state/StateLayout.h"
-#include "tests/support/menu/MenuHarness.h"
+#include "fuzz/MenuFuzzing.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 using namespace Varnoth;
@@ -21,12 +20,6 @@ namespace
 {
 
 constexpr std::size_t MostFrames = 400;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 
@@ -47,16 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          static_cast<std::uint16_t>(data[at] | data[at + 1] << 8));
 
     harness.Open(request);
-    for (std::size_t frame = 0; frame < MostFrames; ++frame)
-    {
-        const Test::FMenuFrameRecord step = harness.StepFrame();
-        if (step.Error)
-        {
-            Check(!step.Error->empty());
-            break;
-        }
-        if (!step.Running)
-            break;
-    }
+    RunFuzzMenuFrames(harness, MostFrames);
     return 0;
 }

@@ -14,10 +14,8 @@
 #include "core/menu/EnterNameMenu.h"
 #include "core/menu/MemberChangeMenu.h"
 #include "core/state/StateLayout.h"
-#include "fuzz/FuzzReader.h"
+#include "fuzz/MenuFuzzing.h"
 #include "tests/support/menu/CharacterCodeFixtures.h"
-#include "tests/support/menu/MenuDataFixture.h"
-#include "tests/support/menu/MenuHarness.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,36 +31,10 @@ namespace
 constexpr std::size_t MostFrames = 400;
 constexpr std::uint32_t LongestTable = 1024;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-FMenuData* FuzzMenuData()
-{
-    static std::unique_ptr<FMenuData> data = []
-    {
-        TResult<FMenuData> loaded = Test::FMenuDataFixture().Load();
-        return loaded.HasValue() ? std::make_unique<FMenuData>(std::move(*loaded)) : nullptr;
-    }();
-    return data.get();
-}
-
 const FMessageTableSet& NameTables()
 {
     static const FMessageTableSet tables = Test::MakeCharacterCodeTables();
     return tables;
-}
-
-FBytes ReadTable(FFuzzReader& reader)
-{
-    const std::uint32_t length = std::min(reader.Word(), LongestTable);
-    FBytes table;
-    table.reserve(length);
-    for (std::uint32_t k = 0; k < length && !reader.Empty(); ++k)
-        table.push_back(static_cast<std::uint8_t>(reader.Byte()));
-    return table;
 }
 
 // Whether the record's bytes outside [first, first + count) of every allowed range are unchanged.
@@ -88,15 +60,15 @@ bool OnlyWrote(FByteSpan before, FByteSpan after,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FMenuData* menuData = FuzzMenuData();
+    FMenuData* menuData = EditableFuzzMenuData();
     if (menuData == nullptr)
         return 0;
     FFuzzReader reader{data, size};
     const std::uint32_t choice = reader.Byte() % 3;
     const auto argument = static_cast<std::uint8_t>(reader.Byte());
     const std::uint32_t bits = reader.Byte();
-    menuData->NameEntryTable = ReadTable(reader);
-    menuData->EnterNameTable = ReadTable(reader);
+    menuData->NameEntryTable = ReadFuzzTable(reader, LongestTable);
+    menuData->EnterNameTable = ReadFuzzTable(reader, LongestTable);
     const FBytes grid = menuData->EnterNameTable;
     for (std::uint8_t& byte : menuData->MemberChangeTables.Bytes)
         byte = static_cast<std::uint8_t>(reader.Byte());
@@ -123,17 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.PartyFlag = static_cast<std::uint8_t>((bits >> 1) & 1);
     FMenuHost& host = harness.Open(request);
 
-    for (std::size_t frame = 0; frame < MostFrames; ++frame)
-    {
-        const Test::FMenuFrameRecord step = harness.StepFrame();
-        if (step.Error)
-        {
-            Check(!step.Error->empty());
-            break;
-        }
-        if (!step.Running)
-            break;
-    }
+    RunFuzzMenuFrames(harness, MostFrames);
     // The targets are known once the menu has set itself up on its first step.
     std::vector<std::pair<std::size_t, std::size_t>> allowed;
     if (choice == 0)
@@ -143,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             allowed.emplace_back(StateLayout::Names + std::size_t{StateLayout::NameBytes} * target,
                                  StateLayout::NameBytes);
 
-    Check(OnlyWrote(before.Record(), harness.Record.State.Record(), allowed));
-    Check(menuData->EnterNameTable == grid);
+    CheckFuzzRun(OnlyWrote(before.Record(), harness.Record.State.Record(), allowed));
+    CheckFuzzRun(menuData->EnterNameTable == grid);
     return 0;
 }

@@ -11,9 +11,8 @@
 
 #include "core/menu/MainMenu.h"
 #include "core/state/StateLayout.h"
-#include "fuzz/FuzzReader.h"
+#include "fuzz/MenuFuzzing.h"
 #include "tests/support/menu/MainMenuHarness.h"
-#include "tests/support/menu/MenuDataFixture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,32 +28,6 @@ namespace
 constexpr std::size_t MostFrames = 300;
 constexpr std::uint32_t LongestTable = 4096;
 constexpr std::uint8_t MostCount = 99;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-FMenuData* FuzzMenuData()
-{
-    static std::unique_ptr<FMenuData> data = []
-    {
-        TResult<FMenuData> loaded = Test::FMenuDataFixture().Load();
-        return loaded.HasValue() ? std::make_unique<FMenuData>(std::move(*loaded)) : nullptr;
-    }();
-    return data.get();
-}
-
-FBytes ReadTable(FFuzzReader& reader)
-{
-    const std::uint32_t length = std::min(reader.Word(), LongestTable);
-    FBytes table;
-    table.reserve(length);
-    for (std::uint32_t k = 0; k < length && !reader.Empty(); ++k)
-        table.push_back(static_cast<std::uint8_t>(reader.Byte()));
-    return table;
-}
 
 bool CountsInRange(const FGameState& state)
 {
@@ -99,18 +72,18 @@ FMenuTask RunScreen(Test::FTestMainMenu& menu, std::uint32_t screen, std::int32_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FMenuData* menuData = FuzzMenuData();
+    FMenuData* menuData = EditableFuzzMenuData();
     if (menuData == nullptr)
         return 0;
     FFuzzReader reader{data, size};
     const std::uint32_t screen = reader.Byte() % 8;
     const auto slot = static_cast<std::int32_t>(reader.Byte() % 3);
-    const FBytes characterCommands = ReadTable(reader);
-    const FBytes gearCommands = ReadTable(reader);
+    const FBytes characterCommands = ReadFuzzTable(reader, LongestTable);
+    const FBytes gearCommands = ReadFuzzTable(reader, LongestTable);
     menuData->CharacterCommands.fill(characterCommands);
     menuData->GearCommands.fill(gearCommands);
-    menuData->GameDataFile43 = ReadTable(reader);
-    menuData->GrowthTable = ReadTable(reader);
+    menuData->GameDataFile43 = ReadFuzzTable(reader, LongestTable);
+    menuData->GrowthTable = ReadFuzzTable(reader, LongestTable);
 
     Test::FMenuHarness harness;
     harness.Services.MenuData = menuData;
@@ -125,17 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Test::OpenTestMainMenu(harness, [screen, slot](Test::FTestMainMenu& menu)
                            { return RunScreen(menu, screen, slot); });
-    for (std::size_t frame = 0; frame < MostFrames; ++frame)
-    {
-        const Test::FMenuFrameRecord step = harness.StepFrame();
-        if (step.Error)
-        {
-            Check(!step.Error->empty());
-            break;
-        }
-        if (!step.Running)
-            break;
-    }
-    Check(CountsInRange(harness.Record.State));
+    RunFuzzMenuFrames(harness, MostFrames);
+    CheckFuzzRun(CountsInRange(harness.Record.State));
     return 0;
 }
