@@ -3,6 +3,7 @@
 #include "core/menu/EnterNameMenu.h"
 #include "core/menu/MainMenu.h"
 #include "core/menu/MemberChangeMenu.h"
+#include "core/menu/ShopMenu.h"
 
 #include <string>
 
@@ -79,6 +80,8 @@ const FMenuKindTable& BuiltInMenuKinds()
         { return std::unique_ptr<FMenuBase>(std::make_unique<FMemberChangeMenu>(services, request)); };
         table.EnterName = [](const FMenuServices& services, const FMenuRequest& request)
         { return std::unique_ptr<FMenuBase>(std::make_unique<FEnterNameMenu>(services, request)); };
+        table.Shop = [](const FMenuServices& services, const FMenuRequest& request)
+        { return std::unique_ptr<FMenuBase>(std::make_unique<FShopMenu>(services, request)); };
         return table;
     }();
     return kinds;
