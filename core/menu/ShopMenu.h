@@ -84,7 +84,8 @@ class FShopMenu : public FShopMenuBase
                                                      std::int32_t member) const noexcept;
     void CompletePurchase(std::uint32_t money);
     void SetBuyLayers(bool show) noexcept;
-    // Whether the category's party list can take the item: a slot holds it, or a slot is free.
+    // Whether the category's party list can take the item: a slot holds it, or a slot is free that the
+    // other new items already chosen for the list do not need.
     bool CanTakeItem(std::uint8_t category, std::uint8_t item) const noexcept;
 
     // --- Selling (ShopSelling.cpp) -------------------------------------------------------------------------

@@ -71,6 +71,7 @@
 #include "core/menu/MenuSheetEdits.h"
 #include "core/saves/SaveState.h"
 #include "core/settings/SettingsText.h"
+#include "core/state/GameState.h"
 #include "core/state/PersonaFace.h"
 #include "fuzz/AttachedModelsFuzzing.h"
 #include "fuzz/ButtonPicturesInput.h"
@@ -4810,6 +4811,84 @@ void MenuSeeds(const FSeedFolder& seeds)
         hold(1, choice == 0 ? 0x0040 : 0x0800);
         hold(60, 0);
         seeds.Write("fuzz_member_change_and_names", "menu-" + std::to_string(choice) + ".bin", input);
+    }
+
+    // The Shop over the bench's party with 5,000 in money, two weapons, an accessory and two items in
+    // stock and some held: Buy takes two of the first weapon and pays (Left to Yes, Circle), then Sell
+    // (Down on the top choice) sells one held item and the menu leaves with Cross.
+    for (std::uint8_t switches = 0; switches < 4; switches += 3)
+    {
+        Support::FMenuHarness harness;
+        SetGold(harness.Record.State, 5000);
+        Support::SetStateItem(harness.Record.State, 0, 0, 1, 12);
+        Support::SetStateItem(harness.Record.State, 1, 0, 2, 1);
+        FBytes input{0, switches};
+        const auto table = [&input](const FBytes& bytes)
+        {
+            input.push_back(static_cast<std::uint8_t>(bytes.size()));
+            input.push_back(static_cast<std::uint8_t>(bytes.size() >> 8));
+            input.insert(input.end(), bytes.begin(), bytes.end());
+        };
+        FBytes stock(92, 0);
+        stock[0] = 1;
+        stock[1] = 2;
+        stock[30] = 1;
+        stock[60] = 1;
+        stock[61] = 2;
+        table(stock);
+        const auto records = [](std::size_t priceAt)
+        {
+            FBytes bytes(16 * 8, 0);
+            for (std::size_t n = 1; n < 8; ++n)
+            {
+                bytes[16 * n] = 0x07;
+                bytes[16 * n + priceAt] = static_cast<std::uint8_t>(10 * n);
+                bytes[16 * n + 8] = static_cast<std::uint8_t>(n);
+                bytes[16 * n + 12] = static_cast<std::uint8_t>(2 * n);
+            }
+            return bytes;
+        };
+        table(records(4));
+        table(records(2));
+        table(records(2));
+        const FByteSpan record = harness.Record.State.Record();
+        input.insert(input.end(), record.begin(), record.end());
+        const auto hold = [&input](std::size_t frames, std::uint16_t buttons)
+        {
+            for (std::size_t k = 0; k < frames; ++k)
+            {
+                input.push_back(static_cast<std::uint8_t>(buttons));
+                input.push_back(static_cast<std::uint8_t>(buttons >> 8));
+            }
+        };
+        hold(30, 0);
+        hold(1, 0x0020);
+        hold(40, 0);
+        hold(1, 0x2000);
+        hold(3, 0);
+        hold(1, 0x2000);
+        hold(3, 0);
+        hold(1, 0x0020);
+        hold(20, 0);
+        hold(1, 0x8000);
+        hold(3, 0);
+        hold(1, 0x0020);
+        hold(40, 0);
+        hold(1, 0x4000);
+        hold(3, 0);
+        hold(1, 0x0020);
+        hold(30, 0);
+        hold(1, 0x0020);
+        hold(40, 0);
+        hold(1, 0x2000);
+        hold(3, 0);
+        hold(1, 0x0040);
+        hold(20, 0);
+        hold(1, 0x0040);
+        hold(20, 0);
+        hold(1, 0x0040);
+        hold(60, 0);
+        seeds.Write("fuzz_shop", "shop-" + std::to_string(switches) + ".bin", input);
     }
 }
 
