@@ -6,6 +6,7 @@
 
 #include "core/menu/ShopMenu.h"
 
+#include "core/base/ConsoleMath.h"
 #include "core/graphics/SpriteSheet.h"
 #include "core/menu/MenuData.h"
 #include "core/state/GameRecord.h"
@@ -411,7 +412,7 @@ std::uint32_t FShopMenu::SelectBuyRow(std::int32_t row, std::int32_t top)
         const std::uint16_t bit = static_cast<std::uint16_t>(1u << member);
         Screen.BoxShown[box] = (equipMask & bit) != 0;
         if ((fittedMask & bit) != 0 && MenuData != nullptr)
-            MenuData->Sheet.DrawFrame(FittedMarkFrame, tables.MemberBoxX[box] + FittedMarkOffsetX,
+            MenuData->Sheet.DrawFrame(FittedMarkFrame, Add32(tables.MemberBoxX[box], FittedMarkOffsetX),
                                       FittedMarkY, FullScale, Screen.FittedMarks);
         for (auto& set : Screen.Differences)
             set[box].clear();
@@ -455,7 +456,7 @@ void FShopMenu::DrawOwnedCount(std::uint8_t category, std::uint8_t item)
         const FByteSpan counts = GetStateSpanAlt(state, list);
         const std::size_t slots = std::min(items.size(), counts.size());
         for (std::size_t k = 0; k < slots; ++k)
-            if (items[k] == item)
+            if (items[k] == item && !IsFreeEntry(items[k], counts[k]))
             {
                 OwnedCount = counts[k];
                 break;
@@ -583,9 +584,10 @@ void FShopMenu::CompletePurchase(std::uint32_t money)
         const FMutableByteSpan items = GetStateSpan(state, list);
         const FMutableByteSpan counts = GetStateSpanAlt(state, list);
         const std::size_t slots = std::min(items.size(), counts.size());
+        // A slot emptied to count 0 holds nothing, whatever its item byte says: it is free for any item.
         bool held = false;
         for (std::size_t k = 0; k < slots; ++k)
-            if (items[k] == item)
+            if (items[k] == item && !IsFreeEntry(items[k], counts[k]))
             {
                 counts[k] =
                     static_cast<std::uint8_t>(std::min<std::uint32_t>(counts[k] + quantity, ShopMostHeld));
@@ -632,7 +634,7 @@ bool FShopMenu::CanTakeItem(std::uint8_t category, std::uint8_t item) const noex
     const auto holds = [&](std::uint8_t wanted)
     {
         for (std::size_t k = 0; k < slots; ++k)
-            if (items[k] == wanted)
+            if (items[k] == wanted && !IsFreeEntry(items[k], counts[k]))
                 return true;
         return false;
     };

@@ -19,7 +19,6 @@ namespace
 constexpr std::int32_t TopExit = 0;
 constexpr std::int32_t TopSell = 1;
 constexpr std::int32_t TopBuy = 2;
-constexpr std::int32_t TopChoiceCount = 3;
 constexpr std::int32_t NotDrawn = 255;
 
 // The pointer at Buy, Sell and Exit moved up beside the words by "fix.shop_pointer_beside_words".

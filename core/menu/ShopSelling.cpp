@@ -6,6 +6,7 @@
 
 #include "core/menu/ShopMenu.h"
 
+#include "core/base/ConsoleMath.h"
 #include "core/graphics/SpriteSheet.h"
 #include "core/menu/MenuData.h"
 #include "core/state/GameRecord.h"
@@ -567,7 +568,7 @@ std::uint32_t FShopMenu::SelectSellRow(std::uint8_t item, std::uint8_t category)
         const auto bit = static_cast<std::uint16_t>(1u << member);
         Screen.BoxShown[box] = (equipMask & bit) != 0;
         if ((fittedMask & bit) != 0 && MenuData != nullptr)
-            MenuData->Sheet.DrawFrame(FittedMarkFrame, tables.MemberBoxX[box] + FittedMarkOffsetX,
+            MenuData->Sheet.DrawFrame(FittedMarkFrame, Add32(tables.MemberBoxX[box], FittedMarkOffsetX),
                                       FittedMarkY, FullScale, Screen.FittedMarks);
         ++box;
     }

@@ -569,6 +569,32 @@ TEST(ShopBuyingFullList, TheLastFreeSlotGoesToOneNewItem)
     EXPECT_EQ(bench.HeldCounts(Weapon)[60], 1);
 }
 
+// A slot whose count fell to 0 holds nothing, whatever its item byte: it is the one free slot, for the
+// item it names as for any other, so only one of the two new items can be chosen and none is lost.
+TEST(ShopBuyingFullList, ASlotAtCountZeroIsFreeForOneNewItemOnly)
+{
+    FShopBench bench;
+    bench.SetRecords(Weapon, PricedWeapons({{1, 10}, {2, 10}}));
+    bench.SetStock(0, std::array<std::uint8_t, 2>{1, 2}, {}, {});
+    bench.SetMoney(100);
+    FillWeaponList(bench);
+    bench.SetHeld(Weapon, 40, 2, 0);
+    FShopMenu* menu = OpenBuyList(bench);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(IsBright(menu->Screen.Rows[0]));
+    EXPECT_TRUE(IsBright(menu->Screen.Rows[1]));
+    bench.Press(ShopPad::Right);
+    ASSERT_EQ(menu->BuyCounts[0], 1);
+    EXPECT_FALSE(IsBright(menu->Screen.Rows[1]));
+    bench.Press(ShopPad::Down);
+    bench.Press(ShopPad::Right);
+    EXPECT_EQ(menu->BuyCounts[1], 0);
+    ASSERT_TRUE(BuyChosen(bench));
+    EXPECT_EQ(bench.Money(), 90u);
+    EXPECT_EQ(bench.HeldItems(Weapon)[40], 1);
+    EXPECT_EQ(bench.HeldCounts(Weapon)[40], 1);
+}
+
 // --- Moving and scrolling ------------------------------------------------------------------------------
 
 struct FScrollCase
