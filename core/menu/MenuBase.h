@@ -15,6 +15,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/formats/TimImage.h"
+#include "core/graphics/FixedTransform.h"
 #include "core/graphics/GeometryState.h"
 #include "core/graphics/GpuPacket.h"
 #include "core/graphics/Vram.h"
@@ -114,6 +115,20 @@ struct FMenuZoomCamera
     friend bool operator==(const FMenuZoomCamera&, const FMenuZoomCamera&) = default;
 };
 
+// The gear shop's model view as the shell's menu picture draws it: the zoom camera's angles and its x and
+// y translation, the projection distance, whether the view is on, and the model's rotation and
+// translation (depth and height are its z and y).
+struct FMenuGearView
+{
+    std::array<std::int16_t, 3> CameraAngles{};
+    std::array<std::int32_t, 2> CameraShift{};
+    std::int32_t Distance = 0;
+    std::uint8_t ViewOn = 0;
+    FFixedTransform Transform;
+
+    friend bool operator==(const FMenuGearView&, const FMenuGearView&) = default;
+};
+
 // A text row the shell draws over the menu picture (the Options pages' rows).
 struct FMenuTextRow
 {
@@ -127,8 +142,8 @@ struct FMenuDrawList
 {
     std::vector<FGpuPacket> Packets; // the frame's primitives in drawing order
     FMenuZoomCamera Camera;          // the zoom camera at the end of the frame
-    // The gear shop's model view.
-    bool GearViewShown = false;
+    // The gear shop's model view, written every frame by the gear shop only.
+    FMenuGearView GearView;
     struct FPageDots
     {
         bool Shown = false;

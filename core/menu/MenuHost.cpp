@@ -1,6 +1,7 @@
 #include "core/menu/MenuHost.h"
 
 #include "core/menu/EnterNameMenu.h"
+#include "core/menu/GearShopMenu.h"
 #include "core/menu/MainMenu.h"
 #include "core/menu/MemberChangeMenu.h"
 #include "core/menu/ShopMenu.h"
@@ -70,7 +71,7 @@ const FMenuKindMaker& FMenuKindTable::For(std::uint8_t kind) const noexcept
 
 const FMenuKindTable& BuiltInMenuKinds()
 {
-    // Each kind's maker comes with its menu; until then the kind opens the menu that names it.
+    // Every kind has its maker; a table without one (a test's) opens the menu that names the kind.
     static const FMenuKindTable kinds = []
     {
         FMenuKindTable table;
@@ -82,6 +83,8 @@ const FMenuKindTable& BuiltInMenuKinds()
         { return std::unique_ptr<FMenuBase>(std::make_unique<FEnterNameMenu>(services, request)); };
         table.Shop = [](const FMenuServices& services, const FMenuRequest& request)
         { return std::unique_ptr<FMenuBase>(std::make_unique<FShopMenu>(services, request)); };
+        table.GearShop = [](const FMenuServices& services, const FMenuRequest& request)
+        { return std::unique_ptr<FMenuBase>(std::make_unique<FGearShopMenu>(services, request)); };
         return table;
     }();
     return kinds;

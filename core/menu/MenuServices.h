@@ -33,6 +33,7 @@ class FSaveStore;
 struct FProgramRequest;
 class IConsoleService;
 struct FGameSettings;
+struct FFixedTransform;
 
 // The Menu program's sounds, each call under the sound driver's lock. The defaults do nothing, so a
 // record without sound (a test's, the text export's) needs no object of its own.
@@ -166,6 +167,9 @@ struct FMenuServices
     std::int32_t DiscNumber = 1; // the running disc, 1 or 2
     FProgramRequest* ProgramRequest = nullptr;
     IConsoleService* ShellService = nullptr;
+    // The shell's gear light record: the gear shop writes the light matrix of its lit gear into it (none
+    // when the shell keeps no such record).
+    FFixedTransform* GearLight = nullptr;
     // Fix flags 23 to 36, each a byte (1 on).
     std::array<std::uint8_t, MenuFixFlags::Count> FixFlags = []
     {

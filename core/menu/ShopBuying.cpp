@@ -24,7 +24,6 @@ namespace Varnoth
 namespace
 {
 
-constexpr std::int32_t FullScale = 4096;
 constexpr std::int32_t TextLineRows = 13;
 constexpr std::uint8_t NoneDrawn = 255;
 constexpr std::uint8_t Affordable = 128;
@@ -42,34 +41,8 @@ constexpr std::size_t WeaponDescriptions = 8;
 constexpr std::size_t AccessoryDescriptions = 9;
 constexpr std::size_t ItemDescriptions = 10;
 
-// The description line: the name cell reads it from (0, 78) and stands at (44, 18).
-constexpr std::int32_t DescriptionV = 78;
-constexpr std::int32_t DescriptionCellX = 44;
-constexpr std::int32_t DescriptionCellY = 18;
-
-// Members' boxes: the fitted mark (frame 14) beside the portrait, the two changes below it.
-constexpr std::int32_t FittedMarkFrame = 14;
-constexpr std::int32_t FittedMarkOffsetX = 14;
-constexpr std::int32_t FittedMarkY = 180;
-constexpr std::int32_t DifferenceFirstX = 73;
-constexpr std::int32_t DifferenceStepX = 26;
-constexpr std::array<std::int32_t, 2> DifferenceY{190, 198};
-constexpr std::int32_t DifferenceFirstDigit = 6;
-constexpr std::int32_t DifferenceDigits = 3;
-
-// The owned count: two glyphs laid out in the middle text image, placed at VRAM (408, 180), read by
-// the owned cell (cell 9 from row base 128, plane 1 bright) at (248, 142).
-constexpr std::uint16_t BlankGlyphCode = 195;
-constexpr std::uint16_t DigitGlyphCode = 16;
+// The owned count's text line lies at VRAM (408, 180).
 constexpr std::uint16_t OwnedImageX = 408;
-constexpr std::uint16_t OwnedImageY = 180;
-constexpr std::int16_t OwnedImageUnits = 40;
-constexpr std::int16_t OwnedImageRows = 13;
-constexpr std::int32_t OwnedCellIndex = 9;
-constexpr std::int32_t OwnedCellRowBase = 128;
-constexpr std::uint8_t OwnedCellShading = 130;
-constexpr std::int32_t OwnedCellX = 248;
-constexpr std::int32_t OwnedCellY = 142;
 
 // The heading: header cells 0 and 1 from row base 2 (layer 12 shows cell 0), cell 0 at (236, 126).
 constexpr std::size_t HeadingLayer = 12;
@@ -120,22 +93,10 @@ constexpr std::size_t AccessoryValue = 8;
 constexpr std::size_t AccessoryGroup = 14;
 constexpr std::uint8_t NeverReplacedKind = 5;
 
-// A byte of a record; 0 past its end.
-std::uint32_t FieldByte(FByteSpan record, std::size_t offset) noexcept
-{
-    return offset < record.size() ? record[offset] : 0u;
-}
-
-// A little-endian word of a record; 0 unless it lies wholly inside.
-std::uint32_t FieldWord(FByteSpan record, std::size_t offset) noexcept
-{
-    return ReadU16Le(record, offset).value_or(0);
-}
-
 // The unit price: bytes 4-5 of a weapon's record, bytes 2-3 of the others'.
 std::uint32_t PriceOf(FByteSpan record, std::uint8_t category) noexcept
 {
-    return FieldWord(record, category == ShopCategory::Weapon ? 4 : 2);
+    return ShopRecordWord(record, category == ShopCategory::Weapon ? 4 : 2);
 }
 
 // Who can equip it: bytes 0-1 of a weapon's or accessory's record; items are not equipped.
@@ -143,7 +104,7 @@ std::uint16_t EquipMaskOf(FByteSpan record, std::uint8_t category) noexcept
 {
     if (category == ShopCategory::Item)
         return 0;
-    return static_cast<std::uint16_t>(FieldWord(record, 0));
+    return static_cast<std::uint16_t>(ShopRecordWord(record, 0));
 }
 
 FShopValueChange ChangeOf(std::uint32_t current, std::uint32_t candidate) noexcept
@@ -151,18 +112,10 @@ FShopValueChange ChangeOf(std::uint32_t current, std::uint32_t candidate) noexce
     return {current > candidate ? current - candidate : candidate - current, candidate < current};
 }
 
-std::uint8_t WidthByte(std::int32_t width) noexcept
-{
-    return static_cast<std::uint8_t>(std::clamp<std::int32_t>(width, 0, 255));
-}
-
 // The stock index of a row, or none past the 48 entries.
 std::optional<std::size_t> StockIndex(std::int32_t top, std::int32_t row) noexcept
 {
-    const std::int64_t index = std::int64_t{top} + row;
-    if (index < 0 || index >= static_cast<std::int64_t>(ShopStockEntries))
-        return std::nullopt;
-    return static_cast<std::size_t>(index);
+    return ShopEntryIndex(top, row, ShopStockEntries);
 }
 
 } // namespace
@@ -379,24 +332,16 @@ std::uint32_t FShopMenu::SelectBuyRow(std::int32_t row, std::int32_t top)
     const FByteSpan record = GetItemRecord(item, category);
 
     // The description in plane 0 of its own image, shown by the name cell.
-    std::fill(DescriptionImage.Units.begin(), DescriptionImage.Units.end(), std::uint16_t{0});
     FByteSpan description;
     if (MenuData != nullptr && descriptions < MenuData->ScreenTexts.size() &&
         MenuData->ScreenTexts[descriptions])
         description = MenuData->ScreenTexts[descriptions]->GetMessage(item);
-    FMenuTextCell& nameCell = Screen.NameCell;
-    nameCell.Width = WidthByte(DrawMessageText(DescriptionWindow, DescriptionImage, description, 0));
 
     const std::uint32_t price = PriceOf(record, category);
     const std::uint16_t equipMask = EquipMaskOf(record, category);
     const std::uint16_t fittedMask = GetEquippedMask(item, category);
 
-    UploadImage(DescriptionImage, MenuImageTag::TextLines);
-    InitTextCell(nameCell, 0, 0);
-    nameCell.SyncBuffer(*this);
-    FMenuQuad::SetUvRect(nameCell.A, 0, DescriptionV, nameCell.Width, TextLineRows);
-    SetRectCorners(nameCell.A, DescriptionCellX, DescriptionCellY, nameCell.Width, TextLineRows);
-    Screen.NameCellShown = item != 0;
+    DrawDescription(description, item != 0);
 
     // Each available member takes the next of the nine boxes.
     Screen.FittedMarks.clear();
@@ -411,32 +356,15 @@ std::uint32_t FShopMenu::SelectBuyRow(std::int32_t row, std::int32_t top)
             break;
         const std::uint16_t bit = static_cast<std::uint16_t>(1u << member);
         Screen.BoxShown[box] = (equipMask & bit) != 0;
-        if ((fittedMask & bit) != 0 && MenuData != nullptr)
-            MenuData->Sheet.DrawFrame(FittedMarkFrame, Add32(tables.MemberBoxX[box], FittedMarkOffsetX),
-                                      FittedMarkY, FullScale, Screen.FittedMarks);
+        if ((fittedMask & bit) != 0)
+            DrawFittedMark(tables.MemberBoxX[box]);
         for (auto& set : Screen.Differences)
             set[box].clear();
         if (Screen.BoxShown[box])
         {
             const std::array<FShopValueChange, 2> changes = CompareEquipment(item, category, member);
-            const auto boxX = static_cast<std::int32_t>(box) * DifferenceStepX + DifferenceFirstX;
             for (std::size_t k = 0; k < changes.size(); ++k)
-            {
-                if (changes[k].Amount == 0)
-                    continue;
-                std::vector<FGpuPacket>& list = Screen.Differences[k][box];
-                DrawNumber(list, changes[k].Amount, DifferenceFirstDigit, DifferenceDigits, boxX,
-                           DifferenceY[k], false);
-                // The digits take the colour of the change: blue going down, red going up.
-                for (FGpuPacket& packet : list)
-                {
-                    packet.Code = static_cast<std::uint8_t>(packet.Code & ~1u);
-                    if (changes[k].WentDown)
-                        SetPacketColour(packet, 64, 64, 128);
-                    else
-                        SetPacketColour(packet, 128, 64, 64);
-                }
-            }
+                DrawValueChange(box, k, changes[k]);
         }
         ++box;
     }
@@ -463,23 +391,7 @@ void FShopMenu::DrawOwnedCount(std::uint8_t category, std::uint8_t item)
             }
     }
 
-    const std::uint32_t tens = OwnedCount / 10u % 10u;
-    const std::array<std::uint16_t, 2> codes{
-        static_cast<std::uint16_t>(tens == 0 ? BlankGlyphCode : DigitGlyphCode + tens),
-        static_cast<std::uint16_t>(DigitGlyphCode + OwnedCount % 10u)};
-    FMenuTextCell& cell = Screen.OwnedCell;
-    TextToGlyphs(codes, EncodedText);
-    cell.Width = WidthByte(DrawMessageText(MiddleLayout, MiddleTextImage, EncodedText, 1));
-    MiddleTextImage.X = OwnedImageX;
-    MiddleTextImage.Y = OwnedImageY;
-    MiddleTextImage.Width = OwnedImageUnits;
-    MiddleTextImage.Height = OwnedImageRows;
-    UploadImage(MiddleTextImage, MenuImageTag::TextLines);
-
-    InitTextCellShaded(cell, OwnedCellIndex, OwnedCellRowBase, OwnedCellShading);
-    SetRectCorners(cell.A, OwnedCellX, OwnedCellY, cell.Width, TextLineRows);
-    cell.SyncBuffer(*this);
-    Screen.OwnedCellShown = true;
+    DrawOwnedNumber(OwnedCount, OwnedImageX, false);
 }
 
 std::array<FShopValueChange, 2> FShopMenu::CompareEquipment(std::uint8_t item, std::uint8_t category,
@@ -500,46 +412,46 @@ std::array<FShopValueChange, 2> FShopMenu::CompareEquipment(std::uint8_t item, s
         if (member == FourWeaponMember)
         {
             // Every slot whose weapon is of the candidate's kind would take it; kind 5 stays.
-            const std::uint32_t kind = FieldByte(candidate, WeaponKind);
+            const std::uint32_t kind = ShopRecordByte(candidate, WeaponKind);
             for (std::size_t k = 0; k < FourWeaponSlotCount; ++k)
             {
-                const FByteSpan fitted =
-                    Equipment.GetWeapon(static_cast<std::uint8_t>(FieldByte(character, FourWeaponSlots + k)));
-                const std::uint32_t fittedKind = FieldByte(fitted, WeaponKind);
-                current += FieldByte(fitted, WeaponValue);
+                const FByteSpan fitted = Equipment.GetWeapon(
+                    static_cast<std::uint8_t>(ShopRecordByte(character, FourWeaponSlots + k)));
+                const std::uint32_t fittedKind = ShopRecordByte(fitted, WeaponKind);
+                current += ShopRecordByte(fitted, WeaponValue);
                 after += fittedKind == kind && fittedKind != NeverReplacedKind
-                             ? FieldByte(candidate, WeaponValue)
-                             : FieldByte(fitted, WeaponValue);
+                             ? ShopRecordByte(candidate, WeaponValue)
+                             : ShopRecordByte(fitted, WeaponValue);
             }
         }
         else
         {
-            const std::uint32_t base = FieldByte(character, BaseWeaponValue);
+            const std::uint32_t base = ShopRecordByte(character, BaseWeaponValue);
             const FByteSpan fitted =
-                Equipment.GetWeapon(static_cast<std::uint8_t>(FieldByte(character, WeaponSlot)));
-            current = base + FieldByte(fitted, WeaponValue);
-            after = base + FieldByte(candidate, WeaponValue);
+                Equipment.GetWeapon(static_cast<std::uint8_t>(ShopRecordByte(character, WeaponSlot)));
+            current = base + ShopRecordByte(fitted, WeaponValue);
+            after = base + ShopRecordByte(candidate, WeaponValue);
         }
         changes[0] = ChangeOf(current, after);
     }
     else if (category == ShopCategory::Accessory)
     {
         const FByteSpan candidate = Equipment.GetAccessory(item);
-        const std::uint32_t base = FieldByte(character, BaseAccessoryValue);
-        const std::uint32_t candidateValue = FieldByte(candidate, AccessoryValue);
+        const std::uint32_t base = ShopRecordByte(character, BaseAccessoryValue);
+        const std::uint32_t candidateValue = ShopRecordByte(candidate, AccessoryValue);
         std::array<std::uint32_t, AccessorySlotCount> values{};
         std::array<bool, AccessorySlotCount> matches{};
         bool anyMatch = false;
         std::uint32_t current = base;
         for (std::size_t k = 0; k < AccessorySlotCount; ++k)
         {
-            const FByteSpan fitted =
-                Equipment.GetAccessory(static_cast<std::uint8_t>(FieldByte(character, AccessorySlot + k)));
-            values[k] = FieldByte(fitted, AccessoryValue);
+            const FByteSpan fitted = Equipment.GetAccessory(
+                static_cast<std::uint8_t>(ShopRecordByte(character, AccessorySlot + k)));
+            values[k] = ShopRecordByte(fitted, AccessoryValue);
             current += values[k];
             const bool whole = fitted.size() >= AccessoryGroup + 2 && candidate.size() >= AccessoryGroup + 2;
-            const std::uint32_t group = FieldWord(fitted, AccessoryGroup);
-            matches[k] = whole && group != 0 && group == FieldWord(candidate, AccessoryGroup);
+            const std::uint32_t group = ShopRecordWord(fitted, AccessoryGroup);
+            matches[k] = whole && group != 0 && group == ShopRecordWord(candidate, AccessoryGroup);
             anyMatch = anyMatch || matches[k];
         }
         std::uint32_t after = base;

@@ -34,23 +34,9 @@ constexpr std::int32_t HeaderLayerFirst = 12;
 constexpr std::int32_t HeaderLayerCount = 4;
 constexpr std::int32_t HeaderRowBase = 2;
 
-// The text planes' two palettes (the menu font's colours) and the one-colour table of the text pages.
-constexpr std::uint16_t FontColoursY = 465;
-constexpr std::int16_t FontColourCount = 32;
-constexpr std::uint16_t TextTableY = 448;
-constexpr std::int16_t TextTableColours = 16;
-constexpr std::uint16_t TextTableWhite = 0x7FFF;
 constexpr std::uint16_t HeaderTexturePage = 5;
 
-// The member boxes: red outlines 24 by 22 from y 166, drawn as two three-point polylines.
-constexpr std::uint8_t PolylineCode = 0x48;
-constexpr std::uint8_t LineCode = 0x40;
-constexpr std::int32_t BoxTop = 166;
-constexpr std::int32_t BoxBottom = 188;
-constexpr std::int32_t BoxWidth = 24;
-// The rule under the middle money number: from 8 left of it to 78 right, 9 below.
-constexpr std::int32_t RuleLeft = 8;
-constexpr std::int32_t RuleRight = 78;
+// The rule under the middle money number lies 9 below it.
 constexpr std::int32_t RuleBelow = 9;
 
 constexpr std::size_t StockCategoryBytes = 30;
@@ -58,9 +44,6 @@ constexpr std::size_t StockReadBytes = 90;
 
 // The party members' bits that both member masks must hold.
 constexpr std::uint16_t MemberBits = 0x7FF;
-constexpr std::size_t MemberCount = 11;
-constexpr std::uint8_t NoMember = 255;
-constexpr std::uint8_t LastMember = 15;
 
 // Weapon slots: numbers below 50 are held in bytes 106-110, the others in 111-115; accessories 116-118.
 constexpr std::uint8_t SecondWeaponRange = 50;
@@ -73,18 +56,6 @@ constexpr std::int32_t AccessoryNames = 17;
 constexpr std::int32_t ItemNames = 22;
 
 constexpr std::int32_t MoneyDigitCount = 9;
-
-// Screen coordinates are table values plus small offsets: a vertex keeps their low 16 bits.
-constexpr std::int16_t Wrap16(std::int64_t value) noexcept
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(value)));
-}
-
-void SetPoint(FGpuPacket& packet, std::size_t k, std::int64_t x, std::int64_t y) noexcept
-{
-    packet.Vertices[k].X = Wrap16(x);
-    packet.Vertices[k].Y = Wrap16(y);
-}
 
 } // namespace
 
@@ -147,30 +118,12 @@ FMenuTask FShopMenu::RunShop()
     ReadParty();
     BufferIndex = 0;
 
-    if (MenuData != nullptr)
-    {
-        FVramImage colours;
-        colours.X = 0;
-        colours.Y = FontColoursY;
-        colours.Width = FontColourCount;
-        colours.Height = 1;
-        colours.Units.assign(MenuData->FontColours.begin(), MenuData->FontColours.end());
-        UploadImage(colours, MenuImageTag::TextLines);
-    }
+    UploadTextPalettes();
     // The start cells' texts are drawn once; no screen of the Shop shows their layers.
     std::array<std::uint8_t, 4> startTexts{};
     if (MenuData != nullptr)
         startTexts = MenuData->ShopTables.StartTexts;
     DrawString(StartCells, startTexts, 0);
-
-    FVramImage table;
-    table.X = 0;
-    table.Y = TextTableY;
-    table.Width = TextTableColours;
-    table.Height = 1;
-    table.Units.assign(static_cast<std::size_t>(TextTableColours), 0);
-    table.Units[1] = TextTableWhite;
-    UploadImage(table, MenuImageTag::TextLines);
 
     HideChoices();
     InitFadeQuads();
@@ -185,26 +138,7 @@ FMenuTask FShopMenu::RunShop()
 
 void FShopMenu::ReadParty()
 {
-    const FGameRecord* record = Services.GameState;
-    std::uint16_t mask = 0;
-    std::array<std::uint8_t, 3> slots{NoMember, NoMember, NoMember};
-    if (record != nullptr)
-    {
-        mask = static_cast<std::uint16_t>(GetMemberMaskA(record->State) & GetMemberMaskB(record->State) &
-                                          MemberBits);
-        slots = GetPartySlots(record->State);
-    }
-    for (std::size_t c = 0; c < MemberAvailable.size(); ++c)
-        MemberAvailable[c] = c < MemberCount && (mask >> c & 1u) != 0;
-    for (std::size_t k = 0; k < slots.size(); ++k)
-    {
-        const std::uint8_t member = slots[k];
-        SlotMember(k) = member <= LastMember && MemberAvailable[member] ? member : NoMember;
-    }
-    SubmitBackdrop();
-    for (std::size_t k = 0; k < slots.size(); ++k)
-        if (SlotMember(k) != NoMember)
-            LoadFaceImage(static_cast<std::uint32_t>(k), SlotMember(k));
+    ReadServedMembers(MemberBits, false);
 }
 
 void FShopMenu::BuildStockList()
@@ -229,34 +163,8 @@ void FShopMenu::BuildStockList()
     }
 
     const FShopTables& tables = MenuData->ShopTables;
-    for (std::size_t j = 0; j < ShopMemberBoxes; ++j)
-    {
-        const std::int64_t x = tables.MemberBoxX[j];
-        FGpuPacket& a = Screen.BoxEdgesA[j];
-        FGpuPacket& b = Screen.BoxEdgesB[j];
-        for (FGpuPacket* edges : {&a, &b})
-        {
-            edges->Code = PolylineCode;
-            edges->PolylineCount = 3;
-            SetPacketColour(*edges, 255, 0, 0);
-        }
-        SetPoint(a, 0, x, BoxTop);
-        SetPoint(a, 1, x + BoxWidth, BoxTop);
-        SetPoint(a, 2, x + BoxWidth, BoxBottom);
-        SetPoint(b, 0, x, BoxTop);
-        SetPoint(b, 1, x, BoxBottom);
-        SetPoint(b, 2, x + BoxWidth, BoxBottom);
-        Screen.BoxShown[j] = false;
-    }
-
-    FGpuPacket& rule = Screen.NumbersRule;
-    rule.Code = LineCode;
-    rule.PolylineCount = 2;
-    SetPacketColour(rule, 255, 255, 255);
-    const std::int64_t ruleX = tables.MoneyX[1];
-    const std::int64_t ruleY = std::int64_t{tables.MoneyY[1]} + RuleBelow;
-    SetPoint(rule, 0, ruleX - RuleLeft, ruleY);
-    SetPoint(rule, 1, ruleX + RuleRight, ruleY);
+    BuildMemberBoxes(tables.MemberBoxX);
+    SetNumbersRule(tables.MoneyX[1], std::int64_t{tables.MoneyY[1]} + RuleBelow);
 }
 
 FMenuTask FShopMenu::RunTopChoice()

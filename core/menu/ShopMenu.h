@@ -30,23 +30,12 @@ inline constexpr std::uint8_t Item = 2;
 inline constexpr std::size_t ShopStockEntries = 48;
 inline constexpr std::size_t ShopStockRowBytes = 92;
 inline constexpr std::int32_t ShopMessageWidth = 188;
-inline constexpr std::uint8_t ShopMostHeld = 99;
-inline constexpr std::uint32_t ShopMostMoney = 9999999;
 
 // The party list (0-4) that holds a category.
 constexpr std::int32_t ShopListOfCategory(std::uint8_t category) noexcept
 {
     return category == ShopCategory::Weapon ? 1 : category == ShopCategory::Accessory ? 2 : 0;
 }
-
-// One value the buy list compares: how much it changes and whether it goes down.
-struct FShopValueChange
-{
-    std::uint32_t Amount = 0;
-    bool WentDown = false;
-
-    friend bool operator==(const FShopValueChange&, const FShopValueChange&) = default;
-};
 
 class FShopMenu : public FShopMenuBase
 {

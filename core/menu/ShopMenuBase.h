@@ -7,10 +7,13 @@
 // small dialogue flows (a three-line message in window 4, a Yes/No answer, a question chaining both).
 // Every packet goes into draw-list slot 4. A derived shop implements Start and Tick.
 
+#include "core/base/Bytes.h"
 #include "core/menu/MenuBase.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +40,9 @@ struct FShopRow
 };
 
 inline constexpr std::size_t ShopMemberBoxes = 9;
+// The most of one thing a party list holds, and the most money the shops store.
+inline constexpr std::uint8_t ShopMostHeld = 99;
+inline constexpr std::uint32_t ShopMostMoney = 9999999;
 inline constexpr std::size_t ShopRowCount = 8;
 
 struct FShopScreen
@@ -77,6 +83,43 @@ inline constexpr std::uint8_t Shown = 1;
 inline constexpr std::uint8_t Drawn = 2; // drawn for a question whose message is not up yet
 } // namespace ShopCostState
 
+// One value a buy list compares: how much it changes and whether it goes down.
+struct FShopValueChange
+{
+    std::uint32_t Amount = 0;
+    bool WentDown = false;
+
+    friend bool operator==(const FShopValueChange&, const FShopValueChange&) = default;
+};
+
+// A byte of a record; 0 past its end.
+inline std::uint32_t ShopRecordByte(FByteSpan record, std::size_t offset) noexcept
+{
+    return offset < record.size() ? record[offset] : 0u;
+}
+
+// A little-endian 16-bit field of a record; 0 unless it lies wholly inside.
+inline std::uint32_t ShopRecordWord(FByteSpan record, std::size_t offset) noexcept
+{
+    return ReadU16Le(record, offset).value_or(0);
+}
+
+// A laid-out text's width as a cell keeps it.
+constexpr std::uint8_t ShopTextWidth(std::int32_t width) noexcept
+{
+    return static_cast<std::uint8_t>(std::clamp<std::int32_t>(width, 0, 255));
+}
+
+// Entry `top + row` of a list of `size` entries, or none outside it.
+constexpr std::optional<std::size_t> ShopEntryIndex(std::int32_t top, std::int32_t row,
+                                                    std::size_t size) noexcept
+{
+    const std::int64_t index = std::int64_t{top} + row;
+    if (index < 0 || static_cast<std::uint64_t>(index) >= size)
+        return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
 // The glyph codes of FormatPrice: a digit d is 16 + d.
 inline constexpr std::uint16_t PriceDigitCode = 16;
 inline constexpr std::uint16_t PriceBlankCode = 195;
@@ -108,6 +151,34 @@ class FShopMenuBase : public FMenuBase
     static std::array<std::uint16_t, 5> FormatPrice(std::uint32_t value) noexcept;
     // Shows the portraits of the served members, one member more a frame, for eleven frames.
     FMenuTask StartShowPortraits(std::span<const std::int32_t> x);
+
+    // --- What both shops build alike (ShopScreenParts.cpp) -----------------------------------------------
+
+    // The members the shop serves: member c (0-15) when bit c of both member masks and of `memberBits` is
+    // set (and, with `needGear`, the member has a gear); the display slots keep served members up to 15;
+    // the backdrop is queued and the kept members' faces loaded.
+    void ReadServedMembers(std::uint16_t memberBits, bool needGear);
+    // The menu font's 32 colours at (0, 465) and the text pages' one-colour table (colour 1 white) at
+    // (0, 448).
+    void UploadTextPalettes();
+    // The nine member boxes, hidden: red outlines 24 by 22 from (x[j], 166), two three-point polylines.
+    void BuildMemberBoxes(std::span<const std::int32_t> boxX);
+    // The white rule under the middle money number, from x - 8 to x + 78 at y.
+    void SetNumbersRule(std::int64_t x, std::int64_t y);
+    // The text in plane 0 of the emptied description image, uploaded, in the name cell at (44, 18); the
+    // cell shown when asked.
+    void DrawDescription(FByteSpan text, bool shown);
+    // The name (plane 0) and FormatPrice of the price (plane 1) in the emptied description image, uploaded,
+    // in the name cell at (44, 18) and the price cell at (152, 18); both shown when asked.
+    void DrawSaleLine(FByteSpan name, std::uint32_t price, bool shown);
+    // The fitted mark (frame 14) beside member box `box` at x `boxX`.
+    void DrawFittedMark(std::int32_t boxX);
+    // Change `k` (0 the first compared value, 1 the second) under member box `box`: its last three digits,
+    // red going up, blue going down; nothing for no change.
+    void DrawValueChange(std::size_t box, std::size_t k, const FShopValueChange& change);
+    // The count as two glyphs (a blank for a tens digit of 0) laid out in the middle text image at VRAM
+    // (imageX, 180) (emptied first when asked), uploaded and shown by the owned cell at (248, 142).
+    void DrawOwnedNumber(std::uint32_t count, std::uint16_t imageX, bool clearImage);
 
     // --- Messages and questions (ShopMessages.cpp) -------------------------------------------------------
 

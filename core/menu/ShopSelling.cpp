@@ -25,8 +25,6 @@ namespace Varnoth
 namespace
 {
 
-constexpr std::int32_t FullScale = 4096;
-constexpr std::int32_t TextLineRows = 13;
 constexpr std::int32_t NoneDrawn = 255;
 constexpr std::uint8_t ZoomIdle = 0;
 
@@ -51,19 +49,6 @@ constexpr std::array<std::uint8_t, 4> GridCategories{ShopCategory::Accessory, Sh
 constexpr std::uint8_t NameShading = 129;
 constexpr std::uint8_t CountShading = 130;
 constexpr std::int32_t QuantityMarkFrame = 229;
-
-// The entry under the cursor: its name and sale price in the description image (0, 78), shown at
-// (44, 18) and (152, 18); the price cell reads plane 1 through the palette after plane 0's.
-constexpr std::int32_t DescriptionV = 78;
-constexpr std::int32_t NameCellX = 44;
-constexpr std::int32_t PriceCellX = 152;
-constexpr std::int32_t DescriptionCellY = 18;
-constexpr std::uint16_t PlaneOnePalette = 0x7441;
-
-// Members' boxes: the fitted mark (frame 14) beside the portrait.
-constexpr std::int32_t FittedMarkFrame = 14;
-constexpr std::int32_t FittedMarkOffsetX = 14;
-constexpr std::int32_t FittedMarkY = 180;
 
 // The sell list's windows, built at once through the zoom camera into the general slot.
 struct FSellWindow
@@ -104,26 +89,6 @@ constexpr std::size_t AccessorySlot = StateLayout::CharacterAccessory;
 constexpr std::size_t AccessorySlotCount = 3;
 // The fitted accessories are listed as eight entries, each a count of one.
 constexpr std::size_t FittedEntries = 8;
-
-// A little-endian word of a record; 0 unless it lies wholly inside.
-std::uint32_t FieldWord(FByteSpan record, std::size_t offset) noexcept
-{
-    return ReadU16Le(record, offset).value_or(0);
-}
-
-std::uint8_t WidthByte(std::int32_t width) noexcept
-{
-    return static_cast<std::uint8_t>(std::clamp<std::int32_t>(width, 0, 255));
-}
-
-// The sell entry `top + row`, or none when it lies outside `size` entries.
-std::optional<std::size_t> EntryIndex(std::int32_t top, std::int32_t row, std::size_t size) noexcept
-{
-    const std::int64_t index = std::int64_t{top} + row;
-    if (index < 0 || static_cast<std::uint64_t>(index) >= size)
-        return std::nullopt;
-    return static_cast<std::size_t>(index);
-}
 
 // Money as the screens count it (the shown sum may pass what is stored), handed on as 32 bits.
 std::uint32_t MoneyWord(std::uint64_t money) noexcept
@@ -375,7 +340,7 @@ TMenuTask<bool> FShopMenu::RunSellList(std::span<std::uint8_t> items, std::span<
         if (row != drawnRow || top != drawnTop)
         {
             drawnRow = row;
-            if (const std::optional<std::size_t> u = EntryIndex(top, row, n))
+            if (const std::optional<std::size_t> u = ShopEntryIndex(top, row, n))
                 price = SelectSellRow(SellItems[*u], SellCategories[*u]);
             else
                 price = SelectSellRow(0, category);
@@ -402,7 +367,7 @@ TMenuTask<bool> FShopMenu::RunSellList(std::span<std::uint8_t> items, std::span<
             changed = false;
         }
 
-        const std::optional<std::size_t> u = EntryIndex(top, row, n);
+        const std::optional<std::size_t> u = ShopEntryIndex(top, row, n);
         switch (InputCode)
         {
         case MenuInput::Right:
@@ -505,7 +470,7 @@ void FShopMenu::FillSellRows(std::int32_t top)
         FShopRow& shopRow = Screen.Rows[i];
         shopRow.Marks.clear();
         const auto row = static_cast<std::int32_t>(i);
-        const std::optional<std::size_t> p = EntryIndex(top, row, SellItems.size());
+        const std::optional<std::size_t> p = ShopEntryIndex(top, row, SellItems.size());
         if (!p || SellItems[*p] == 0)
         {
             shopRow.Shown = false;
@@ -524,38 +489,14 @@ std::uint32_t FShopMenu::SelectSellRow(std::uint8_t item, std::uint8_t category)
 {
     const FByteSpan record = GetItemRecord(item, category);
 
-    // The name in plane 0 and the sale price in plane 1 of the description image.
-    std::fill(DescriptionImage.Units.begin(), DescriptionImage.Units.end(), std::uint16_t{0});
-    FMenuTextCell& nameCell = Screen.NameCell;
-    FMenuTextCell& priceCell = Screen.PriceCell;
-    const std::uint8_t nameWidth =
-        WidthByte(DrawMessageText(DescriptionWindow, DescriptionImage, GetItemName(item, category), 0));
-
-    const std::uint16_t equipMask =
-        category == ShopCategory::Item ? std::uint16_t{0} : static_cast<std::uint16_t>(FieldWord(record, 0));
-    const std::uint32_t price = FieldWord(record, category == ShopCategory::Weapon ? 4 : 2);
+    const std::uint16_t equipMask = category == ShopCategory::Item
+                                        ? std::uint16_t{0}
+                                        : static_cast<std::uint16_t>(ShopRecordWord(record, 0));
+    const std::uint32_t price = ShopRecordWord(record, category == ShopCategory::Weapon ? 4 : 2);
     const std::uint16_t fittedMask = GetEquippedMask(item, category);
-
     const std::uint32_t salePrice = price / 2;
-    const std::array<std::uint16_t, 5> codes = FormatPrice(salePrice);
-    const std::uint8_t priceWidth =
-        WidthByte(DrawCharacterCodes(DescriptionWindow, DescriptionImage, codes, 1));
-
-    UploadImage(DescriptionImage, MenuImageTag::TextLines);
-    InitTextCell(nameCell, 0, 0);
-    InitTextCell(priceCell, 0, 0);
-    nameCell.SyncBuffer(*this);
-    priceCell.SyncBuffer(*this);
-    priceCell.A.Clut = PlaneOnePalette;
-    priceCell.B.Clut = PlaneOnePalette;
-    nameCell.Width = nameWidth;
-    priceCell.Width = priceWidth;
-    FMenuQuad::SetUvRect(nameCell.A, 0, DescriptionV, nameWidth, TextLineRows);
-    FMenuQuad::SetUvRect(priceCell.A, 0, DescriptionV, priceWidth, TextLineRows);
-    SetRectCorners(nameCell.A, NameCellX, DescriptionCellY, nameWidth, TextLineRows);
-    SetRectCorners(priceCell.A, PriceCellX, DescriptionCellY, priceWidth, TextLineRows);
-    Screen.NameCellShown = item != 0;
-    Screen.PriceCellShown = item != 0;
+    // The name in plane 0 and the sale price in plane 1 of the description image.
+    DrawSaleLine(GetItemName(item, category), salePrice, item != 0);
 
     // Each available member takes the next of the nine boxes; the sell screen compares nothing.
     Screen.FittedMarks.clear();
@@ -567,9 +508,8 @@ std::uint32_t FShopMenu::SelectSellRow(std::uint8_t item, std::uint8_t category)
             continue;
         const auto bit = static_cast<std::uint16_t>(1u << member);
         Screen.BoxShown[box] = (equipMask & bit) != 0;
-        if ((fittedMask & bit) != 0 && MenuData != nullptr)
-            MenuData->Sheet.DrawFrame(FittedMarkFrame, Add32(tables.MemberBoxX[box], FittedMarkOffsetX),
-                                      FittedMarkY, FullScale, Screen.FittedMarks);
+        if ((fittedMask & bit) != 0)
+            DrawFittedMark(tables.MemberBoxX[box]);
         ++box;
     }
     return salePrice;
