@@ -18,6 +18,9 @@
 // (d) FMenuHost::Step of a test menu whose frame queues 2,000 packets over the 16 draw-list slots and
 //     flushes them into the draw list, as a share of the 16.7 ms game frame (the Menu program steps
 //     once a game frame).
+// (e) The gear shop's frame (menu kind 5): its Tick inside the buy screen from just after the shown gear's
+//     move to the screen's pose started, the view stepping the one placed gear, taking its pending texture
+//     uploads and lighting the lamps, as a share of the 16.7 ms game frame.
 
 #include "Private/Rendering/RenderResources.h"
 #include "Private/Rendering/ScreenDrawPass.h"
@@ -31,6 +34,7 @@
 #include "core/graphics/ScreenDrawList.h"
 #include "core/input/PadQueue.h"
 #include "core/kernel/GameProgram.h"
+#include "core/menu/GearShopMenu.h"
 #include "core/menu/MainMenu.h"
 #include "core/menu/MenuData.h"
 #include "core/menu/MenuHost.h"
@@ -40,6 +44,7 @@
 #include "tests/support/Private/Screens/ScreenFixtures.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/graphics/PacketFrameBuilder.h"
+#include "tests/support/menu/GearShopFixtures.h"
 #include "tests/support/menu/MainMenuHarness.h"
 #include "tests/support/menu/MenuDataFixture.h"
 #include "tests/support/menu/MenuHarness.h"
@@ -89,6 +94,8 @@ struct FTimes
     std::size_t MainMenuPackets = 0;
     double EquipStep = 0;
     std::size_t EquipPackets = 0;
+    double GearShopStep = 0;
+    std::size_t GearShopPackets = 0;
     std::string MenuLoadLine; // the SHA-1 comparison, written after the load's benchmark
     ~FTimes()
     {
@@ -101,6 +108,10 @@ struct FTimes
                 "equipment screen's list step (a new candidate previewed, values, bars and comparison; "
                 "%zu packets) %.1f us: share of 16.7 ms %.4f\n",
                 EquipPackets, EquipStep * 1e6, EquipStep / GameFrame);
+        if (GearShopStep > 0)
+            std::printf("gear shop's step (the view stepping one placed gear, its uploads and lamps; %zu "
+                        "packets) %.1f us: share of 16.7 ms %.4f\n",
+                        GearShopPackets, GearShopStep * 1e6, GearShopStep / GameFrame);
         if (HostStep > 0)
             std::printf("menu host step with 2,000 packets %.1f us: share of 16.7 ms %.4f\n", HostStep * 1e6,
                         HostStep / GameFrame);
@@ -701,6 +712,53 @@ void BM_EquipScreenStep(benchmark::State& state)
     state.counters["share_of_game_frame"] = Times.EquipStep / GameFrame;
 }
 BENCHMARK(BM_EquipScreenStep)->Unit(benchmark::kMicrosecond);
+
+// (e) The gear shop over the bench's party and disc, gear 0 shown, two parts of each type in stock: Circle on
+// Buy and on its first entry starts the gear's move to the buy screen's pose; from the frame after, one
+// host step a game frame, no input. Each step runs the shop's Tick: the model step of the placed gear, its
+// pending uploads, the move while it lasts, the lamps and the windows.
+void BM_GearShopStep(benchmark::State& state)
+{
+    Test::FGearShopBench bench;
+    const std::array<std::uint8_t, 2> stock{1, 2};
+    for (std::uint8_t type = 0; type < GearPartType::Count; ++type)
+    {
+        bench.SetStock(0, type, stock);
+        bench.SetPart(type, {1, 100});
+        bench.SetPart(type, {2, 200});
+    }
+    bench.SetMoney(5000);
+    bench.Open(0);
+    bench.Steps(40);
+    bench.Press(Test::GearShopPad::Circle, 8);
+    bench.Press(Test::GearShopPad::Circle, 1);
+    const FGearShopMenu& menu = bench.Menu();
+    const FGearModels* models = menu.GearView.Models.get();
+    if (menu.ViewOn == 0 || models == nullptr || models->Slot(GearShopSlot) == nullptr)
+    {
+        state.SkipWithError("the gear shop's view shows no placed gear");
+        return;
+    }
+    FMenuHost& host = bench.Harness.Host();
+    const auto started = FClock::now();
+    for (auto _ : state)
+    {
+        TResult<bool> running = host.Step();
+        if (!running || !*running)
+        {
+            state.SkipWithError("the gear shop stopped");
+            return;
+        }
+        benchmark::DoNotOptimize(host.GetDrawList().Packets.data());
+    }
+    Times.GearShopStep = std::chrono::duration<double>(FClock::now() - started).count() /
+                         static_cast<double>(state.iterations());
+    Times.GearShopPackets = host.GetDrawList().Packets.size();
+    state.counters["packets"] = static_cast<double>(Times.GearShopPackets);
+    state.counters["moving"] = menu.MoveFlags != 0 ? 1 : 0;
+    state.counters["share_of_game_frame"] = Times.GearShopStep / GameFrame;
+}
+BENCHMARK(BM_GearShopStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

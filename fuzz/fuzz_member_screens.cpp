@@ -27,16 +27,6 @@ namespace
 
 constexpr std::size_t MostFrames = 300;
 constexpr std::uint32_t LongestTable = 4096;
-constexpr std::uint8_t MostCount = 99;
-
-bool CountsInRange(const FGameState& state)
-{
-    for (std::int32_t list = 0; list < ItemListCount; ++list)
-        for (const std::uint8_t count : GetStateSpanAlt(state, list))
-            if (count > MostCount)
-                return false;
-    return true;
-}
 
 FMenuTask RunScreen(Test::FTestMainMenu& menu, std::uint32_t screen, std::int32_t slot)
 {
@@ -92,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         byte = static_cast<std::uint8_t>(reader.Byte());
     for (std::int32_t list = 0; list < ItemListCount; ++list)
         for (std::uint8_t& count : GetStateSpanAlt(harness.Record.State, list))
-            count = static_cast<std::uint8_t>(count % (MostCount + 1));
+            count = static_cast<std::uint8_t>(count % (ShopMostHeld + 1));
     for (std::size_t frame = 0; !reader.Empty() && frame < MostFrames; ++frame)
         harness.Pad.Hold(static_cast<std::uint32_t>(frame), 1, static_cast<std::uint16_t>(reader.Word()));
 

@@ -24,15 +24,6 @@ namespace
 constexpr std::size_t MostFrames = 400;
 constexpr std::uint32_t LongestTable = 4096;
 
-bool CountsInRange(const FGameState& state)
-{
-    for (std::int32_t list = 0; list < ItemListCount; ++list)
-        for (const std::uint8_t count : GetStateSpanAlt(state, list))
-            if (count > ShopMostHeld)
-                return false;
-    return true;
-}
-
 bool Inside(std::size_t k, std::size_t first, std::size_t count)
 {
     return k >= first && k < first + count;

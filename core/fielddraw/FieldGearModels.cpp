@@ -24,6 +24,27 @@ FOptionalError FromModuleFault(std::optional<std::string> fault)
 
 } // namespace
 
+std::vector<FModelLightSlot> GearLightSlots(const FGearModels& models)
+{
+    std::vector<FModelLightSlot> slots(GearModelSlotCount);
+    for (std::int32_t n = 0; n < GearModelSlotCount; ++n)
+    {
+        if (models.Slot(n) == nullptr)
+            continue;
+        const FGearSlotDrawState& state = models.DrawStates[static_cast<std::size_t>(n)];
+        FModelLightSlot& slot = slots[static_cast<std::size_t>(n)];
+        slot.Shown = state.Drawn != 0;
+        slot.Visible = state.Animated != 0;
+        // The root's world transform is its rotation without the model's scale.
+        slot.LightRotation = state.RootWorld;
+        slot.LightRotation.Translation = {};
+        slot.Joints.reserve(state.Parts.size());
+        for (const FGearSlotPartEntry& part : state.Parts)
+            slot.Joints.push_back({part.Shown != 0, part.World});
+    }
+    return slots;
+}
+
 FFieldGearModels::FFieldGearModels() = default;
 FFieldGearModels::~FFieldGearModels() = default;
 
@@ -55,23 +76,7 @@ std::optional<FFieldGearSlotModel> FFieldGearModels::SlotModel(std::int32_t slot
 
 std::vector<FModelLightSlot> FFieldGearModels::LightSlots() const
 {
-    std::vector<FModelLightSlot> slots(GearModelSlotCount);
-    for (std::int32_t n = 0; n < GearModelSlotCount; ++n)
-    {
-        if (Set.Slot(n) == nullptr)
-            continue;
-        const FGearSlotDrawState& state = Set.DrawStates[static_cast<std::size_t>(n)];
-        FModelLightSlot& slot = slots[static_cast<std::size_t>(n)];
-        slot.Shown = state.Drawn != 0;
-        slot.Visible = state.Animated != 0;
-        // The root's world transform is its rotation without the model's scale.
-        slot.LightRotation = state.RootWorld;
-        slot.LightRotation.Translation = {};
-        slot.Joints.reserve(state.Parts.size());
-        for (const FGearSlotPartEntry& part : state.Parts)
-            slot.Joints.push_back({part.Shown != 0, part.World});
-    }
-    return slots;
+    return GearLightSlots(Set);
 }
 
 void FFieldGearModels::FreeAllModels()

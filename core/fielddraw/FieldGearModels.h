@@ -79,6 +79,10 @@ class FFieldGearModels final : public IFieldGearModels
     bool InUseFlag = false;
 };
 
+// What the light search reads of the set's ten slots: each occupied slot's drawn and animated bytes, its
+// root's unscaled rotation and its drawn parts' world transforms; empty slots stay unshown.
+std::vector<FModelLightSlot> GearLightSlots(const FGearModels& models);
+
 // The field state's gear model set, or null when the field has none.
 FGearModels* FieldGearModelSet(FFieldState& field) noexcept;
 const FGearModels* FieldGearModelSet(const FFieldState& field) noexcept;

@@ -26,7 +26,6 @@ constexpr std::int32_t TopLeave = 0;
 constexpr std::int32_t TopSell = 1;
 constexpr std::int32_t TopBuy = 2;
 constexpr std::int32_t TopGear = 3;
-constexpr std::int32_t TopCount = 4;
 constexpr std::int32_t TopFirstIndex = 4; // past every entry: the first drawing always redraws
 constexpr std::int32_t RefuelEntry = 3;
 
@@ -99,6 +98,11 @@ FGearShopMenu::FGearShopMenu(const FMenuServices& services, const FMenuRequest& 
     AnswerPointerX = tables.AnswerPointerX;
     AnswerPointerY = tables.AnswerPointerY;
     GearPilots = tables.GearPilots;
+    // The gear shop does not zoom: its camera stands at the near distance from the start, so the quads
+    // drawn through camera 0 (the arrows, the messages' windows) land on their screen places.
+    ZoomCamera.Translation[2] = CameraDistance;
+    Cameras[0] = InitMenuCamera(ZoomCamera);
+    DrawList.Camera = ZoomCamera;
     ResetGearView();
     InitPrimitives(std::span<FGpuPacket>(&NameQuad, 1));
 }

@@ -179,6 +179,10 @@ class FGearShopMenu : public FShopMenuBase
     TMenuTask<bool> StartGearQuestion(std::uint8_t message, std::optional<std::uint8_t> second, bool ask);
     void SetListShown(bool shown, bool fitMode);
     void CompletePurchase(std::uint32_t moneyAfter);
+    // Whether the inventory list of a gear part or gear weapon can take the part: a slot holds it, or a
+    // free slot is left that the other new parts already chosen for the list do not need. True for the
+    // types fitted into the gear.
+    bool CanStorePart(std::uint8_t type, std::uint8_t part) const noexcept;
     bool IsUpgrade(std::int32_t row) const noexcept;
     void CloseListScreen(bool closeWindows);
     void CompleteSale(std::uint32_t moneyAfter, std::span<std::uint8_t> items,

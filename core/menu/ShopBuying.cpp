@@ -540,36 +540,13 @@ bool FShopMenu::CanTakeItem(std::uint8_t category, std::uint8_t item) const noex
         return false;
     const FGameState& state = Services.GameState->State;
     const std::int32_t list = ShopListOfCategory(category);
-    const FByteSpan items = GetStateSpan(state, list);
-    const FByteSpan counts = GetStateSpanAlt(state, list);
-    const std::size_t slots = std::min(items.size(), counts.size());
-    const auto holds = [&](std::uint8_t wanted)
-    {
-        for (std::size_t k = 0; k < slots; ++k)
-            if (items[k] == wanted && !IsFreeEntry(items[k], counts[k]))
-                return true;
-        return false;
-    };
-    if (holds(item))
-        return true;
-    std::size_t freeSlots = 0;
-    for (std::size_t k = 0; k < slots; ++k)
-        if (IsFreeEntry(items[k], counts[k]))
-            ++freeSlots;
-    // Every other new item already chosen for this list will take a free slot of its own when the
-    // purchase is made: the item needs one more.
-    std::array<bool, 256> claimed{};
-    std::size_t claims = 0;
+    std::array<std::uint8_t, ShopStockEntries> chosen{};
+    std::size_t count = 0;
     for (std::size_t i = 0; i < ShopStockEntries; ++i)
-    {
-        const std::uint8_t other = StockItems[i];
-        if (other == 0 || other == item || BuyCounts[i] == 0 || claimed[other] ||
-            ShopListOfCategory(StockCategories[i]) != list || holds(other))
-            continue;
-        claimed[other] = true;
-        ++claims;
-    }
-    return freeSlots > claims;
+        if (BuyCounts[i] != 0 && ShopListOfCategory(StockCategories[i]) == list)
+            chosen[count++] = StockItems[i];
+    return ListCanTake(GetStateSpan(state, list), GetStateSpanAlt(state, list), item,
+                       std::span<const std::uint8_t>(chosen).first(count));
 }
 
 } // namespace Varnoth

@@ -176,6 +176,11 @@ class FShopMenuBase : public FMenuBase
     // Change `k` (0 the first compared value, 1 the second) under member box `box`: its last three digits,
     // red going up, blue going down; nothing for no change.
     void DrawValueChange(std::size_t box, std::size_t k, const FShopValueChange& change);
+    // Whether a party list (its item and count bytes) can take the item: a slot holds it, or a free slot
+    // (IsFreeEntry) is left once each of the other new items chosen for the same list (not yet held;
+    // repeats counted once) has taken one.
+    static bool ListCanTake(FByteSpan items, FByteSpan counts, std::uint8_t item,
+                            std::span<const std::uint8_t> chosen) noexcept;
     // The count as two glyphs (a blank for a tens digit of 0) laid out in the middle text image at VRAM
     // (imageX, 180) (emptied first when asked), uploaded and shown by the owned cell at (248, 142).
     void DrawOwnedNumber(std::uint32_t count, std::uint16_t imageX, bool clearImage);

@@ -230,6 +230,36 @@ void FShopMenuBase::DrawValueChange(std::size_t box, std::size_t k, const FShopV
     }
 }
 
+bool FShopMenuBase::ListCanTake(FByteSpan items, FByteSpan counts, std::uint8_t item,
+                                std::span<const std::uint8_t> chosen) noexcept
+{
+    const std::size_t slots = std::min(items.size(), counts.size());
+    const auto holds = [&](std::uint8_t wanted)
+    {
+        for (std::size_t k = 0; k < slots; ++k)
+            if (items[k] == wanted && !IsFreeEntry(items[k], counts[k]))
+                return true;
+        return false;
+    };
+    if (holds(item))
+        return true;
+    std::size_t freeSlots = 0;
+    for (std::size_t k = 0; k < slots; ++k)
+        if (IsFreeEntry(items[k], counts[k]))
+            ++freeSlots;
+    // Every other new item already chosen for this list takes a free slot of its own at the purchase.
+    std::array<bool, 256> claimed{};
+    std::size_t claims = 0;
+    for (const std::uint8_t other : chosen)
+    {
+        if (other == 0 || other == item || claimed[other] || holds(other))
+            continue;
+        claimed[other] = true;
+        ++claims;
+    }
+    return freeSlots > claims;
+}
+
 void FShopMenuBase::DrawOwnedNumber(std::uint32_t count, std::uint16_t imageX, bool clearImage)
 {
     const std::uint32_t tens = count / 10u % 10u;

@@ -82,6 +82,7 @@
 #include "fuzz/FieldSceneInput.h"
 #include "fuzz/GearPerformerInput.h"
 #include "fuzz/GearPerformerPosesInput.h"
+#include "fuzz/MenuFuzzing.h"
 #include "fuzz/PlayerCameraInput.h"
 #include "fuzz/ScreenDrawListInput.h"
 #include "fuzz/TouchAndKeysInput.h"
@@ -4892,6 +4893,195 @@ void MenuSeeds(const FSeedFolder& seeds)
     }
 }
 
+// The gear shop's seeds: a shop over the bench's party with two parts of every type in stock, which every
+// gear may take, parts and weapons held, money and a worn gear 0, and four visits through the pads:
+// buying a part, selling a held one, fitting an armor to the shown gear and refuelling it after switching
+// the shown gear with R1 and L1. Each reads back to its tables and state and runs to its end without an
+// error, having traded (the money changed) and written only what the shop may.
+struct FGearShopSeed
+{
+    const char* Name;
+    std::uint8_t Switches;
+    std::vector<std::pair<std::size_t, std::uint16_t>> Pads; // (frames of nothing before, buttons)
+};
+
+// The menu data's tables the seeds bring: the stock of shop 0 and the five part tables.
+struct FGearShopSeedTables
+{
+    FBytes Stock;
+    std::array<FBytes, GearPartType::Count> Parts; // by part type
+};
+
+FGearShopSeedTables GearShopSeedTables()
+{
+    // Per type: the record's size, where its 32-bit gear mask and its 16-bit price lie, and where the
+    // type's stock list lies in the shop's block.
+    constexpr std::array<std::size_t, GearPartType::Count> RecordBytes{20, 24, 16, 28, 20};
+    constexpr std::array<std::size_t, GearPartType::Count> MaskAt{0, 0, 0, 0, 4};
+    constexpr std::array<std::size_t, GearPartType::Count> PriceAt{4, 10, 10, 4, 8};
+    constexpr std::array<std::size_t, GearPartType::Count> StockAt{20, 0, 40, 80, 60};
+    constexpr std::size_t Records = 8;
+    FGearShopSeedTables tables;
+    tables.Stock.assign(GearShopStockBlockBytes, 0);
+    for (std::uint8_t type = 0; type < GearPartType::Count; ++type)
+    {
+        tables.Stock[StockAt[type]] = 1;
+        tables.Stock[StockAt[type] + 1] = 2;
+        FBytes& table = tables.Parts[type];
+        table.assign(RecordBytes[type] * Records, 0);
+        for (std::size_t part = 1; part < Records; ++part)
+        {
+            const FMutableByteSpan record = FMutableByteSpan(table).subspan(RecordBytes[type] * part);
+            static_cast<void>(WriteU32Le(record, MaskAt[type], 0xFFFFFFFF));
+            static_cast<void>(
+                WriteU16Le(record, PriceAt[type], static_cast<std::uint16_t>(100 * part + 10 * type)));
+        }
+    }
+    return tables;
+}
+
+bool ReadsBackGearShopSeed(FByteSpan input, const FGearShopSeedTables& tables, const FGameState& state)
+{
+    FMenuData* data = EditableFuzzMenuData();
+    if (data == nullptr)
+        return false;
+    FFuzzReader reader{input.data(), input.size()};
+    Support::FMenuHarness harness;
+    FMenuRequest request;
+    request.Kind = MenuKind::GearShop;
+    request.ArgumentA = ReadGearShopFuzzInput(reader, *data, harness);
+    FGearShopTables bench;
+    Support::SetGearShopTestTables(bench);
+    bool gears = true;
+    for (std::size_t g = 0; g < data->GearShopGears.size(); ++g)
+        gears = gears && data->GearShopGears[g] == GearShopFuzzBaseGear(g);
+    if (!gears || harness.Record.State != state || data->GearShopTables != bench ||
+        data->GearShopStock != tables.Stock || data->GearParts.B != tables.Parts[GearPartType::Armor] ||
+        data->GearParts.A != tables.Parts[GearPartType::Frame] ||
+        data->GearParts.C != tables.Parts[GearPartType::Engine] ||
+        data->GearParts.D != tables.Parts[GearPartType::Part] ||
+        data->GameDataFile43 != tables.Parts[GearPartType::Weapon])
+        return false;
+    harness.Open(request);
+    for (std::size_t frame = 0; frame < GearShopFuzzFrames; ++frame)
+    {
+        const Support::FMenuFrameRecord step = harness.StepFrame();
+        if (step.Error)
+            return false;
+        if (!step.Running)
+            return GetGold(harness.Record.State) != GetGold(state) &&
+                   OnlyGearShopFieldsChanged(state, harness.Record.State);
+    }
+    return false;
+}
+
+void GearShopSeeds(const FSeedFolder& seeds)
+{
+    // The game pad word's buttons.
+    constexpr std::uint16_t Circle = 0x0020;
+    constexpr std::uint16_t Cross = 0x0040;
+    constexpr std::uint16_t Up = 0x1000;
+    constexpr std::uint16_t Down = 0x4000;
+    constexpr std::uint16_t Left = 0x8000;
+    constexpr std::uint16_t Right = 0x2000;
+    constexpr std::uint16_t R1 = 0x0008;
+    constexpr std::uint16_t L1 = 0x0004;
+    // The top menu opens on Buy; Down goes to Sell, Up to the gear's service (its second level on Refuel,
+    // Down towards the engine, the frame and the armor). In a list Right adds one of the row to the
+    // trade; a question's pointer starts on No, Left moves it to Yes.
+    const std::vector<FGearShopSeed> visits = {
+        {"buy-part",
+         3,
+         {{40, Circle},
+          {8, Circle},
+          {60, Down},
+          {6, Circle},
+          {10, Right},
+          {6, Circle},
+          {20, Left},
+          {6, Circle}}},
+        {"sell-part",
+         3,
+         {{40, Down}, {6, Circle}, {8, Circle}, {60, Right}, {6, Circle}, {20, Left}, {6, Circle}}},
+        {"fit-armor",
+         0,
+         {{40, Up},
+          {6, Circle},
+          {8, Down},
+          {4, Down},
+          {4, Down},
+          {6, Circle},
+          {60, Circle},
+          {20, Left},
+          {6, Circle}}},
+        {"refuel",
+         3,
+         {{40, R1}, {50, L1}, {50, Up}, {6, Circle}, {8, Circle}, {60, Circle}, {20, Left}, {6, Circle}}},
+    };
+    const FBytes baseState = GearShopFuzzStateValues(Support::FMenuHarness().Record.State);
+    const FGearShopSeedTables tables = GearShopSeedTables();
+    for (const FGearShopSeed& visit : visits)
+    {
+        Support::FMenuHarness harness;
+        FGameState& state = harness.Record.State;
+        Support::SetStateItem(state, GearShopListOfType(GearPartType::Part), 0, 2, 3);
+        Support::SetStateItem(state, GearShopListOfType(GearPartType::Weapon), 0, 1, 1);
+        SetGold(state, 5000);
+        const FMutableByteSpan gear =
+            state.Record().subspan(StateLayout::GearRecords, StateLayout::GearRecordBytes);
+        static_cast<void>(WriteU16Le(gear, StateLayout::GearCurrent16, 10));
+        static_cast<void>(WriteU16Le(gear, StateLayout::GearMaximum16, 100));
+        static_cast<void>(WriteU32Le(gear, StateLayout::GearCurrent32, 50));
+        static_cast<void>(WriteU32Le(gear, StateLayout::GearMaximum32, 200));
+
+        FBytes input{0, visit.Switches};
+        input.resize(input.size() + GearShopFuzzGearBytes * GearShopEntryCount, 0);
+        const auto table = [&input](const FBytes& bytes)
+        {
+            input.push_back(static_cast<std::uint8_t>(bytes.size()));
+            input.push_back(static_cast<std::uint8_t>(bytes.size() >> 8));
+            input.insert(input.end(), bytes.begin(), bytes.end());
+        };
+        table({});
+        table(tables.Stock);
+        table(tables.Parts[GearPartType::Frame]);
+        table(tables.Parts[GearPartType::Armor]);
+        table(tables.Parts[GearPartType::Engine]);
+        table(tables.Parts[GearPartType::Part]);
+        table(tables.Parts[GearPartType::Weapon]);
+        FBytes changes = GearShopFuzzStateValues(state);
+        for (std::size_t k = 0; k < changes.size() && k < baseState.size(); ++k)
+            changes[k] = static_cast<std::uint8_t>(changes[k] ^ baseState[k]);
+        // The gear records come last: the changes end after the last one that differs.
+        while (!changes.empty() && changes.back() == 0)
+            changes.pop_back();
+        table(changes);
+        const auto hold = [&input](std::size_t frames, std::uint16_t buttons)
+        {
+            for (std::size_t k = 0; k < frames; ++k)
+            {
+                input.push_back(static_cast<std::uint8_t>(buttons));
+                input.push_back(static_cast<std::uint8_t>(buttons >> 8));
+            }
+        };
+        for (const auto& [before, buttons] : visit.Pads)
+        {
+            hold(before, 0);
+            hold(1, buttons);
+        }
+        // Cross backs out of every screen and the menus, and leaves.
+        for (int k = 0; k < 8; ++k)
+        {
+            hold(12, 0);
+            hold(1, Cross);
+        }
+        hold(40, 0);
+        const std::string name = std::string(visit.Name) + ".bin";
+        if (seeds.Accepts(ReadsBackGearShopSeed(input, tables, state), "fuzz_gear_shop/" + name))
+            seeds.Write("fuzz_gear_shop", name, input);
+    }
+}
+
 } // namespace
 } // namespace Varnoth
 
@@ -4966,5 +5156,6 @@ int main(int argc, char** argv)
     SpriteActorSeeds(seeds);
     BattleSceneInstanceSeeds(seeds);
     MenuSeeds(seeds);
+    GearShopSeeds(seeds);
     return seeds.Failed() ? 1 : 0;
 }

@@ -286,4 +286,9 @@ std::uint32_t FGearShopBench::Money() const
     return GetGold(Harness.Record.State);
 }
 
+void SetGearShopTestTables(FGearShopTables& tables)
+{
+    SetGearShopTables(tables);
+}
+
 } // namespace Varnoth::Test

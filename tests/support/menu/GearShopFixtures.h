@@ -8,6 +8,7 @@
 
 #include "core/menu/GearShopMenu.h"
 #include "tests/support/disc/GameDiscBuilder.h"
+#include "tests/support/menu/GearShopTestData.h"
 #include "tests/support/menu/MenuHarness.h"
 #include "tests/support/menu/MenuPictureArt.h"
 #include "tests/support/state/PartyFixtures.h"
@@ -19,14 +20,6 @@
 
 namespace Varnoth::Test
 {
-
-// The disc's gear models: 0 to GearShopTestModels - 1.
-inline constexpr std::int32_t GearShopTestModels = 8;
-// The gear of the shop's table that has no model.
-inline constexpr std::uint8_t GearShopTestNoModelGear = 16;
-
-// The disc, built once for the test program.
-const FOpenedGameDisc& GearShopTestDisc();
 
 // One record of a part table, written at its number (the other bytes 0). Where the fields go by type:
 //   0 armor  (20 bytes): mask at 0 (32-bit), price at 4
