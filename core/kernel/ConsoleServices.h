@@ -6,7 +6,7 @@
 //   - the disc data read once per run: the field's drawing tables and movie cues, the battle files and the
 //     arena files, each read by a loader that CreateConsole runs in that order and owned by the context;
 //   - the story packs and their contents (the disc's text of the story, the Disc 2 expansions), asked
-//     five questions;
+//     five questions and for the list of their expansions, each of which tells what the Menu lists of it;
 //   - the fan build's movie subtitles;
 //   - the disc provider, which opens a disc that the game asks for;
 //   - the menu program factory and the shell's service objects, which the context only holds.
@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Varnoth
 {
@@ -31,7 +32,6 @@ class FDiscFileIndex;
 struct FBootExecutable;
 class FConsoleContext;
 class IGameProgram;
-struct FProgramRequest;
 
 // A disc and its file index, neither owned; both null when not given.
 struct FDiscSources
@@ -115,11 +115,30 @@ struct FConsoleLoaders
         ArenaFiles;
 };
 
+// One Disc 2 expansion as the Menu's pages list it: its folder in "Mods" (the value that
+// "mods.disc2_expansion" stores), the name, author and version of its mod information, whether its
+// documents were read without error, whether it is Disc 2 exactly as exported, and how many of its
+// documents the last trial found written for another disc.
+struct FMenuExpansion
+{
+    std::string Folder;
+    std::string Name;
+    std::string Author;
+    std::string Version;
+    std::uint8_t Playable = 0;
+    std::uint8_t Unchanged = 0;
+    std::int32_t OtherDiscFiles = 0;
+
+    friend bool operator==(const FMenuExpansion&, const FMenuExpansion&) = default;
+};
+
 // One content of the story packs: the disc's own story text or an expansion's.
 class IStoryContent
 {
   public:
     virtual ~IStoryContent() = default;
+    // What the Menu lists of the content as an expansion (the disc's own content has empty texts).
+    virtual FMenuExpansion DescribeExpansion() const = 0;
 };
 
 // A way-back row of a story content: a story value and its text.
@@ -150,6 +169,8 @@ class IStoryPacks
     // such a row or with the rows off.
     virtual std::int32_t CountWayBackRows(const IStoryContent& content, std::uint16_t upTo,
                                           std::uint16_t atLeast) const = 0;
+    // The expansion packs, in the packs' order (enabled or not).
+    virtual std::vector<const IStoryContent*> ListExpansions() const = 0;
 };
 
 // The shell's object that opens a disc the game asks for: it tries to open disc `discIndex` (0 or 1) and
@@ -161,16 +182,27 @@ class IDiscProvider
     virtual void ProvideDisc(FConsoleContext& context, std::int32_t discIndex) = 0;
 };
 
+// What the Menu program reads of the request that opens it: the field request's menu values, which the
+// Field and world-map hosts copy out of their own request.
+struct FMenuProgramRequest
+{
+    std::uint8_t Mode = 0;           // the menu's kind (1 Member Change, 3 Enter Name, 4 Shop, 5 gear shop)
+    std::uint8_t Parameter = 0;      // the menu parameter
+    std::uint8_t WorldMap = 0;       // the world map's flag byte
+    std::uint8_t ByPlayerButton = 0; // the player's button asked for the menu
+
+    friend bool operator==(const FMenuProgramRequest&, const FMenuProgramRequest&) = default;
+};
+
 // The game screen's factory of the Menu program, through which the field and the world map create it.
 class IMenuProgramFactory
 {
   public:
     virtual ~IMenuProgramFactory() = default;
-    // The Menu over the context, opened as the request's menu values say (its menu mode and the resume
-    // record's menu parameter); the Menu's error when it cannot be made. A factory may answer no program,
-    // which the callers take as a Menu that is not run.
-    virtual TResult<std::unique_ptr<IGameProgram>> CreateMenuProgram(FConsoleContext& context,
-                                                                     const FProgramRequest& request) = 0;
+    // The Menu over the context, opened as the request says; the Menu's error when it cannot be made. A
+    // factory may answer no program, which the callers take as a Menu that is not run.
+    virtual TResult<std::unique_ptr<IGameProgram>> Create(FConsoleContext& context,
+                                                          const FMenuProgramRequest& request) = 0;
 };
 
 // The shell's service objects: the first for the shell's own use, the second handed to the Menu's

@@ -8,6 +8,7 @@
 // made); the pointers are not owned.
 
 #include "core/base/Result.h"
+#include "core/kernel/ConsoleServices.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Varnoth
 {
@@ -34,6 +36,7 @@ struct FProgramRequest;
 class IConsoleService;
 struct FGameSettings;
 struct FFixedTransform;
+class IKeyListener;
 
 // The Menu program's sounds, each call under the sound driver's lock. The defaults do nothing, so a
 // record without sound (a test's, the text export's) needs no object of its own.
@@ -109,26 +112,31 @@ class IDiscImportJob
     virtual void GetStatus(FDiscImportStatus& status) = 0;
 };
 
-// The Options host: what the menus ask of the shell's settings.
+// The Options host: what the menus ask of the console's settings and of the shell.
 class IOptionsHost
 {
   public:
     virtual ~IOptionsHost() = default;
-    // Takes the edited settings.
+    // The settings the game runs with.
+    virtual const FGameSettings& GetSettings() = 0;
+    // Takes the edited settings: they become the ones the game runs with at once.
     virtual void ApplySettings(const FGameSettings& settings) = 0;
+    // Hands the settings the game runs with to the shell's settings store, with the caller's two values.
+    virtual void StoreSettings(std::int32_t first, std::int32_t second) = 0;
+    // The shell's asset-job progress; an empty record when it tells none.
+    virtual FMenuAssetProgress GetAssetProgress() = 0;
     // None when the shell runs no asset jobs.
     virtual IMenuAssetJobs* GetAssetJobs() = 0;
     virtual IDiscImportJob* GetDiscImportJob() = 0;
-};
-
-// The Disc 2 expansion the settings choose, as the menus show it.
-struct FMenuExpansion
-{
-    bool Present = false;
-    std::string Name;
-    std::string Title;
-    std::string Detail;
-    std::string Note;
+    // The shell's expansions, then one for each Disc 2 expansion pack of the story packs.
+    virtual std::vector<FMenuExpansion> ListExpansions() = 0;
+    // Whether the example mods can be put into the "Mods" folder, and doing so (the byte asks to replace
+    // what is there); the answer 2 when they cannot.
+    virtual bool HasExampleMods() = 0;
+    virtual std::uint8_t RunExampleMods(std::uint8_t replace) = 0;
+    // What the sources give, five flags: the English voices, the undubbed voices, the fan build's
+    // subtitles, those subtitles as the automatic choice, the English discs' movie subtitles.
+    virtual std::array<std::uint8_t, 5> GetDiscState() = 0;
 };
 
 // The settings flags that the menus copy as their fix switches (flags 23 to 36 of the fix settings).
@@ -163,7 +171,11 @@ struct FMenuServices
     const FMesFont* Font = nullptr;
     const FMessageTableSet* MessageTables = nullptr;
     FStateTextView* TextState = nullptr;
-    std::uint8_t TextSpeed = 0;  // "game.text_speed"
+    // The pad ports' order, as the field has it too.
+    std::array<std::uint8_t, 8> PortOrder{1, 0, 3, 2, 4, 5, 6, 7};
+    std::uint8_t TextSpeed = 0;   // "game.text_speed"
+    std::uint8_t AutoAdvance = 0; // the menus' text never advances by itself
+    std::array<std::uint64_t, 2> ConsoleValues{};
     std::int32_t DiscNumber = 1; // the running disc, 1 or 2
     FProgramRequest* ProgramRequest = nullptr;
     IConsoleService* ShellService = nullptr;
@@ -177,7 +189,8 @@ struct FMenuServices
         flags.fill(1);
         return flags;
     }();
-    IOptionsHost* OptionsService = nullptr; // none when the Options pages are not built in
+    IOptionsHost* OptionsService = nullptr; // none when the shell keeps no settings store
+    IKeyListener* KeyListener = nullptr;    // the Controls page's key capture; none on the same condition
     IMenuDiscChecker* DiscChecker = nullptr;
     FSaveStore* SaveStore = nullptr;
     // Set to 1 by the Menu program: the Member Change may use the stored party order; the Save/Load

@@ -364,6 +364,9 @@ TEST(FieldGameProgramTest, TheMenuRunsInsteadOfTheFieldAndHandsItBack)
     StepUntilTheMenuOpens(*program);
 
     EXPECT_EQ(console->Menu.Openings, (std::vector<FFakeMenuFactory::FOpening>{{3, 4}}));
+    // The Menu's request: mode, parameter, the world-map byte (the field's on-foot byte, set where the
+    // leader stands) and the player's button.
+    EXPECT_EQ(console->Menu.Requests, (std::vector<FMenuProgramRequest>{{3, 4, 1, 1}}));
     EXPECT_EQ(context.Request.MenuMode, 3);
     EXPECT_EQ(GetResumeKind(context.Record.State), 0);
     EXPECT_EQ(program->GetFrameVBlanks(), 3);

@@ -120,6 +120,14 @@ std::int32_t FFakeStoryPacks::CountWayBackRows(const IStoryContent& content, std
     return 0;
 }
 
+std::vector<const IStoryContent*> FFakeStoryPacks::ListExpansions() const
+{
+    std::vector<const IStoryContent*> list;
+    for (const auto& expansion : Expansions)
+        list.push_back(expansion.get());
+    return list;
+}
+
 void FFakeDiscProvider::ProvideDisc(FConsoleContext& context, std::int32_t discIndex)
 {
     Requests.push_back(discIndex);

@@ -67,12 +67,15 @@ struct FFakeConsoleLoaders
 class FFakeStoryContent final : public IStoryContent
 {
   public:
-    explicit FFakeStoryContent(std::string name = {}) : Name(std::move(name)) {}
+    explicit FFakeStoryContent(std::string name = {}) : Name(std::move(name)) { Listing.Folder = Name; }
+
+    FMenuExpansion DescribeExpansion() const override { return Listing; }
 
     std::string Name; // empty for the disc's own content
     bool Enabled = true;
     bool Changes = false;
     std::vector<FWayBackRow> WayBack; // sorted by value
+    FMenuExpansion Listing;           // its folder the name; the rest a test's
 };
 
 // Story packs over a disc content and expansions; the queries follow the packs' own rules.
@@ -91,6 +94,7 @@ class FFakeStoryPacks final : public IStoryPacks
                                            bool enabled) const override;
     std::int32_t CountWayBackRows(const IStoryContent& content, std::uint16_t upTo,
                                   std::uint16_t atLeast) const override;
+    std::vector<const IStoryContent*> ListExpansions() const override;
 };
 
 // Hands the prepared disc to the context when asked for its index; records every request.

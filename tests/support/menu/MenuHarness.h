@@ -34,6 +34,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Varnoth::Test
@@ -119,15 +120,37 @@ class FFakeDiscImportJob final : public IDiscImportJob
 class FFakeOptionsHost final : public IOptionsHost
 {
   public:
-    // The settings of every ApplySettings call, in order.
+    // The live settings: ApplySettings replaces them and records each record in Applied.
+    FGameSettings Settings;
     std::vector<FGameSettings> Applied;
+    std::vector<std::pair<std::int32_t, std::int32_t>> Stored; // the values of every StoreSettings
     // Handed out by GetAssetJobs and GetDiscImportJob; a test may set them to none.
     IMenuAssetJobs* AssetJobs = nullptr;
     IDiscImportJob* DiscImportJob = nullptr;
+    FMenuAssetProgress Progress;
+    std::vector<FMenuExpansion> Expansions;
+    bool ExampleMods = false;
+    std::vector<std::uint8_t> ExampleModRuns; // the bytes of every RunExampleMods
+    std::array<std::uint8_t, 5> DiscState{};
 
-    void ApplySettings(const FGameSettings& settings) override { Applied.push_back(settings); }
+    const FGameSettings& GetSettings() override { return Settings; }
+    void ApplySettings(const FGameSettings& settings) override
+    {
+        Settings = settings;
+        Applied.push_back(settings);
+    }
+    void StoreSettings(std::int32_t first, std::int32_t second) override { Stored.emplace_back(first, second); }
+    FMenuAssetProgress GetAssetProgress() override { return Progress; }
     IMenuAssetJobs* GetAssetJobs() override { return AssetJobs; }
     IDiscImportJob* GetDiscImportJob() override { return DiscImportJob; }
+    std::vector<FMenuExpansion> ListExpansions() override { return Expansions; }
+    bool HasExampleMods() override { return ExampleMods; }
+    std::uint8_t RunExampleMods(std::uint8_t replace) override
+    {
+        ExampleModRuns.push_back(replace);
+        return ExampleMods ? 1 : 2;
+    }
+    std::array<std::uint8_t, 5> GetDiscState() override { return DiscState; }
 };
 
 // Collects every image written into a menu's VRAM during the host's steps.

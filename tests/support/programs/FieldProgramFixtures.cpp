@@ -21,10 +21,11 @@
 namespace Varnoth::Test
 {
 
-TResult<std::unique_ptr<IGameProgram>> FFakeMenuFactory::CreateMenuProgram(FConsoleContext& context,
-                                                                            const FProgramRequest& request)
+TResult<std::unique_ptr<IGameProgram>> FFakeMenuFactory::Create(FConsoleContext& context,
+                                                                 const FMenuProgramRequest& request)
 {
-    Openings.push_back({request.MenuMode, request.Resume.MenuParameter});
+    Openings.push_back({request.Mode, request.Parameter});
+    Requests.push_back(request);
     if (Fault)
         return FError(*Fault);
     if (AnswersNone)

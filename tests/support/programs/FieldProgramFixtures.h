@@ -29,12 +29,12 @@ namespace Varnoth::Test
 
 // The Menu as the tests fake it: each Menu made is an FFakeGameProgram of code 5 that follows Script and
 // reports into Log. With Fault set the factory fails with it; with AnswersNone it makes no program. Every
-// call records the request's menu mode and the resume record's menu parameter.
+// call records the request, and its menu mode and parameter as an opening.
 class FFakeMenuFactory final : public IMenuProgramFactory
 {
   public:
-    TResult<std::unique_ptr<IGameProgram>> CreateMenuProgram(FConsoleContext& context,
-                                                             const FProgramRequest& request) override;
+    TResult<std::unique_ptr<IGameProgram>> Create(FConsoleContext& context,
+                                                  const FMenuProgramRequest& request) override;
 
     FFakeProgramScript Script;
     std::optional<std::string> Fault;
@@ -47,6 +47,7 @@ class FFakeMenuFactory final : public IMenuProgramFactory
         friend bool operator==(const FOpening&, const FOpening&) = default;
     };
     std::vector<FOpening> Openings;
+    std::vector<FMenuProgramRequest> Requests;
 };
 
 // Ten songs: the sound fixtures' four, then six without a bank of their own.
