@@ -62,6 +62,9 @@ TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/kernel/varnoth_kernel_
 # The Field program's host made, framed and destroyed beside the audio thread's renders.
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/programs/varnoth_programs_tests --gtest_brief=1 \
     --gtest_filter='FieldProgramThreads.*'
+# The Menu program's sounds beside the audio thread's renders.
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/programs/varnoth_programs_tests --gtest_brief=1 \
+    --gtest_filter='MenuProgramThreads.*'
 # The field's pictures made on the game thread while a render thread draws them.
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/Private/Screens/varnoth_screens_tests --gtest_brief=1 \
     --gtest_filter='ThreadsFieldPictures.*'

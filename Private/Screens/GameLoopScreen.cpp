@@ -8,9 +8,9 @@ namespace Varnoth
 {
 
 FGameLoopScreen::FGameLoopScreen(Gpu::FRenderCommandQueue& queue, std::string versionText)
-    : Queue(queue), FieldPictures(queue), PlaceNameBuilder(queue), CaptionBuilder(queue, std::move(versionText)),
-      SpeedBadgeBuilder(queue), NoticeLineBuilder(queue), DialogueLog(queue),
-      FallbackPicture(std::make_shared<FFallbackPicture>())
+    : Queue(queue), FieldPictures(queue), PlaceNameBuilder(queue),
+      CaptionBuilder(queue, std::move(versionText)), SpeedBadgeBuilder(queue), NoticeLineBuilder(queue),
+      DialogueLog(queue), FallbackPicture(std::make_shared<FFallbackPicture>())
 {
 }
 
@@ -42,7 +42,8 @@ void FGameLoopScreen::UpdatePictures(bool programChanged)
         FieldNoticeBuilder.reset();
 
     // The field's pictures follow its frames; the settings' field bytes are taken whenever they change.
-    if (const auto* query = Runner ? dynamic_cast<const IFieldPictureQuery*>(Runner->GetFieldProgram()) : nullptr)
+    if (const auto* query =
+            Runner ? dynamic_cast<const IFieldPictureQuery*>(Runner->GetFieldProgram()) : nullptr)
     {
         if (Console && (!FieldSettingsTaken || Console->SettingsChanges != FieldSettingsSeen))
         {
@@ -63,8 +64,8 @@ float FGameLoopScreen::PictureFraction() const
     if (vblanks < 1)
         return 1.0f;
     const double elapsed = Clock.Period > 0.0 ? Clock.Remainder / Clock.Period : 0.0;
-    const float fraction =
-        (static_cast<float>(FirstPortQueue.size()) + static_cast<float>(elapsed)) / static_cast<float>(vblanks);
+    const float fraction = (static_cast<float>(FirstPortQueue.size()) + static_cast<float>(elapsed)) /
+                           static_cast<float>(vblanks);
     // Written so that a fraction that is not a number gives 0.
     if (!(fraction > 0.0f))
         return 0.0f;
@@ -105,7 +106,8 @@ std::shared_ptr<IScreenPicture> FGameLoopScreen::ChooseProgramPicture()
                     scene = std::move(picture);
             if (!Console)
                 return scene;
-            return CaptionBuilder.GetPicture(*Console, *field, PlaceNameBuilder.GetPicture(*Console, scene), 0);
+            return CaptionBuilder.GetPicture(*Console, *field, PlaceNameBuilder.GetPicture(*Console, scene),
+                                             0);
         }
 
     if (Runner->GetWorldMapProgram())
@@ -139,8 +141,15 @@ std::shared_ptr<IScreenPicture> FGameLoopScreen::GetPicture()
 
 void FGameLoopScreen::SetSecondPortInput(const FSecondPortInput& input)
 {
-    if (Console)
-        Console->PortOnePresent = input.PortOneConnected;
+    if (!Console)
+        return;
+    Console->PortOnePresent = input.PortOneConnected;
+    // The programs hold their frames while the pad queue's port 1 has no pad.
+    FPadQueue& pads = Console->PadQueue;
+    pads.Port1.Connected = input.PortOneConnected;
+    pads.Port1.VibrationPresent = input.PortOneVibration;
+    pads.Port2.Connected = input.PortTwoAssigned;
+    pads.Port2.VibrationPresent = input.PortTwoAssigned;
 }
 
 } // namespace Varnoth

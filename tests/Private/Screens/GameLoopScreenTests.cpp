@@ -87,6 +87,44 @@ TEST_F(GameLoopScreenTest, ARunnerStoppedOnAFaultIsAtTheNextFrame)
     EXPECT_FLOAT_EQ(Screen().PictureFraction(), 1.0f);
 }
 
+TEST_F(GameLoopScreenTest, TheSecondPortInputTellsThePadQueueWhichPadsAreThere)
+{
+    FConsoleContext& console = Rig.GiveConsole();
+    const auto input = [](std::uint8_t connected, std::uint8_t vibration, std::uint8_t assigned)
+    {
+        FSecondPortInput made;
+        made.PortOneConnected = connected;
+        made.PortOneVibration = vibration;
+        made.PortTwoAssigned = assigned;
+        return made;
+    };
+    const auto port = [](std::uint8_t connected, std::uint8_t vibration)
+    {
+        FPadPortState state;
+        state.Connected = connected;
+        state.VibrationPresent = vibration;
+        return state;
+    };
+    struct FCase
+    {
+        FSecondPortInput Input;
+        FPadPortState Port1;
+        FPadPortState Port2;
+    };
+    const FCase cases[] = {
+        {input(1, 1, 0), port(1, 1), port(0, 0)},
+        {input(0, 0, 1), port(0, 0), port(1, 1)},
+        {FSecondPortInput{}, port(1, 0), port(0, 0)},
+    };
+    for (const FCase& c : cases)
+    {
+        Screen().SetSecondPortInput(c.Input);
+        EXPECT_EQ(console.PortOnePresent, c.Input.PortOneConnected);
+        EXPECT_EQ(console.PadQueue.Port1, c.Port1);
+        EXPECT_EQ(console.PadQueue.Port2, c.Port2);
+    }
+}
+
 TEST_F(GameLoopScreenTest, WithoutAConsoleNothingIsLaidOverTheFallback)
 {
     Screen().NoticeLineBuilder.Notice = {"Saved to slot 1.", 0.0};

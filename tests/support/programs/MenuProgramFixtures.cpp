@@ -1,5 +1,8 @@
 #include "tests/support/programs/MenuProgramFixtures.h"
 
+#include "core/sound/ResidentSoundBanks.h"
+#include "core/sound/SoundDriverHost.h"
+
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -20,6 +23,8 @@ std::unique_ptr<FMenuProgramConsole> MakeMenuProgramConsole(const FMenuProgramCo
         console->Run = StartConsoleRun();
     FConsoleContext& context = console->Context();
     context.Boot = {&console->MenuDisc->Disc, &console->MenuDisc->Index};
+    // Port 1's pad is there, as the game screen tells the pad queue each tick.
+    context.PadQueue.Port1.Connected = 1;
     console->Factory = std::make_unique<FMenuProgramFactory>(console->MenuDisc->Executable);
     if (spec.Flow)
         console->Factory->Kinds = FMenuHarness::KindsOf(spec.Flow);
@@ -41,6 +46,19 @@ FOptionalError StepMenuProgram(FMenuGameProgram& program, std::uint16_t gameButt
     sample.Buttons = SampleButtonsForGameWord(gameButtons, false);
     const FPadSample samples[] = {sample};
     return program.Frame(samples);
+}
+
+FSoundDriverHost& MenuSoundHost(const FMenuProgramConsole& console)
+{
+    if (!console.SoundRun)
+        throw std::logic_error("the Menu program's console was made without sound");
+    return console.SoundRun->Host();
+}
+
+bool RegisterResidentEffectSet(const FMenuProgramConsole& console)
+{
+    FSoundDriverLock lock = MenuSoundHost(console).Lock();
+    return lock.Driver().AddSequence(console.SoundRun->Session->ResidentBanks().EffectSet);
 }
 
 } // namespace Varnoth::Test

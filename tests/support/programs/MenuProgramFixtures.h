@@ -3,7 +3,7 @@
 // The Menu program over a console context: a context over the console fixture disc (or, with sound, the
 // movie console's, whose sound session runs), whose boot sources are then the menu data's fixture disc so
 // that the factory loads the menu data from it, and a Menu program factory over that disc's executable
-// whose menus are the test's (FTestMenu of a flow, FMenuHarness::KindsOf).
+// whose menus are the test's (FTestMenu of a flow, FMenuHarness::KindsOf). Port 1's pad is connected.
 
 #include "core/kernel/ConsoleContext.h"
 #include "core/programs/MenuGameProgram.h"
@@ -42,5 +42,11 @@ std::unique_ptr<FMenuProgramConsole> MakeMenuProgramConsole(const FMenuProgramCo
 
 // One frame of the program with its one pad sample holding the buttons (the game's pad word).
 FOptionalError StepMenuProgram(FMenuGameProgram& program, std::uint16_t gameButtons = 0);
+
+// The sound session's driver host; the console must have been made with sound.
+FSoundDriverHost& MenuSoundHost(const FMenuProgramConsole& console);
+// Registers the session's resident effect set with the driver under its lock, as the Field program's host
+// does before it runs a Menu (the session's end removes it again); whether the driver took it.
+bool RegisterResidentEffectSet(const FMenuProgramConsole& console);
 
 } // namespace Varnoth::Test
