@@ -685,7 +685,8 @@ FOptionalError FFieldGameProgram::OpenMenu(const FFieldRequest& field)
 
     if (context.MenuFactory == nullptr)
         return MenuNotRun(field);
-    const FMenuProgramRequest menuRequest{field.MenuMode, field.MenuArgument, field.OnFoot, field.ByPlayerButton};
+    const FMenuProgramRequest menuRequest{field.MenuMode, field.MenuArgument, field.OnFoot,
+                                          field.ByPlayerButton};
     TResult<std::unique_ptr<IGameProgram>> menu = context.MenuFactory->Create(context, menuRequest);
     if (!menu)
         return std::move(menu).Error();

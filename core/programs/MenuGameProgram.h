@@ -31,14 +31,8 @@
 namespace Varnoth
 {
 
-class FBootExecutable;
-class FConsoleContext;
 class FSoundDriverHost;
 struct FSoundSequence;
-struct FGameSettings;
-class FSaveStore;
-struct FFixedTransform;
-class IKeyListener;
 class FMenuGameProgram;
 
 // The game screen's factory of the Menu program. The game screen sets its callbacks and values; each

@@ -445,7 +445,7 @@ TEST(MenuGameProgramTest, TheRecordsFixFlagsAreSettingsFlags23To36)
     context.Settings.Fix.Flags.fill(0);
     for (std::size_t k = 0; k < expected.size(); ++k)
     {
-        expected[k] = k % 3 == 1 ? 0 : 1; // the first and the last on, some off between
+        expected[k] = k % 3 == 1 ? 0 : 1; // the first on, every third from the second off
         context.Settings.Fix.Flags[MenuFixFlags::First + k] = expected[k];
     }
     auto program = console->Create();
