@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -519,6 +520,24 @@ struct FStory
     }
 };
 
+// A Menu program made once the case has arranged the story (its packs in the console when asked) and
+// the console; the story outlives the program.
+struct FStoryProgram
+{
+    std::unique_ptr<FMenuProgramConsole> Console = MenuConsole();
+    std::unique_ptr<FStory> Story = std::make_unique<FStory>();
+    std::unique_ptr<FMenuGameProgram> Program;
+
+    FStoryProgram(bool withPacks, const std::function<void(FStory&, FConsoleContext&)>& arrange)
+    {
+        FConsoleContext& context = Console->Context();
+        if (withPacks)
+            context.StoryPacks = &Story->Packs;
+        arrange(*Story, context);
+        Program = Console->Create();
+    }
+};
+
 void ChooseExpansion(FConsoleContext& context, std::string name)
 {
     context.Settings.Disc2Expansions = 1;
@@ -574,14 +593,8 @@ TEST(MenuGameProgramTest, StoryChangesOnlyWhenTheMessageTextSourceChangesSomethi
     for (const FCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        auto console = MenuConsole();
-        FConsoleContext& context = console->Context();
-        FStory story;
-        if (c.WithPacks)
-            context.StoryPacks = &story.Packs;
-        c.Arrange(story, context);
-        auto program = console->Create();
-        EXPECT_EQ(MenuOf(*program).Services.StoryChanges, c.Expected);
+        const FStoryProgram run(c.WithPacks, c.Arrange);
+        EXPECT_EQ(MenuOf(*run.Program).Services.StoryChanges, c.Expected);
     }
 }
 
@@ -664,17 +677,11 @@ TEST(MenuGameProgramTest, ExpansionInfoIsTheSettingsExpansionWhenTheStoryChanges
     for (const FCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        auto console = MenuConsole();
-        FConsoleContext& context = console->Context();
-        FStory story;
-        if (c.WithPacks)
-            context.StoryPacks = &story.Packs;
-        c.Arrange(story, context);
-        auto program = console->Create();
-        const FMenuServices& services = MenuOf(*program).Services;
+        const FStoryProgram run(c.WithPacks, c.Arrange);
+        const FMenuServices& services = MenuOf(*run.Program).Services;
         ASSERT_TRUE(services.ExpansionInfo);
         EXPECT_EQ(services.ExpansionInfo(), c.Expected);
-        EXPECT_EQ(FMenuGameProgram::ChosenExpansion(context), c.Expected);
+        EXPECT_EQ(FMenuGameProgram::ChosenExpansion(run.Console->Context()), c.Expected);
     }
 }
 
