@@ -6,9 +6,10 @@
 // end the subsystems are deinitialised, which writes a pending settings change.
 
 #include "Private/Shell/PlayerSettingsSubsystem.h"
+#include "core/assets/AssetFolders.h"
 #include "core/base/Log.h"
 #include "core/base/Path.h"
-#include "core/base/Text.h"
+#include "core/base/Result.h"
 #include "platform/DiscStartup.h"
 #include "platform/GameInstance.h"
 #include "platform/Gpu/CommandLine.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -43,26 +45,6 @@ void CatchInterrupts()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// "-Games=<folder>" as the engine's command line gives it; matched without regard to case, as the
-// engine's option parser does. The last one wins.
-std::filesystem::path GamesFolderFromCommandLine(int argc, char** argv)
-{
-    constexpr std::string_view option = "-games=";
-    std::filesystem::path folder;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string_view argument = argv[i];
-        if (argument.size() < option.size() ||
-            Varnoth::ToLowerAscii(argument.substr(0, option.size())) != option)
-            continue;
-        std::string value(argument.substr(option.size()));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        folder = Varnoth::TextToPath(value);
-    }
-    return folder;
-}
-
 // A text for the player on standard output, at once (it may be read through a pipe while the program
 // waits).
 void PrintLine(std::string_view text)
@@ -70,6 +52,14 @@ void PrintLine(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// A text for the player on standard error, for what ends the program.
+void PrintError(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -81,9 +71,19 @@ int main(int argc, char** argv)
     Varnoth::SetLogSink(std::make_shared<Varnoth::Platform::FStderrLogSink>());
     CatchInterrupts();
 
-    std::filesystem::path games = GamesFolderFromCommandLine(argc, argv);
-    if (games.empty())
-        games = Varnoth::Platform::ProgramFolder(argc > 0 ? argv[0] : nullptr) / "Games";
+    // "-Games=<folder>", taken from the program's folder when relative; else "Games" in the program's
+    // folder, which is also its root folder.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::filesystem::path programFolder =
+        Varnoth::Platform::ProgramFolder(argc > 0 ? argv[0] : nullptr);
+    Varnoth::TResult<std::filesystem::path> gamesFolder =
+        Varnoth::GetGamesFolder(arguments, programFolder, programFolder);
+    if (!gamesFolder)
+    {
+        PrintError("The games folder cannot be used: " + gamesFolder.Error().What());
+        return 1;
+    }
+    const std::filesystem::path games = std::move(*gamesFolder);
 
     PrintLine(std::string("Varnoth ") + VARNOTH_VERSION);
     PrintLine("Games folder: " + Varnoth::PathToText(games));

@@ -42,8 +42,22 @@ TResult<bool> Exists(const fs::path& path, const char* errorPrefix)
 } // namespace
 
 FExternalAssets::FExternalAssets(fs::path root, std::vector<FDiscAssetEntry> entries,
+                                 std::map<std::uint32_t, FDiscAssetEntry> movieTable, const FIso9660& disc,
+                                 std::string manifest)
+    : Root(std::move(root)), Entries(std::move(entries)), MovieTable(std::move(movieTable)), Disc(disc),
+      Manifest(std::move(manifest))
+{
+    // The copy reads the image itself: the disc's own attachments (these assets among them) stay behind.
+    Disc.SetExternalAssets(nullptr);
+    Disc.SetModFiles(nullptr);
+    Disc.SetMoviePatch(nullptr, 0, 0);
+}
+
+FExternalAssets::FExternalAssets(fs::path root, std::vector<FDiscAssetEntry> entries,
                                  std::map<std::uint32_t, FDiscAssetEntry> movieTable)
-    : Root(std::move(root)), Entries(std::move(entries)), MovieTable(std::move(movieTable))
+    : FExternalAssets(std::move(root), std::move(entries), std::move(movieTable),
+                      FIso9660(std::make_shared<FMemoryByteSource>(FBytes()), CdUserDataBytes, 0),
+                      std::string())
 {
 }
 

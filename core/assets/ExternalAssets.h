@@ -12,6 +12,7 @@
 #include "core/base/Result.h"
 #include "core/disc/DiscAttachments.h"
 #include "core/disc/DiscFileRecord.h"
+#include "core/disc/Iso9660.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Varnoth
@@ -43,8 +45,15 @@ class FExternalAssets final : public IExternalAssets
     static constexpr std::uint64_t MaxFileBytes = std::uint64_t{512} << 20;
 
     // root: the resolved path of the disc's asset folder; entries: one per file index record with a size
-    // above 0, in record order; movieTable: each movie's start sector to its entry. The assets start not in
-    // use, with no font sheet and no text overrides.
+    // above 0, in record order; movieTable: each movie's start sector to its entry; disc: the disc reader,
+    // kept as a copy without its external assets, mod files and movie patch, so that it reads the image's
+    // own sectors; manifest: the folder's manifest text. The assets start not in use, with no font sheet
+    // and no text overrides.
+    FExternalAssets(std::filesystem::path root, std::vector<FDiscAssetEntry> entries,
+                    std::map<std::uint32_t, FDiscAssetEntry> movieTable, const FIso9660& disc,
+                    std::string manifest);
+
+    // The same over an empty image and with no manifest, for callers that never dump the folder.
     FExternalAssets(std::filesystem::path root, std::vector<FDiscAssetEntry> entries,
                     std::map<std::uint32_t, FDiscAssetEntry> movieTable);
 
@@ -54,6 +63,8 @@ class FExternalAssets final : public IExternalAssets
     const std::filesystem::path& GetRoot() const noexcept { return Root; }
     const std::vector<FDiscAssetEntry>& GetEntries() const noexcept { return Entries; }
     const std::map<std::uint32_t, FDiscAssetEntry>& GetMovieTable() const noexcept { return MovieTable; }
+    const FIso9660& GetDisc() const noexcept { return Disc; }
+    const std::string& GetManifest() const noexcept { return Manifest; }
 
     bool IsInUse() const;
 
@@ -95,6 +106,8 @@ class FExternalAssets final : public IExternalAssets
     std::filesystem::path Root;
     std::vector<FDiscAssetEntry> Entries;
     std::map<std::uint32_t, FDiscAssetEntry> MovieTable;
+    FIso9660 Disc;
+    std::string Manifest;
 
     // Sector reads run on whichever thread reads the disc (the game, the movie player, export jobs) while
     // the settings switch the assets on the game thread: the switch, the shared pointers and the table of
