@@ -11,6 +11,7 @@
 //   - the disc provider, which opens a disc that the game asks for;
 //   - the menu program factory and the shell's service objects, which the context only holds.
 
+#include "core/assets/ModState.h"
 #include "core/base/Result.h"
 #include "core/disc/DiscIdentity.h"
 #include "core/disc/MovieSubtitles.h"
@@ -113,23 +114,6 @@ struct FConsoleLoaders
     std::function<TResult<std::unique_ptr<IArenaFiles>>(const FIso9660&, const FDiscFileIndex&,
                                                         const FBootExecutable&, EDiscIdentity tableIdentity)>
         ArenaFiles;
-};
-
-// One Disc 2 expansion as the Menu's pages list it: its folder in "Mods" (the value that
-// "mods.disc2_expansion" stores), the name, author and version of its mod information, whether its
-// documents were read without error, whether it is Disc 2 exactly as exported, and how many of its
-// documents the last trial found written for another disc.
-struct FMenuExpansion
-{
-    std::string Folder;
-    std::string Name;
-    std::string Author;
-    std::string Version;
-    std::uint8_t Playable = 0;
-    std::uint8_t Unchanged = 0;
-    std::int32_t OtherDiscFiles = 0;
-
-    friend bool operator==(const FMenuExpansion&, const FMenuExpansion&) = default;
 };
 
 // One content of the story packs: the disc's own story text or an expansion's.

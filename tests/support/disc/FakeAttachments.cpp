@@ -97,9 +97,9 @@ namespace Varnoth::Test
 FBytes MakePpfPatchBytes(const FPpfPatchSpec& spec)
 {
     FBytes out = {'P', 'P', 'F', '3', '0', spec.EncodingMethod};
-    const std::string_view description = "Varnoth test patch";
+    const std::string_view description = std::string_view(spec.Description).substr(0, 50);
     out.insert(out.end(), description.begin(), description.end());
-    out.resize(56, ' ');
+    out.resize(56, spec.DescriptionPad);
     out.push_back(spec.ImageType);
     out.push_back(spec.BlockCheck ? 1 : 0);
     out.push_back(spec.HasUndo ? 1 : 0);

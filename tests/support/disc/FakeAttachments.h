@@ -5,9 +5,9 @@
 // Fill the tables before the double is shared; afterwards it is only read (its counters are atomic), so
 // several threads may query it at once.
 
+#include "core/base/ByteSource.h"
 #include "core/base/Bytes.h"
 #include "core/base/Result.h"
-#include "core/base/ByteSource.h"
 #include "core/disc/DiscAttachments.h"
 #include "core/disc/PpfPatch.h"
 
@@ -117,6 +117,9 @@ struct FPpfRecordSpec
 struct FPpfPatchSpec
 {
     std::uint8_t EncodingMethod = 2;
+    // The 50-byte description, cut or padded with the pad byte.
+    std::string Description = "Varnoth test patch";
+    std::uint8_t DescriptionPad = ' ';
     std::uint8_t ImageType = 0;
     std::optional<FBytes> BlockCheck; // 1,024 bytes: image bytes 37,664 to 38,687
     bool HasUndo = false;
