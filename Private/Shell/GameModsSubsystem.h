@@ -50,6 +50,9 @@ class UGameModsSubsystem final : public Platform::UGameInstanceSubsystem
     UGameModsSubsystem() = default;
     // Digests and tables of the caller's choosing.
     UGameModsSubsystem(FGildedLedgerDigests digests, FMovieTableCatalogue movieTables);
+    // The subtitle sets refer into the build it holds.
+    UGameModsSubsystem(const UGameModsSubsystem&) = delete;
+    UGameModsSubsystem& operator=(const UGameModsSubsystem&) = delete;
 
     // After the discs and the player settings: finds the patches in the Mods folder, takes and adjusts
     // their settings, logs them and applies the files.

@@ -1,6 +1,6 @@
 #include "core/assets/FolderListing.h"
 
-#include "core/base/FileHelpers.h"
+#include "core/base/ByteSource.h"
 #include "core/base/Path.h"
 
 #include <algorithm>
@@ -92,7 +92,18 @@ TResult<std::optional<FBytes>> ReadRealFile(const fs::path& path, std::uint64_t 
 {
     if (!IsRealRegularFile(path))
         return std::optional<FBytes>();
-    return ReadWholeFile(path, maxBytes);
+    // Opened without following a link, so a link put under the name since the look above is not read.
+    TResult<std::unique_ptr<FFileByteSource>> source = OpenFileByteSource(path, EFileLinks::Refuse);
+    if (!source)
+        return std::move(source).Error();
+    const std::uint64_t size = (*source)->Size();
+    if (size > maxBytes)
+        return MakeError("the file ", PathToText(path), " is too large: ", size, " bytes, more than ",
+                         maxBytes);
+    FBytes bytes(static_cast<std::size_t>(size));
+    if (FOptionalError error = (*source)->ReadAt(0, bytes))
+        return MakeError("the file ", PathToText(path), " cannot be read: ", *error);
+    return std::optional<FBytes>(std::move(bytes));
 }
 
 } // namespace Varnoth

@@ -39,7 +39,8 @@ bool IsRealRegularFile(const std::filesystem::path& path);
 std::string FileNameUtf8(const std::filesystem::path& path);
 
 // The bytes of a regular file that is no link, of at most maxBytes: none when nothing readable is there
-// (missing, a link, a folder), an error when it cannot be read or is larger than the bound.
+// (missing, a link, a folder), an error when it cannot be read or is larger than the bound (nothing is
+// read then).
 TResult<std::optional<FBytes>> ReadRealFile(const std::filesystem::path& path, std::uint64_t maxBytes);
 
 } // namespace Varnoth

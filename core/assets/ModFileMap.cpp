@@ -104,7 +104,8 @@ TResult<FFileOverride> ReadModFile(const FModFile& file)
 TResult<FBytes> ReadModFileRange(const std::filesystem::path& path, std::uint64_t offset,
                                  std::uint64_t length)
 {
-    TResult<std::unique_ptr<FFileByteSource>> opened = OpenFileByteSource(path);
+    // Every mod file lies in the player's Mods folder: a link put there is not followed.
+    TResult<std::unique_ptr<FFileByteSource>> opened = OpenFileByteSource(path, EFileLinks::Refuse);
     if (opened.HasError())
         return std::move(opened).Error();
     const std::unique_ptr<FFileByteSource>& source = opened.Value();

@@ -126,7 +126,8 @@ FOptionalError FMemoryByteSource::ReadAt(std::uint64_t offset, FMutableByteSpan 
     return std::nullopt;
 }
 
-TResult<std::unique_ptr<FFileByteSource>> OpenFileByteSource(const std::filesystem::path& path)
+TResult<std::unique_ptr<FFileByteSource>> OpenFileByteSource(const std::filesystem::path& path,
+                                                             EFileLinks links)
 {
     std::error_code sizeError;
     // The size query names a missing or unsizable file in the message; the size itself is read from
@@ -137,9 +138,10 @@ TResult<std::unique_ptr<FFileByteSource>> OpenFileByteSource(const std::filesyst
 
     // O_NONBLOCK keeps a FIFO put under the name after the size query from stalling the open; it has no
     // effect on the regular files that are read.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == EFileLinks::Refuse ? O_NOFOLLOW : 0);
     int descriptor = -1;
     do
-        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        descriptor = ::open(path.c_str(), flags);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
     {

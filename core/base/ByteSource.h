@@ -17,7 +17,7 @@ namespace Varnoth
 
 class IByteSource
 {
-public:
+  public:
     virtual ~IByteSource() = default;
 
     // The total number of bytes; it does not change during the source's life.
@@ -46,8 +46,11 @@ FError MakeSystemReadError(std::uint64_t offset, std::uint64_t length, std::erro
 // within the first size. Reads are positioned (pread), so concurrent reads never disturb each other.
 class FFileByteSource final : public IByteSource
 {
-public:
-    FFileByteSource(int fileDescriptor, std::uint64_t size) noexcept : Descriptor(fileDescriptor), FileSize(size) {}
+  public:
+    FFileByteSource(int fileDescriptor, std::uint64_t size) noexcept
+        : Descriptor(fileDescriptor), FileSize(size)
+    {
+    }
     ~FFileByteSource() override;
     FFileByteSource(const FFileByteSource&) = delete;
     FFileByteSource& operator=(const FFileByteSource&) = delete;
@@ -63,7 +66,7 @@ public:
 // Shares another source.
 class FSharedByteSource final : public IByteSource
 {
-public:
+  public:
     explicit FSharedByteSource(std::shared_ptr<const IByteSource> inner) : Inner(std::move(inner)) {}
 
     std::uint64_t Size() const override { return Inner->Size(); }
@@ -72,7 +75,7 @@ public:
         return Inner->ReadAt(offset, span);
     }
 
-private:
+  private:
     std::shared_ptr<const IByteSource> Inner;
 };
 
@@ -81,7 +84,7 @@ private:
 // the window.
 class FRawFrameWindowSource final : public IByteSource
 {
-public:
+  public:
     static constexpr std::uint64_t FrameBytes = CdRawFrameBytes;
     static constexpr std::uint64_t SectorBytes = CdRawSectorBytes;
 
@@ -99,7 +102,7 @@ public:
 // A source over bytes held in memory (patch bodies, fixtures, fuzzing).
 class FMemoryByteSource final : public IByteSource
 {
-public:
+  public:
     explicit FMemoryByteSource(FBytes bytes) : Bytes(std::move(bytes)) {}
 
     std::uint64_t Size() const override { return Bytes.size(); }
@@ -109,6 +112,17 @@ public:
     FBytes Bytes;
 };
 
-TResult<std::unique_ptr<FFileByteSource>> OpenFileByteSource(const std::filesystem::path& path);
+// Whether the last element of the path may be a symbolic link.
+enum class EFileLinks : std::uint8_t
+{
+    Follow,
+    // A link there is refused (the open fails with the system's text for a loop of links), so that a file
+    // found in a player's folder cannot be swapped for a link to another one between the walk and the read.
+    Refuse,
+};
+
+// A regular file opened for reading; its size is that of the opened file.
+TResult<std::unique_ptr<FFileByteSource>> OpenFileByteSource(const std::filesystem::path& path,
+                                                             EFileLinks links = EFileLinks::Follow);
 
 } // namespace Varnoth

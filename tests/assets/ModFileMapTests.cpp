@@ -1,5 +1,6 @@
 #include "core/assets/ModFileMap.h"
 
+#include "core/base/ByteSource.h"
 #include "core/base/Path.h"
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/base/TempFolder.h"
@@ -158,7 +159,7 @@ TEST(ModFileMapTest, IndexRecordQueriesNeedAPositiveSize)
     const std::vector<FDiscFileRecord> records = Records();
     const std::shared_ptr<const FModFileMap> map =
         MakeModFileMap(records, 1, std::vector<FModFile>{MemoryEntry(2, FBytes(100, 0x22))}, {0, 0, 0});
-    // The declared size plays no part in what is delivered, only in whether the record is asked at all.
+    // The declared size has no say in what is delivered, only in whether the record is asked at all.
     EXPECT_EQ(Describe(map->FindForIndexRecord(FDiscFileRecord{SectorOf(2), 3000})),
               "size 100 bytes 2048 first 34");
     EXPECT_EQ(Describe(map->FindForIndexRecord(FDiscFileRecord{SectorOf(2), 1})),
@@ -309,6 +310,32 @@ TEST(ModFileMapTest, FilesAreReadAgainAtEveryRequest)
     EXPECT_EQ(Describe(map->Find(SectorOf(1))), "size 100 bytes 2048 first 1");
     temp.Write("mod/file.bin", FBytes(3000, 0x02));
     EXPECT_EQ(Describe(map->Find(SectorOf(1))), "size 3000 bytes 4096 first 2");
+}
+
+TEST(ModFileMapTest, LinksAreNotFollowed)
+{
+    FTempFolder temp;
+    const fs::path map = temp.Write("mod/map.bin", FieldMap(3000, 400, 1000));
+    const fs::path outside = temp.Write("elsewhere/file.bin", FieldMap(3000, 400, 1000));
+    const fs::path link = temp / "mod/link.bin";
+    fs::create_symlink(outside, link);
+    const std::string refused(OpenFileByteSource(link, EFileLinks::Refuse).ErrorText());
+    ASSERT_FALSE(refused.empty());
+    ASSERT_TRUE(ReadModFileRange(outside, 0, 0).HasValue());
+
+    const TResult<FBytes> read = ReadModFileRange(link, 0, 0);
+    ASSERT_TRUE(read.HasError());
+    EXPECT_EQ(read.ErrorText(), refused);
+
+    // As the replacement's file and as its scripts file.
+    const TResult<FFileOverride> asFile = ReadModFile(FileEntry(7, link));
+    ASSERT_TRUE(asFile.HasError());
+    EXPECT_EQ(asFile.ErrorText(), refused);
+    FModFile withScripts = FileEntry(7, map);
+    withScripts.ScriptsPath = link;
+    const TResult<FFileOverride> asScripts = ReadModFile(withScripts);
+    ASSERT_TRUE(asScripts.HasError());
+    EXPECT_EQ(asScripts.ErrorText(), refused);
 }
 
 // --- Scripts of field maps -----------------------------------------------------------------------------
