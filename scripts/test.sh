@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 scripts/install-deps.sh --tests
+# The compiler cache of the project's own, large enough for the four builds of a run (sanitizers,
+# ThreadSanitizer, benchmarks, fuzz targets), unless the caller chose a cache.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/varnoth-ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
 echo "== unit tests and cross-checks (ASan + UBSan)"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SANITIZE=ON -DVARNOTH_WERROR=ON \
