@@ -6,6 +6,8 @@ set -euo pipefail
 build_packages=(
     cmake ninja-build g++ ccache pkg-config
     zlib1g-dev liblzma-dev libflac-dev libzstd-dev libpng-dev nettle-dev
+    # JPEG pictures of texture packs are decoded by libjpeg-turbo.
+    libjpeg62-turbo-dev
     # HID gamepads are found through libudev and read through hidraw.
     libudev-dev
     # OpenGL 4.5 through libepoxy, for the renderer's GPU layer.
@@ -19,6 +21,7 @@ test_packages=(
     # Independent programs that read or write the same formats, for cross-checks.
     xorriso genisoimage libcdio-utils mame-tools ffmpeg sox sndfile-programs imagemagick
     pngcheck # checks the PNG files the PNG layer writes
+    netpbm # pngtopam, the peer of the pack pictures' decoding benchmark
     libc-bin # iconv, whose CP932 table checks the full-width text and kana tables
     diffutils # GNU diff's minimal edit scripts check the script alignment's difference search
     # A headless OpenGL context without a display: the EGL loader, Mesa's EGL with its surfaceless

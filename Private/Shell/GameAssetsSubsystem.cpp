@@ -3,6 +3,8 @@
 #include "Private/Shell/GameDiscsSubsystem.h"
 #include "Private/Shell/PlayerSettingsSubsystem.h"
 #include "core/assets/DiscAssetFolder.h"
+#include "core/assets/ReplacementPictures.h"
+#include "core/assets/TexturePacks.h"
 #include "core/base/Log.h"
 #include "core/base/Result.h"
 #include "core/disc/BootExecutable.h"
@@ -37,6 +39,8 @@ void UGameAssetsSubsystem::Deinitialize()
 {
     if (Settings)
         Settings->Changed.Remove(SettingsSubscription);
+    // No picture job may outlive the instance whose settings started it.
+    WaitForPictureJobs();
 }
 
 void UGameAssetsSubsystem::ReportError(std::string_view message)
@@ -100,8 +104,12 @@ void UGameAssetsSubsystem::LoadDiscAssets()
 void UGameAssetsSubsystem::ApplyAssetSettings()
 {
     const bool external = Settings && Settings->GetSettings().ExternalAssets != 0;
-    // The texture packs take the textures folder, the switch, "assets.capture_textures" and the pack mask
-    // here once the shell has them.
+    // The texture packs follow the same switch, with the capture switch and the six pack switches; they
+    // rescan only when one of them or the folder changed.
+    const bool capture = Settings && Settings->GetSettings().CaptureTextures != 0;
+    const std::uint8_t packMask =
+        AssetPackMask(Settings ? Settings->GetSettings().AssetPacks : FAssetPackSwitches{});
+    ConfigureTexturePacks(Folders.Textures, external, capture, packMask);
     if (external && !ExternalAssetsApplied)
     {
         if (Folders.Music.empty())

@@ -421,3 +421,13 @@ FOptionalError CopyFolderTree(const std::filesystem::path& source, const std::fi
 }
 
 } // namespace Varnoth
+
+namespace Varnoth
+{
+
+bool IsPathInsideFolder(const std::filesystem::path&, const std::filesystem::path&)
+{
+    return false;
+}
+
+} // namespace Varnoth

@@ -78,4 +78,10 @@ FOptionalError CopyFileSafely(const std::filesystem::path& source, const std::fi
 FOptionalError CopyFolderTree(const std::filesystem::path& source, const std::filesystem::path& target,
                               const std::filesystem::path& temporary);
 
+// Whether the path lies inside the folder (or is the folder) with no symbolic link on the way below it.
+// The folder must be given in canonical form (absolute, no links, no "." or ".." elements; see
+// MakeCanonicalPath), else the answer is false, as it is for an empty folder or a path that cannot be made
+// absolute. Elements of the path that do not exist yet are accepted.
+bool IsPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 } // namespace Varnoth
