@@ -227,6 +227,22 @@ TResult<FRgbaImage> DecodePng(FByteSpan bytes, const FPngLimits& limits)
     return image;
 }
 
+TResult<std::pair<std::uint32_t, std::uint32_t>> ReadPngSize(FByteSpan bytes)
+{
+    if (bytes.size() < SignatureBytes || png_sig_cmp(bytes.data(), 0, SignatureBytes) != 0)
+        return FError("the picture is not a PNG");
+    // The signature, then the IHDR chunk: its length (13), its type, and the width and height first.
+    if (bytes.size() < 24 || LoadU32Be(bytes.data() + 8) != 13 ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return FError("the PNG has no header chunk");
+    const std::uint32_t width = LoadU32Be(bytes.data() + 16);
+    const std::uint32_t height = LoadU32Be(bytes.data() + 20);
+    constexpr std::uint32_t Largest = std::numeric_limits<std::int32_t>::max();
+    if (width == 0 || height == 0 || width > Largest || height > Largest)
+        return MakeError("the PNG's header states a size of ", width, " x ", height, " pixels");
+    return std::pair{width, height};
+}
+
 TResult<FBytes> EncodePng(const FRgbaImage& image)
 {
     if (image.Width <= 0 || image.Height <= 0 || !image.HasConsistentSize())

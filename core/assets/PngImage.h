@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 
 namespace Varnoth
 {
@@ -33,6 +34,11 @@ struct FPngLimits
 // than the W x H it may be", "the PNG is damaged: " + libpng's text (a cut file, a broken chunk, image
 // data past the picture's stated size, ...).
 TResult<FRgbaImage> DecodePng(FByteSpan bytes, const FPngLimits& limits);
+
+// The width and height that a PNG's header chunk states, read without decoding anything. Errors: "the
+// picture is not a PNG" (no signature), "the PNG has no header chunk" (the first chunk is not a whole
+// IHDR), "the PNG's header states a size of W x H pixels" (a side of 0 or past 2^31 - 1).
+TResult<std::pair<std::uint32_t, std::uint32_t>> ReadPngSize(FByteSpan bytes);
 
 // A PNG file of the picture (8-bit RGBA, not interlaced). Errors: "a picture of W x H pixels with N
 // bytes cannot be written as a PNG" when the sizes do not agree, or libpng's text.

@@ -50,7 +50,8 @@ using FKeyedPicture = std::pair<std::uint64_t, FRgbaImage>;
 
 // Shelf packing in rows at most 256 pixels wide with one-pixel gaps between pictures and rows; a key met
 // before in the span is passed over. A new sheet starts where a row would pass 4096 pixels, so that every
-// sheet reads back (a picture larger than a sheet can be lies alone on a sheet of its own).
+// sheet reads back (a picture larger than a sheet can be lies alone on a sheet of its own). An empty
+// picture (width or height 0) is not placed.
 std::vector<FTextureSheet> LayOutTextureSheets(std::span<const FKeyedPicture> pictures);
 
 // The sheet's picture: each placed picture copied in from the first pair of its key, the rest transparent

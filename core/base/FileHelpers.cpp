@@ -425,9 +425,48 @@ FOptionalError CopyFolderTree(const std::filesystem::path& source, const std::fi
 namespace Varnoth
 {
 
-bool IsPathInsideFolder(const std::filesystem::path&, const std::filesystem::path&)
+bool IsPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder)
 {
-    return false;
+    namespace fs = std::filesystem;
+    if (path.empty() || folder.empty())
+        return false;
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error)
+        return false;
+    // A ".." is refused outright: after a link it would climb from where the link leads, which no lexical
+    // tidying of the path can tell. No path a walk of the folder gives holds one.
+    for (const fs::path& element : absolute)
+        if (element == "..")
+            return false;
+    fs::path normal = absolute.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+
+    // A folder that is not in its canonical form could hide a link or a ".." that leads elsewhere.
+    const fs::path canonicalFolder = fs::weakly_canonical(folder, error);
+    if (error || canonicalFolder != folder)
+        return false;
+
+    const fs::path relative = normal.lexically_relative(folder);
+    if (relative.empty() || relative.has_root_path() || *relative.begin() == "..")
+        return false;
+    if (relative == ".")
+        return true;
+
+    // Every element below the folder is looked at without following it: none may be a link (one that leads
+    // back up into the folder included). Elements that do not exist yet are accepted.
+    fs::path step = folder;
+    for (const fs::path& element : relative)
+    {
+        step /= element;
+        const fs::file_status status = fs::symlink_status(step, error);
+        if (status.type() == fs::file_type::not_found)
+            return true;
+        if (error || status.type() == fs::file_type::symlink)
+            return false;
+    }
+    return true;
 }
 
 } // namespace Varnoth

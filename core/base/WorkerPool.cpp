@@ -9,11 +9,25 @@ FWorkerPool::FWorkerPool(std::size_t threads)
 {
     const std::size_t count = std::max<std::size_t>(threads, 1);
     Threads.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        Threads.emplace_back([this] { Work(); });
+    try
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            Threads.emplace_back([this] { Work(); });
+    }
+    catch (...)
+    {
+        // The threads that did start are stopped and joined before the failure leaves the constructor.
+        Stop();
+        throw;
+    }
 }
 
 FWorkerPool::~FWorkerPool()
+{
+    Stop();
+}
+
+void FWorkerPool::Stop()
 {
     {
         const std::lock_guard lock(Mutex);
@@ -21,7 +35,8 @@ FWorkerPool::~FWorkerPool()
     }
     Ready.notify_all();
     for (std::thread& thread : Threads)
-        thread.join();
+        if (thread.joinable())
+            thread.join();
 }
 
 void FWorkerPool::Enqueue(std::function<void()> job)

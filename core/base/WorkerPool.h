@@ -42,6 +42,8 @@ class FWorkerPool
 
   private:
     void Enqueue(std::function<void()> job);
+    // Lets the queue run dry, then joins the threads.
+    void Stop();
     void Work();
 
     std::mutex Mutex;

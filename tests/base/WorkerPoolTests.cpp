@@ -1,0 +1,163 @@
+// The worker pool: results and exceptions through the futures, each job run once, the order of a single
+// worker, and a destruction that runs what is still queued.
+
+#include "core/base/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Varnoth
+{
+namespace
+{
+
+// A signal that jobs wait for; given when the test opens it or ends, so that no worker is left waiting.
+class FGate
+{
+  public:
+    ~FGate() { Open(); }
+    void Open()
+    {
+        std::call_once(Opened, [this] { Promise.set_value(); });
+    }
+    std::shared_future<void> Signal() const { return Future; }
+
+  private:
+    std::promise<void> Promise;
+    std::shared_future<void> Future = Promise.get_future().share();
+    std::once_flag Opened;
+};
+
+TEST(WorkerPool, HasAtLeastOneThread)
+{
+    for (const std::size_t threads : {0u, 1u, 3u})
+    {
+        const FWorkerPool pool(threads);
+        EXPECT_EQ(pool.ThreadCount(), std::max<std::size_t>(threads, 1)) << threads;
+    }
+    EXPECT_GE(GetWorkerPool().ThreadCount(), 1u);
+    EXPECT_EQ(&GetWorkerPool(), &GetWorkerPool());
+}
+
+TEST(WorkerPool, FuturesGiveTheResultsAndTheExceptions)
+{
+    for (const std::size_t threads : {1u, 4u})
+    {
+        SCOPED_TRACE(threads);
+        FWorkerPool pool(threads);
+        std::future<int> number = pool.Submit([] { return 42; });
+        std::future<std::string> text = pool.Submit([] { return std::string("forty-two"); });
+        std::future<int> thrown = pool.Submit([]() -> int { throw std::runtime_error("no picture"); });
+        auto owned = std::make_unique<int>(7);
+        std::future<int> moveOnly = pool.Submit([owned = std::move(owned)] { return *owned; });
+        std::future<void> nothing = pool.Submit([] {});
+
+        EXPECT_EQ(number.get(), 42);
+        EXPECT_EQ(text.get(), "forty-two");
+        try
+        {
+            thrown.get();
+            ADD_FAILURE() << "the job's exception did not reach its future";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_STREQ(error.what(), "no picture");
+        }
+        EXPECT_EQ(moveOnly.get(), 7);
+        nothing.get();
+        // The worker that ran the throwing job goes on working.
+        EXPECT_EQ(pool.Submit([] { return 5; }).get(), 5);
+    }
+}
+
+TEST(WorkerPool, EveryJobRunsOnce)
+{
+    constexpr std::size_t jobs = 2000;
+    std::vector<std::atomic<int>> runs(jobs);
+    std::vector<std::future<void>> done;
+    done.reserve(jobs);
+    {
+        FWorkerPool pool(4);
+        for (std::size_t i = 0; i < jobs; ++i)
+            done.push_back(pool.Submit([&runs, i] { ++runs[i]; }));
+        for (std::size_t i = 0; i < jobs / 2; ++i)
+            done[i].get();
+    } // the rest is run by the destruction
+    for (std::size_t i = 0; i < jobs; ++i)
+        ASSERT_EQ(runs[i].load(), 1) << i;
+}
+
+TEST(WorkerPool, OneThreadRunsTheJobsInSubmissionOrder)
+{
+    FGate gate;
+    std::mutex mutex;
+    std::vector<int> order;
+    FWorkerPool pool(1);
+    // The first job holds the worker until everything is queued.
+    std::future<void> first = pool.Submit([signal = gate.Signal()] { signal.wait(); });
+    std::vector<std::future<void>> done;
+    for (int i = 0; i < 100; ++i)
+    {
+        done.push_back(pool.Submit(
+            [&, i]
+            {
+                const std::lock_guard lock(mutex);
+                order.push_back(i);
+            }));
+    }
+    gate.Open();
+    for (std::future<void>& job : done)
+        job.get();
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+}
+
+TEST(WorkerPool, DestructionRunsTheQueueDry)
+{
+    FGate gate;
+    std::atomic<int> runs = 0;
+    std::vector<std::future<int>> results;
+    std::future<void> first;
+    std::thread opener;
+    {
+        FWorkerPool pool(1);
+        first = pool.Submit([signal = gate.Signal()] { signal.wait(); });
+        for (int i = 0; i < 50; ++i)
+        {
+            results.push_back(pool.Submit(
+                [&runs, i]
+                {
+                    ++runs;
+                    return i * 2;
+                }));
+        }
+        // Every job but the first is still queued as the pool goes, and the worker is let go from aside,
+        // as a rule once the destruction has begun.
+        EXPECT_EQ(runs.load(), 0);
+        opener = std::thread([&gate] { gate.Open(); });
+    }
+    opener.join();
+    EXPECT_EQ(runs.load(), 50);
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_EQ(results[static_cast<std::size_t>(i)].wait_for(std::chrono::seconds(0)),
+                  std::future_status::ready);
+        EXPECT_EQ(results[static_cast<std::size_t>(i)].get(), i * 2);
+    }
+    first.get();
+}
+
+} // namespace
+} // namespace Varnoth
