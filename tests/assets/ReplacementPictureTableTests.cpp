@@ -3,6 +3,8 @@
 
 #include "core/assets/ReplacementPictures.h"
 
+#include "tests/support/base/Gate.h"
+
 #include "tests/support/base/LogCapture.h"
 #include "tests/support/base/TempFolder.h"
 
@@ -66,24 +68,6 @@ FPictureJobBody Returning(FPictureJobResult result)
 {
     return [result] { return result; };
 }
-
-// A signal that job bodies wait for; it is given when the test opens it or ends, so that no body is left
-// waiting for a test that failed early.
-class FGate
-{
-  public:
-    ~FGate() { Open(); }
-    void Open()
-    {
-        std::call_once(Opened, [this] { Promise.set_value(); });
-    }
-    std::shared_future<void> Signal() const { return Future; }
-
-  private:
-    std::promise<void> Promise;
-    std::shared_future<void> Future = Promise.get_future().share();
-    std::once_flag Opened;
-};
 
 struct FAnswer
 {

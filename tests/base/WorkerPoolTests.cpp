@@ -3,6 +3,8 @@
 
 #include "core/base/WorkerPool.h"
 
+#include "tests/support/base/Gate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,22 +24,7 @@ namespace Varnoth
 namespace
 {
 
-// A signal that jobs wait for; given when the test opens it or ends, so that no worker is left waiting.
-class FGate
-{
-  public:
-    ~FGate() { Open(); }
-    void Open()
-    {
-        std::call_once(Opened, [this] { Promise.set_value(); });
-    }
-    std::shared_future<void> Signal() const { return Future; }
-
-  private:
-    std::promise<void> Promise;
-    std::shared_future<void> Future = Promise.get_future().share();
-    std::once_flag Opened;
-};
+using Test::FGate;
 
 TEST(WorkerPool, HasAtLeastOneThread)
 {
