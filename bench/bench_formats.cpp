@@ -7,9 +7,17 @@
 // beside `pngtopam -alphapam` of netpbm on the same files (one process a file in one shell loop, its whole
 // run timed). The runs take turns; the medians' ratio is printed at the end ("ratio pngtopam/varnoth: X",
 // goal at least 1.0). Without pngtopam the benchmark says it is skipped.
+//
+// Exported textures: 500 texture pictures of 64 to 256 pixels a side (a few colours in runs and blocks,
+// some transparent) written as PNG files by WriteTexturePng into a fresh folder each run, beside
+// `pnmtopng -alpha` of netpbm making PNG files from the same pixels as PPM colours and PGM alpha (one
+// process a file in one shell
+// loop, its whole run timed). The medians' ratio is printed at the end ("ratio pnmtopng/varnoth: X", goal
+// at least 1.0). Without pnmtopng the benchmark says it is skipped.
 
 #include "bench/BenchTiming.h"
 #include "core/assets/PngImage.h"
+#include "core/assets/TextureExport.h"
 #include "core/base/FileHelpers.h"
 #include "core/formats/FrameBitstream.h"
 #include "core/formats/Lzss.h"
@@ -21,10 +29,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -273,6 +283,206 @@ void PackPngDecode(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * PackPictures);
 }
 BENCHMARK(PackPngDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+constexpr int ExportTextures = 500;
+
+// A texture picture as the game's are: a palette of a few colours laid out in horizontal runs and blocks,
+// with transparent texels around a shape. Sides from 64 to 256 pixels.
+FRgbaImage MakeExportTexture(int index)
+{
+    std::mt19937 random(static_cast<std::uint32_t>(index) * 104729u + 3u);
+    FRgbaImage image;
+    image.Width = 64 << (index % 3);
+    image.Height = 64 << ((index / 3) % 3);
+    image.Pixels.resize(static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4);
+    std::uint8_t palette[16][4];
+    for (auto& colour : palette)
+    {
+        const std::uint32_t bits = random();
+        colour[0] = static_cast<std::uint8_t>((bits & 31) << 3);
+        colour[1] = static_cast<std::uint8_t>(((bits >> 5) & 31) << 3);
+        colour[2] = static_cast<std::uint8_t>(((bits >> 10) & 31) << 3);
+        colour[3] = 255;
+    }
+    std::uint8_t* out = image.Pixels.data();
+    for (std::int32_t y = 0; y < image.Height; ++y)
+    {
+        std::int32_t x = 0;
+        while (x < image.Width)
+        {
+            // A run of one colour, the same in blocks of 4 rows; texels far from the middle are clear.
+            const std::uint32_t bits = random();
+            const std::int32_t run =
+                std::min<std::int32_t>(image.Width - x, 2 + static_cast<std::int32_t>(bits % 14));
+            const std::uint8_t* colour = palette[((x / 8) + (y / 4) + (bits >> 28)) % 16];
+            for (std::int32_t i = 0; i < run; ++i, ++x, out += 4)
+            {
+                const std::int32_t dx = 2 * x - image.Width;
+                const std::int32_t dy = 2 * y - image.Height;
+                const bool clear = dx * dx + dy * dy > image.Width * image.Height;
+                std::memcpy(out, colour, 4);
+                if (clear)
+                    std::memset(out, 0, 4);
+            }
+        }
+    }
+    return image;
+}
+
+// The textures and their netpbm files for the peer, written on first use and removed when the program ends.
+struct FExportTextures
+{
+    std::vector<FRgbaImage> Pictures;
+    std::unique_ptr<Test::FTempFolder> Folder;
+    std::string Problem;
+};
+
+const FExportTextures& ExportTexturePictures()
+{
+    static const FExportTextures textures = []
+    {
+        FExportTextures made;
+        made.Folder = std::make_unique<Test::FTempFolder>();
+        std::filesystem::create_directories(made.Folder->Path() / "pnm");
+        for (int i = 0; i < ExportTextures; ++i)
+        {
+            made.Pictures.push_back(MakeExportTexture(i));
+            const FRgbaImage& picture = made.Pictures.back();
+            // pnmtopng takes the colours as a PPM and the alpha as a PGM beside it.
+            char name[32];
+            std::snprintf(name, sizeof name, "pnm/texture%03d", i);
+            const std::filesystem::path base = made.Folder->Path() / name;
+            std::ofstream colours(base.string() + ".ppm", std::ios::binary);
+            std::ofstream alpha(base.string() + ".pgm", std::ios::binary);
+            colours << "P6\n" << picture.Width << " " << picture.Height << "\n255\n";
+            alpha << "P5\n" << picture.Width << " " << picture.Height << "\n255\n";
+            for (std::size_t texel = 0; texel < picture.Pixels.size(); texel += 4)
+            {
+                colours.write(reinterpret_cast<const char*>(&picture.Pixels[texel]), 3);
+                alpha.put(static_cast<char>(picture.Pixels[texel + 3]));
+            }
+            colours.close();
+            alpha.close();
+            const bool out = colours && alpha;
+            if (!out)
+            {
+                made.Problem = std::string("cannot write ") + name;
+                break;
+            }
+        }
+        return made;
+    }();
+    return textures;
+}
+
+struct FExportTextureSummary
+{
+    double OursSeconds = 0;
+    double PeerSeconds = 0;
+    std::string Skipped;
+
+    ~FExportTextureSummary()
+    {
+        if (!Skipped.empty())
+            std::printf("exported textures beside pnmtopng: skipped, %s\n", Skipped.c_str());
+        else if (OursSeconds > 0 && PeerSeconds > 0)
+            std::printf("%d exported textures of 64 to 256 pixels a side: varnoth %.3f s, pnmtopng %.3f s\n"
+                        "ratio pnmtopng/varnoth: %.2f (goal 1.0)\n",
+                        ExportTextures, OursSeconds, PeerSeconds, PeerSeconds / OursSeconds);
+    }
+} ExportTextureSummary;
+
+// Every texture written by WriteTexturePng into an empty folder: the seconds taken, or none on a failure.
+std::optional<double> WriteExportTextures(const FExportTextures& textures,
+                                          const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return std::nullopt;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, error);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < textures.Pictures.size(); ++i)
+    {
+        const FRgbaImage& picture = textures.Pictures[i];
+        if (!WriteTexturePng(root / TexturePngName(i), root, picture.Pixels, picture.Width, picture.Height,
+                             true))
+            return std::nullopt;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// pnmtopng over every texture's colours and alpha into PNG files, one process a file, from one shell loop.
+std::optional<double> PnmtopngSeconds(const std::filesystem::path& pnmtopng, const FExportTextures& textures)
+{
+    const std::optional<std::filesystem::path> shell = Test::FindTool("sh");
+    if (!shell)
+        return std::nullopt;
+    const std::filesystem::path out = textures.Folder->Path() / "peer";
+    std::error_code error;
+    std::filesystem::remove_all(out, error);
+    std::filesystem::create_directories(out, error);
+    const std::string script =
+        "for f in \"$1\"/pnm/*.ppm; do n=${f##*/}; "
+        "\"$0\" -alpha=\"${f%.ppm}.pgm\" \"$f\" > \"$1/peer/${n%.ppm}.png\" || exit 1; done";
+    const auto start = std::chrono::steady_clock::now();
+    const Test::FToolRun run =
+        Test::RunTool(*shell, {"-c", script, pnmtopng.string(), textures.Folder->Path().string()});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (run.ExitCode != 0)
+        return std::nullopt;
+    return seconds;
+}
+
+void ExportTexturePngWrite(benchmark::State& state)
+{
+    const std::optional<std::filesystem::path> pnmtopng = Test::FindTool("pnmtopng");
+    if (!pnmtopng)
+    {
+        ExportTextureSummary.Skipped = "pnmtopng is not installed";
+        state.SkipWithError("skipped: pnmtopng is not installed");
+        return;
+    }
+    const FExportTextures& textures = ExportTexturePictures();
+    if (!textures.Problem.empty())
+    {
+        state.SkipWithError(textures.Problem.c_str());
+        return;
+    }
+    std::vector<double> ours;
+    std::vector<double> peer;
+    std::int64_t bytes = 0;
+    for (const FRgbaImage& picture : textures.Pictures)
+        bytes += static_cast<std::int64_t>(picture.Pixels.size());
+    for (auto _ : state)
+    {
+        const std::optional<double> mine = WriteExportTextures(textures, textures.Folder->Path() / "ours");
+        if (!mine)
+        {
+            state.SkipWithError("WriteTexturePng failed on the textures");
+            return;
+        }
+        state.SetIterationTime(*mine);
+        ours.push_back(*mine);
+        const std::optional<double> theirs = PnmtopngSeconds(*pnmtopng, textures);
+        if (!theirs)
+        {
+            state.SkipWithError("pnmtopng failed on the textures");
+            return;
+        }
+        peer.push_back(*theirs);
+    }
+    ExportTextureSummary.OursSeconds = Bench::Median(ours);
+    ExportTextureSummary.PeerSeconds = Bench::Median(peer);
+    state.counters["pnmtopng_ratio"] =
+        ExportTextureSummary.OursSeconds > 0
+            ? ExportTextureSummary.PeerSeconds / ExportTextureSummary.OursSeconds
+            : 0;
+    state.SetItemsProcessed(state.iterations() * ExportTextures);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(ExportTexturePngWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

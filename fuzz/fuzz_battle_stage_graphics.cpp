@@ -208,8 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     graphics.Record = *record;
 
     FStageLayers layers = ReadSceneImageEntries(graphics.Record);
-    const std::vector<FModelTextureIdentity> textures =
-        CollectStageLayerTextures(layers, graphics, FUploadLog{});
+    const std::vector<FTextureUse> textures = CollectStageLayerTextures(layers, graphics, FUploadLog{});
     (void)textures;
     for (const FFrameInput& frame : frames)
     {

@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
 
     FVram vram;
     const auto identities = InstantiateGearModel(vram, pack, placement, pack.Textures, placement);
-    for (const FModelTextureIdentity& identity : identities)
+    for (const FTextureUse& identity : identities)
         FuzzCheck(identity.Palette == nullptr || identity.Palette->size() == 16 ||
                   identity.Palette->size() == 256);
     return 0;

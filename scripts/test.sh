@@ -60,6 +60,13 @@ TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/platform/varnoth_platf
 # The texture packs' shared picture cache, loaded from several worker threads at once.
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/assets/varnoth_assets_tests --gtest_brief=1 \
     --gtest_filter='PictureCacheThreads.*'
+# The worker pool's parallel loop: items spread over the pool and the caller, also from inside a pool job.
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/base/varnoth_base_tests --gtest_brief=1 \
+    --gtest_filter='WorkerPoolParallelFor.*'
+# The texture capture's saves on the worker pool beside the game thread's list of them, and the waits for
+# the picture jobs and the saves.
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/assets/varnoth_assets_tests --gtest_brief=1 \
+    --gtest_filter='TextureCaptureTest.*:BackgroundWaitsThreads.*'
 # The battle's sound set loading and unloading effect sets and banks beside the audio thread's renders.
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/battle/varnoth_battle_tests --gtest_brief=1 \
     --gtest_filter='BattleSoundThreads.*'

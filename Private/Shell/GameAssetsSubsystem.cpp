@@ -2,8 +2,8 @@
 
 #include "Private/Shell/GameDiscsSubsystem.h"
 #include "Private/Shell/PlayerSettingsSubsystem.h"
+#include "core/assets/BackgroundWaits.h"
 #include "core/assets/DiscAssetFolder.h"
-#include "core/assets/ReplacementPictures.h"
 #include "core/assets/TexturePacks.h"
 #include "core/base/Log.h"
 #include "core/base/Result.h"
@@ -39,8 +39,9 @@ void UGameAssetsSubsystem::Deinitialize()
 {
     if (Settings)
         Settings->Changed.Remove(SettingsSubscription);
-    // No picture job may outlive the instance whose settings started it.
-    WaitForPictureJobs();
+    // No picture job or capture save may outlive the instance whose settings started it.
+    WaitForPendingTasks(-1);
+    WaitForTextureCaptures();
 }
 
 void UGameAssetsSubsystem::ReportError(std::string_view message)

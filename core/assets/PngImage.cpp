@@ -243,11 +243,14 @@ TResult<std::pair<std::uint32_t, std::uint32_t>> ReadPngSize(FByteSpan bytes)
     return std::pair{width, height};
 }
 
-TResult<FBytes> EncodePng(const FRgbaImage& image)
+TResult<FBytes> EncodePng(std::span<const std::uint8_t> rgba, std::int32_t width, std::int32_t height)
 {
-    if (image.Width <= 0 || image.Height <= 0 || !image.HasConsistentSize())
-        return MakeError("a picture of ", image.Width, " x ", image.Height, " pixels with ",
-                         image.Pixels.size(), " bytes cannot be written as a PNG");
+    const bool sizesAgree =
+        width > 0 && height > 0 && rgba.size() % 4 == 0 &&
+        rgba.size() / 4 == static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (!sizesAgree)
+        return MakeError("a picture of ", width, " x ", height, " pixels with ", rgba.size(),
+                         " bytes cannot be written as a PNG");
     FBytes file;
     FPngSession session;
     session.Output = &file;
@@ -258,16 +261,21 @@ TResult<FBytes> EncodePng(const FRgbaImage& image)
         return FError("the PNG cannot be written: libpng cannot start");
     png_set_write_fn(png, &session, WriteToSession, FlushNothing);
 
-    const std::size_t rowBytes = static_cast<std::size_t>(image.Width) * 4;
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height));
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (std::size_t y = 0; y < rows.size(); ++y)
-        rows[y] = const_cast<png_bytep>(image.Pixels.data() + y * rowBytes); // libpng only reads them
-    if (!WritePngRows(png, info, static_cast<png_uint_32>(image.Width),
-                      static_cast<png_uint_32>(image.Height), rows.data()))
+        rows[y] = const_cast<png_bytep>(rgba.data() + y * rowBytes); // libpng only reads them
+    if (!WritePngRows(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                      rows.data()))
         return MakeError("the PNG cannot be written: ", session.Message);
     if (session.OutOfMemory)
         return FError("the PNG cannot be written: out of memory");
     return file;
+}
+
+TResult<FBytes> EncodePng(const FRgbaImage& image)
+{
+    return EncodePng(image.Pixels, image.Width, image.Height);
 }
 
 TResult<FRgbaImage> ReadPngFile(const std::filesystem::path& path, const FPngLimits& limits)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <utility>
 
 namespace Varnoth
@@ -43,6 +44,7 @@ TResult<std::pair<std::uint32_t, std::uint32_t>> ReadPngSize(FByteSpan bytes);
 // A PNG file of the picture (8-bit RGBA, not interlaced). Errors: "a picture of W x H pixels with N
 // bytes cannot be written as a PNG" when the sizes do not agree, or libpng's text.
 TResult<FBytes> EncodePng(const FRgbaImage& image);
+TResult<FBytes> EncodePng(std::span<const std::uint8_t> rgba, std::int32_t width, std::int32_t height);
 
 // The same for files. Reading: "cannot read the picture " + path + ": " + the cause, also for a file
 // that is missing or larger than the limit. Writing makes the folders above the file and goes through a

@@ -119,19 +119,6 @@ void ReapPictureJobs()
         ApplyPictureJob(*job);
 }
 
-void WaitForPictureJobs()
-{
-    FReplacementPictureTable& table = GetReplacementPictureTable();
-    std::vector<std::shared_ptr<FPictureJob>> jobs = std::move(table.PendingJobs);
-    table.PendingJobs.clear();
-    for (const std::shared_ptr<FPictureJob>& job : jobs)
-    {
-        if (job->Task.valid())
-            job->Task.wait();
-        ApplyPictureJob(*job);
-    }
-}
-
 bool LookupPicture(std::uint64_t key, std::uint64_t pixelBudget, FPictureRequest& request)
 {
     FReplacementPictureTable& table = GetReplacementPictureTable();

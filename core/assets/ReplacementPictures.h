@@ -100,7 +100,7 @@ struct FReplacementPictureTable
 // The process's table (beside the pack state). Game thread only.
 FReplacementPictureTable& GetReplacementPictureTable();
 
-// Empties the table (waiting for nothing: call WaitForPictureJobs first).
+// Empties the table (waiting for nothing: call WaitForPendingTasks(-1) first).
 void ClearPictureTable();
 
 // --- For the matcher ------------------------------------------------------------------------------------
@@ -113,8 +113,6 @@ FPictureRequest RequestBeetlePicture(const FVram& vram, const FTextureRegion& re
                                      std::uint64_t contentKey, std::uint64_t pixelBudget);
 // Applies the results of every finished job, in start order.
 void ReapPictureJobs();
-// Waits for every pending job and applies its result.
-void WaitForPictureJobs();
 
 // --- Inside ---------------------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "core/assets/TexturePacks.h"
 
+#include "core/assets/BackgroundWaits.h"
 #include "core/assets/ReplacementPictures.h"
 #include "core/base/Checksums.h"
 #include "core/base/FileHelpers.h"
@@ -129,9 +130,9 @@ void ConfigureTexturePacks(std::filesystem::path folder, bool packsOn, bool capt
         packsOn == state.PacksOn && captureOn == state.CaptureOn && kindMask == state.KindMask)
         return;
 
-    // Nothing may read the tables while they change.
-    // (The texture capture's jobs are waited for here too once captures run as jobs.)
-    WaitForPictureJobs();
+    // Nothing may read the tables or write below the old folder while they change.
+    WaitForTextureCaptures();
+    WaitForPendingTasks(-1);
 
     state.TexturesFolder = std::move(folder);
     state.CanonicalFolder = MakeCanonicalPath(state.TexturesFolder);

@@ -58,6 +58,14 @@ std::optional<FSha1Digest> ParseSha1Hex(std::string_view text) noexcept;
 std::uint64_t HashKey64(FByteSpan bytes) noexcept;
 std::uint64_t ReadU64Be(const std::uint8_t* bytes) noexcept;
 
+// FNV-1a in 64 bits: start from the basis, then for each value xor it in and multiply by the prime.
+inline constexpr std::uint64_t Fnv1a64Basis = 0xcbf29ce484222325ull;
+inline constexpr std::uint64_t Fnv1a64Prime = 0x100000001b3ull;
+constexpr std::uint64_t Fnv1a64Step(std::uint64_t hash, std::uint64_t value) noexcept
+{
+    return (hash ^ value) * Fnv1a64Prime;
+}
+
 // 16 lowercase hex digits with leading zeros.
 std::string FormatHex64(std::uint64_t key);
 

@@ -230,6 +230,33 @@ FOptionalError WriteFileAtomically(const std::filesystem::path& path, FByteSpan 
     return std::nullopt;
 }
 
+std::optional<std::error_code> WriteNewFile(const std::filesystem::path& path, FByteSpan bytes)
+{
+    const FFileCalls& os = CurrentFileCalls();
+    // Whatever stood under the name goes first (a folder stays and makes the open fail): the bytes never
+    // reach another file through a link, a hard link or a FIFO that was planted there.
+    if (const int removed = RemoveIfPresent(os, path); removed != 0 && removed != EISDIR && removed != EPERM)
+        return std::error_code(removed, std::system_category());
+    FDescriptorGuard file(
+        OpenRetrying(os, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.Get() < 0)
+        return std::error_code(errno, std::system_category());
+    if (!WriteAll(os, file.Get(), bytes))
+    {
+        const int error = errno != 0 ? errno : EIO;
+        ::close(file.Release());
+        RemoveIfPresent(os, path);
+        return std::error_code(error, std::system_category());
+    }
+    if (os.Close(file.Release()) != 0)
+    {
+        const int error = errno;
+        RemoveIfPresent(os, path);
+        return std::error_code(error, std::system_category());
+    }
+    return std::nullopt;
+}
+
 TResult<bool> RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     const FFileCalls& os = CurrentFileCalls();

@@ -52,6 +52,10 @@ struct FAtomicWriteFailure
 FOptionalError WriteFileAtomically(const std::filesystem::path& path, FByteSpan bytes,
                                    FAtomicWriteFailure* failure = nullptr);
 
+// Writes the bytes into a file made new under the path, after removing whatever file, link or FIFO stood
+// there (never following it); a folder there is an error. On failure the new file is removed again.
+std::optional<std::error_code> WriteNewFile(const std::filesystem::path& path, FByteSpan bytes);
+
 // True when renamed; false when `to` already exists (nothing is replaced).
 TResult<bool> RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -1,6 +1,8 @@
 #include "core/base/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 
 namespace Varnoth
 {
@@ -65,6 +67,90 @@ void FWorkerPool::Work()
         // A packaged task keeps what its job throws for its future.
         job();
     }
+}
+
+namespace
+{
+
+// The loop's shared state, kept alive by every helper that was handed it. The body is reached only by
+// helpers that joined before the caller closed the loop, and the caller waits for exactly those.
+struct FParallelLoop
+{
+    const std::function<void(std::size_t)>* Body = nullptr;
+    std::size_t Count = 0;
+    std::atomic<std::size_t> Next = 0;
+    std::mutex Mutex;
+    std::condition_variable Finished;
+    std::size_t Active = 0; // helpers inside the loop
+    bool Closed = false;    // the caller has taken its last item
+    std::exception_ptr FirstError;
+
+    void RunItems()
+    {
+        for (;;)
+        {
+            const std::size_t item = Next.fetch_add(1, std::memory_order_relaxed);
+            if (item >= Count)
+                return;
+            try
+            {
+                (*Body)(item);
+            }
+            catch (...)
+            {
+                const std::lock_guard lock(Mutex);
+                if (!FirstError)
+                    FirstError = std::current_exception();
+            }
+        }
+    }
+
+    void Help()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            if (Closed)
+                return;
+            ++Active;
+        }
+        RunItems();
+        {
+            const std::lock_guard lock(Mutex);
+            --Active;
+        }
+        Finished.notify_all();
+    }
+};
+
+} // namespace
+
+void ParallelFor(FWorkerPool& pool, std::size_t count, const std::function<void(std::size_t)>& body)
+{
+    if (count == 0)
+        return;
+    const auto loop = std::make_shared<FParallelLoop>();
+    loop->Body = &body;
+    loop->Count = count;
+    const std::size_t helpers = std::min(count - 1, pool.ThreadCount());
+    try
+    {
+        for (std::size_t i = 0; i < helpers; ++i)
+            (void)pool.Submit([loop] { loop->Help(); });
+    }
+    catch (...)
+    {
+        // Fewer helpers than hoped for: the caller does the rest.
+    }
+    loop->RunItems();
+    std::exception_ptr error;
+    {
+        std::unique_lock lock(loop->Mutex);
+        loop->Closed = true;
+        loop->Finished.wait(lock, [&] { return loop->Active == 0; });
+        error = loop->FirstError;
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 FWorkerPool& GetWorkerPool()

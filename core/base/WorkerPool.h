@@ -56,4 +56,11 @@ class FWorkerPool
 // The process's pool: one thread fewer than the machine has (at least one), made on first use.
 FWorkerPool& GetWorkerPool();
 
+// Runs body(0) to body(count - 1), each once, on the pool's threads and the calling thread, and returns
+// when every item is done. The caller takes items itself, so the loop also finishes when it is called from
+// a job of the same pool whose other threads are all busy. Helpers that start only after the items are
+// all taken touch nothing of the caller's. An exception thrown by an item does not stop the others; the
+// first one is thrown again here once the loop is done.
+void ParallelFor(FWorkerPool& pool, std::size_t count, const std::function<void(std::size_t)>& body);
+
 } // namespace Varnoth

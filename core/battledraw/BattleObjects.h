@@ -230,7 +230,7 @@ struct FBattleFrameLists
     std::vector<FObjectDrawOrderEntry> DrawOrder;
     FFixedTransform Camera;
     std::array<FPointLight, 2> Lights{};
-    std::vector<FModelTextureIdentity> Textures;
+    std::vector<FTextureUse> Textures;
 };
 
 // --- The object record ------------------------------------------------------------------------------------
@@ -337,7 +337,7 @@ struct FBattleObject : FSequencedModel
     std::vector<FClutAnimation> ClutAnimations;
     std::shared_ptr<const FGearModelPack> Parts;
     std::shared_ptr<const std::vector<FModelLitPart>> RelitParts;
-    std::shared_ptr<const std::vector<FModelTextureIdentity>> Textures;
+    std::shared_ptr<const std::vector<FTextureUse>> Textures;
     std::shared_ptr<const FGearPerformer> Performer;
     FSkeleton SecondBones;
 
@@ -752,9 +752,13 @@ std::optional<std::uint16_t> ReadOptionalTrailerWord(const FGearMotionPack& moti
 TResult<FBytes> ReadDiscFile(const FIso9660& disc, const FDiscFileIndex& index, std::int32_t directory,
                              std::int64_t file, bool wholeSectors);
 
+// The VRAM place records of the gear places as the battle hands them to its model readers: the object
+// tables' own, image x and y first.
+std::array<std::array<std::int16_t, 4>, 3> GearPlaceRecords(const FBattleObjectTables& tables) noexcept;
+
 // The placed textures of one battle model, for the texture catalogue: kind 0 stage A, 1 scene A's graphics,
 // 2 gear A variant B, 3 special model A; other kinds give none.
-TResult<std::vector<FModelTextureIdentity>>
+TResult<std::vector<FTextureUse>>
 ReadSceneImageSets(const FIso9660& disc, const FDiscFileIndex& index, const FBattleObjectTables& tables,
                    const std::array<std::array<std::int16_t, 4>, 3>& gearPlaces, std::int32_t kind,
                    std::int32_t a, std::int32_t b, FVram& vram);

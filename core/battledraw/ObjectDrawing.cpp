@@ -468,7 +468,7 @@ void FBattleObjects::CollectTextureIdentities(FBattleFrameLists& snapshot)
 {
     FBattleFrameLists& lists = FrameLists;
     lists.Textures.clear();
-    const std::vector<FModelTextureIdentity>* last = nullptr;
+    const std::vector<FTextureUse>* last = nullptr;
     for (const FObjectSlot& slot : Slots)
     {
         if (!slot.IsInUse() || slot->Textures == nullptr || slot->Textures.get() == last)

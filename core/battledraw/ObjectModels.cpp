@@ -106,18 +106,18 @@ void ResetMotionState(FBattleObject& object, FGearMotionPack* motion)
     object.Sequence.LandingWait = {};
 }
 
-std::vector<FTextureRegion> RegionsOf(const std::shared_ptr<const std::vector<FModelTextureIdentity>>& list)
+std::vector<FTextureRegion> RegionsOf(const std::shared_ptr<const std::vector<FTextureUse>>& list)
 {
     std::vector<FTextureRegion> regions;
     if (list == nullptr)
         return regions;
     regions.reserve(list->size());
-    for (const FModelTextureIdentity& identity : *list)
+    for (const FTextureUse& identity : *list)
         regions.push_back(identity.Region);
     return regions;
 }
 
-void Append(std::vector<FModelTextureIdentity>& list, std::vector<FModelTextureIdentity> more)
+void Append(std::vector<FTextureUse>& list, std::vector<FTextureUse> more)
 {
     list.insert(list.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
@@ -125,14 +125,13 @@ void Append(std::vector<FModelTextureIdentity>& list, std::vector<FModelTextureI
 // A model's placed textures in the VRAM image, with those of its extension: an extension with a pack of
 // its own lists that pack and its image textures (at the placement unless the pack keeps its own places);
 // one without (a texture swap) lists its image textures with the model's pack.
-std::vector<FModelTextureIdentity> ListModelTextures(FVram& vram, const FBattleModel& model,
-                                                     const FModelPlacement& placement)
+std::vector<FTextureUse> ListModelTextures(FVram& vram, const FBattleModel& model,
+                                           const FModelPlacement& placement)
 {
     const std::optional<FGearVariantParts>& extension = model.Variant;
     if (extension && !extension->ModelPack)
         return InstantiateGearModel(vram, model.ModelPack, placement, extension->Textures, placement);
-    std::vector<FModelTextureIdentity> list =
-        InstantiateGearModel(vram, model.ModelPack, placement, {}, std::nullopt);
+    std::vector<FTextureUse> list = InstantiateGearModel(vram, model.ModelPack, placement, {}, std::nullopt);
     if (extension)
     {
         const FGearModelPack& pack = *extension->ModelPack;
@@ -231,7 +230,7 @@ void FBattleObjects::MakeObject(std::int32_t slot, std::uint32_t flags, FGearMot
     object.Cloths = std::move(*cloths);
     const std::vector<FTextureRegion> regions =
         CollectGearModelTextureRegions(pack.Parts, &object.Cloths, texturePlacement);
-    object.Textures = std::make_shared<const std::vector<FModelTextureIdentity>>(
+    object.Textures = std::make_shared<const std::vector<FTextureUse>>(
         IdentifyGearModelTextures(pack, texturePlacement, regions, {}, std::nullopt));
 
     object.Loaded = 0;
@@ -439,11 +438,11 @@ void FBattleObjects::LoadStageSequences(const FBattleStageGraphics& stage)
         return;
     FBattleObject& object = *entry;
 
-    std::vector<FModelTextureIdentity> textures;
+    std::vector<FTextureUse> textures;
     if (object.Textures != nullptr)
         textures = *object.Textures;
     Append(textures, CollectStageLayerTextures(ReadSceneImageEntries(stage.Record), stage, FUploadLog{}));
-    object.Textures = std::make_shared<const std::vector<FModelTextureIdentity>>(std::move(textures));
+    object.Textures = std::make_shared<const std::vector<FTextureUse>>(std::move(textures));
 
     const std::vector<FStageBonePlace>& places = stage.Model.BonePlaces;
     for (std::size_t b = 1; b < object.Skeleton.size() && b - 1 < places.size(); ++b)
@@ -488,7 +487,7 @@ void FBattleObjects::BuildObjectTextureList(FBattleObject& object, const FModelP
         return;
     const FGearModelPack& pack = *object.Parts;
     const std::vector<FTextureRegion> regions = RegionsOf(object.Textures);
-    object.Textures = std::make_shared<const std::vector<FModelTextureIdentity>>(IdentifyGearModelTextures(
+    object.Textures = std::make_shared<const std::vector<FTextureUse>>(IdentifyGearModelTextures(
         pack, OwnPlaces(pack) ? std::nullopt : std::optional<FModelPlacement>(placement), regions, extra,
         extraPlacement));
 }
@@ -511,7 +510,18 @@ TResult<FBytes> ReadDiscFile(const FIso9660& disc, const FDiscFileIndex& index, 
     return ReadGameFileSectors(disc, index, directory, static_cast<std::int32_t>(file), missing);
 }
 
-TResult<std::vector<FModelTextureIdentity>>
+std::array<std::array<std::int16_t, 4>, 3> GearPlaceRecords(const FBattleObjectTables& tables) noexcept
+{
+    std::array<std::array<std::int16_t, 4>, 3> places{};
+    for (std::size_t p = 0; p < places.size(); ++p)
+    {
+        const FModelPlacement& placement = tables.GearPlacements[p];
+        places[p] = {placement.ImageX, placement.ImageY, placement.ClutX, placement.ClutY};
+    }
+    return places;
+}
+
+TResult<std::vector<FTextureUse>>
 ReadSceneImageSets(const FIso9660& disc, const FDiscFileIndex& index, const FBattleObjectTables& tables,
                    const std::array<std::array<std::int16_t, 4>, 3>& gearPlaces, std::int32_t kind,
                    std::int32_t a, std::int32_t b, FVram& vram)
@@ -523,7 +533,7 @@ ReadSceneImageSets(const FIso9660& disc, const FDiscFileIndex& index, const FBat
         TResult<FBattleStageGraphics> stage = LoadBattleStageGraphics(disc, index, a);
         if (!stage)
             return std::move(stage).Error();
-        std::vector<FModelTextureIdentity> list =
+        std::vector<FTextureUse> list =
             InstantiateGearModel(vram, stage->Model.Pack, std::nullopt, {}, std::nullopt);
         Append(list, CollectStageLayerTextures(ReadSceneImageEntries(stage->Record), *stage, FUploadLog{}));
         return list;
@@ -536,7 +546,7 @@ ReadSceneImageSets(const FIso9660& disc, const FDiscFileIndex& index, const FBat
         const FSceneColumns columns = PlaceSceneGraphics(*scene);
         if (!columns.Ok || columns.Columns.size() < scene->Entries.size())
             return MakeError("scene ", a, "'s image sets run past its file");
-        std::vector<FModelTextureIdentity> list;
+        std::vector<FTextureUse> list;
         for (std::size_t i = 0; i < scene->Entries.size(); ++i)
         {
             const FBattleSceneGraphicsEntry& entry = scene->Entries[i];
@@ -567,7 +577,7 @@ ReadSceneImageSets(const FIso9660& disc, const FDiscFileIndex& index, const FBat
         return ListModelTextures(vram, *model, SpecialModelPlacement);
     }
     default:
-        return std::vector<FModelTextureIdentity>{};
+        return std::vector<FTextureUse>{};
     }
 }
 

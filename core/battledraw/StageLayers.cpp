@@ -169,7 +169,7 @@ FStageLayers ReadSceneImageEntries(const FBattleStageRecord& record)
     return layers;
 }
 
-std::vector<FModelTextureIdentity>
+std::vector<FTextureUse>
 CollectStageLayerTextures(const FStageLayers& layers, const FBattleStageGraphics& graphics, FUploadLog log)
 {
     std::vector<FTextureRegion> regions;

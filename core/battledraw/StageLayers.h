@@ -108,7 +108,7 @@ FStageHorizonPlane BuildHorizonPlane(const FStageLayer& layer, const FBattleStag
 
 // The textures the layers draw with: the bands' pictures by the texture pages they cover (the regions of
 // `log`'s uploads there) and the plane's R x R square, identified against the stage model's pack.
-std::vector<FModelTextureIdentity>
+std::vector<FTextureUse>
 CollectStageLayerTextures(const FStageLayers& layers, const FBattleStageGraphics& graphics, FUploadLog log);
 
 // The frame's step: both bands' draw contexts (a default band for an absent slot) and, with a plane, its

@@ -48,18 +48,6 @@ std::int32_t CountPresentEnemies(const FBattleRulesState& rules) noexcept
     return count;
 }
 
-// The VRAM place records of the gear places, image x and y first.
-std::array<std::array<std::int16_t, 4>, 3> GearPlaceRecords(const FBattleObjectTables& tables) noexcept
-{
-    std::array<std::array<std::int16_t, 4>, 3> places{};
-    for (std::size_t p = 0; p < places.size(); ++p)
-    {
-        const FModelPlacement& placement = tables.GearPlacements[p];
-        places[p] = {placement.ImageX, placement.ImageY, placement.ClutX, placement.ClutY};
-    }
-    return places;
-}
-
 // The video memory's default write-source tag set for the scope, then put back.
 class FScopedVramTag
 {

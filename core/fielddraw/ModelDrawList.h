@@ -104,7 +104,7 @@ struct FModelDrawList
     std::vector<FLitTriangle> ClothTriangles;
     std::vector<FClothTransformEntry> ClothTransforms;
     std::vector<FModelDrawOrderEntry> DrawOrder;
-    std::vector<FModelTextureIdentity> TextureRegions;
+    std::vector<FTextureUse> TextureRegions;
     std::vector<FModelPiece> Pieces;
     std::vector<FProjectedVertex> ProjectedVertices; // scratch of the piece being drawn
 };

@@ -132,16 +132,16 @@ std::vector<FTextureRegion> CollectGearModelTextureRegions(const FMdlModel& part
     return MergeTextureRegions(std::move(regions));
 }
 
-std::vector<FModelTextureIdentity>
+std::vector<FTextureUse>
 IdentifyGearModelTextures(const FGearModelPack& pack, const std::optional<FModelPlacement>& placement,
                           std::span<const FTextureRegion> regions, std::span<const FModelTexture> second,
                           const std::optional<FModelPlacement>& secondPlacement)
 {
-    std::vector<FModelTextureIdentity> identities;
+    std::vector<FTextureUse> identities;
     identities.reserve(regions.size());
     for (const FTextureRegion& region : regions)
     {
-        FModelTextureIdentity identity;
+        FTextureUse identity;
         identity.Region = region;
         const FTexturePage page = DecodeTextureKeyPage(region.Key);
         if (page.ColourDepth != ColourDepthDirect)
@@ -151,7 +151,7 @@ IdentifyGearModelTextures(const FGearModelPack& pack, const std::optional<FModel
             // A palette region before this one on the same CLUT position: its palette when none was
             // gathered or when it has as many colours.
             const auto earlier = std::find_if(identities.begin(), identities.end(),
-                                              [&](const FModelTextureIdentity& e)
+                                              [&](const FTextureUse& e)
                                               {
                                                   const FTexturePage p = DecodeTextureKeyPage(e.Region.Key);
                                                   return p.ColourDepth != ColourDepthDirect &&
@@ -176,12 +176,12 @@ IdentifyGearModelTextures(const FGearModelPack& pack, const std::optional<FModel
     FVram vram;
     PlaceTextures(vram, pack.Textures, placement);
     PlaceTextures(vram, second, secondPlacement);
-    for (FModelTextureIdentity& identity : identities)
+    for (FTextureUse& identity : identities)
     {
         if (DecodeTextureKeyPage(identity.Region.Key).ColourDepth == ColourDepthDirect)
-            identity.ContentKey = HashTextureRegionKey(vram, identity.Region);
+            identity.OwnKey = HashTextureRegionKey(vram, identity.Region);
         else if (identity.Palette != nullptr)
-            identity.ContentKey =
+            identity.OwnKey =
                 HashTextureWithPalette(HashTextureRegion(vram, identity.Region), *identity.Palette);
     }
     return identities;
@@ -195,7 +195,7 @@ std::optional<FModelPlacement> PackTexturePlacement(const FGearModelPack& pack,
     return placement;
 }
 
-std::vector<FModelTextureIdentity> InstantiateGearModel(FVram& vram, const FGearModelPack& pack,
+std::vector<FTextureUse> InstantiateGearModel(FVram& vram, const FGearModelPack& pack,
                                                         const std::optional<FModelPlacement>& placement,
                                                         std::span<const FModelTexture> second,
                                                         const std::optional<FModelPlacement>& secondPlacement)

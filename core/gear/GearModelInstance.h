@@ -22,15 +22,6 @@
 namespace Varnoth
 {
 
-struct FModelTextureIdentity
-{
-    FTextureRegion Region;
-    // The 16 or 256 colours of a 4- or 8-bit region, shared by the regions on the same palette; none for
-    // a direct-colour region and for one whose palette the model's images do not wholly hold.
-    std::shared_ptr<const std::vector<std::uint16_t>> Palette;
-    std::uint64_t ContentKey = 0; // 0 when none was computed
-};
-
 // The placement a pack's textures go to: none when its header says its images keep their own places.
 std::optional<FModelPlacement> PackTexturePlacement(const FGearModelPack& pack,
                                                     const std::optional<FModelPlacement>& placement) noexcept;
@@ -48,16 +39,17 @@ std::vector<FTextureRegion> CollectGearModelTextureRegions(const FMdlModel& part
 
 // Each region's palette gathered from the pack's images and then the second list's (later images
 // overwrite earlier ones), and its content key over a private VRAM image holding both.
-std::vector<FModelTextureIdentity>
-IdentifyGearModelTextures(const FGearModelPack& pack, const std::optional<FModelPlacement>& placement,
-                          std::span<const FTextureRegion> regions, std::span<const FModelTexture> second,
-                          const std::optional<FModelPlacement>& secondPlacement);
+std::vector<FTextureUse> IdentifyGearModelTextures(const FGearModelPack& pack,
+                                                   const std::optional<FModelPlacement>& placement,
+                                                   std::span<const FTextureRegion> regions,
+                                                   std::span<const FModelTexture> second,
+                                                   const std::optional<FModelPlacement>& secondPlacement);
 
 // Places the pack's textures (at their own places when the pack says so) and the second list into the
 // VRAM image, and identifies the regions of its parts and cloths.
-std::vector<FModelTextureIdentity>
-InstantiateGearModel(FVram& vram, const FGearModelPack& pack, const std::optional<FModelPlacement>& placement,
-                     std::span<const FModelTexture> second,
-                     const std::optional<FModelPlacement>& secondPlacement);
+std::vector<FTextureUse> InstantiateGearModel(FVram& vram, const FGearModelPack& pack,
+                                              const std::optional<FModelPlacement>& placement,
+                                              std::span<const FModelTexture> second,
+                                              const std::optional<FModelPlacement>& secondPlacement);
 
 } // namespace Varnoth

@@ -155,7 +155,7 @@ bool FGearModels::BuildSlot(std::int32_t n, FGearModelPack modelPack, FGearMotio
 
     const std::vector<FTextureRegion> regions =
         CollectGearModelTextureRegions(modelPack.Parts, &slot->Cloths, texturePlacement);
-    slot->TextureIdentities = std::make_shared<const std::vector<FModelTextureIdentity>>(
+    slot->TextureIdentities = std::make_shared<const std::vector<FTextureUse>>(
         IdentifyGearModelTextures(modelPack, texturePlacement, regions, {}, std::nullopt));
 
     if (HasEnvironmentMappedPolygons(modelPack.Parts))

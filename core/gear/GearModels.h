@@ -183,7 +183,7 @@ struct FGearModelSlot : FSequencedModel
     FSequenceReader& KeyLoopReader = Timeline.StartReader;
 
     FModelPlacement Placement{-1, 0, 0, 0}; // image x -1: not placed
-    std::shared_ptr<const std::vector<FModelTextureIdentity>> TextureIdentities;
+    std::shared_ptr<const std::vector<FTextureUse>> TextureIdentities;
     std::uint8_t TrailCount = 0;
     std::uint8_t TextureAnimationCount = 0;
     std::vector<FCloth> Cloths;

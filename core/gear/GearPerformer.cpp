@@ -145,7 +145,7 @@ const std::vector<FModelLitPart>& FGearPerformer::DrawnParts() const
     return PartInstances;
 }
 
-std::shared_ptr<const std::vector<FModelTextureIdentity>> FGearPerformer::SharedTextureRecords() const
+std::shared_ptr<const std::vector<FTextureUse>> FGearPerformer::SharedTextureRecords() const
 {
     return TextureRecords;
 }
@@ -214,7 +214,7 @@ TResult<FRestSkeleton> MeasureRestSkeleton(const FGearModelPack& pack, FGearMoti
 
 FOptionalError BuildKeptPieces(FGearPerformer& performer, const FGearPairing& pairing,
                                const FGearModelPack& packA, const FModelPlacement& placement,
-                               std::vector<FModelTextureIdentity>& records)
+                               std::vector<FTextureUse>& records)
 {
     performer.KeptPlacement = {placement.ImageX, Add16(placement.ImageY, PlacementRowsBelow), placement.ClutX,
                                Add16(placement.ClutY, PlacementRowsBelow)};
@@ -237,7 +237,7 @@ FOptionalError BuildKeptPieces(FGearPerformer& performer, const FGearPairing& pa
     }
     const std::vector<FTextureRegion> regions =
         CollectGearModelTextureRegions(keptParts, nullptr, performer.KeptPlacement);
-    const std::vector<FModelTextureIdentity> kept =
+    const std::vector<FTextureUse> kept =
         IdentifyGearModelTextures(packA, performer.KeptPlacement, regions, {}, std::nullopt);
     records.insert(records.end(), kept.begin(), kept.end());
     return {};
@@ -341,13 +341,13 @@ TResult<FGearPerformer> BuildGearPerformer(const FGearPairing& pairing, const FG
         performer.PartInstances = std::move(*lit);
         const std::vector<FTextureRegion> regions =
             CollectGearModelTextureRegions(packB.Parts, nullptr, texturePlacement);
-        std::vector<FModelTextureIdentity> records =
+        std::vector<FTextureUse> records =
             IdentifyGearModelTextures(packB, texturePlacement, regions, {}, std::nullopt);
         if (!pairing.KeptBones.empty())
             if (FOptionalError kept = BuildKeptPieces(performer, pairing, packA, *placement, records))
                 return MakeError(label, "'s own pieces: ", kept->What());
         performer.TextureRecords =
-            std::make_shared<const std::vector<FModelTextureIdentity>>(std::move(records));
+            std::make_shared<const std::vector<FTextureUse>>(std::move(records));
     }
 
     if (pairing.Scene == LimbEndScene)

@@ -146,7 +146,7 @@ class FGearPerformer
     // The drawn model's built parts (empty when built without a placement).
     virtual const std::vector<FModelLitPart>& DrawnParts() const;
     // The drawn model's texture records followed by those of the kept pieces (null without a placement).
-    virtual std::shared_ptr<const std::vector<FModelTextureIdentity>> SharedTextureRecords() const;
+    virtual std::shared_ptr<const std::vector<FTextureUse>> SharedTextureRecords() const;
     // Turns the performer's posed and composed skeleton into the drawn model's (rebuilt from the drawn pack
     // when its bone count is not the follow records'); cannot fail. Performer bones past the skeleton given
     // count as hidden and at rest.
@@ -156,7 +156,7 @@ class FGearPerformer
     std::vector<std::uint32_t> PerformerSkeleton; // a copy of gear A's skeleton table
     std::shared_ptr<const FGearModelPack> Pack;   // the performer's own copy of gear B's model
     std::vector<FModelLitPart> PartInstances;
-    std::shared_ptr<const std::vector<FModelTextureIdentity>> TextureRecords;
+    std::shared_ptr<const std::vector<FTextureUse>> TextureRecords;
     std::vector<FModelLitPart> KeptInstances;
     FModelPlacement KeptPlacement{}; // the placement's two places, 512 rows lower
     std::vector<FModelTexture> KeptTextures;
@@ -183,7 +183,7 @@ TResult<FRestSkeleton> MeasureRestSkeleton(const FGearModelPack& pack, FGearMoti
 // texture records appended to `records`. Fails with the lighting's text.
 FOptionalError BuildKeptPieces(FGearPerformer& performer, const FGearPairing& pairing,
                                const FGearModelPack& packA, const FModelPlacement& placement,
-                               std::vector<FModelTextureIdentity>& records);
+                               std::vector<FTextureUse>& records);
 
 // Each rotation element times 4,096 and each position component rounded half away from zero; rotation
 // elements clamped to 16 bits. Values that are not numbers give 0.

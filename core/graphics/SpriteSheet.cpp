@@ -1,5 +1,7 @@
 #include "core/graphics/SpriteSheet.h"
 
+#include "core/base/Checksums.h"
+
 #include "core/base/ConsoleMath.h"
 #include "core/text/GlyphCharacterMap.h"
 #include "core/text/MesFont.h"
@@ -17,8 +19,6 @@ constexpr std::uint16_t MostParts = 0x8000;
 constexpr std::int64_t ScaleOne = 4096;
 constexpr std::uint8_t NeutralColour = 128;
 constexpr std::int16_t PictureGlyphBase = 512;
-constexpr std::uint64_t FnvStart = 0xCBF29CE484222325ull;
-constexpr std::uint64_t FnvPrime = 0x100000001B3ull;
 
 FSheetPart ReadPart(const std::uint8_t* bytes) noexcept
 {
@@ -242,8 +242,8 @@ std::int16_t FSpriteSheet::AddPicture(FSheetPicture picture)
 
 std::uint64_t AddPictureHash(const FSheetPicture& picture) noexcept
 {
-    std::uint64_t hash = FnvStart;
-    const auto step = [&hash](std::uint64_t value) { hash = (hash ^ value) * FnvPrime; };
+    std::uint64_t hash = Fnv1a64Basis;
+    const auto step = [&hash](std::uint64_t value) { hash = Fnv1a64Step(hash, value); };
     step(static_cast<std::uint64_t>(std::int64_t{picture.Width}));
     step(static_cast<std::uint64_t>(std::int64_t{picture.Height}));
     for (const std::uint16_t texel : picture.Texels)

@@ -156,7 +156,7 @@ void FUploadLog::RegionsInPage(FUploadLog log, TextureKey key, std::vector<FText
     }
 }
 
-void FUploadLog::CollectRegions(FUploadLog log, std::vector<FLoggedRegion>& out)
+void FUploadLog::CollectRegions(FUploadLog log, std::vector<FTextureUse>& out)
 {
     for (const FUploadLogEntry& entry : log.Entries())
     {

@@ -46,11 +46,15 @@ struct FTextureRegion
     friend auto operator<=>(const FTextureRegion&, const FTextureRegion&) = default;
 };
 
-// A region that came from the upload log, with the palette that came with its upload.
-struct FLoggedRegion
+// One texture that something draws: its region, the palette it is drawn through when that is known
+// apart from video memory (shared by the uses on the same palette; none for a direct-colour region, for
+// one whose palette the sources do not wholly hold, and for a use whose palette video memory holds), and
+// the key a replacement picture is asked for under when its maker computed one (0 when none was).
+struct FTextureUse
 {
     FTextureRegion Region;
     std::shared_ptr<const std::vector<std::uint16_t>> Palette;
+    std::uint64_t OwnKey = 0;
 };
 
 // A view of upload-log entries: as a rule a video memory's log; the texture catalogue also passes a view
@@ -68,7 +72,7 @@ class FUploadLog
     // with the key (its CLUT bits included). Nothing for pages in rows 512 and up.
     static void RegionsInPage(FUploadLog log, TextureKey key, std::vector<FTextureRegion>& out);
     // One region per entry, in the page that holds the entry's top-left corner, with the entry's palette.
-    static void CollectRegions(FUploadLog log, std::vector<FLoggedRegion>& out);
+    static void CollectRegions(FUploadLog log, std::vector<FTextureUse>& out);
 
   private:
     std::span<const FUploadLogEntry> Items;

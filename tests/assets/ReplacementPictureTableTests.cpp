@@ -3,6 +3,7 @@
 
 #include "core/assets/ReplacementPictures.h"
 
+#include "core/assets/BackgroundWaits.h"
 #include "tests/support/base/Gate.h"
 
 #include "tests/support/base/LogCapture.h"
@@ -98,7 +99,7 @@ class ReplacementPictureTableTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        WaitForPictureJobs();
+        WaitForPendingTasks(-1);
         ClearPictureTable();
         FTexturePackState& state = GetTexturePackState();
         SavedPacksOn = state.PacksOn;
@@ -106,7 +107,7 @@ class ReplacementPictureTableTest : public ::testing::Test
     }
     void TearDown() override
     {
-        WaitForPictureJobs();
+        WaitForPendingTasks(-1);
         ClearPictureTable();
         FTexturePackState& state = GetTexturePackState();
         state.PacksOn = SavedPacksOn;
@@ -207,7 +208,7 @@ TEST_F(ReplacementPictureTableTest, WaitingAppliesEachKindOfResult)
     for (std::size_t i = 0; i < cases.size(); ++i)
         StartPictureJob(i + 1, -1, cases[i].Body);
     EXPECT_EQ(Table().JobsStarted, started + cases.size());
-    WaitForPictureJobs();
+    WaitForPendingTasks(-1);
     EXPECT_TRUE(Table().PendingJobs.empty());
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
@@ -252,7 +253,7 @@ TEST_F(ReplacementPictureTableTest, KeysOfOneSheetAreServedByOneJob)
     EXPECT_EQ(Table().PendingJobs[0]->Group, 7);
     EXPECT_TRUE(Lookup(0xB).Request.Pending);
 
-    WaitForPictureJobs();
+    WaitForPendingTasks(-1);
     EXPECT_FALSE(*secondBodyRan);
     EXPECT_EQ(Lookup(0xA).Request.Picture, a);
     EXPECT_EQ(Lookup(0xB).Request.Picture, b);
@@ -271,7 +272,7 @@ TEST_F(ReplacementPictureTableTest, AMisfitSheetPictureFailsItsKeyWhileTheExtras
     result.Extras = {{0xB, extra}, {0xC, MakePicture(2, 2, 9)}};
     StartPictureJob(0xA, 3, Returning(result));
     StartPictureJob(0xE, 3, Returning({})); // joins the sheet's job; the sheet holds nothing for it
-    WaitForPictureJobs();
+    WaitForPendingTasks(-1);
 
     const FAnswer misfit = Lookup(0xA);
     EXPECT_TRUE(misfit.Answered);
@@ -301,7 +302,7 @@ TEST_F(ReplacementPictureTableTest, ClearingEmptiesTheEntriesButLeavesTheJobs)
     EXPECT_EQ(Table().HeldBytes, 0u);
     EXPECT_EQ(Table().PendingJobs.size(), 1u);
     gate.Open();
-    WaitForPictureJobs();
+    WaitForPendingTasks(-1);
     EXPECT_NE(Lookup(2).Request.Picture, nullptr);
 }
 
@@ -323,7 +324,7 @@ TEST_F(ReplacementPictureTableTest, PackRequestsStartOneJobPerSheet)
     EXPECT_EQ(Table().PendingJobs[1]->Group, -1);
 
     // The files are missing: every key fails and is not asked for again.
-    WaitForPictureJobs();
+    WaitForPendingTasks(-1);
     for (const std::uint64_t key : {SheetKeyA, SheetKeyB, SingleKey})
     {
         const FPictureRequest request = RequestPackPicture(key, 16, 16, PicturePixelBudget);
@@ -369,7 +370,7 @@ TEST_F(ReplacementPictureTableTest, APictureOverTheBudgetIsNotAskedForAgainWithT
 {
     FillPackTables();
     StartPictureJob(SingleKey, -1, Returning(Unserved(SingleKey, false, 100, 100)));
-    WaitForPictureJobs();
+    WaitForPendingTasks(-1);
     const std::uint64_t started = Table().JobsStarted;
     const FPictureRequest tooBig = RequestPackPicture(SingleKey, 16, 16, 9999);
     EXPECT_FALSE(tooBig.Pending);

@@ -88,6 +88,33 @@ TEST(ReadWholeFile, RefusesADeviceThatNeverEnds)
     EXPECT_EQ(result.ErrorText(), "the file /dev/zero cannot be read: it is not a regular file");
 }
 
+// What stood under the name is replaced by a new file, never written through: a hard link and a symbolic
+// link to an outside file keep that file as it was, and a FIFO does not make the write wait for a reader.
+TEST(WriteNewFile, ReplacesWhatStoodUnderTheNameWithoutWritingThroughIt)
+{
+    const FTempFolder folder;
+    const auto outside = folder.WriteText("outside.txt", "the player's notes");
+    fs::create_hard_link(outside, folder / "hard");
+    fs::create_symlink(outside, folder / "soft");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0) << std::strerror(errno);
+    folder.WriteText("stale", "an earlier attempt's longer bytes");
+    const FBytes content = ToBytes("new");
+    for (const char* name : {"hard", "soft", "fifo", "stale", "fresh"})
+    {
+        EXPECT_FALSE(WriteNewFile(folder / name, content)) << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / name))) << name;
+        EXPECT_EQ(ReadFileBytes(folder / name), content) << name;
+    }
+    EXPECT_EQ(ReadFileBytes(outside), ToBytes("the player's notes"));
+    EXPECT_EQ(fs::hard_link_count(outside), 1u);
+
+    // A folder under the name stays, and the write is an error.
+    fs::create_directory(folder / "folder");
+    const std::optional<std::error_code> refused = WriteNewFile(folder / "folder", content);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(fs::is_directory(folder / "folder"));
+}
+
 TEST(WriteFileAtomically, MakesMissingFoldersAndWritesTheFile)
 {
     const FTempFolder folder;

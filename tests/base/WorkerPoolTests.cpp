@@ -1,5 +1,5 @@
 // The worker pool: results and exceptions through the futures, each job run once, the order of a single
-// worker, and a destruction that runs what is still queued.
+// worker, and a destruction that runs what is still queued; the parallel loop over it.
 
 #include "core/base/WorkerPool.h"
 
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -144,6 +145,118 @@ TEST(WorkerPool, DestructionRunsTheQueueDry)
         EXPECT_EQ(results[static_cast<std::size_t>(i)].get(), i * 2);
     }
     first.get();
+}
+
+TEST(WorkerPoolParallelFor, RunsEveryItemOnce)
+{
+    for (const std::size_t threads : {1u, 4u})
+    {
+        for (const std::size_t count : {0u, 1u, 2u, 5u, 1000u})
+        {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << count << " items");
+            FWorkerPool pool(threads);
+            std::vector<std::atomic<int>> runs(count);
+            ParallelFor(pool, count, [&runs](std::size_t item) { ++runs[item]; });
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(runs[i].load(), 1) << i;
+        }
+    }
+}
+
+TEST(WorkerPoolParallelFor, SpreadsOverThePoolAndTheCaller)
+{
+    // Each item waits until two different threads hold one, so the loop only ends when a helper joins.
+    FWorkerPool pool(1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::thread::id> holders;
+    ParallelFor(pool, 2,
+                [&](std::size_t)
+                {
+                    std::unique_lock lock(mutex);
+                    holders.push_back(std::this_thread::get_id());
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return holders.size() == 2; });
+                });
+    ASSERT_EQ(holders.size(), 2u);
+    EXPECT_NE(holders[0], holders[1]);
+    EXPECT_TRUE(holders[0] == std::this_thread::get_id() || holders[1] == std::this_thread::get_id());
+}
+
+TEST(WorkerPoolParallelFor, FinishesInsideAJobOfItsOwnOneThreadPool)
+{
+    FWorkerPool pool(1);
+    std::vector<std::atomic<int>> runs(64);
+    std::future<std::thread::id> outer = pool.Submit(
+        [&]
+        {
+            // The pool's one thread runs this job, so every item falls to it as the caller.
+            ParallelFor(pool, runs.size(), [&runs](std::size_t item) { ++runs[item]; });
+            return std::this_thread::get_id();
+        });
+    outer.get();
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        ASSERT_EQ(runs[i].load(), 1) << i;
+    // The helpers queued behind the job find the loop closed and leave; the pool goes on working.
+    EXPECT_EQ(pool.Submit([] { return 3; }).get(), 3);
+}
+
+TEST(WorkerPoolParallelFor, NestedLoopsOnABusyPoolFinish)
+{
+    FWorkerPool pool(2);
+    std::atomic<int> runs = 0;
+    ParallelFor(pool, 8, [&](std::size_t) { ParallelFor(pool, 8, [&](std::size_t) { ++runs; }); });
+    EXPECT_EQ(runs.load(), 64);
+}
+
+TEST(WorkerPoolParallelFor, FinishesTheLoopAndThrowsTheFirstException)
+{
+    for (const std::size_t threads : {1u, 3u})
+    {
+        SCOPED_TRACE(threads);
+        FWorkerPool pool(threads);
+        constexpr std::size_t count = 200;
+        std::vector<std::atomic<int>> runs(count);
+        try
+        {
+            ParallelFor(pool, count,
+                        [&runs](std::size_t item)
+                        {
+                            ++runs[item];
+                            if (item % 50 == 7)
+                                throw std::runtime_error("item " + std::to_string(item));
+                        });
+            ADD_FAILURE() << "no exception left the loop";
+        }
+        catch (const std::runtime_error& error)
+        {
+            const std::string text = error.what();
+            EXPECT_TRUE(text == "item 7" || text == "item 57" || text == "item 107" || text == "item 157")
+                << text;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(runs[i].load(), 1) << i;
+        EXPECT_EQ(pool.Submit([] { return 1; }).get(), 1);
+    }
+}
+
+TEST(WorkerPoolParallelFor, LateHelpersTouchNothingOfAFinishedLoop)
+{
+    // The pool's thread is held while the caller runs every item; the helpers queued meanwhile run after
+    // the loop has returned and its body is gone.
+    FGate gate;
+    FWorkerPool pool(2);
+    std::future<void> first = pool.Submit([signal = gate.Signal()] { signal.wait(); });
+    std::future<void> second = pool.Submit([signal = gate.Signal()] { signal.wait(); });
+    {
+        auto runs = std::make_unique<std::vector<int>>(10, 0);
+        ParallelFor(pool, runs->size(), [&runs](std::size_t item) { ++(*runs)[item]; });
+        EXPECT_EQ(*runs, std::vector<int>(10, 1));
+    }
+    gate.Open();
+    first.get();
+    second.get();
+    EXPECT_EQ(pool.Submit([] { return 2; }).get(), 2);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "core/graphics/Mdl.h"
 #include "core/graphics/SpriteFile.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/battledraw/BattleFramePainter.h"
 #include "tests/support/battledraw/BattleModelObjectWriter.h"
 #include "tests/support/battledraw/BattleObjectParts.h"

@@ -8,6 +8,7 @@
 
 #include "core/battledraw/BattleCamera.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/battledraw/BattleFramePainter.h"
 #include "tests/support/battledraw/HorizonPlaneBuilder.h"
 #include "tests/support/graphics/ArctangentFixture.h"

@@ -12,6 +12,7 @@
 #include "core/graphics/GeometryState.h"
 #include "core/graphics/Mdl.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/battledraw/BattleObjectParts.h"
 #include "tests/support/battledraw/BattleObjectsFixture.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
@@ -532,16 +533,16 @@ TEST(ObjectDrawingTest, TheListsAreHandedOverWithTheObjectsTextures)
     scene.PlaceTwoObjects();
     const auto identity = [](std::uint64_t key)
     {
-        FModelTextureIdentity t;
-        t.ContentKey = key;
+        FTextureUse t;
+        t.OwnKey = key;
         return t;
     };
-    const auto shared = std::make_shared<const std::vector<FModelTextureIdentity>>(
-        std::vector<FModelTextureIdentity>{identity(1), identity(2)});
+    const auto shared =
+        std::make_shared<const std::vector<FTextureUse>>(std::vector<FTextureUse>{identity(1), identity(2)});
     objects.Slots[0]->Textures = shared;
     objects.Slots[1].Make(*objects.Slots[0]); // a clone: the same model right after
-    objects.Slots[3]->Textures = std::make_shared<const std::vector<FModelTextureIdentity>>(
-        std::vector<FModelTextureIdentity>{identity(3)});
+    objects.Slots[3]->Textures =
+        std::make_shared<const std::vector<FTextureUse>>(std::vector<FTextureUse>{identity(3)});
     objects.Slots[5].Make(*objects.Slots[0]); // the first model again, after another one
     objects.BeginFrame(scene.Camera, false);
     objects.DrawObject(0, scene.Camera, 1);
@@ -552,8 +553,8 @@ TEST(ObjectDrawingTest, TheListsAreHandedOverWithTheObjectsTextures)
     snapshot.BoneRecords.resize(9); // the previous frame's
     objects.CollectTextureIdentities(snapshot);
     std::vector<std::uint64_t> keys;
-    for (const FModelTextureIdentity& t : snapshot.Textures)
-        keys.push_back(t.ContentKey);
+    for (const FTextureUse& t : snapshot.Textures)
+        keys.push_back(t.OwnKey);
     EXPECT_EQ(keys, (std::vector<std::uint64_t>{1, 2, 3, 1, 2}));
     EXPECT_EQ(snapshot.BoneRecords.size(), records);
     EXPECT_EQ(snapshot.DrawOrder.size(), entries);

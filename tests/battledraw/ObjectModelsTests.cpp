@@ -801,7 +801,7 @@ TEST(ObjectModels, ReadSceneImageSetsPlacesEachKindOfModel)
     {
         SCOPED_TRACE(c.Name);
         FVram vram;
-        TResult<std::vector<FModelTextureIdentity>> list =
+        TResult<std::vector<FTextureUse>> list =
             ReadSceneImageSets(iso, index, disc.Tables, gearPlaces, c.Kind, c.A, c.B, vram);
         ASSERT_TRUE(list) << list.ErrorText();
         for (const auto& [texture, placement] : c.Expected())
@@ -809,15 +809,15 @@ TEST(ObjectModels, ReadSceneImageSetsPlacesEachKindOfModel)
     }
 
     FVram vram;
-    TResult<std::vector<FModelTextureIdentity>> none =
+    TResult<std::vector<FTextureUse>> none =
         ReadSceneImageSets(iso, index, disc.Tables, gearPlaces, 4, 0, 0, vram);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
-    TResult<std::vector<FModelTextureIdentity>> broken =
+    TResult<std::vector<FTextureUse>> broken =
         ReadSceneImageSets(iso, index, disc.Tables, gearPlaces, 1, 4, 0, vram);
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.ErrorText(), "scene 4's image sets run past its file");
-    TResult<std::vector<FModelTextureIdentity>> missing =
+    TResult<std::vector<FTextureUse>> missing =
         ReadSceneImageSets(iso, index, disc.Tables, gearPlaces, 3, 7, 0, vram);
     EXPECT_FALSE(missing);
 }

@@ -7,6 +7,7 @@
 #include "core/graphics/FixedTransform.h"
 #include "core/graphics/TextureKey.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/ArctangentFixture.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 

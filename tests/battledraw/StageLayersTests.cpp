@@ -249,7 +249,7 @@ TEST(StageLayersTest, ThePlanesSquareIsOneRegionInsideItsPage)
         graphics.Record = MakeStageRecord(RecordBytes({layer}));
         const FStageLayers layers = ReadSceneImageEntries(graphics.Record);
         ASSERT_TRUE(layers.PlanePresent);
-        const std::vector<FModelTextureIdentity> textures = CollectStageLayerTextures(layers, graphics, {});
+        const std::vector<FTextureUse> textures = CollectStageLayerTextures(layers, graphics, {});
         if (!c.Region)
         {
             EXPECT_TRUE(textures.empty());
@@ -287,10 +287,9 @@ TEST(StageLayersTest, TexturesListTheBandsPagesInSlotOrderThenThePlanesSquare)
     EXPECT_NE(expected[0], expected[1]);
     expected.emplace_back(EncodeTextureKey({320, 256, ColourDepthIndex4, 0}, {0, 480}), 0, 0, 15, 15);
 
-    const std::vector<FModelTextureIdentity> textures =
-        CollectStageLayerTextures(stage, graphics, FUploadLog(log));
+    const std::vector<FTextureUse> textures = CollectStageLayerTextures(stage, graphics, FUploadLog(log));
     std::vector<FTextureRegion> regions;
-    for (const FModelTextureIdentity& t : textures)
+    for (const FTextureUse& t : textures)
         regions.push_back(t.Region);
     EXPECT_EQ(regions, expected);
 }

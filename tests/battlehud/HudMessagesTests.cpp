@@ -4,6 +4,7 @@
 
 #include "core/battle/BattleRulesState.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/battlehud/HudFixture.h"
 #include "tests/support/battlehud/HudPictures.h"
 #include "tests/support/text/WindowFixtures.h"

@@ -1,5 +1,6 @@
 #include "core/battlehud/BattleHudState.h"
 #include "core/text/MessageTable.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/battlehud/HudFixture.h"
 #include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"

@@ -3,6 +3,7 @@
 // interpolation ids; and a picture of a window's opening frames.
 
 #include "core/battle/BattleRulesState.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/battlehud/HudFixture.h"
 #include "tests/support/battlehud/HudPictures.h"
 

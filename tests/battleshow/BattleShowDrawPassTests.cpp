@@ -8,6 +8,7 @@
 #include "core/battledraw/MarkerModel.h"
 #include "core/battleshow/BattleShow.h"
 #include "core/graphics/SpriteQuads.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/battledraw/BattleFramePainter.h"
 #include "tests/support/battledraw/BattleModelObjectWriter.h"
 #include "tests/support/battleshow/GlyphSheet.h"

@@ -6,6 +6,7 @@
 
 #include "core/battleshow/BattleShow.h"
 #include "core/graphics/SpriteQuads.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/battledraw/BattleFramePainter.h"
 #include "tests/support/battledraw/BattleModelObjectWriter.h"
 #include "tests/support/graphics/ArctangentFixture.h"

@@ -13,6 +13,7 @@
 
 #include "core/graphics/TextureKey.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include "core/fieldscript/FieldActorScript.h"
 #include "core/graphics/Sprite.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/fielddraw/DrawnField.h"
 #include "tests/support/fielddraw/FrameRaster.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"

@@ -15,6 +15,7 @@
 #include "core/graphics/Sprite.h"
 #include "core/graphics/SpriteFile.h"
 #include "tests/support/base/LogCapture.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/field/FieldArchiveWriter.h"
 #include "tests/support/field/FieldMapDisc.h"
 #include "tests/support/field/SessionFixtures.h"

@@ -9,6 +9,7 @@
 #include "core/graphics/DrawList.h"
 #include "core/graphics/Vram.h"
 #include "core/text/GlyphCharacterMap.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/field/FieldFixtures.h"
 #include "tests/support/fielddraw/LayerRaster.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"

@@ -1012,16 +1012,16 @@ TEST(ModelDrawListTest, EveryOccupiedSlotsTextureRegionsAreGatheredDrawnOrNot)
 
     FModelDrawList list;
     ASSERT_EQ(Build(gears.Models, list, {.Draw = false}), std::nullopt);
-    std::vector<const FModelTextureIdentity*> expected;
+    std::vector<const FTextureUse*> expected;
     for (const FGearModelSlot* slot : {&zero, &two})
-        for (const FModelTextureIdentity& identity : *slot->TextureIdentities)
+        for (const FTextureUse& identity : *slot->TextureIdentities)
             expected.push_back(&identity);
     ASSERT_EQ(list.TextureRegions.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
     {
         EXPECT_EQ(list.TextureRegions[i].Region, expected[i]->Region) << i;
         EXPECT_EQ(list.TextureRegions[i].Palette, expected[i]->Palette) << i;
-        EXPECT_EQ(list.TextureRegions[i].ContentKey, expected[i]->ContentKey) << i;
+        EXPECT_EQ(list.TextureRegions[i].OwnKey, expected[i]->OwnKey) << i;
     }
 }
 
@@ -1033,8 +1033,8 @@ TEST(ModelDrawListTest, ARebuildEmptiesTheListKeepingItsStorageAndTakesTheChange
     slot.FloatTransform = FloatDiagonal(1.0f, {});
     slot.HasFloatTransform = 1;
     auto palette = std::make_shared<const std::vector<std::uint16_t>>(16, std::uint16_t{0x7FFF});
-    slot.TextureIdentities = std::make_shared<const std::vector<FModelTextureIdentity>>(
-        std::vector<FModelTextureIdentity>{{.Region = {}, .Palette = palette, .ContentKey = 77}});
+    slot.TextureIdentities = std::make_shared<const std::vector<FTextureUse>>(
+        std::vector<FTextureUse>{{.Region = {}, .Palette = palette, .OwnKey = 77}});
     gears.Models.ChangeCounter = -2;
 
     FModelDrawList list;

@@ -2,6 +2,7 @@
 #include "core/fielddraw/FieldPasses.h"
 #include "core/formats/TimImage.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 #include "tests/support/graphics/VramPng.h"
 

@@ -9,6 +9,7 @@
 #include "core/base/Bytes.h"
 #include "core/field/CockpitLayout.h"
 #include "core/field/FieldState.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/field/FieldFixtures.h"
 #include "tests/support/fielddraw/LayerRaster.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"

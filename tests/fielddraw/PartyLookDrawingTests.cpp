@@ -24,6 +24,7 @@
 #include "core/graphics/Vram.h"
 #include "core/state/GameRecord.h"
 #include "core/state/GameState.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/disc/GameDiscBuilder.h"
 #include "tests/support/field/FieldArchiveWriter.h"
 #include "tests/support/field/FieldMapDisc.h"

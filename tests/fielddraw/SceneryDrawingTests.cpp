@@ -5,6 +5,7 @@
 #include "core/fielddraw/SceneryDrawing.h"
 #include "core/formats/TimImage.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/fielddraw/SceneryFixtures.h"
 #include "tests/support/formats/TimWriter.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"

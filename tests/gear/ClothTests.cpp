@@ -4,6 +4,7 @@
 
 #include "core/gear/Cloth.h"
 #include "core/graphics/FixedTransform.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 
 #include <gtest/gtest.h>

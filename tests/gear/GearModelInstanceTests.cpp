@@ -89,7 +89,7 @@ TEST(GearModelInstanceTest, PalettesAreGatheredSharedOrRefused)
     EXPECT_EQ(regions[0].V, 3);
     EXPECT_EQ(regions[0].Width, 8);
     EXPECT_EQ(regions[0].Height, 10);
-    const std::vector<FModelTextureIdentity> ids =
+    const std::vector<FTextureUse> ids =
         IdentifyGearModelTextures(pack, placement, regions, {}, std::nullopt);
     ASSERT_EQ(ids.size(), 2u);
     // One CLUT, a 4-bit and an 8-bit region: separate palettes of 16 and 256 colours.
@@ -99,7 +99,7 @@ TEST(GearModelInstanceTest, PalettesAreGatheredSharedOrRefused)
     std::size_t sizes = ids[0].Palette->size() + ids[1].Palette->size();
     EXPECT_EQ(sizes, 272u);
     EXPECT_EQ((*ids[1].Palette)[255], static_cast<std::uint16_t>(0x0001 + 255 * 0x0101));
-    EXPECT_NE(ids[0].ContentKey, 0u);
+    EXPECT_NE(ids[0].OwnKey, 0u);
 
     // A second region on the 4-bit palette shares it; a second list overwrites the pack's colours.
     std::vector<FTextureRegion> three = regions;
@@ -116,10 +116,10 @@ TEST(GearModelInstanceTest, PalettesAreGatheredSharedOrRefused)
     // A palette image covering 8 of 16 colours: no palette and no content key.
     const FGearModelPack half = Pack(8);
     const auto partial = IdentifyGearModelTextures(half, placement, regions, {}, std::nullopt);
-    for (const FModelTextureIdentity& id : partial)
+    for (const FTextureUse& id : partial)
     {
         EXPECT_EQ(id.Palette, nullptr);
-        EXPECT_EQ(id.ContentKey, 0u);
+        EXPECT_EQ(id.OwnKey, 0u);
     }
 }
 
@@ -137,8 +137,8 @@ TEST(GearModelInstanceTest, OneModelAtTwoPlacementsHasTheSameContentKeys)
     ASSERT_EQ(moved.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
     {
-        EXPECT_NE(first[i].ContentKey, 0u) << i;
-        EXPECT_EQ(first[i].ContentKey, moved[i].ContentKey) << i;
+        EXPECT_NE(first[i].OwnKey, 0u) << i;
+        EXPECT_EQ(first[i].OwnKey, moved[i].OwnKey) << i;
         EXPECT_NE(first[i].Region.Key, moved[i].Region.Key) << i;
     }
     EXPECT_EQ(a.ReadSampledUnit(0, 640), 0x0100);

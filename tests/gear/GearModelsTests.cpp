@@ -516,7 +516,7 @@ TEST_F(GearModelsTest, APerformerIsDrawnInTheSlotsPlace)
         lit.Part = part;
         performer->TestParts.push_back(lit);
     }
-    performer->TestRecords = std::make_shared<const std::vector<FModelTextureIdentity>>(1);
+    performer->TestRecords = std::make_shared<const std::vector<FTextureUse>>(1);
     performer->Shift = {5, 6, 7};
     Models.ClearPendingUploads();
     const std::int32_t changes = Models.ChangeCounter;

@@ -486,7 +486,7 @@ TEST(GearPerformerTest, KeptPiecesAreThoseOfTheKeptBonesOnly)
         pair.PackA.Skeleton.push_back(Support::GearSkeletonEntry(-1, GearNoParent));
     pair.PackA.Skeleton[303] = Support::GearSkeletonEntry(2, GearNoParent);
     FGearPerformer performer;
-    std::vector<FModelTextureIdentity> records(1);
+    std::vector<FTextureUse> records(1);
     const FOptionalError error =
         BuildKeptPieces(performer, edited.Record, pair.PackA, {10, 20, 30, 40}, records);
     ASSERT_FALSE(error) << error->What();

@@ -2,6 +2,7 @@
 // modulation, the four semi-transparency modes, transparent texels), and a scene of every kind of
 // primitive compared with its reviewed picture.
 
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "core/graphics/SpriteQuads.h"
 #include "core/graphics/TextureWindow.h"
 #include "tests/graphics/SpriteTestSupport.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 
 #include <gtest/gtest.h>

@@ -236,7 +236,7 @@ TEST(TextureRegions, TheUploadLogGivesRegions)
     FUploadLog::RegionsInPage(vram, EncodeTextureKey({128, 256, ColourDepthDirect, 0}, {}), inPage);
     EXPECT_TRUE(inPage.empty()) << "only uploads of the page's depth";
 
-    std::vector<FLoggedRegion> logged;
+    std::vector<FTextureUse> logged;
     FUploadLog::CollectRegions(vram, logged);
     ASSERT_EQ(logged.size(), 3u);
     EXPECT_EQ(logged[0].Region.Key, EncodeTextureKey({0, 0, ColourDepthIndex4, 0}, {}))
@@ -251,7 +251,7 @@ TEST(TextureRegions, TheUploadLogGivesRegions)
     EXPECT_EQ(logged[2].Region.Key, EncodeTextureKey({960, 0, ColourDepthIndex4, 0}, {}));
 
     // A one-entry view of an image just uploaded.
-    std::vector<FLoggedRegion> one;
+    std::vector<FTextureUse> one;
     FUploadLog::CollectRegions(FUploadLog(std::span<const FUploadLogEntry>(vram.UploadLog).subspan(2, 1)),
                                one);
     ASSERT_EQ(one.size(), 1u);

@@ -2,6 +2,7 @@
 #include "core/input/GlyphDrawing.h"
 #include "core/input/GlyphNames.h"
 #include "core/input/GlyphPictures.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/base/Tools.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 #include "tests/support/graphics/VramPng.h"

@@ -8,6 +8,7 @@
 #include "core/text/GlyphCharacterMap.h"
 #include "core/text/MesFont.h"
 #include "core/text/MessageTable.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/menu/MenuDataFixture.h"
 #include "tests/support/menu/MenuHarness.h"
 #include "tests/support/menu/MenuPictureArt.h"

@@ -4,6 +4,7 @@
 #include "core/state/GameState.h"
 #include "core/state/StateLayout.h"
 #include "core/text/MessageTable.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/menu/GearShopFixtures.h"
 #include "tests/support/menu/MenuDataFixture.h"
 #include "tests/support/menu/MenuHarness.h"

@@ -12,6 +12,7 @@
 #include "core/text/GlyphCharacterMap.h"
 #include "core/text/GlyphCode.h"
 #include "core/text/MessageTable.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/menu/MainMenuHarness.h"
 #include "tests/support/menu/MenuDataFixture.h"
 #include "tests/support/menu/MenuHarness.h"

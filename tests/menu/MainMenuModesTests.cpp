@@ -5,6 +5,7 @@
 #include "core/state/GameRecord.h"
 #include "core/state/GameState.h"
 #include "core/state/StateLayout.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/menu/MainMenuHarness.h"
 #include "tests/support/menu/MenuDataFixture.h"
 #include "tests/support/menu/MenuHarness.h"

@@ -3,6 +3,7 @@
 #include "core/input/GlyphNames.h"
 #include "core/menu/MenuData.h"
 #include "core/menu/MenuHost.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/PacketPainter.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 #include "tests/support/menu/MainMenuHarness.h"

@@ -4,6 +4,7 @@
 #include "core/state/GameRecord.h"
 #include "core/state/GameState.h"
 #include "core/state/StateLayout.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/PacketPainter.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 #include "tests/support/menu/MainMenuHarness.h"

@@ -2,6 +2,7 @@
 
 #include "core/menu/MainMenu.h"
 #include "core/menu/MenuData.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/menu/MainMenuHarness.h"
 #include "tests/support/menu/MenuHarness.h"
 #include "tests/support/menu/MenuPictureArt.h"

@@ -2,6 +2,7 @@
 #include "core/menu/MenuBase.h"
 #include "core/menu/MenuData.h"
 #include "core/text/MessageTable.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/menu/CharacterCodeFixtures.h"
 #include "tests/support/menu/MainMenuHarness.h"
 #include "tests/support/menu/MenuHarness.h"

@@ -4,6 +4,7 @@
 #include "core/state/GameState.h"
 #include "core/text/MessageCodec.h"
 #include "core/text/MessageTable.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/PacketPainter.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 #include "tests/support/menu/MenuDataFixture.h"

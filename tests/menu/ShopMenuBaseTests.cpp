@@ -4,6 +4,7 @@
 #include "core/menu/MenuData.h"
 #include "core/menu/MenuServices.h"
 #include "core/text/GlyphCharacterMap.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/PacketPainter.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 #include "tests/support/menu/CharacterCodeFixtures.h"

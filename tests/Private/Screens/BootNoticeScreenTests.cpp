@@ -9,6 +9,7 @@
 #include "Private/Rendering/RenderResources.h"
 #include "tests/support/Private/Rendering/GpuPictureChecks.h"
 #include "tests/support/Private/Screens/ScreenFixtures.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/formats/LzssPacker.h"
 #include "tests/support/formats/TimWriter.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
@@ -120,7 +121,6 @@ std::shared_ptr<IScreenPicture> PictureAt(FGameLoopScreen& screen, double fracti
     screen.Clock.Remainder = fraction * screen.Clock.Period;
     return screen.GetPicture();
 }
-
 
 const std::uint8_t* PixelAt(const FRgbaImage& image, std::int32_t x, std::int32_t y)
 {

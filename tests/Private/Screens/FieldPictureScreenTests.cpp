@@ -12,6 +12,7 @@
 #include "core/input/GlyphPictures.h"
 #include "tests/support/Private/Rendering/GpuPictureChecks.h"
 #include "tests/support/Private/Screens/FieldPictureFixtures.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"
 #include "tests/support/platform/Gpu/GpuTestSupport.h"
 
@@ -43,7 +44,6 @@ Support::FTestQueue& GlQueue()
 
 constexpr Gpu::FIntPoint WindowSize{640, 448};
 constexpr std::int32_t Scale = 2; // the 320 x 224 picture fills the window
-
 
 // A console colour, its 5-bit channels widened to 8.
 FRgbaColour Widened(std::uint16_t colour)

@@ -7,34 +7,35 @@
 #include "Private/Screens/FieldPictureBuilder.h"
 #include "core/assets/PngImage.h"
 #include "core/field/FieldSession.h"
-#include "core/graphics/FixedTransform.h"
 #include "core/fielddraw/SceneryDrawing.h"
 #include "core/fielddraw/SceneryModel.h"
+#include "core/graphics/FixedTransform.h"
 #include "core/graphics/GeometryState.h"
 #include "core/kernel/GameRunner.h"
 #include "core/programs/FieldGameProgram.h"
 #include "core/saves/SaveStateRestart.h"
 #include "core/sound/SoundDriverHost.h"
 #include "core/text/MessageCodec.h"
+#include "tests/support/Private/Rendering/GpuPictureChecks.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
+#include "tests/support/platform/Gpu/GpuTestSupport.h"
 #include "tests/support/programs/FieldCaptureFixtures.h"
 #include "tests/support/programs/SyntheticGameDisc.h"
-#include "tests/support/Private/Rendering/GpuPictureChecks.h"
-#include "tests/support/platform/Gpu/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <array>
-#include <map>
-#include <optional>
-#include <vector>
-#include <utility>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Varnoth
 {
@@ -62,8 +63,9 @@ struct FFirstField
     FFirstField()
     {
         Console = Support::StartSyntheticConsole();
-        TResult<std::unique_ptr<FGameRunner>> started = StartGameAtMap(
-            *Console->Context, static_cast<std::uint16_t>(Support::FirstFieldMap), Support::SyntheticProgramCreators());
+        TResult<std::unique_ptr<FGameRunner>> started =
+            StartGameAtMap(*Console->Context, static_cast<std::uint16_t>(Support::FirstFieldMap),
+                           Support::SyntheticProgramCreators());
         if (!started)
             throw std::runtime_error("the runner does not start: " + std::string(started.ErrorText()));
         Runner = std::move(*started);
@@ -138,7 +140,6 @@ TEST(FirstField, TheConsoleStartsOnTheSyntheticDiscAndTheFieldRuns)
     EXPECT_EQ(game.Runner->Mode(), RunnerProgramRunning);
 }
 
-
 // The leader walks along +x while right is held, 8 units a frame on the floor, and stops short of the
 // room's far wall, where it stays however long right is held.
 TEST(FirstField, TheLeaderFollowsThePadAlongTheFloorAndStopsAtTheWall)
@@ -203,8 +204,8 @@ TEST(FirstField, TouchingTheOtherActorOpensItsMessageWindow)
         ASSERT_FALSE(HasFatalFailure());
     }
     const FFieldMessageWindow* window = openWindow();
-    ASSERT_NE(window, nullptr) << "the touch opened no window; the leader stands at " << game.Leader().X << ", "
-                               << game.Leader().Z;
+    ASSERT_NE(window, nullptr) << "the touch opened no window; the leader stands at " << game.Leader().X
+                               << ", " << game.Leader().Z;
     EXPECT_LT(game.Leader().Z, Support::FirstFieldOtherZ) << "the leader stands in front of the actor";
     EXPECT_EQ(window->Owner, 1) << "the other actor's script opened it";
     EXPECT_EQ(window->MessageNumber, 0);
@@ -224,7 +225,6 @@ TEST(FirstField, TouchingTheOtherActorOpensItsMessageWindow)
     EXPECT_LE(box[1] + box[3], 224);
 }
 
-
 // --- The pictures ----------------------------------------------------------------------------------------
 
 // One headless start with every module shader for the file's tests, kept to the end of the program.
@@ -238,10 +238,10 @@ Support::FTestQueue& GlQueue()
 constexpr Gpu::FIntPoint WindowSize{640, 448};
 constexpr std::int32_t Scale = 2; // the 320 x 224 picture fills the window
 
-// Where the pictures go for a person to look at: the build folder's, as the CMake passes it.
+// Where the pictures go for a person to look at: beside the program.
 std::filesystem::path PictureFolder()
 {
-    const std::filesystem::path folder = std::filesystem::path(VARNOTH_FIRST_FIELD_PICTURES);
+    const std::filesystem::path folder = Test::ProgramRelativeFolder("first-field-pictures");
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -311,7 +311,8 @@ struct FPicturedField
         if (picture == nullptr)
             return {};
         FRgbaImage drawn = Support::DrawGameWindow(Queue, picture, WindowSize, 0);
-        const FOptionalError written = WritePngFile(PictureFolder() / ("first-field-" + name + ".png"), drawn);
+        const FOptionalError written =
+            WritePngFile(PictureFolder() / ("first-field-" + name + ".png"), drawn);
         EXPECT_FALSE(written) << written->What();
         return drawn;
     }
@@ -350,7 +351,8 @@ struct FPicturedField
         const std::int32_t row = box.Bottom - 1;
         EXPECT_TRUE(Near(ConsolePixel(drawn, (box.Left + box.Right) / 2, row), Widened(colour)))
             << "the sprite covers the floor behind it";
-        EXPECT_TRUE(IsFloor(ConsolePixel(drawn, box.Left - 3, row)) || IsFloor(ConsolePixel(drawn, box.Right + 3, row)))
+        EXPECT_TRUE(IsFloor(ConsolePixel(drawn, box.Left - 3, row)) ||
+                    IsFloor(ConsolePixel(drawn, box.Right + 3, row)))
             << "the floor beside the sprite's foot";
     }
 
@@ -367,9 +369,9 @@ TEST(FirstField, ThePicturesShowTheSpritesInPlaceOverTheScenery)
     Support::FTestQueue& gl = GlQueue();
     VARNOTH_SKIP_WITHOUT_GPU(gl);
     FPicturedField field(*gl.Queue);
-    for (int frame = 0; frame < 200 && !(field.Game.Field().Session->Phase == EFieldPhase::Running &&
-                                          field.Game.State().ControlActive &&
-                                          !field.Game.State().Screen.Fades[0].Active);
+    for (int frame = 0;
+         frame < 200 && !(field.Game.Field().Session->Phase == EFieldPhase::Running &&
+                          field.Game.State().ControlActive && !field.Game.State().Screen.Fades[0].Active);
          ++frame)
     {
         field.Step();
@@ -436,7 +438,8 @@ TEST(FirstField, TheOpenWindowShowsItsLineInItsBox)
     ASSERT_FALSE(open.Pixels.empty());
     // Where the picture shows it: the drawing moves a window that follows its speaker to where the
     // frame's view places the speaker.
-    const std::size_t windowIndex = static_cast<std::size_t>(window - field.Game.State().MessageWindows.data());
+    const std::size_t windowIndex =
+        static_cast<std::size_t>(window - field.Game.State().MessageWindows.data());
     const std::array<std::int16_t, 2> shift = field.Game.Field().Drawing->WindowOffsets.at(windowIndex);
     const std::int32_t left = window->Box[0] + shift[0], top = window->Box[1] + shift[1];
     const std::int32_t right = left + window->Box[2], bottom = top + window->Box[3];
@@ -470,7 +473,8 @@ TEST(FirstField, TheOpenWindowShowsItsLineInItsBox)
 
     // The line: glyph pixels of their own colours inside the box, on the panel's inside, across the line.
     std::map<std::uint32_t, std::int32_t> colours;
-    const auto key = [](const FRgbaColour& c) { return std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B; };
+    const auto key = [](const FRgbaColour& c)
+    { return std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B; };
     for (std::int32_t y = top + 4; y < bottom - 4; ++y)
         for (std::int32_t x = left + 4; x < right - 4; ++x)
             ++colours[key(ConsolePixel(open, x, y))];
@@ -490,7 +494,6 @@ TEST(FirstField, TheOpenWindowShowsItsLineInItsBox)
     EXPECT_GT(inkRight - inkLeft, 4 * static_cast<std::int32_t>(std::string(Support::FirstFieldLine).size()))
         << "the glyphs run along the line";
 }
-
 
 // --- The sound ---------------------------------------------------------------------------------------------
 
@@ -541,7 +544,8 @@ struct FSoundTap
 
     std::int32_t Peak(double seconds) const
     {
-        const std::size_t count = std::min(Samples.size(), static_cast<std::size_t>(2 * seconds * OutputRate));
+        const std::size_t count =
+            std::min(Samples.size(), static_cast<std::size_t>(2 * seconds * OutputRate));
         std::int32_t peak = 0;
         for (std::size_t i = Samples.size() - count; i < Samples.size(); ++i)
             peak = std::max(peak, std::abs(std::int32_t{Samples[i]}));
@@ -605,8 +609,9 @@ TEST(FirstField, SoxHearsTheRoomsSongAtItsTone)
         AppendU16Le(raw, static_cast<std::uint16_t>(samples[i]));
     const Support::FTempFolder folder;
     const auto file = folder.Write("walk.raw", raw);
-    const auto stat = Support::RunTool(*sox, {"-t", "raw", "-r", std::to_string(OutputRate), "-e", "signed", "-b",
-                                              "16", "-c", "2", file.string(), "-n", "remix", "1", "stat"});
+    const auto stat =
+        Support::RunTool(*sox, {"-t", "raw", "-r", std::to_string(OutputRate), "-e", "signed", "-b", "16",
+                                "-c", "2", file.string(), "-n", "remix", "1", "stat"});
     ASSERT_EQ(stat.ExitCode, 0) << stat.Errors;
     const auto frequency = Support::ReportFigure(stat.Errors, "Rough   frequency");
     ASSERT_TRUE(frequency) << stat.Errors;
@@ -628,7 +633,8 @@ struct FSavedAndRestored
         for (int frame = 0; frame < 12; ++frame)
             Game.Step(PadRight);
         ASSERT_NE(Game.State().ActorScripts.at(Game.State().LeaderActor).MoveStep(0), 0) << "saved mid-walk";
-        const TResult<std::optional<FSaveState>> captured = CaptureSaveState(*Game.Runner, *Game.Console->Context);
+        const TResult<std::optional<FSaveState>> captured =
+            CaptureSaveState(*Game.Runner, *Game.Console->Context);
         ASSERT_TRUE(captured) << captured.ErrorText();
         ASSERT_TRUE(captured->has_value()) << "the field can be saved here";
         const FPosition saved = Game.Leader();
@@ -725,4 +731,3 @@ TEST(FirstField, ASaveStateTakenInTheFieldRestoresTheSameNextSound)
 
 } // namespace
 } // namespace Varnoth
-

@@ -6,6 +6,7 @@
 
 #include "core/battledraw/BattleRenderSnapshot.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/battlehud/HudListProbe.h"
 #include "tests/support/battlehud/HudPictures.h"
 #include "tests/support/graphics/SoftwareRasteriser.h"

@@ -62,7 +62,7 @@ class FTestGearPerformer final : public FGearPerformer
   public:
     const FGearModelPack& DrawnPack() const override { return TestPack; }
     const std::vector<FModelLitPart>& DrawnParts() const override { return TestParts; }
-    std::shared_ptr<const std::vector<FModelTextureIdentity>> SharedTextureRecords() const override
+    std::shared_ptr<const std::vector<FTextureUse>> SharedTextureRecords() const override
     {
         return TestRecords;
     }
@@ -70,7 +70,7 @@ class FTestGearPerformer final : public FGearPerformer
 
     FGearModelPack TestPack;
     std::vector<FModelLitPart> TestParts;
-    std::shared_ptr<const std::vector<FModelTextureIdentity>> TestRecords;
+    std::shared_ptr<const std::vector<FTextureUse>> TestRecords;
     FLongVector Shift;
     mutable std::int32_t FrameBuilds = 0;
 };

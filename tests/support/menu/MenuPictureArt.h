@@ -31,6 +31,7 @@
 #include "core/formats/TimImage.h"
 #include "core/menu/MenuData.h"
 #include "core/text/MesFont.h"
+#include "tests/support/base/ProgramFolder.h"
 
 #include <array>
 #include <cstdint>
