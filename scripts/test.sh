@@ -33,7 +33,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SA
 cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests varnoth_gpu_tests \
       varnoth_rendering_tests varnoth_field_tests varnoth_chd_tests varnoth_disc_tests varnoth_sound_tests \
       varnoth_platform_tests varnoth_kernel_tests varnoth_gear_tests varnoth_programs_tests varnoth_screens_tests \
-      varnoth_battle_tests varnoth_assets_tests
+      varnoth_battle_tests varnoth_assets_tests varnoth_base_tests
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
 # The character maps alone, so that their first use is the threads' own; then the text overrides'
 # warnings, given once each from any thread.
