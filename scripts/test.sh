@@ -87,6 +87,9 @@ thread_tests='RenderCommands*:RenderGraph*:Threads*:SharedRenderResources*:Share
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/platform/Gpu/varnoth_gpu_tests --gtest_brief=1 --gtest_filter="$thread_tests"
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/Private/Rendering/varnoth_rendering_tests --gtest_brief=1 \
     --gtest_filter="$thread_tests"
+# The texture replacement's uploads handed from the game thread to the render thread, on the recording device.
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/Private/Rendering/varnoth_rendering_tests --gtest_brief=1 \
+    --gtest_filter='*TextureReplacement*/Recording:TextureReplacementFrameFaults.*'
 
 # CHD reads from several threads, the decoding workers, read-ahead, and images closed while they decode;
 # the CHD discs' track reads over them.

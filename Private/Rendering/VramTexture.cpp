@@ -1,14 +1,14 @@
 #include "Private/Rendering/VramTexture.h"
 
+#include "Private/Rendering/TextureReplacementGpu.h"
+#include "core/assets/TexturePacks.h"
+
 #include "Private/Rendering/ModuleShaders.h"
 
 #include <cstring>
 
 namespace Varnoth
 {
-
-std::atomic<bool> GTextureReplacementOn{false};
-std::atomic<bool> GTextureCaptureOn{false};
 
 Gpu::FIntPoint VramDoubledExtent(std::int32_t depthIndex) noexcept
 {
@@ -27,6 +27,10 @@ void FTextureReplacementResources::ReleaseRHI()
     Regions.reset();
     Palettes.reset();
     Atlas.reset();
+    AtlasRows = 0;
+    MapRows = 0;
+    ViewMask = 0;
+    ViewCount = 0;
 }
 
 void FillReplacementParameters(FTextureReplacementParameters& out, const FVramTexture* vram)
@@ -40,9 +44,8 @@ void FillReplacementParameters(FTextureReplacementParameters& out, const FVramTe
     out.ReplacementRegions = resources.Regions.get();
     out.ReplacementPalettes = resources.Palettes.get();
     out.ReplacementAtlas = resources.Atlas.get();
-    // The texture packs set the mask and the count with their tables; until then nothing is replaced.
-    out.ReplacementMask = 0;
-    out.ReplacementCount = 0;
+    out.ReplacementMask = resources.ViewMask;
+    out.ReplacementCount = resources.ViewCount;
 }
 
 void FVramTexture::InitRHI(Gpu::FRhiCommandList& commandList)
@@ -92,9 +95,10 @@ std::shared_ptr<FVramTexture> MakeVramTexture(Gpu::FRenderCommandQueue& queue)
 
 bool FollowVram(FVramTexture& texture, const FVram& vram)
 {
-    if (!GTextureReplacementOn.load(std::memory_order_relaxed) &&
-        !GTextureCaptureOn.load(std::memory_order_relaxed))
-        texture.Replacement.DropMatches();
+    // With packs and capture off, what the matcher held is let go (once).
+    const FTexturePackState& packs = GetTexturePackState();
+    if (!packs.PacksOn && !packs.CaptureOn)
+        MatchTextureReplacements(texture, vram, {}, {});
     const bool same = texture.HasSnapshot && texture.SnapshotIdentity == vram.Identity;
     if (same && texture.SnapshotWriteCount == vram.WriteCount && !texture.ForceFull)
         return false;

@@ -15,6 +15,8 @@
 // thread's acquire load sees), not by its reference count.
 
 #include "Private/Rendering/RenderResources.h"
+#include "core/assets/TextureReplacementMatcher.h"
+#include "core/assets/TextureReplacementTables.h"
 #include "core/graphics/TextureRegion.h"
 #include "core/graphics/Vram.h"
 #include "core/graphics/VramChanges.h"
@@ -43,29 +45,32 @@ struct FVramSnapshot
     std::atomic<bool> InFlight{false};
 };
 
-// The texture-replacement textures of a video-memory texture; empty until texture packs upload them.
+// The texture-replacement tables of a video-memory texture (TextureReplacementGpu.h): the game thread's
+// tables, and the five textures and two numbers the render thread makes from their uploads, which feed the
+// shaders' FTextureReplacementParameters. One-texel placeholders until the first upload.
 struct FTextureReplacementResources
 {
-    Gpu::FGpuTextureRef Views;
-    Gpu::FGpuTextureRef Maps;
-    Gpu::FGpuTextureRef Regions;
-    Gpu::FGpuTextureRef Palettes;
-    Gpu::FGpuTextureRef Atlas;
+    // Game thread.
+    FTextureReplacementTables Tables;
+    // The device's largest 2-D texture dimension, noted by InitRHI for the game thread's limits.
+    std::atomic<std::int32_t> LargestTextureSize{0};
+    bool UpdateOwed = false; // an output waits for the limits (or a queue) to be handed on
 
-    void InitRHI(Gpu::FRhiCommandList& commandList) { (void)commandList; }
+    // Render thread.
+    Gpu::FGpuTextureRef Views;    // "TextureReplacementViews"
+    Gpu::FGpuTextureRef Maps;     // "TextureReplacementMaps"
+    Gpu::FGpuTextureRef Regions;  // "TextureReplacementRegions"
+    Gpu::FGpuTextureRef Palettes; // "TextureReplacementPalettes"
+    Gpu::FGpuTextureRef Atlas;    // "TextureReplacementAtlas"
+    std::int32_t AtlasRows = 0;   // of the atlas texture as made
+    std::int32_t MapRows = 0;     // of the maps texture as made
+    std::uint32_t ViewMask = 0;
+    std::uint32_t ViewCount = 0;
+    FOptionalError FirstFault; // the first upload that failed
+
+    void InitRHI(Gpu::FRhiCommandList& commandList);
     void ReleaseRHI();
 };
-
-// What the texture matched against the texture packs; dropped while replacement and capture are off.
-struct FTextureReplacementState
-{
-    std::vector<FTextureRegion> MatchedRegions;
-    void DropMatches() { MatchedRegions.clear(); }
-};
-
-// The process-wide switches of texture replacement with the texture packs and of texture capture.
-extern std::atomic<bool> GTextureReplacementOn;
-extern std::atomic<bool> GTextureCaptureOn;
 
 inline constexpr Gpu::FIntPoint VramTextureExtent{VramWidth, VramHeight};
 // Sizes of the doubled and upscaled copies by depth index (0: 4-bit pages, 1: 8-bit pages).
@@ -85,7 +90,10 @@ class FVramTexture final : public FRenderResource
     bool WantsEdges = false; // the upscaling flag: snapshots carry edge flags
     bool ForceFull = false;  // the next snapshot marks every tile
     std::vector<std::shared_ptr<FVramSnapshot>> SnapshotPool;
-    FTextureReplacementState Replacement;
+    FTextureReplacementMatcher Matcher;
+    bool ReplacementsActive = false; // the matcher's output was not empty when last handed on
+    // The owner's filter of the regions it keeps for itself (MatchTextureReplacements passes it on).
+    FTextureRegionFilter ReservedFilter;
 
     // Render thread.
     Gpu::FGpuTextureRef Vram;  // "PlayStationVram", 1,024 x 1,024 R16_UINT
@@ -110,8 +118,8 @@ bool FollowVram(FVramTexture& texture, const FVram& vram);
 // switching on makes the next snapshot whole.
 void SetVramUpscaling(FVramTexture& texture, bool on);
 
-// The texture-replacement parameters of a pass that samples the texture: its replacement textures (all
-// empty without a texture), with nothing replaced yet.
+// The texture-replacement parameters of a pass that samples the texture: its replacement textures, mask
+// and view count (all empty and 0 without a texture).
 void FillReplacementParameters(FTextureReplacementParameters& out, const FVramTexture* vram);
 
 // The render commands' bodies.

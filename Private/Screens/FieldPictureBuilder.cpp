@@ -1,6 +1,7 @@
 #include "Private/Screens/FieldPictureBuilder.h"
 
 #include "Private/Screens/FieldCameraCorrection.h"
+#include "core/assets/TexturePacks.h"
 #include "core/fielddraw/FieldScene.h"
 #include "core/settings/GameSettings.h"
 
@@ -21,7 +22,7 @@ constexpr std::uint32_t MenuFadeInterpolationId = 3;
 FTextureIdentityCache* IdentityCacheFor(FTextureIdentityCache& cache, const FFieldFrameBuffer& frame,
                                         const FVram& vram)
 {
-    if (GTextureReplacementOn.load(std::memory_order_relaxed) || !frame.ScreenCopies.empty())
+    if (GetTexturePackState().PacksOn || !frame.ScreenCopies.empty())
         return nullptr;
     cache.Follow(vram);
     return &cache;

@@ -188,7 +188,7 @@ TResult<bool> FTextureExportJob::Step()
 
     // Named pictures form one sheet per name, in the order of each name's first picture.
     std::vector<const FDiscTexture*> unnamed;
-    std::vector<std::pair<std::string, std::vector<FSheetPicture>>> groups;
+    std::vector<std::pair<std::string, std::vector<FExportSheetPicture>>> groups;
     std::unordered_map<std::string, std::size_t> groupOfName;
     for (const FDiscTexture& picture : pictures)
     {
@@ -199,8 +199,8 @@ TResult<bool> FTextureExportJob::Step()
         }
         const auto [place, added] = groupOfName.try_emplace(picture.Name, groups.size());
         if (added)
-            groups.emplace_back(picture.Name, std::vector<FSheetPicture>{});
-        groups[place->second].second.push_back(FSheetPicture{picture.Key, &picture});
+            groups.emplace_back(picture.Name, std::vector<FExportSheetPicture>{});
+        groups[place->second].second.push_back(FExportSheetPicture{picture.Key, &picture});
     }
 
     std::atomic<bool> failed = false;
@@ -279,11 +279,11 @@ bool FTextureExportJob::WriteIndex()
 }
 
 bool FTextureExportJob::WriteSheet(const std::filesystem::path& basePath,
-                                   std::span<const FSheetPicture> pictures)
+                                   std::span<const FExportSheetPicture> pictures)
 {
     std::vector<FKeyedPicture> keyed;
     keyed.reserve(pictures.size());
-    for (const FSheetPicture& picture : pictures)
+    for (const FExportSheetPicture& picture : pictures)
     {
         if (picture.Picture == nullptr)
             continue;

@@ -42,7 +42,7 @@ bool WriteTexturePng(const std::filesystem::path& path, const std::filesystem::p
                      bool folderReady);
 
 // One picture of a named group: its content key and the catalogue's picture.
-struct FSheetPicture
+struct FExportSheetPicture
 {
     std::uint64_t Key = 0;
     const FDiscTexture* Picture = nullptr;
@@ -64,7 +64,7 @@ class FTextureExportJob
     // The export folder joined with the job's KeyName.
     std::filesystem::path JobFolder(std::size_t job) const;
     bool WriteIndex();
-    bool WriteSheet(const std::filesystem::path& basePath, std::span<const FSheetPicture> pictures);
+    bool WriteSheet(const std::filesystem::path& basePath, std::span<const FExportSheetPicture> pictures);
 
     const FDiscTextureCatalogue& GetCatalogue() const noexcept { return *Catalogue; }
     // Catalogue jobs done, of the job count.

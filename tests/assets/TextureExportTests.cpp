@@ -489,7 +489,7 @@ TEST(TextureExportSheets, WritesTheSheetPictureAndItsIndex)
 
     FDiscTexture a{0, 0x11, 4, 3, Pattern(4, 3, 1), "cells-0"};
     FDiscTexture b{0, 0x22, 6, 2, Pattern(6, 2, 2), "cells-0"};
-    const std::vector<FSheetPicture> pictures = {{a.Key, &a}, {b.Key, &b}};
+    const std::vector<FExportSheetPicture> pictures = {{a.Key, &a}, {b.Key, &b}};
     ASSERT_TRUE(job->WriteSheet(folder / "cells-0", pictures));
 
     const std::vector<FKeyedPicture> keyed = {{a.Key, FRgbaImage{4, 3, a.Pixels}},
@@ -531,7 +531,7 @@ TEST(TextureExportSheets, MorePicturesThanASheetHoldsGoOnNumberedSheets)
     std::vector<FDiscTexture> textures;
     for (std::uint8_t i = 0; i < 20; ++i)
         textures.push_back(FDiscTexture{0, 0x100u + i, 256, 256, Pattern(256, 256, i), "big"});
-    std::vector<FSheetPicture> pictures;
+    std::vector<FExportSheetPicture> pictures;
     std::vector<FKeyedPicture> keyed;
     for (const FDiscTexture& texture : textures)
     {
@@ -575,7 +575,7 @@ TEST(TextureExportSheets, RefusesLinkedSheetFiles)
         fs::create_symlink(temp / "outside" / "target", folder / linked);
 
         FDiscTexture a{0, 0x11, 4, 3, Pattern(4, 3, 1), "cells-0"};
-        const std::vector<FSheetPicture> pictures = {{a.Key, &a}};
+        const std::vector<FExportSheetPicture> pictures = {{a.Key, &a}};
         EXPECT_FALSE(job->WriteSheet(folder / "cells-0", pictures));
         EXPECT_EQ(ReadText(temp / "outside" / "target"), "kept");
         EXPECT_EQ(ListTree(temp / "outside"), (std::set<std::string>{"target"}));

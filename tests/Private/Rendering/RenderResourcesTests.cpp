@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <thread>
 
@@ -174,11 +176,15 @@ TEST(SharedRenderResources, AVideoMemoryTextureKeepsItsTexturesForAQueuedPass)
     texture.reset();
     test.Queue->Flush();
     EXPECT_TRUE(found);
+    // The release command comes after the pass, and every texture (the two of video memory and the
+    // replacement tables') goes under it.
     const std::vector<std::string> events = Events(*test.Recording);
-    ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events[events.size() - 3], "command ReleaseSharedRenderResource");
-    EXPECT_EQ(events[events.size() - 2], "destroy texture PlayStationVram");
-    EXPECT_EQ(events[events.size() - 1], "destroy texture PlayStationVramEdges");
+    const auto release = std::find(events.begin(), events.end(), "command ReleaseSharedRenderResource");
+    ASSERT_NE(release, events.end());
+    EXPECT_GT(release - events.begin(),
+              std::find(events.begin(), events.end(), "command DrawsWithVram") - events.begin());
+    for (const char* name : {"destroy texture PlayStationVram", "destroy texture PlayStationVramEdges"})
+        EXPECT_NE(std::find(release, events.end(), name), events.end()) << name;
     EXPECT_EQ(test.Recording->LiveTextures(), 0u);
 }
 
