@@ -69,10 +69,8 @@ class TextureCaptureTest : public ::testing::Test
     }
     void TearDown() override
     {
-        PoolGate.Open();
+        Pool.Release();
         WaitForTextureCaptures();
-        for (std::future<void>& blocker : Blockers)
-            blocker.wait();
         ConfigureTexturePacks({}, false, false, 0xFF);
     }
 
@@ -83,18 +81,9 @@ class TextureCaptureTest : public ::testing::Test
         return Textures / "original" / "captured" / TexturePngName(key);
     }
 
-    // Holds every worker of the pool at the gate, so that saves started now wait in its queue.
-    void OccupyPool()
-    {
-        const std::shared_future<void> signal = PoolGate.Signal();
-        for (std::size_t i = 0; i < GetWorkerPool().ThreadCount(); ++i)
-            Blockers.push_back(GetWorkerPool().Submit([signal] { signal.wait(); }));
-    }
-
     FTempFolder Temp;
     fs::path Textures = Temp / "textures";
-    FGate PoolGate;
-    std::vector<std::future<void>> Blockers;
+    FPoolHold Pool;
 };
 
 TEST_F(TextureCaptureTest, CapturedPictureIsSavedBelowOriginalCaptured)
@@ -195,7 +184,7 @@ TEST_F(TextureCaptureTest, TexturesFolderReachedThroughALinkAboveIt)
 TEST_F(TextureCaptureTest, EightSavesInFlightLeaveNoSlot)
 {
     CaptureInto(Textures);
-    OccupyPool();
+    Pool.Occupy(GetWorkerPool());
     EXPECT_TRUE(IsCaptureSlotFree());
     static_assert(MaxCapturesInFlight == 8);
     for (std::uint64_t key = 1; key < MaxCapturesInFlight; ++key)
@@ -205,7 +194,7 @@ TEST_F(TextureCaptureTest, EightSavesInFlightLeaveNoSlot)
     EXPECT_FALSE(IsCaptureSlotFree());
     EXPECT_EQ(PendingCaptures().size(), MaxCapturesInFlight);
 
-    PoolGate.Open();
+    Pool.Open();
     PendingCaptures().front().wait();
     EXPECT_TRUE(IsCaptureSlotFree());
     EXPECT_LT(PendingCaptures().size(), MaxCapturesInFlight);

@@ -122,9 +122,7 @@ class TextureReplacementMatcherTest : public ::testing::Test
     }
     void TearDown() override
     {
-        PoolGate.Open();
-        for (std::future<void>& blocker : Blockers)
-            blocker.wait();
+        Pool.Release();
         WaitForPendingTasks(-1);
         WaitForTextureCaptures();
         ConfigureTexturePacks({}, false, false, 0xFF);
@@ -157,20 +155,11 @@ class TextureReplacementMatcherTest : public ::testing::Test
         MatchFrame(drawn, uses);
     }
 
-    // Holds every worker of the pool at the gate: jobs started now wait in its queue.
-    void OccupyPool()
-    {
-        const std::shared_future<void> signal = PoolGate.Signal();
-        for (std::size_t i = 0; i < GetWorkerPool().ThreadCount(); ++i)
-            Blockers.push_back(GetWorkerPool().Submit([signal] { signal.wait(); }));
-    }
-
     FTempFolder Temp;
     fs::path Textures = Temp / "textures";
     FVram Vram;
     FTextureReplacementMatcher Matcher;
-    FGate PoolGate;
-    std::vector<std::future<void>> Blockers;
+    FPoolHold Pool;
 };
 
 struct FDepthCase
@@ -500,7 +489,7 @@ TEST_F(TextureReplacementMatcherTest, PictureDecodedAfterTheWaitIsInALaterFrame)
     AddPicture(HashTextureRegionKey(Vram, region));
     PacksOn();
 
-    OccupyPool();
+    Pool.Occupy(GetWorkerPool());
     const std::uint64_t jobs = GetReplacementPictureTable().JobsStarted;
     EXPECT_FALSE(MatchFrame({region}));
     EXPECT_TRUE(Matcher.Output().empty());
@@ -511,7 +500,7 @@ TEST_F(TextureReplacementMatcherTest, PictureDecodedAfterTheWaitIsInALaterFrame)
     EXPECT_EQ(GetReplacementPictureTable().JobsStarted, jobs + 1);
     EXPECT_TRUE(Matcher.FindDrawn(Vram, region)->PicturePending);
 
-    PoolGate.Open();
+    Pool.Open();
     WaitForPendingTasks(-1);
     EXPECT_TRUE(MatchFrame({region}));
     ASSERT_EQ(Matcher.Output().size(), 1u);
@@ -619,7 +608,7 @@ TEST_F(TextureReplacementMatcherTest, CaptureWithPacksOffCapturesAtMostEightInFl
 
     // The frame that hashes them captures nothing; the next one takes all eight slots.
     const std::uint64_t jobs = GetReplacementPictureTable().JobsStarted;
-    OccupyPool();
+    Pool.Occupy(GetWorkerPool());
     EXPECT_FALSE(MatchFrame(regions));
     EXPECT_TRUE(PendingCaptures().empty());
     EXPECT_FALSE(MatchFrame(regions));
@@ -630,7 +619,7 @@ TEST_F(TextureReplacementMatcherTest, CaptureWithPacksOffCapturesAtMostEightInFl
     EXPECT_FALSE(MatchFrame(regions));
     EXPECT_EQ(PendingCaptures().size(), MaxCapturesInFlight);
 
-    PoolGate.Open();
+    Pool.Open();
     WaitForTextureCaptures();
     EXPECT_FALSE(MatchFrame(regions));
     EXPECT_FALSE(Matcher.FindDrawn(Vram, regions[8])->CapturePending);
