@@ -29,22 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t Budget = std::uint64_t{1} << 16;
 
-// A picture whose pixels differ in every channel, with alphas of 0, 128 and 255.
-FRgbaImage MakePicture(std::int32_t width, std::int32_t height)
-{
-    FRgbaImage image{width, height, {}};
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-        {
-            const auto i = static_cast<std::uint32_t>(y * width + x);
-            image.Pixels.push_back(static_cast<std::uint8_t>(i * 37 + 5));
-            image.Pixels.push_back(static_cast<std::uint8_t>(x * 19));
-            image.Pixels.push_back(static_cast<std::uint8_t>(y * 23 + 1));
-            image.Pixels.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0 : i % 3 == 1 ? 128 : 255));
-        }
-    return image;
-}
-
 FRgbaImage Opaque(FRgbaImage image)
 {
     for (std::size_t i = 3; i < image.Pixels.size(); i += 4)

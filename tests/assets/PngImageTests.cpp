@@ -5,6 +5,7 @@
 #include "core/assets/PngImage.h"
 
 #include "core/base/Checksums.h"
+#include "tests/support/assets/PictureFileWriters.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 
@@ -25,24 +26,6 @@ namespace fs = std::filesystem;
 namespace Support = Varnoth::Test;
 
 constexpr FPngLimits Small{64, 64};
-
-// A picture whose pixels differ in every channel, with alphas of 0, 128 and 255.
-FRgbaImage MakePicture(std::int32_t width, std::int32_t height)
-{
-    FRgbaImage image;
-    image.Width = width;
-    image.Height = height;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-        {
-            const auto i = static_cast<std::uint32_t>(y * width + x);
-            image.Pixels.push_back(static_cast<std::uint8_t>(i * 37 + 5));
-            image.Pixels.push_back(static_cast<std::uint8_t>(x * 19));
-            image.Pixels.push_back(static_cast<std::uint8_t>(y * 23 + 1));
-            image.Pixels.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0 : i % 3 == 1 ? 128 : 255));
-        }
-    return image;
-}
 
 // PNG files built chunk by chunk, so that every colour type, depth and broken form can be made exactly.
 void AppendChunk(FBytes& file, const char* type, const FBytes& body)
@@ -114,7 +97,7 @@ TEST(PngImage, WrittenPicturesReadBackUnchanged)
     for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {17, 9}, {64, 1}})
     {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        const FRgbaImage picture = MakePicture(width, height);
+        const FRgbaImage picture = Support::MakePicture(width, height);
         const TResult<FBytes> file = EncodePng(picture);
         ASSERT_TRUE(file) << file.ErrorText();
         const TResult<FRgbaImage> read = DecodePng(*file, Small);
@@ -203,7 +186,7 @@ TEST(PngImage, InterlacedPicturesReadWhole)
 
 TEST(PngImage, RefusedFilesSayWhy)
 {
-    const FBytes good = *EncodePng(MakePicture(4, 3));
+    const FBytes good = *EncodePng(Support::MakePicture(4, 3));
     FBytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     FBytes badCrc = good;
     badCrc[good.size() - 20] ^= 0x40; // inside the image data
@@ -267,7 +250,7 @@ TEST(PngImageFiles, WrittenAndReadWithTheirPathInEveryError)
 {
     Support::FTempFolder folder;
     const fs::path path = folder / "font" / "font.png";
-    const FRgbaImage picture = MakePicture(5, 7);
+    const FRgbaImage picture = Support::MakePicture(5, 7);
     ASSERT_FALSE(WritePngFile(path, picture));
     const TResult<FRgbaImage> read = ReadPngFile(path, Small);
     ASSERT_TRUE(read) << read.ErrorText();
@@ -308,7 +291,7 @@ TEST(PngToolCrossChecks, ImageMagicksFormsReadAsImageMagickReadsThem)
         GTEST_SKIP() << "ImageMagick is missing";
     Support::FTempFolder folder;
     // Opaque and clear pixels in few colours, so that every form below can hold the picture.
-    FRgbaImage picture = MakePicture(13, 11);
+    FRgbaImage picture = Support::MakePicture(13, 11);
     for (std::size_t i = 0; i < picture.Pixels.size(); i += 4)
     {
         const bool ink = (i / 4) % 5 < 2;
@@ -350,7 +333,7 @@ TEST(PngToolCrossChecks, WrittenFilesPassPngcheckAndImageMagick)
 {
     Support::FTempFolder folder;
     const fs::path path = folder / "picture.png";
-    const FRgbaImage picture = MakePicture(31, 7);
+    const FRgbaImage picture = Support::MakePicture(31, 7);
     ASSERT_FALSE(WritePngFile(path, picture));
 
     const std::optional<fs::path> pngcheck = Support::FindTool("pngcheck");

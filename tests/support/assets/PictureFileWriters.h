@@ -60,4 +60,7 @@ struct FTgaOptions
 // The picture as a TGA. Run-length packets may run on from one row into the next.
 FBytes WriteTga(const FRgbaImage& image, const FTgaOptions& options = {});
 
+// A picture whose pixels differ in every channel, with alphas of 0, 128 and 255.
+FRgbaImage MakePicture(std::int32_t width, std::int32_t height);
+
 } // namespace Varnoth::Test
