@@ -240,7 +240,6 @@ constexpr int MatcherRegions = 2000;
 constexpr int MatcherWrittenRegions = MatcherRegions / 20;
 constexpr int MatcherRegionUnits = 16; // units a row: 64 texels of 4 bits
 constexpr int MatcherRegionRows = 8;
-constexpr double MatcherDisplayFrameSeconds = 4.17e-3;
 
 struct FMatcherScene
 {
@@ -322,14 +321,16 @@ void SetMatcherCounters(benchmark::State& state, std::chrono::steady_clock::dura
     const double seconds =
         std::chrono::duration<double>(matchTime).count() / static_cast<double>(state.iterations());
     state.counters["match_us_per_frame"] = seconds * 1e6;
-    state.counters["display_frame_share"] = seconds / MatcherDisplayFrameSeconds;
+    state.counters["display_frame_share"] = seconds / DisplayFrameSeconds;
     state.counters["hashes_per_frame"] = static_cast<double>(matcher.GetRegionHashes() - hashesBefore) /
                                          static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * MatcherRegions);
 }
 
-void BM_MatcherUnchangedFrame(benchmark::State& state)
+// Range 0: every frame draws the same regions unchanged; range 1: 5% of them are written before each frame.
+void BM_MatcherFrame(benchmark::State& state)
 {
+    const bool writeSome = state.range(0) == 1;
     FMatcherScene scene;
     FTextureReplacementMatcher matcher;
     matcher.Match(scene.Vram, scene.Regions, {}, {});
@@ -338,32 +339,15 @@ void BM_MatcherUnchangedFrame(benchmark::State& state)
     FClock::duration matchTime{};
     for (auto _ : state)
     {
+        if (writeSome)
+            scene.WriteSome();
         const auto t0 = FClock::now();
         benchmark::DoNotOptimize(matcher.Match(scene.Vram, scene.Regions, {}, {}));
         matchTime += FClock::now() - t0;
     }
     SetMatcherCounters(state, matchTime, matcher, hashesBefore);
 }
-BENCHMARK(BM_MatcherUnchangedFrame);
-
-void BM_MatcherFrameWithFivePercentWritten(benchmark::State& state)
-{
-    FMatcherScene scene;
-    FTextureReplacementMatcher matcher;
-    matcher.Match(scene.Vram, scene.Regions, {}, {});
-    const std::uint64_t hashesBefore = matcher.GetRegionHashes();
-    using FClock = std::chrono::steady_clock;
-    FClock::duration matchTime{};
-    for (auto _ : state)
-    {
-        scene.WriteSome();
-        const auto t0 = FClock::now();
-        benchmark::DoNotOptimize(matcher.Match(scene.Vram, scene.Regions, {}, {}));
-        matchTime += FClock::now() - t0;
-    }
-    SetMatcherCounters(state, matchTime, matcher, hashesBefore);
-}
-BENCHMARK(BM_MatcherFrameWithFivePercentWritten);
+BENCHMARK(BM_MatcherFrame)->ArgName("five_percent_written")->Arg(0)->Arg(1);
 
 // The regions a frame writes hashed whole, beside memcpy of their texels row by row, timed by turns.
 void BM_RegionHashBesideMemcpy(benchmark::State& state)
