@@ -97,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FTexturePackSheet sheet = MakeSheet(path);
     const FPictureJobResult cut = CutSheetPictures(root, sheet, 1, 16, 16, Budget);
     CheckPicture(cut.Picture);
-    Check(cut.Failed == (cut.Picture == nullptr));
+    // A picture comes only with a job that did not fail; neither a picture nor a failure is a sheet whose
+    // stated size passes the budget (its size kept, its key not failed).
+    Check(!(cut.Failed && cut.Picture));
+    if (!cut.Failed && !cut.Picture)
+        Check(static_cast<std::uint64_t>(cut.Width) * static_cast<std::uint64_t>(cut.Height) > Budget);
     Check(cut.Extras.size() <= 3);
     for (const auto& [key, cut] : cut.Extras)
     {
