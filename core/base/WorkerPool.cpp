@@ -147,7 +147,9 @@ void ParallelFor(FWorkerPool& pool, std::size_t count, const std::function<void(
         std::unique_lock lock(loop->Mutex);
         loop->Closed = true;
         loop->Finished.wait(lock, [&] { return loop->Active == 0; });
-        error = loop->FirstError;
+        // Taken out of the loop, which a late helper may be the last to let go of: the exception is then
+        // released on this thread, never by a helper after the caller has read it.
+        error = std::move(loop->FirstError);
     }
     if (error)
         std::rethrow_exception(error);
