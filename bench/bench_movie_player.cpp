@@ -1,9 +1,11 @@
 // The movie player at speed. A 320 x 224 movie of 150 frames with XA sound (a sine, as the fixtures make
 // it) on a fixture disc is played game frame by game frame through Update, the host rendering one game
 // frame of output after each, as the audio device would. The median and the worst Update are held against
-// one game frame (16.68 ms, the limit); the whole movie's Updates against ffmpeg decoding the same file
-// with its psxstr demuxer and mdec decoder to the null muxer on one thread in the same run (its -benchmark
-// real time), five runs each taking turns, and their medians: the ratio ffmpeg / ours is printed.
+// one game frame (16.68 ms, the limit), and the worst against its goal of at most 1 ms for every Update of
+// the movie, beside the worst of the same movie played with the read-ahead all at once (the player's first
+// form) in the same run; the whole movie's Updates against ffmpeg decoding the same file with its psxstr
+// demuxer and mdec decoder to the null muxer on one thread in the same run (its -benchmark real time),
+// five runs each taking turns, and their medians: the ratio ffmpeg / ours is printed.
 
 #include "core/disc/DiscFileIndex.h"
 #include "core/sound/GameSoundSession.h"
@@ -31,6 +33,7 @@ namespace
 using namespace Varnoth;
 
 constexpr double GameFrameSeconds = 1.0 / 59.94; // 16.68 ms
+constexpr double WorstUpdateGoalSeconds = 1e-3;
 
 Test::FSoundMovieSpec Spec()
 {
@@ -76,13 +79,14 @@ FRig& Rig()
 }
 
 // One whole play: each Update's seconds.
-std::vector<double> PlayMovie()
+std::vector<double> PlayMovie(EMovieReadAhead readAhead = EMovieReadAhead::Spread)
 {
     FRig& rig = Rig();
     FMovieParameters parameters;
     parameters.FirstShownFrame = 1;
     parameters.LastFrame = 233;
     parameters.Audio = 1;
+    parameters.ReadAhead = readAhead;
     FMoviePlayer player(rig.Disc->Disc, rig.First, rig.Count, parameters, rig.Session->Host());
     FSoundDriverHost& host = *rig.Session->Host();
     std::vector<std::int16_t> output;
@@ -106,6 +110,40 @@ std::vector<double> PlayMovie()
         host.Render(output);
     }
     return updates;
+}
+
+constexpr int LeastOfPlays = 5;
+
+// The worst over the movie of each Update's least time in LeastOfPlays plays, for the spread read-ahead
+// and for the one all at once, their plays taking turns.
+struct FWorstUpdates
+{
+    double Spread = 0;
+    double AtOnce = 0;
+    std::size_t SpreadUpdate = 0; // which Update it is, from 1
+    double SecondSpread = 0;      // the worst among the others
+};
+FWorstUpdates WorstOfLeastUpdates()
+{
+    std::vector<double> least[2];
+    for (int play = 0; play < LeastOfPlays; ++play)
+        for (int form = 0; form < 2; ++form)
+        {
+            const std::vector<double> updates =
+                PlayMovie(form == 0 ? EMovieReadAhead::Spread : EMovieReadAhead::AllAtOnce);
+            if (least[form].empty())
+                least[form] = updates;
+            for (std::size_t n = 0; n < std::min(least[form].size(), updates.size()); ++n)
+                least[form][n] = std::min(least[form][n], updates[n]);
+        }
+    FWorstUpdates worst;
+    const auto spread = std::max_element(least[0].begin(), least[0].end());
+    worst.Spread = *spread;
+    worst.SpreadUpdate = static_cast<std::size_t>(spread - least[0].begin()) + 1;
+    *spread = 0;
+    worst.SecondSpread = *std::max_element(least[0].begin(), least[0].end());
+    worst.AtOnce = *std::max_element(least[1].begin(), least[1].end());
+    return worst;
 }
 
 double Sum(const std::vector<double>& times)
@@ -135,6 +173,23 @@ void PrintComparisons()
         "game frame), worst %.3f ms (%.1f%% of the 16.68 ms limit)\n",
         updates.size(), Spec().Width, Spec().Height, median * 1e6, 100 * median / GameFrameSeconds,
         worst * 1e3, 100 * worst / GameFrameSeconds);
+    // The machine's other work only ever adds to an Update's time: each Update's least over five plays,
+    // taking turns with the read-ahead all at once, and the worst of those.
+    const FWorstUpdates worstUpdates = WorstOfLeastUpdates();
+    const double spreadWorst = worstUpdates.Spread;
+    const double atOnceWorst = worstUpdates.AtOnce;
+    char verdict[64];
+    if (spreadWorst <= WorstUpdateGoalSeconds)
+        std::snprintf(verdict, sizeof verdict, "goal met");
+    else
+        std::snprintf(verdict, sizeof verdict, "short by %.3f ms",
+                      (spreadWorst - WorstUpdateGoalSeconds) * 1e3);
+    std::printf(
+        "worst Update (each Update's least of %d plays) %.3f ms, at Update %zu (the next worst %.3f ms); "
+        "reading all ahead at once %.3f ms; ratio at once/spread %.2f (goal: every Update at most %.1f "
+        "ms): %s\n",
+        LeastOfPlays, spreadWorst * 1e3, worstUpdates.SpreadUpdate, worstUpdates.SecondSpread * 1e3,
+        atOnceWorst * 1e3, atOnceWorst / spreadWorst, WorstUpdateGoalSeconds * 1e3, verdict);
 
     const auto ffmpeg = Test::FindTool("ffmpeg");
     if (!ffmpeg)

@@ -48,6 +48,7 @@ TResult<bool> FMoviePlayer::Start()
     if (Started)
         return Finished == 0;
     Started = 1;
+    PicturesAhead = MoviePicturesAheadPerUpdate;
     {
         FSoundDriverLock lock = Host->Lock();
         lock.Driver().FadeCdVolume(0, 0);
@@ -60,10 +61,13 @@ TResult<bool> FMoviePlayer::Update(const FPadSample& pad)
 {
     if (!Started)
     {
+        // The start's reading counts towards this update's.
         TResult<bool> first = Start();
         if (first.HasError() || !first.Value())
             return first;
     }
+    else
+        PicturesAhead = MoviePicturesAheadPerUpdate;
     if (Finished)
         return false;
 
@@ -210,15 +214,28 @@ TResult<bool> FMoviePlayer::TakeDueFrames()
 
     if (!DecodingFinished)
     {
+        const bool spread = Parameters.ReadAhead == EMovieReadAhead::Spread;
         std::uint32_t waiting = CdInputCount();
+        // Whether reading brings sound: a silent movie never reads on for the reserve.
+        bool bringsSound = SamplesPushed > 0;
         while (waiting < MovieSoundAhead && Queue.size() < MovieQueueLimit)
         {
+            if (spread && PicturesAhead == 0 && !(bringsSound && waiting < MovieSoundReserve))
+                break;
+            const std::uint64_t pushedBefore = SamplesPushed;
+            const std::size_t queuedBefore = Queue.size();
             TResult<bool> decoded = DecodeNextFrame();
             if (decoded.HasError())
             {
                 Finish();
                 return std::move(decoded).Error();
             }
+            // A frame dropped below the first shown one decodes no picture and takes nothing of the
+            // allowance: the reading goes on past it, so that the audio base moves back at the same update
+            // as with reading all at once.
+            if (Queue.size() > queuedBefore && PicturesAhead > 0)
+                --PicturesAhead;
+            bringsSound = SamplesPushed > pushedBefore;
             waiting = CdInputCount();
             if (DecodingFinished)
                 break;

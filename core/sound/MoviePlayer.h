@@ -6,6 +6,16 @@
 // movie clock that follows the sound actually played. It fades the CD-audio volume in and out through
 // the driver, honours skipping from the pad, loops or ends, and attaches each picture's subtitle line.
 //
+// Reading one frame (its sectors, its sound decoded and resampled, its picture decoded) takes about a
+// third of a millisecond for a full-screen picture; filling the queue and the sound in one go takes 2 to 3
+// ms at the start and after each loop. So the read-ahead is spread over the game frames: each Start or Update
+// reads the frames that are due and at most one picture more, and once the limits are reached it reads as
+// the sound drains, as reading all at once does. While fewer than MovieSoundReserve frames of sound wait,
+// it reads on at once. The game sees the same pictures at the same updates, the same clock and the same
+// sound as with reading all at once; only the CD input holds less for the first game frames after the
+// start and each loop. An error in a frame that reading all at once would have reached already comes at
+// the update that reads it, no later than the one at which that frame is due.
+//
 // Everything runs on the game thread. Every touch of the driver or the processor takes the host's lock
 // and lets it go at once; the audio thread meanwhile drains the CD input as it mixes.
 
@@ -43,6 +53,20 @@ inline constexpr std::size_t MovieQueueLimit = 16;
 inline constexpr std::uint32_t MovieSoundAhead = 22050;
 // A dropped picture moves the clock's audio base back by one fifteenth of a second of samples.
 inline constexpr std::int64_t MovieSamplesPerFrame = 2940;
+// Each Start or Update decodes at most this many pictures beyond those that are due...
+inline constexpr std::uint32_t MoviePicturesAheadPerUpdate = 1;
+// ...unless fewer frames of sound than this wait and reading still brings sound: then it reads on as far
+// as the limits above. It outlasts the five game frames (3,680 frames of sound) in which a skip plays on
+// without reading, with an audio device's pull of 1,024 frames on top.
+inline constexpr std::uint32_t MovieSoundReserve = 4800;
+
+// How the player reads ahead: spread over the updates as above, or all at once up to the limits at every
+// update (the player's first form, which the tests hold the spread one against).
+enum class EMovieReadAhead : std::uint8_t
+{
+    Spread,
+    AllAtOnce,
+};
 
 // A button word unchanged for more than 90 frames counts as newly pressed, and again every second frame.
 inline constexpr std::int32_t MovieHoldFrames = 90;
@@ -67,6 +91,7 @@ struct FMovieParameters
     std::uint8_t Audio = 0;            // push the sound into the CD-audio input
     std::uint8_t Skippable = 0;        // the pad can skip the movie
     std::uint8_t AlternateConfirm = 0; // Circle confirms instead of Cross
+    EMovieReadAhead ReadAhead = EMovieReadAhead::Spread;
 };
 
 struct FMovieQueuedFrame
@@ -149,6 +174,7 @@ class FMoviePlayer
     std::int32_t HoldCount = 0;
     std::int32_t HoldLimit = MovieHoldFrames;
     std::int32_t SkipCountdown = 0;
+    std::uint32_t PicturesAhead = 0; // what this Start or Update may still decode beyond the due pictures
     std::uint8_t Skipping = 0;
     std::uint8_t Started = 0;
     std::uint8_t FadedIn = 0;

@@ -177,7 +177,7 @@ TEST(MoviePlayer, DecodesAheadAtMostSixteenPicturesOrHalfASecondOfSound)
     struct FCase
     {
         bool Sound;
-        std::size_t Queued; // after the start has taken the first
+        std::size_t Queued; // after the start has taken the first, reading all at once
     };
     // The first is taken before decoding runs ahead. With sound, seven more are decoded: the sound of the
     // eight (23,520 frames) passes the 22,050 that may wait.
@@ -187,11 +187,32 @@ TEST(MoviePlayer, DecodesAheadAtMostSixteenPicturesOrHalfASecondOfSound)
         Support::FSoundMovieSpec spec;
         spec.Frames = 30;
         spec.Sound = c.Sound;
-        FMovieRig rig(spec);
-        auto player = rig.Player(MovieProgramParameters());
-        ASSERT_TRUE(*player->Start());
-        EXPECT_EQ(player->QueuedFrames(), c.Queued);
-        EXPECT_EQ(rig.CdWaiting(), c.Sound ? 23520u : 0u);
+        FMovieRig atOnceRig(spec);
+        FMovieParameters parameters = MovieProgramParameters();
+        parameters.ReadAhead = EMovieReadAhead::AllAtOnce;
+        auto atOnce = atOnceRig.Player(parameters);
+        ASSERT_TRUE(*atOnce->Start());
+        EXPECT_EQ(atOnce->QueuedFrames(), c.Queued);
+        EXPECT_EQ(atOnceRig.CdWaiting(), c.Sound ? 23520u : 0u);
+
+        // Spread, the start decodes one picture ahead (the sound of frames 1 and 2 waits), and each update
+        // one more, until the same limits hold: nothing drains the sound here.
+        FMovieRig spreadRig(spec);
+        auto spread = spreadRig.Player(MovieProgramParameters());
+        ASSERT_TRUE(*spread->Start());
+        EXPECT_EQ(spread->QueuedFrames(), 1u);
+        EXPECT_EQ(spreadRig.CdWaiting(), c.Sound ? 5880u : 0u);
+        for (std::int64_t n = 1; n <= 30; ++n)
+        {
+            const std::size_t read = spread->QueuedFrames() + spread->FramesTaken();
+            ASSERT_TRUE(*atOnce->Update(Pad(0)));
+            ASSERT_TRUE(*spread->Update(Pad(0)));
+            ASSERT_EQ(spread->FramesTaken(), atOnce->FramesTaken());
+            EXPECT_LE(spread->QueuedFrames() + spread->FramesTaken(), read + 1) << "update " << n;
+            EXPECT_LE(spread->QueuedFrames(), atOnce->QueuedFrames()) << "update " << n;
+        }
+        EXPECT_EQ(spread->QueuedFrames(), atOnce->QueuedFrames());
+        EXPECT_EQ(spreadRig.CdWaiting(), atOnceRig.CdWaiting());
     }
 }
 

@@ -127,6 +127,14 @@ FTestMovie MakeSoundMovie(const FSoundMovieSpec& spec, std::uint32_t firstLba)
     for (std::uint32_t f = 0; f < spec.Frames; ++f)
     {
         addSound(f % 2 == 0 ? 3 : 2);
+        if (f + 1 == spec.FaultyFrame)
+        {
+            const FBytes faulty(64, 0xAB);
+            writer.AddVideoFrame(spec.FirstNumber + f, movie.Width, movie.Height, faulty);
+            movie.Bitstreams.push_back(faulty);
+            movie.Quantisers.push_back(0);
+            continue;
+        }
         AddTestFrame(movie, writer, f, spec.FirstNumber + f, spec.Seed);
     }
     addSound(spec.TrailingSoundSectors);

@@ -52,6 +52,8 @@ struct FSoundMovieSpec
     std::uint32_t Seed = 1;
     // The movie's frames end here, but the sectors go on with this many more sound sectors.
     std::uint32_t TrailingSoundSectors = 0;
+    // Frame f (from 1; 0 for none) carries 64 bytes of 0xAB for its bitstream, which the decoder rejects.
+    std::uint32_t FaultyFrame = 0;
 };
 
 std::uint32_t SoundMovieSectorCount(const FSoundMovieSpec& spec);
