@@ -1,6 +1,6 @@
 // The game's container formats at speed: LZSS decoding of a 2 MiB file of game-like content in MB/s,
-// beside a memcpy of the same output (the counter memcpy_ratio says how many times longer decoding takes),
-// and movie frame bitstreams decoded per second.
+// beside a memcpy of the same output (the counter memcpy_ratio says how many times longer decoding takes;
+// printed at the end with the goal, at most 10), and movie frame bitstreams decoded per second.
 //
 // Texture packs' PNG pictures: 64 files of 1024 x 1024 pixels (gradients under noise, written once by
 // EncodePng into a temporary folder) each read from disk, sized by ReadPngSize and decoded by DecodePng,
@@ -58,15 +58,49 @@ const FBytes& PackedFile()
     return packed;
 }
 
+// LZSS decoding beside a memcpy of its output, from the last (longest) run of LzssDecode: the medians of
+// the single decodes and of the single copies (so that a run that the shared machine holds up counts for
+// no more than one), printed at the end with the goal, decoding at least 0.1x memcpy's speed (memcpy_ratio
+// at most 10).
+struct FLzssSummary
+{
+    double DecodeSeconds = 0;
+    double CopySeconds = 0;
+    std::int64_t Runs = 0;
+
+    ~FLzssSummary()
+    {
+        if (Runs == 0 || DecodeSeconds <= 0 || CopySeconds <= 0)
+            return;
+        constexpr double Goal = 10;
+        const double bytes = static_cast<double>(FileBytes);
+        const double ratio = DecodeSeconds / CopySeconds;
+        std::printf(
+            "LZSS decode of %zu bytes, medians of %lld runs each: varnoth %.3f ms (%.2f GB/s), memcpy of "
+            "the output %.4f ms (%.2f GB/s)\n"
+            "memcpy_ratio (decode time / memcpy time): %.2f, %.3fx memcpy (goal: memcpy_ratio at most "
+            "%.0f, 0.1x memcpy): ",
+            FileBytes, static_cast<long long>(Runs), DecodeSeconds * 1e3, bytes / DecodeSeconds / 1e9,
+            CopySeconds * 1e3, bytes / CopySeconds / 1e9, ratio, 1 / ratio, Goal);
+        if (ratio <= Goal)
+            std::printf("goal met\n");
+        else
+            std::printf("short by %.1f%% (decoding must take %.2fx less time)\n", (ratio / Goal - 1) * 100,
+                        ratio / Goal);
+    }
+} LzssSummary;
+
 void LzssDecode(benchmark::State& state)
 {
     const FBytes& packed = PackedFile();
-    double decodeSeconds = 0;
+    std::vector<double> decodeSeconds;
+    decodeSeconds.reserve(1 << 16);
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         auto decoded = DecompressLzss(packed);
-        decodeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        decodeSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!decoded)
             state.SkipWithError(std::string(decoded.ErrorText()).c_str());
         benchmark::DoNotOptimize(decoded);
@@ -76,15 +110,22 @@ void LzssDecode(benchmark::State& state)
     // The same number of copies of the output, for the ratio.
     FBytes from(FileBytes, 1);
     FBytes to(FileBytes);
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<double> copySeconds;
+    copySeconds.reserve(decodeSeconds.size());
     for (std::int64_t i = 0; i < state.iterations(); ++i)
     {
+        const auto start = std::chrono::steady_clock::now();
         std::memcpy(to.data(), from.data(), FileBytes);
         benchmark::ClobberMemory();
+        copySeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    const double copySeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["memcpy_ratio"] = copySeconds > 0 ? decodeSeconds / copySeconds : 0;
+    const double decodeMedian = Bench::Median(std::move(decodeSeconds));
+    const double copyMedian = Bench::Median(std::move(copySeconds));
+    state.counters["memcpy_ratio"] = copyMedian > 0 ? decodeMedian / copyMedian : 0;
+    LzssSummary.DecodeSeconds = decodeMedian;
+    LzssSummary.CopySeconds = copyMedian;
+    LzssSummary.Runs = state.iterations();
     state.counters["packed_ratio"] = static_cast<double>(packed.size()) / FileBytes;
 }
 BENCHMARK(LzssDecode)->Unit(benchmark::kMillisecond);

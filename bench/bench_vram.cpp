@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -118,7 +119,10 @@ void BM_MemcpyCrcFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyCrcFrame);
 
-// Both in turn, timed separately, so that their ratio comes from the same conditions.
+// Both in turn, timed separately, so that their ratio comes from the same conditions; the frame is to take
+// at most twice the peer's time.
+constexpr double VramFrameGoalRatio = 2.0;
+
 void BM_VramBesideMemcpyCrc(benchmark::State& state)
 {
     const FFrame& frame = Frame();
@@ -142,8 +146,13 @@ void BM_VramBesideMemcpyCrc(benchmark::State& state)
     const double peerSeconds = std::chrono::duration<double>(peerTime).count();
     state.counters["vram_us_per_frame"] = vramSeconds / frames * 1e6;
     state.counters["memcpy_crc32_us_per_frame"] = peerSeconds / frames * 1e6;
-    state.counters["vram_over_memcpy_crc32"] = vramSeconds / peerSeconds;
+    const double ratio = vramSeconds / peerSeconds;
+    state.counters["vram_over_memcpy_crc32"] = ratio;
     state.counters["frame_share_at_60hz"] = vramSeconds / frames * 60.0;
+    state.counters["goal_ratio"] = VramFrameGoalRatio;
+    state.SetLabel(ratio <= VramFrameGoalRatio ? "goal (at most 2.0x memcpy + crc32): goal met"
+                                               : "goal (at most 2.0x memcpy + crc32): short by " +
+                                                     std::to_string(ratio - VramFrameGoalRatio) + "x");
 }
 BENCHMARK(BM_VramBesideMemcpyCrc);
 

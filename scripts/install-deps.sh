@@ -6,6 +6,8 @@ set -euo pipefail
 build_packages=(
     cmake ninja-build g++ ccache pkg-config
     zlib1g-dev liblzma-dev libflac-dev libzstd-dev libpng-dev nettle-dev
+    # CRC-32 by ISA-L, folding with the CPU's carry-less multiply.
+    libisal-dev
     # JPEG pictures of texture packs are decoded by libjpeg-turbo.
     libjpeg62-turbo-dev
     # HID gamepads are found through libudev and read through hidraw.

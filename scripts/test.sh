@@ -33,7 +33,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOTH_SA
 cmake --build build/tsan -j "$jobs" --target varnoth_private_input_tests varnoth_text_tests varnoth_gpu_tests \
       varnoth_rendering_tests varnoth_field_tests varnoth_chd_tests varnoth_disc_tests varnoth_sound_tests \
       varnoth_platform_tests varnoth_kernel_tests varnoth_gear_tests varnoth_programs_tests varnoth_screens_tests \
-      varnoth_battle_tests varnoth_assets_tests varnoth_base_tests
+      varnoth_battle_tests varnoth_assets_tests varnoth_base_tests varnoth_graphics_tests
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/Private/Input/varnoth_private_input_tests --gtest_brief=1
 # The character maps alone, so that their first use is the threads' own; then the text overrides'
 # warnings, given once each from any thread.
@@ -57,6 +57,10 @@ TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/sound/varnoth_sound_te
     --gtest_filter='SoundHostThreads.*:MoviePlayerThreads.*:MusicExportThreads.*'
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/platform/varnoth_platform_tests --gtest_brief=1 \
     --gtest_filter='GameSound*'
+# Video memories on several threads at once (as the texture catalogue makes them), alone, so that the first
+# uploads and their look at the CPU are the threads' own, while one thread switches the carve's form.
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/graphics/varnoth_graphics_tests --gtest_brief=1 \
+    --gtest_filter='VramUploadThreads.*'
 # The texture packs' shared picture cache, loaded from several worker threads at once.
 TSAN_OPTIONS=halt_on_error=1 timeout 900 build/tsan/tests/assets/varnoth_assets_tests --gtest_brief=1 \
     --gtest_filter='PictureCacheThreads.*'

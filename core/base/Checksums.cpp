@@ -2,8 +2,8 @@
 
 #include "core/base/Text.h"
 
+#include <isa-l/crc.h>
 #include <nettle/sha1.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -21,10 +21,11 @@ constexpr char HexDigits[] = "0123456789abcdef";
 
 std::uint32_t Crc32(FByteSpan bytes, std::uint32_t start) noexcept
 {
-    // zlib answers 0 for a null buffer whatever the start; no bytes leave the CRC where it was.
+    // ISA-L's reflected CRC-32 with gzip's inversions is zlib's crc32, continued from `start` the same
+    // way. No bytes leave the CRC where it was (and a null buffer is never handed over).
     if (bytes.empty())
         return start;
-    return static_cast<std::uint32_t>(crc32_z(start, bytes.data(), bytes.size()));
+    return crc32_gzip_refl(start, bytes.data(), bytes.size());
 }
 
 std::uint32_t Crc32Words(std::span<const std::uint16_t> units, std::uint32_t start) noexcept

@@ -1,6 +1,7 @@
 #include "core/formats/Lzss.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace Varnoth
@@ -13,9 +14,12 @@ namespace
 constexpr std::uint64_t LargestGroupBytes = 17;
 constexpr std::uint64_t LargestGroupYield = 144;
 constexpr std::size_t LongestReference = 18;
-// The quick path copies references in 8-byte pieces and may write up to 6 bytes past a reference's end
-// (overwritten by what follows, or cut off at the end), so it wants this much room ahead of it.
-constexpr std::size_t QuickGroupRoom = LargestGroupYield + 8;
+// The quick path copies a run of literals as 8 bytes and a reference as 24, from the item's start, which
+// lies at least 3 bytes before the end of the group's largest yield: it writes up to 21 bytes past that end
+// (overwritten by what follows, or cut off at the end), so it wants this much room ahead of a group.
+constexpr std::size_t QuickGroupRoom = LargestGroupYield + 24;
+// It also reads 8 bytes at the group's end, past its largest items.
+constexpr std::size_t QuickGroupInput = LargestGroupBytes + 8;
 
 FError EndsEarly()
 {
@@ -24,6 +28,46 @@ FError EndsEarly()
 FError OutsideOutput()
 {
     return FError("LZSS reference outside the output written so far");
+}
+
+// The index of the lowest set bit of a value that is not 0.
+inline unsigned LowestSetBit(unsigned value)
+{
+#if defined(__GNUC__)
+    return static_cast<unsigned>(__builtin_ctz(value));
+#else
+    return static_cast<unsigned>(std::countr_zero(value));
+#endif
+}
+
+// The reference `distance` (1 to 4,095) bytes back at `to`, as the console's byte-by-byte copy makes it,
+// for every length up to 18: writes 24 bytes at `to`, and reads only bytes before `to` or bytes it has
+// already written.
+inline void CopyReference(std::uint8_t* to, std::size_t distance)
+{
+    const std::uint8_t* const from = to - distance;
+    if (distance >= 8)
+    {
+        // Each 8-byte piece reads only bytes that the pieces before it have finished.
+        std::memcpy(to, from, 8);
+        std::memcpy(to + 8, from + 8, 8);
+        std::memcpy(to + 16, from + 16, 8);
+    }
+    else if (distance == 1)
+    {
+        std::memset(to, *from, 24);
+    }
+    else
+    {
+        // A pattern of `distance` bytes: the first 8 one by one, then 8-byte pieces from a whole number of
+        // patterns back that is at least 8 (8, 9, 8, 10, 12, 14 for distances 2 to 7).
+        static constexpr std::uint8_t PatternStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        for (std::size_t j = 0; j < 8; ++j)
+            to[j] = from[j];
+        const std::size_t step = PatternStep[distance];
+        std::memcpy(to + 8, to + 8 - step, 8);
+        std::memcpy(to + 16, to + 16 - step, 8);
+    }
 }
 
 } // namespace
@@ -71,83 +115,107 @@ TResult<FBytes> DecodeLzss(FByteSpan bytes, std::uint32_t target, bool stopAtTar
     const std::uint8_t* in = bytes.data() + std::min<std::size_t>(4, bytes.size());
     const std::uint8_t* const end = bytes.data() + bytes.size();
 
-    while (true)
+    // The quick groups: the whole group's items and 8 bytes beyond them are there, the output has room for
+    // the group's largest yield and the quick copies' spill, and the target cannot be met inside the group,
+    // so no check is needed but the references' distances. The limits are where such a group may start.
+    const std::size_t inputLeft = static_cast<std::size_t>(end - in);
+    if (inputLeft >= QuickGroupInput && capacity >= QuickGroupRoom &&
+        (!stopAtTarget || target >= LargestGroupYield))
     {
-        if (static_cast<std::size_t>(end - in) >= LargestGroupBytes && capacity - written >= QuickGroupRoom &&
-            (!stopAtTarget || target - written >= LargestGroupYield))
+        const std::uint8_t* const quickInEnd = end - QuickGroupInput;
+        const std::size_t quickOutEnd =
+            stopAtTarget ? std::min<std::size_t>(capacity - QuickGroupRoom, target - LargestGroupYield)
+                         : capacity - QuickGroupRoom;
+        while (in <= quickInEnd && written <= quickOutEnd)
         {
-            // The whole group's items are there, the output has room for its largest yield, and the target
-            // cannot be met inside it: no per-item checks but the reference's distance.
-            unsigned flags = *in++;
-            for (int bit = 0; bit < 8; ++bit, flags >>= 1)
+            const unsigned flags = *in;
+            if (flags == 0)
             {
-                if ((flags & 1) == 0)
-                {
-                    out[written++] = *in++;
-                    continue;
-                }
-                const std::size_t distance = in[0] | (static_cast<std::size_t>(in[1] & 0x0F) << 8);
-                const std::size_t length = (in[1] >> 4) + 3;
-                in += 2;
-                if (distance == 0 || distance > written)
-                    return OutsideOutput();
-                std::uint8_t* const to = out + written;
-                const std::uint8_t* const from = to - distance;
-                if (distance >= 8)
-                {
-                    // Each 8-byte piece reads only bytes that the pieces before it have finished.
-                    std::memcpy(to, from, 8);
-                    std::memcpy(to + 8, from + 8, 8);
-                    std::memcpy(to + 16, from + 16, 8);
-                }
-                else if (distance == 1)
-                {
-                    std::memset(to, *from, LongestReference);
-                }
-                else
-                {
-                    for (std::size_t j = 0; j < length; ++j)
-                        to[j] = from[j];
-                }
-                written += length;
+                // Eight literals.
+                std::memcpy(out + written, in + 1, 8);
+                in += 9;
+                written += 8;
+                continue;
             }
+            if (flags == 0xFF)
+            {
+                // Eight references.
+                const std::uint8_t* item = in + 1;
+                for (int k = 0; k < 8; ++k, item += 2)
+                {
+                    const unsigned pair = item[0] | (item[1] << 8);
+                    const std::size_t distance = pair & 0x0FFF;
+                    // distance 0 wraps round to the largest value.
+                    if (distance - 1 >= written)
+                        return OutsideOutput();
+                    CopyReference(out + written, distance);
+                    written += (pair >> 12) + 3;
+                }
+                in += 17;
+                continue;
+            }
+            // Each pass takes the lowest set bit left (`next` is the item after the one before it): the
+            // literals before it, copied 8 bytes at a time (the bytes past the run are overwritten by what
+            // follows), and its reference. The literals after the last reference end the group.
+            const std::uint8_t* item = in + 1;
+            unsigned left = flags;
+            unsigned next = 0;
+            do
+            {
+                const unsigned bit = LowestSetBit(left);
+                left &= left - 1;
+                std::memcpy(out + written, item, 8);
+                written += bit - next;
+                item += bit - next;
+                const unsigned pair = item[0] | (item[1] << 8);
+                item += 2;
+                const std::size_t distance = pair & 0x0FFF;
+                if (distance - 1 >= written)
+                    return OutsideOutput();
+                CopyReference(out + written, distance);
+                written += (pair >> 12) + 3;
+                next = bit + 1;
+            } while (left != 0);
+            std::memcpy(out + written, item, 8);
+            written += 8 - next;
+            in = item + 8 - next;
         }
-        else
+    }
+
+    // The last groups, item by item with every check.
+    while (written < target)
+    {
+        if (in >= end)
+            return EndsEarly();
+        unsigned flags = *in++;
+        for (int bit = 0; bit < 8; ++bit, flags >>= 1)
         {
-            if (in >= end)
+            if (stopAtTarget && written >= target)
+                break;
+            if ((flags & 1) == 0)
+            {
+                if (in >= end || written >= capacity)
+                    return EndsEarly();
+                out[written++] = *in++;
+                continue;
+            }
+            if (end - in < 2)
                 return EndsEarly();
-            unsigned flags = *in++;
-            for (int bit = 0; bit < 8; ++bit, flags >>= 1)
-            {
-                if (stopAtTarget && written >= target)
-                    break;
-                if ((flags & 1) == 0)
-                {
-                    if (in >= end || written >= capacity)
-                        return EndsEarly();
-                    out[written++] = *in++;
-                    continue;
-                }
-                if (end - in < 2)
-                    return EndsEarly();
-                const std::size_t distance = in[0] | (static_cast<std::size_t>(in[1] & 0x0F) << 8);
-                std::size_t length = (in[1] >> 4) + 3;
-                in += 2;
-                if (distance == 0 || distance > written)
-                    return OutsideOutput();
-                if (stopAtTarget)
-                    length = std::min<std::size_t>(length, target - written);
-                // The capacity bounds every output that the stream's bytes can make; this never fires for
-                // a stream that can reach its target.
-                if (length > capacity - written)
-                    return EndsEarly();
-                for (std::size_t j = 0; j < length; ++j)
-                    out[written + j] = out[written - distance + j];
-                written += length;
-            }
+            const std::size_t distance = in[0] | (static_cast<std::size_t>(in[1] & 0x0F) << 8);
+            std::size_t length = (in[1] >> 4) + 3;
+            in += 2;
+            if (distance == 0 || distance > written)
+                return OutsideOutput();
+            if (stopAtTarget)
+                length = std::min<std::size_t>(length, target - written);
+            // The capacity bounds every output that the stream's bytes can make; this never fires for a
+            // stream that can reach its target.
+            if (length > capacity - written)
+                return EndsEarly();
+            for (std::size_t j = 0; j < length; ++j)
+                out[written + j] = out[written - distance + j];
+            written += length;
         }
-        if (written >= target)
-            break;
     }
 
     if (written > target)

@@ -133,6 +133,42 @@ void FVram::StampTiles(const FVramRect& rect) noexcept
 namespace
 {
 
+// Copies `count` units of a row. Rows of 8 to 64 units (a sprite cell's 16 among them) go in 16-byte
+// pieces, the last one ending at the row's end and overlapping the one before, so that they cost no call;
+// the image and the memory never overlap.
+inline void CopyRowUnits(std::uint16_t* to, const std::uint16_t* from, std::size_t count) noexcept
+{
+    constexpr std::size_t Piece = 16 / sizeof(std::uint16_t);
+    if (count < Piece || count > 64)
+    {
+        std::memcpy(to, from, count * sizeof(std::uint16_t));
+        return;
+    }
+    std::size_t k = 0;
+    for (; k + Piece <= count; k += Piece)
+        std::memcpy(to + k, from + k, 16);
+    if (k < count)
+        std::memcpy(to + count - Piece, from + count - Piece, 16);
+}
+
+// Sets `count` flag bytes of a row; 16 to 128 of them in 16-byte pieces as above.
+inline void FillRowFlags(std::uint8_t* to, std::uint8_t value, std::size_t count) noexcept
+{
+    constexpr std::size_t Piece = 16;
+    if (count < Piece || count > 128)
+    {
+        std::memset(to, value, count);
+        return;
+    }
+    std::uint8_t piece[Piece];
+    std::memset(piece, value, Piece);
+    std::size_t k = 0;
+    for (; k + Piece <= count; k += Piece)
+        std::memcpy(to + k, piece, Piece);
+    if (k < count)
+        std::memcpy(to + count - Piece, piece, Piece);
+}
+
 // Copies the image's texels (and edge flags) through the runs of rows and columns that stay.
 void CopyImage(const FVramImage& image, const FVramRuns& rowRuns, const FVramRuns& columnRuns,
                TVramPlane<std::uint16_t>& texels, TVramPlane<std::uint8_t>& edgeFlags) noexcept
@@ -154,15 +190,22 @@ void CopyImage(const FVramImage& image, const FVramRuns& rowRuns, const FVramRun
             {
                 const std::size_t at = rowStart + static_cast<std::size_t>(columns.Destination);
                 const std::size_t count = static_cast<std::size_t>(columns.Count);
-                std::memcpy(&texels[at], source + columns.Source, count * sizeof(std::uint16_t));
+                CopyRowUnits(&texels[at], source + columns.Source, count);
                 std::uint8_t* flags = &edgeFlags[at];
-                std::memset(flags, rowFlags, count);
+                FillRowFlags(flags, rowFlags, count);
                 if (image.MarkEdges)
                 {
-                    if (columns.Source == 0)
-                        flags[0] |= VramEdgeLeft;
-                    if (columns.Source + columns.Count == width)
-                        flags[count - 1] |= VramEdgeRight;
+                    // The end flags are stored whole rather than added to what the fill just wrote, which
+                    // would read the fill back.
+                    const std::uint8_t left = columns.Source == 0 ? VramEdgeLeft : 0;
+                    const std::uint8_t right = columns.Source + columns.Count == width ? VramEdgeRight : 0;
+                    if (count == 1)
+                        flags[0] = static_cast<std::uint8_t>(rowFlags | left | right);
+                    else
+                    {
+                        flags[0] = static_cast<std::uint8_t>(rowFlags | left);
+                        flags[count - 1] = static_cast<std::uint8_t>(rowFlags | right);
+                    }
                 }
             }
         }

@@ -191,6 +191,20 @@ struct FVramReadRecord
 
 inline constexpr std::size_t VramReadRecordLimit = 32;
 
+// The edges of the source map's pieces in their order, one array for each edge in 32 bits (right and
+// bottom are position plus size), so that a carve looks through them in tight loops that run on vectors.
+struct FVramPieceEdges
+{
+    std::vector<std::int32_t> Left, Top, Right, Bottom;
+
+    std::size_t Size() const noexcept { return Left.size(); }
+    void Clear() noexcept;
+    void Append(const FVramRect& rect);
+    void Erase(std::size_t index) noexcept;
+    void Move(std::size_t from, std::size_t to) noexcept;
+    void Resize(std::size_t size);
+};
+
 // Which tracked upload's data lies where in the console area. Pieces never overlap one another.
 class FVramSourceMap
 {
@@ -218,11 +232,16 @@ class FVramSourceMap
     // carve knows whether anything lies across the wrap without looking through all pieces first.
     std::int32_t ReachRight = 0;
     std::int32_t ReachBottom = 0;
-    // The pieces' rectangles again, packed, for the carve to look through.
-    std::vector<FVramRect> PieceRects;
+
+    // The pieces' edges again, for the carve to look through.
+    FVramPieceEdges PieceEdges;
 };
 
 FVramSourceInfo MakeVramSourceInfo(const FVramRect& rect, std::span<const std::uint16_t> texels) noexcept;
+
+// Makes the source map's carve look through its pieces with SSE2 alone even on a CPU with AVX2 (where it
+// otherwise uses AVX2), so that tests can compare the two forms; any thread, taking effect on later carves.
+void SetVramCarveBaselineOnly(bool baselineOnly) noexcept;
 
 // Where a tracked upload's data meets a texture region (FVram::FindRegionSources).
 struct FRegionSource

@@ -9,6 +9,7 @@
 #include "core/graphics/Vram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 namespace Varnoth
@@ -116,12 +117,7 @@ void Reach(FExtent& extent, const FVramRect& rect) noexcept
     extent.Bottom = std::max(extent.Bottom, rect.Y + rect.Height);
 }
 
-// Removes every piece that meets the box and appends the parts of each outside it: the band above, the
-// band below, then the parts to the left and to the right. Pieces that do not meet it keep their order;
-// the parts follow them in the order of the pieces they came from. Works in place, for the map is carved
-// on every upload, and gives how far the pieces reach afterwards.
-// Which of the packed rectangles meet the box: how many, the first of them, and how far the others
-// reach. One tight pass over values, as the map is looked through on every upload.
+// Which of the pieces meet the box: how many, the first of them, and how far the others reach.
 struct FMeeting
 {
     std::size_t Count = 0;
@@ -129,44 +125,125 @@ struct FMeeting
     FExtent Others;
 };
 
-FMeeting FindMeeting(const FVramRect* rects, std::size_t size, const FBox& cut) noexcept
+// The pieces are looked through on every upload, so this runs over blocks of edges in loops without
+// branches that the compiler turns into vector code; only a block holding a meeting piece is looked
+// through again to find the first. A piece meets the box when its left lies before the box's right, the
+// box's left before its right, and likewise for top and bottom. The reach of the others starts from 0.
+// Built twice below from this one body, for AVX2 and for the SSE2 every x86-64 has.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline FMeeting
+FindMeetingIn(const FVramPieceEdges& edges, const FBox& cut) noexcept
 {
+    const std::size_t size = edges.Size();
+    const std::int32_t* lefts = edges.Left.data();
+    const std::int32_t* tops = edges.Top.data();
+    const std::int32_t* rights = edges.Right.data();
+    const std::int32_t* bottoms = edges.Bottom.data();
     const std::int32_t left = cut.X, right = cut.X + cut.W, top = cut.Y, bottom = cut.Y + cut.H;
     FMeeting meeting;
     meeting.First = size;
+    std::int32_t reachRight = 0, reachBottom = 0;
     if (right <= left || bottom <= top)
     {
         for (std::size_t k = 0; k < size; ++k)
-            Reach(meeting.Others, rects[k]);
+        {
+            reachRight = std::max(reachRight, rights[k]);
+            reachBottom = std::max(reachBottom, bottoms[k]);
+        }
+        meeting.Others = {reachRight, reachBottom};
         return meeting;
     }
-    std::int32_t reachRight = 0, reachBottom = 0;
-    for (std::size_t k = 0; k < size; ++k)
+    const auto meets = [&](std::size_t k) noexcept -> std::int32_t
     {
-        const std::int32_t x = rects[k].X, y = rects[k].Y;
-        const std::int32_t r = x + rects[k].Width, b = y + rects[k].Height;
-        if ((x < right) & (left < r) & (y < bottom) & (top < b))
+        return static_cast<std::int32_t>((lefts[k] < right) & (left < rights[k]) & (tops[k] < bottom) &
+                                         (top < bottoms[k]));
+    };
+    constexpr std::size_t Block = 16;
+    std::size_t k = 0;
+    for (; k + Block <= size; k += Block)
+    {
+        std::int32_t blockCount = 0;
+        for (std::size_t j = k; j < k + Block; ++j)
+        {
+            const std::int32_t m = meets(j);
+            blockCount += m;
+            // A meeting piece adds 0, which never raises a reach that starts from 0.
+            reachRight = std::max(reachRight, rights[j] & (m - 1));
+            reachBottom = std::max(reachBottom, bottoms[j] & (m - 1));
+        }
+        if (blockCount == 0)
+            continue;
+        if (meeting.Count == 0)
+            for (std::size_t j = k; j < k + Block; ++j)
+                if (meets(j) != 0)
+                {
+                    meeting.First = j;
+                    break;
+                }
+        meeting.Count += static_cast<std::size_t>(blockCount);
+    }
+    for (; k < size; ++k)
+    {
+        if (meets(k) != 0)
         {
             meeting.First = std::min(meeting.First, k);
             ++meeting.Count;
             continue;
         }
-        reachRight = std::max(reachRight, r);
-        reachBottom = std::max(reachBottom, b);
+        reachRight = std::max(reachRight, rights[k]);
+        reachBottom = std::max(reachBottom, bottoms[k]);
     }
     meeting.Others = {reachRight, reachBottom};
     return meeting;
 }
 
-bool Meets(const FVramRect& rect, const FBox& cut) noexcept
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VARNOTH_CARVE_AVX2 1
+// Eight edges a step, with a native maximum.
+__attribute__((target("avx2"))) FMeeting FindMeetingAvx2(const FVramPieceEdges& edges,
+                                                         const FBox& cut) noexcept
 {
-    FBox meet;
-    return Intersect(ToBox(rect), cut, meet);
+    return FindMeetingIn(edges, cut);
+}
+#else
+#define VARNOTH_CARVE_AVX2 0
+#endif
+
+FMeeting FindMeetingBaseline(const FVramPieceEdges& edges, const FBox& cut) noexcept
+{
+    return FindMeetingIn(edges, cut);
 }
 
-FExtent CarveBox(std::deque<FVramSourcePiece>& pieces, std::vector<FVramRect>& rects, const FBox& cut)
+std::atomic<bool> CarveBaselineOnly{false};
+
+// The AVX2 form where the CPU has it (and the SSE2 form was not asked for). Both run the same integer
+// operations on the same values, so they agree exactly.
+FMeeting FindMeeting(const FVramPieceEdges& edges, const FBox& cut) noexcept
 {
-    const FMeeting meeting = FindMeeting(rects.data(), rects.size(), cut);
+#if VARNOTH_CARVE_AVX2
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2 && !CarveBaselineOnly.load(std::memory_order_relaxed))
+        return FindMeetingAvx2(edges, cut);
+#endif
+    return FindMeetingBaseline(edges, cut);
+}
+
+// Whether piece k and the box have a common area (as Intersect says).
+bool Meets(const FVramPieceEdges& edges, std::size_t k, const FBox& cut) noexcept
+{
+    return std::max(edges.Left[k], cut.X) < std::min(edges.Right[k], cut.X + cut.W) &&
+           std::max(edges.Top[k], cut.Y) < std::min(edges.Bottom[k], cut.Y + cut.H);
+}
+
+// Removes every piece that meets the box and appends the parts of each outside it: the band above, the
+// band below, then the parts to the left and to the right. Pieces that do not meet it keep their order;
+// the parts follow them in the order of the pieces they came from. Works in place, for the map is carved
+// on every upload, and gives how far the pieces reach afterwards.
+FExtent CarveBox(std::deque<FVramSourcePiece>& pieces, FVramPieceEdges& edges, const FBox& cut)
+{
+    const FMeeting meeting = FindMeeting(edges, cut);
     FExtent extent = meeting.Others;
     if (meeting.Count == 0)
         return extent;
@@ -192,14 +269,14 @@ FExtent CarveBox(std::deque<FVramSourcePiece>& pieces, std::vector<FVramRect>& r
         // The usual case, an upload over one earlier one: the queue closes the gap from its nearer end.
         cutPiece(pieces[first]);
         pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(first));
-        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(first));
+        edges.Erase(first);
     }
     else
     {
         std::size_t write = first;
-        for (std::size_t read = first; read < rects.size(); ++read)
+        for (std::size_t read = first; read < edges.Size(); ++read)
         {
-            if (Meets(rects[read], cut))
+            if (Meets(edges, read, cut))
             {
                 cutPiece(pieces[read]);
                 continue;
@@ -207,17 +284,17 @@ FExtent CarveBox(std::deque<FVramSourcePiece>& pieces, std::vector<FVramRect>& r
             if (write != read)
             {
                 pieces[write] = std::move(pieces[read]);
-                rects[write] = rects[read];
+                edges.Move(read, write);
             }
             ++write;
         }
         pieces.resize(write);
-        rects.resize(write);
+        edges.Resize(write);
     }
     for (FVramSourcePiece& part : parts)
     {
         Reach(extent, part.Rect);
-        rects.push_back(part.Rect);
+        edges.Append(part.Rect);
         pieces.push_back(std::move(part));
     }
     return extent;
@@ -225,9 +302,15 @@ FExtent CarveBox(std::deque<FVramSourcePiece>& pieces, std::vector<FVramRect>& r
 
 } // namespace
 
+void SetVramCarveBaselineOnly(bool baselineOnly) noexcept
+{
+    CarveBaselineOnly.store(baselineOnly, std::memory_order_relaxed);
+}
+
 FVramSourceInfo MakeVramSourceInfo(const FVramRect& rect, std::span<const std::uint16_t> texels) noexcept
 {
     FVramSourceInfo info;
+    // Every upload is summed whole.
     info.Crc = Crc32Words(texels);
     info.Width = rect.Width;
     info.Height = rect.Height;
@@ -253,16 +336,54 @@ FVramSourceInfo MakeVramSourceInfo(const FVramRect& rect, std::span<const std::u
     return info;
 }
 
+void FVramPieceEdges::Clear() noexcept
+{
+    Left.clear();
+    Top.clear();
+    Right.clear();
+    Bottom.clear();
+}
+
+void FVramPieceEdges::Append(const FVramRect& rect)
+{
+    Left.push_back(rect.X);
+    Top.push_back(rect.Y);
+    Right.push_back(rect.X + rect.Width);
+    Bottom.push_back(rect.Y + rect.Height);
+}
+
+void FVramPieceEdges::Erase(std::size_t index) noexcept
+{
+    for (std::vector<std::int32_t>* edge : {&Left, &Top, &Right, &Bottom})
+        edge->erase(edge->begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void FVramPieceEdges::Move(std::size_t from, std::size_t to) noexcept
+{
+    Left[to] = Left[from];
+    Top[to] = Top[from];
+    Right[to] = Right[from];
+    Bottom[to] = Bottom[from];
+}
+
+void FVramPieceEdges::Resize(std::size_t size)
+{
+    Left.resize(size);
+    Top.resize(size);
+    Right.resize(size);
+    Bottom.resize(size);
+}
+
 void FVramSourceMap::Carve(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
-    if (PieceRects.size() != Pieces.size())
+    if (PieceEdges.Size() != Pieces.size())
     {
-        // Someone changed the pieces directly: pack their rectangles again.
-        PieceRects.clear();
+        // Someone changed the pieces directly: take their edges again.
+        PieceEdges.Clear();
         ReachRight = ReachBottom = 0;
         for (const FVramSourcePiece& piece : Pieces)
         {
-            PieceRects.push_back(piece.Rect);
+            PieceEdges.Append(piece.Rect);
             ReachRight = std::max(ReachRight, piece.Rect.X + piece.Rect.Width);
             ReachBottom = std::max(ReachBottom, piece.Rect.Y + piece.Rect.Height);
         }
@@ -270,7 +391,7 @@ void FVramSourceMap::Carve(std::int32_t x, std::int32_t y, std::int32_t width, s
     const FBox cut{x, y, width, height};
     for (const FBox& image : TorusImages(cut, {ReachRight, ReachBottom}))
     {
-        const FExtent extent = CarveBox(Pieces, PieceRects, image);
+        const FExtent extent = CarveBox(Pieces, PieceEdges, image);
         ReachRight = extent.Right;
         ReachBottom = extent.Bottom;
     }
@@ -281,7 +402,7 @@ void FVramSourceMap::Place(FVramSourcePiece piece)
     Carve(piece.Rect.X, piece.Rect.Y, piece.Rect.Width, piece.Rect.Height);
     ReachRight = std::max(ReachRight, piece.Rect.X + piece.Rect.Width);
     ReachBottom = std::max(ReachBottom, piece.Rect.Y + piece.Rect.Height);
-    PieceRects.push_back(piece.Rect);
+    PieceEdges.Append(piece.Rect);
     Pieces.push_back(std::move(piece));
 }
 
@@ -294,7 +415,7 @@ void FVramSourceMap::AddUpload(const FVramImage& image, std::span<const std::uin
     if (rect.Width == VramWidth && rect.Height == VramConsoleRows)
     {
         Pieces.clear(); // the whole console area at once: nothing earlier is left to track
-        PieceRects.clear();
+        PieceEdges.Clear();
         ReachRight = ReachBottom = 0;
         return;
     }

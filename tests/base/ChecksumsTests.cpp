@@ -43,6 +43,38 @@ TEST(Crc32Test, MatchesZlibAndTheCheckValue)
     }
 }
 
+// The folds of 64- and 16-byte blocks and the bytes after them meet exactly where zlib's sum would be, at
+// every alignment and from several starting values.
+TEST(Crc32Test, MatchesZlibAtEveryLengthAlignmentAndStart)
+{
+    std::mt19937 random(0xC3C3);
+    std::vector<std::uint8_t> bytes(4096 + 64);
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    for (const std::uint32_t start : {0u, 1u, 0xFFFFFFFFu, 0x80000000u, 0x12345678u})
+        for (std::size_t offset = 0; offset < 16; ++offset)
+            for (std::size_t length = 0; length <= 600; ++length)
+            {
+                const FByteSpan span(bytes.data() + offset, length);
+                ASSERT_EQ(Crc32(span, start), ZlibCrc(span, start))
+                    << "length " << length << " offset " << offset << " start " << start;
+            }
+    for (int k = 0; k < 2000; ++k)
+    {
+        const std::size_t offset = random() % 64;
+        const std::size_t length = random() % 4096;
+        const std::uint32_t start = static_cast<std::uint32_t>(random());
+        const FByteSpan span(bytes.data() + offset, length);
+        ASSERT_EQ(Crc32(span, start), ZlibCrc(span, start)) << "length " << length;
+    }
+    // All zero and all one bytes.
+    for (const std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}})
+    {
+        const FBytes same(5000, fill);
+        EXPECT_EQ(Crc32(same), ZlibCrc(same)) << int{fill};
+    }
+}
+
 TEST(Crc32Test, WordsAreTakenLowByteFirst)
 {
     const std::uint16_t units[] = {0x3231, 0x3433};

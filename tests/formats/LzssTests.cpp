@@ -1,9 +1,15 @@
 #include "core/formats/Lzss.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/base/SampleBytes.h"
 #include "tests/support/formats/LzssPacker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,7 +49,7 @@ void ExpectSame(const TResult<FBytes>& actual, const TResult<FBytes>& expected)
         EXPECT_EQ(actual.ErrorText(), expected.ErrorText());
 }
 
-// --- The Part's byte-exact streams -------------------------------------------------------------------
+// --- Byte-exact streams -----------------------------------------------------------------------------
 
 TEST(LzssSizeWord, EmptyAndMissingSizes)
 {
@@ -388,6 +394,115 @@ TEST(LzssDecoder, AgreesWithAPlainDecoderOnRandomStreams)
         const std::uint32_t wanted = size == 0 ? 0 : static_cast<std::uint32_t>(random() % (size + 1));
         ExpectSame(DecompressLzssAtLeast(stream, wanted),
                    Support::DecodeLzssItemByItem(stream, wanted, true));
+        if (HasFailure())
+            FAIL() << "round " << round;
+    }
+}
+
+// Both decoders over a stream: the whole of it by its size word, and (with a size word) `wanted` bytes.
+void ExpectSameAsPlain(const FBytes& stream, std::uint32_t wanted)
+{
+    const auto size = ReadLzssSize(stream);
+    if (!size)
+    {
+        EXPECT_FALSE(DecompressLzss(stream));
+        return;
+    }
+    ExpectSame(DecompressLzss(stream), Support::DecodeLzssItemByItem(stream, *size, false));
+    wanted = std::min(wanted, *size);
+    ExpectSame(DecompressLzssAtLeast(stream, wanted), Support::DecodeLzssItemByItem(stream, wanted, true));
+}
+
+TEST(LzssDecoder, AgreesWithAPlainDecoderOnTheBenchmarkFile)
+{
+    // The benchmark's 2 MiB of game-like content, whole and cut at group, item and odd byte counts.
+    const FBytes data = MakeGameLikeContent(2 << 20, 2024);
+    const FBytes stream = PackLzss(data).Bytes;
+    auto decoded = DecompressLzss(stream);
+    ASSERT_TRUE(decoded) << decoded.ErrorText();
+    EXPECT_EQ(*decoded, data);
+    for (std::uint32_t wanted : {1u, 143u, 144u, 145u, 4096u, 1000001u, 2097151u, 2097152u})
+        ExpectSameAsPlain(stream, wanted);
+}
+
+TEST(LzssDecoder, AgreesWithAPlainDecoderOnTheFuzzSeeds)
+{
+    // Every seed of fuzz_lzss, cut at every length and with single bytes changed.
+    const std::filesystem::path folder = Support::ProgramRelativeFolder(VARNOTH_LZSS_SEEDS_FROM_PROGRAM);
+    std::vector<FBytes> seeds;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        std::ifstream file(entry.path(), std::ios::binary);
+        seeds.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(seeds.empty()) << folder;
+    std::mt19937 random(31);
+    for (const FBytes& seed : seeds)
+    {
+        for (std::size_t length = 0; length <= seed.size(); ++length)
+            ExpectSameAsPlain(FBytes(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(length)),
+                              static_cast<std::uint32_t>(random()));
+        for (int round = 0; round < 2000 && seed.size() > 4; ++round)
+        {
+            FBytes changed = seed;
+            changed[4 + random() % (changed.size() - 4)] = static_cast<std::uint8_t>(random());
+            ExpectSameAsPlain(changed, static_cast<std::uint32_t>(random()));
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(LzssDecoder, AgreesWithAPlainDecoderOnPackedAndBrokenStreams)
+{
+    // Packed streams of random, repetitive (every period from 1 to 24, so every overlap distance) and
+    // game-like content, then the same streams cut short, with bytes changed and with other size words,
+    // and plain random bytes.
+    std::mt19937 random(2027);
+    for (int round = 0; round < 4000; ++round)
+    {
+        const std::size_t length = random() % 2500;
+        FBytes data;
+        switch (round % 4)
+        {
+        case 0:
+            data = Support::RandomBytes(random, length);
+            break;
+        case 1:
+        {
+            const std::size_t period = 1 + round / 4 % 24;
+            const FBytes pattern = Support::RandomBytes(random, period);
+            for (std::size_t i = 0; i < length; ++i)
+                data.push_back(pattern[i % period]);
+            break;
+        }
+        case 2:
+            data = MakeGameLikeContent(length, static_cast<std::uint32_t>(round));
+            break;
+        default:
+            for (std::size_t i = 0; i < length; ++i)
+                data.push_back(static_cast<std::uint8_t>(random() % 3));
+            break;
+        }
+        const FBytes stream = PackLzss(data).Bytes;
+        ExpectSameAsPlain(stream, static_cast<std::uint32_t>(random()));
+
+        FBytes broken = stream;
+        if (random() % 2 == 0)
+            broken.resize(4 + random() % (broken.size() - 3));
+        for (int change = static_cast<int>(random() % 4); change > 0 && broken.size() > 4; --change)
+            broken[4 + random() % (broken.size() - 4)] = static_cast<std::uint8_t>(random());
+        if (random() % 3 == 0)
+        {
+            const std::uint32_t size = static_cast<std::uint32_t>(random() % (length + 300));
+            std::memcpy(broken.data(), &size, 4);
+        }
+        ExpectSameAsPlain(broken, static_cast<std::uint32_t>(random()));
+
+        FBytes noise = Support::RandomBytes(random, 4 + random() % 600);
+        const std::uint32_t size = static_cast<std::uint32_t>(random() % 3000);
+        std::memcpy(noise.data(), &size, 4);
+        ExpectSameAsPlain(noise, static_cast<std::uint32_t>(random()));
         if (HasFailure())
             FAIL() << "round " << round;
     }
