@@ -10,7 +10,7 @@
 // combatants, twelve clones and the stage, each of 64 bones under a looping record, with a key-event track
 // and a sequence that waits on its tracks). The median frame, the module's advance alone and the battle
 // objects' frame step alone are printed as fractions of a 240 Hz display frame (4.17 ms); the frame should
-// stay below 0.25, and so should the objects' step.
+// take at most 0.2 of it, and the objects' step below 0.25.
 //
 // The frame's stages are the member functions of FBattleFrame, run in order by Step.
 
@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -346,14 +347,30 @@ void PrintComparison()
     const double median = Bench::Median(std::move(times));
     const double advance = Bench::Median(std::move(advances));
     const double objects = Bench::Median(std::move(objectSteps));
+    // The goals as fractions of the display frame, and what each misses them by.
+    constexpr double FrameGoal = 0.2;
+    constexpr double ObjectsGoal = 0.25;
+    const auto verdict = [](double ms, double goal, bool inclusive)
+    {
+        const double fraction = ms / DisplayFrameMs;
+        char text[96];
+        if (inclusive ? fraction <= goal : fraction < goal)
+            std::snprintf(text, sizeof text, "goal met");
+        else
+            std::snprintf(text, sizeof text, "short by %.3f ms (%.3f of the frame)",
+                          ms - goal * DisplayFrameMs, fraction - goal);
+        return std::string(text);
+    };
     std::printf(
         "battle frame of 11 gear models (3 performers, 8 cloths, 1 pose) and 8 placed gears with "
         "scripts, and the battle objects' frame step: median %.3f ms, %.3f of a %.2f ms display frame "
-        "(goal below 0.25); the gears' models' advance alone %.3f ms, %.3f of the frame; the battle "
-        "objects' frame step (24 objects of 64 bones) alone %.3f ms, %.3f of the frame (goal below "
-        "0.25)%s\n",
-        median, median / DisplayFrameMs, DisplayFrameMs, advance, advance / DisplayFrameMs, objects,
-        objects / DisplayFrameMs, frame.Faulted() ? " -- the models faulted" : "");
+        "(goal at most %.2f, %.3f ms: %s); the gears' models' advance alone %.3f ms, %.3f of the frame; the "
+        "battle objects' frame step (24 objects of 64 bones) alone %.3f ms, %.3f of the frame (goal below "
+        "%.2f: %s)%s\n",
+        median, median / DisplayFrameMs, DisplayFrameMs, FrameGoal, FrameGoal * DisplayFrameMs,
+        verdict(median, FrameGoal, true).c_str(), advance, advance / DisplayFrameMs, objects,
+        objects / DisplayFrameMs, ObjectsGoal, verdict(objects, ObjectsGoal, false).c_str(),
+        frame.Faulted() ? " -- the models faulted" : "");
 }
 
 } // namespace

@@ -49,13 +49,20 @@ bool FBattleObjects::IsOwnModel(const FGearMotionPack* pack) const
 {
     if (pack == nullptr)
         return false;
-    if (std::any_of(ExtensionRecords.begin(), ExtensionRecords.end(),
-                    [pack](const FExtensionRecord& record) { return &record.Extension.MotionPack == pack; }))
+    // Every read of a model's sequence asks this, nearly always for the pack asked last: the last pack
+    // found is remembered until a pack is let go (records are only ever added, so no other change can
+    // make a found pack foreign).
+    if (pack == LastOwnModel.load(std::memory_order_relaxed))
         return true;
-    if (std::find(LetGo.begin(), LetGo.end(), pack) != LetGo.end())
-        return false;
-    return std::any_of(MotionRecords.begin(), MotionRecords.end(),
-                       [pack](const FGearMotionPack& record) { return &record == pack; });
+    const bool own = std::any_of(ExtensionRecords.begin(), ExtensionRecords.end(),
+                                 [pack](const FExtensionRecord& record)
+                                 { return &record.Extension.MotionPack == pack; }) ||
+                     (std::find(LetGo.begin(), LetGo.end(), pack) == LetGo.end() &&
+                      std::any_of(MotionRecords.begin(), MotionRecords.end(),
+                                  [pack](const FGearMotionPack& record) { return &record == pack; }));
+    if (own)
+        LastOwnModel.store(pack, std::memory_order_relaxed);
+    return own;
 }
 
 // --- Queries
@@ -121,8 +128,10 @@ FExtensionRecord* FBattleObjects::AddExtensionRecord(FExtensionRecord record)
 
 void FBattleObjects::LetGoModel(const FGearMotionPack* record)
 {
-    if (record != nullptr)
-        LetGo.push_back(record);
+    if (record == nullptr)
+        return;
+    LetGo.push_back(record);
+    LastOwnModel.store(nullptr, std::memory_order_relaxed);
 }
 
 // --- Stage and slots

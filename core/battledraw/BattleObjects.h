@@ -35,6 +35,7 @@
 #include "core/graphics/SpriteEngine.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -485,6 +486,8 @@ class FBattleObjects final : public FNamedModule
     std::deque<FGearMotionPack> MotionRecords;     // a deque keeps their addresses
     std::deque<FExtensionRecord> ExtensionRecords; // likewise
     std::vector<const FGearMotionPack*> LetGo;     // motion records and extensions' packs given up
+    // The pack IsOwnModel last found to be one of these records (none after a pack is let go).
+    mutable std::atomic<const FGearMotionPack*> LastOwnModel{nullptr};
     FBattleFrameLists FrameLists;
 
     // --- Queries (never fault) ----------------------------------------------------------------------------

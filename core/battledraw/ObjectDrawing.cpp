@@ -3,7 +3,9 @@
 #include "core/base/ConsoleMath.h"
 #include "core/base/Result.h"
 #include "core/battledraw/BattleObjects.h"
+#include "core/gear/BoneMatrices.h"
 #include "core/gear/ModelArithmetic.h"
+#include "core/gear/VertexProjection.h"
 #include "core/graphics/GeometryState.h"
 #include "core/graphics/Mdl.h"
 
@@ -99,8 +101,8 @@ void DrawObjectBonePart(FBattleObjects& objects, const FBoneContext& context, co
                         const FMdlPart& part, const FBonePackets& packets, std::int32_t number)
 {
     FGeometryState& state = *objects.Geometry;
-    state.LightMatrix = MultiplyMatrix(context.Lit, bone.World);
-    FFixedTransform t = ComposeTransforms(context.Root, bone.World);
+    state.LightMatrix = MultiplyBoneMatrix(context.Lit, bone.World);
+    FFixedTransform t = ComposeBoneTransforms(context.Root, bone.World);
     if (bone.DrawKind > 0)
         FaceCamera(t, context.Object.ModelScale, bone.DrawKind, t);
     FBoneDrawRecord record;
@@ -327,8 +329,7 @@ void FBattleObjects::DrawBonePackets(const FBoneDrawRecord& record, const FObjec
     lists.BoneRecords.push_back(record);
 
     ProjectionScratch.resize(part.Vertices.size());
-    for (std::size_t v = 0; v < part.Vertices.size(); ++v)
-        ProjectionScratch[v] = ProjectToScreen(state, part.Vertices[v]);
+    ProjectVertices(state, part.Vertices, ProjectionScratch);
 
     for (std::size_t p = 0; p < part.Primitives.size(); ++p)
     {

@@ -1,6 +1,7 @@
 #include "core/gear/Skeleton.h"
 
 #include "core/base/ConsoleMath.h"
+#include "core/gear/BoneMatrices.h"
 #include "core/gear/GearModelPack.h"
 
 #include <algorithm>
@@ -35,7 +36,10 @@ void ComposeWorld(FBone& bone, const FBone* parent) noexcept
     if (bone.WorldChanged == 0)
         return;
     bone.Local.Translation = bone.Translation;
-    bone.World = parent == nullptr ? bone.Local : ComposeTransforms(parent->World, bone.Local);
+    if (parent == nullptr)
+        bone.World = bone.Local;
+    else
+        ComposeBoneTransformsInto(parent->World, bone.Local, bone.World);
 }
 
 // Whether the bone hangs from a bone before it.
@@ -136,9 +140,7 @@ void ComposeSkeletonMatrices(FSkeleton& skeleton, std::int16_t modelScale) noexc
         FBone& bone = skeleton[i];
         if (bone.RotationChanged != 0)
         {
-            const FLongVector translation = bone.Local.Translation;
-            bone.Local = MakeBoneRotation(bone.Angles, bone.RotationOrder);
-            bone.Local.Translation = translation;
+            SetBoneRotation(bone.Angles, bone.RotationOrder, bone.Local);
             bone.RotationChanged = 0;
         }
         ComposeWorld(bone, ParentOf(skeleton, i));

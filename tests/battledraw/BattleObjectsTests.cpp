@@ -598,6 +598,9 @@ TEST(BattleObjectsTests, IsOwnModelRefusesLetGoMotionRecordsButNotExtensions)
     FGearMotionPack* given = objects.AddMotionRecord({});
     FExtensionRecord* extension = objects.AddExtensionRecord({});
     const FGearMotionPack foreign;
+    // Found while still kept, then let go: the pack found last is not taken as kept after it goes.
+    EXPECT_TRUE(objects.IsOwnModel(given));
+    EXPECT_TRUE(objects.IsOwnModel(given));
 
     objects.LetGoModel(given);
     objects.LetGoModel(&extension->Extension.MotionPack);
@@ -609,6 +612,11 @@ TEST(BattleObjectsTests, IsOwnModelRefusesLetGoMotionRecordsButNotExtensions)
     EXPECT_TRUE(objects.IsOwnModel(&extension->Extension.MotionPack));
     EXPECT_FALSE(objects.IsOwnModel(&foreign));
     EXPECT_FALSE(objects.IsOwnModel(nullptr));
+    // A record added after others were found is found too.
+    FGearMotionPack* added = objects.AddMotionRecord({});
+    EXPECT_TRUE(objects.IsOwnModel(kept));
+    EXPECT_TRUE(objects.IsOwnModel(added));
+    EXPECT_TRUE(objects.IsOwnModel(kept));
 }
 
 TEST(BattleObjectsTests, ModelNumbersCountBothListsAndRecordsKeepTheirAddresses)
