@@ -327,8 +327,7 @@ void FBattleObjects::DrawBonePackets(const FBoneDrawRecord& record, const FObjec
     lists.BoneRecords.push_back(record);
 
     ProjectionScratch.resize(part.Vertices.size());
-    for (std::size_t v = 0; v < part.Vertices.size(); ++v)
-        ProjectionScratch[v] = ProjectToScreen(state, part.Vertices[v]);
+    ProjectToScreenSpan(state, part.Vertices, ProjectionScratch);
 
     for (std::size_t p = 0; p < part.Primitives.size(); ++p)
     {
