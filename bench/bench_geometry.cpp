@@ -1,6 +1,8 @@
 // Vertex throughput of the console geometry kernel: a model vertex placed by RotateTranslate, projected
 // by ProjectToScreen and lit by ComputeLitColour, beside a plain float projection and lighting of the
-// same vertices. The console managed about two million vertices a second.
+// same vertices: once one call per vertex, and once through the span forms (RotateTranslateSpan,
+// ProjectToScreenSpan, ComputeLitColourSpan) that the model drawing uses. The goal is the span pass at
+// least half as fast as the float pass. The console managed about two million vertices a second.
 
 #include "core/base/ConsoleMath64.h"
 #include "core/graphics/FixedTransform.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -109,6 +112,36 @@ std::uint32_t FixedPass(const FScene& s)
     return sum;
 }
 
+// The buffers of the span pass, kept between passes as a model's draw keeps them between frames.
+struct FSpanBuffers
+{
+    std::vector<FLongVector> World = std::vector<FLongVector>(VertexCount);
+    std::vector<std::uint32_t> WorldFlags = std::vector<std::uint32_t>(VertexCount);
+    std::vector<FShortVector> Placed = std::vector<FShortVector>(VertexCount);
+    std::vector<FProjectedVertex> Projected = std::vector<FProjectedVertex>(VertexCount);
+    std::vector<FRgbCode> Lit = std::vector<FRgbCode>(VertexCount);
+};
+
+// The same pass through the span forms, which take the whole model with one matrix at a time; its
+// checksum equals FixedPass's.
+std::uint32_t FixedSpanPass(const FScene& s, FSpanBuffers& b)
+{
+    RotateTranslateSpan(s.Model, s.Vertices, b.World, b.WorldFlags);
+    for (std::size_t i = 0; i < VertexCount; ++i)
+        b.Placed[i] = {Saturate16(b.World[i].X), Saturate16(b.World[i].Y), Saturate16(b.World[i].Z)};
+    ProjectToScreenSpan(s.Geometry, b.Placed, b.Projected);
+    ComputeLitColourSpan(s.Geometry, s.Normals, s.Colour, b.Lit);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < VertexCount; ++i)
+    {
+        const FProjectedVertex& p = b.Projected[i];
+        const FRgbCode& lit = b.Lit[i];
+        sum += static_cast<std::uint32_t>(p.ScreenX) ^ (static_cast<std::uint32_t>(p.ScreenY) << 11) ^
+               p.Depth ^ p.Flags ^ lit.R ^ (lit.G << 8) ^ (lit.B << 16);
+    }
+    return sum;
+}
+
 // The same work in plain floats: two affine transforms, a division and one light.
 float FloatPass(const FScene& s)
 {
@@ -138,6 +171,7 @@ float FloatPass(const FScene& s)
     return sum;
 }
 
+// The single-vertex forms, one call per vertex.
 void BM_FixedVertices(benchmark::State& state)
 {
     const FScene& scene = Scene();
@@ -146,6 +180,22 @@ void BM_FixedVertices(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * VertexCount));
 }
 BENCHMARK(BM_FixedVertices);
+
+// The span forms over the whole model.
+void BM_FixedSpanVertices(benchmark::State& state)
+{
+    const FScene& scene = Scene();
+    FSpanBuffers buffers;
+    if (FixedSpanPass(scene, buffers) != FixedPass(scene))
+    {
+        state.SkipWithError("the span pass's checksum differs from the single-vertex pass's");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FixedSpanPass(scene, buffers));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * VertexCount));
+}
+BENCHMARK(BM_FixedSpanVertices);
 
 void BM_FloatVertices(benchmark::State& state)
 {
@@ -156,34 +206,68 @@ void BM_FloatVertices(benchmark::State& state)
 }
 BENCHMARK(BM_FloatVertices);
 
-// Both passes in turn, timed separately, so their rates and ratio come from the same conditions.
+char SummaryLine[256] = "";
+
+// The span pass, the single-vertex pass and the float pass in turn, timed separately, so their rates and
+// ratios come from the same conditions. The goal: the span pass at least half as fast as the float pass
+// (float_over_fixed at most 2.0).
 void BM_FixedBesideFloat(benchmark::State& state)
 {
+    constexpr double Goal = 2.0;
     const FScene& scene = Scene();
+    FSpanBuffers buffers;
     using FClock = std::chrono::steady_clock;
-    FClock::duration fixedTime{}, floatTime{};
+    FClock::duration fixedTime{}, singleTime{}, floatTime{};
     std::int64_t passes = 0;
     for (auto _ : state)
     {
         const auto t0 = FClock::now();
-        benchmark::DoNotOptimize(FixedPass(scene));
+        benchmark::DoNotOptimize(FixedSpanPass(scene, buffers));
         const auto t1 = FClock::now();
-        benchmark::DoNotOptimize(FloatPass(scene));
+        benchmark::DoNotOptimize(FixedPass(scene));
         const auto t2 = FClock::now();
+        benchmark::DoNotOptimize(FloatPass(scene));
+        const auto t3 = FClock::now();
         fixedTime += t1 - t0;
-        floatTime += t2 - t1;
+        singleTime += t2 - t1;
+        floatTime += t3 - t2;
         ++passes;
     }
     const double vertices = static_cast<double>(passes) * VertexCount;
     const double fixedRate = vertices / std::chrono::duration<double>(fixedTime).count();
+    const double singleRate = vertices / std::chrono::duration<double>(singleTime).count();
     const double floatRate = vertices / std::chrono::duration<double>(floatTime).count();
+    const double ratio = floatRate / fixedRate;
     state.counters["fixed_vertices_per_s"] = fixedRate;
+    state.counters["single_vertices_per_s"] = singleRate;
     state.counters["float_vertices_per_s"] = floatRate;
-    state.counters["float_over_fixed"] = floatRate / fixedRate;
+    state.counters["float_over_fixed"] = ratio;
+    state.counters["float_over_single"] = floatRate / singleRate;
     state.counters["fixed_over_console"] = fixedRate / 2.0e6;
+    char verdict[64];
+    if (ratio <= Goal)
+        std::snprintf(verdict, sizeof verdict, "goal met");
+    else
+        std::snprintf(verdict, sizeof verdict, "short by %.2f", ratio - Goal);
+    // Benchmark calls this once per trial run; the line of the last (the measured) run is printed at the end.
+    std::snprintf(
+        SummaryLine, sizeof SummaryLine,
+        "span fixed %.1f M vertices/s, single fixed %.1f M/s, float %.1f M/s: float_over_fixed %.2f "
+        "(goal <= %.1f): %s\n",
+        fixedRate / 1e6, singleRate / 1e6, floatRate / 1e6, ratio, Goal, verdict);
+    state.SetLabel(verdict);
 }
 BENCHMARK(BM_FixedBesideFloat);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fputs(SummaryLine, stdout);
+    return 0;
+}

@@ -5,7 +5,6 @@
 #include "core/battledraw/BattleObjects.h"
 #include "core/gear/BoneMatrices.h"
 #include "core/gear/ModelArithmetic.h"
-#include "core/gear/VertexProjection.h"
 #include "core/graphics/GeometryState.h"
 #include "core/graphics/Mdl.h"
 
@@ -329,7 +328,7 @@ void FBattleObjects::DrawBonePackets(const FBoneDrawRecord& record, const FObjec
     lists.BoneRecords.push_back(record);
 
     ProjectionScratch.resize(part.Vertices.size());
-    ProjectVertices(state, part.Vertices, ProjectionScratch);
+    ProjectToScreenSpan(state, part.Vertices, ProjectionScratch);
 
     for (std::size_t p = 0; p < part.Primitives.size(); ++p)
     {

@@ -235,8 +235,7 @@ void DrawGearPiece(FModelDrawContext& context, const FGearSlotDrawState& instanc
         return;
     const FMdlPart& part = *piece.Part;
     list.ProjectedVertices.resize(part.Vertices.size());
-    for (std::size_t v = 0; v < part.Vertices.size(); ++v)
-        list.ProjectedVertices[v] = ProjectToScreen(context.Geometry, part.Vertices[v]);
+    ProjectToScreenSpan(context.Geometry, part.Vertices, list.ProjectedVertices);
 
     const std::size_t count =
         std::min(static_cast<std::size_t>(std::max(piece.PrimitiveCount, 0)), part.Primitives.size());

@@ -246,8 +246,7 @@ void FSceneryModel::DrawFrame(const FFieldView& view, std::uint8_t culling, FSce
             part.ModelVertexPositions.size() == model->Vertices.size()
                 ? part.ModelVertexPositions
                 : std::span<const FShortVector>(model->Vertices);
-        for (std::size_t k = 0; k < vertices.size(); ++k)
-            vertices[k] = ProjectToScreen(state, positions[k]);
+        ProjectToScreenSpan(state, positions, vertices);
 
         const FPolygonRange range = PolygonRangeOf(part, Polygons.size());
         for (std::size_t j = range.First; j < range.End; ++j)

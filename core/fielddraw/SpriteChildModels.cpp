@@ -138,8 +138,7 @@ void DrawChildModels(std::span<const FChildInstance> instances, const FFieldView
         state.Transform = entry.View;
 
         output.Vertices.resize(part.Vertices.size());
-        for (std::size_t v = 0; v < part.Vertices.size(); ++v)
-            output.Vertices[v] = ProjectToScreen(state, part.Vertices[v]);
+        ProjectToScreenSpan(state, part.Vertices, output.Vertices);
         const std::span<const FProjectedVertex> projected(output.Vertices);
 
         for (std::size_t i = 0; i < part.Primitives.size(); ++i)

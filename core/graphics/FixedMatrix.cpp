@@ -4,7 +4,10 @@
 #include "core/base/ConsoleMath64.h"
 #include "core/graphics/FixedTransform.h"
 #include "core/graphics/GeometryFlags.h"
+#include "core/graphics/GeometrySpanLanes.h"
 #include "core/graphics/RotateTranslateKernel.h"
+
+#include <algorithm>
 
 namespace Varnoth
 {
@@ -126,6 +129,92 @@ FLongVector RotateTranslate(const FFixedTransform& a, const FShortVector& v, std
     if (flags != nullptr)
         *flags = WithErrorSummary(f);
     return out;
+}
+
+bool Detail::HasAvx2Lanes() noexcept
+{
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+Detail::ESpanLanes Detail::BestSpanLanes() noexcept
+{
+    return HasAvx2Lanes() ? ESpanLanes::Avx2 : ESpanLanes::Sse2;
+}
+
+namespace
+{
+
+// The quiet path of RotateTranslateSpan, built once for SSE2 lanes and once for AVX2 lanes.
+[[gnu::always_inline]] inline void RotateTranslateSpanQuiet(const FFixedTransform& a,
+                                                            std::span<const FShortVector> vertices,
+                                                            std::span<FLongVector> out,
+                                                            std::span<std::uint32_t> flags, std::size_t count,
+                                                            std::size_t flagCount) noexcept
+{
+    Detail::FVertexBlock block;
+    alignas(16) std::int32_t x[Detail::SpanBlock];
+    alignas(16) std::int32_t y[Detail::SpanBlock];
+    alignas(16) std::int32_t z[Detail::SpanBlock];
+    alignas(16) std::uint32_t f[Detail::SpanBlock];
+    for (std::size_t start = 0; start < count; start += Detail::SpanBlock)
+    {
+        const std::size_t n = std::min(Detail::SpanBlock, count - start);
+        block.Load(vertices.data() + start, n);
+        Detail::RotateTranslateQuietBlock(a, block, x, y, z, f);
+        for (std::size_t i = 0; i < n; ++i)
+            out[start + i] = {x[i], y[i], z[i]};
+        for (std::size_t i = start; i < std::min(start + n, flagCount); ++i)
+            flags[i] = WithErrorSummary(f[i - start]);
+    }
+}
+
+void RotateTranslateSpanQuietSse2(const FFixedTransform& a, std::span<const FShortVector> vertices,
+                                  std::span<FLongVector> out, std::span<std::uint32_t> flags,
+                                  std::size_t count, std::size_t flagCount) noexcept
+{
+    RotateTranslateSpanQuiet(a, vertices, out, flags, count, flagCount);
+}
+
+[[gnu::target("avx2")]] void RotateTranslateSpanQuietAvx2(const FFixedTransform& a,
+                                                          std::span<const FShortVector> vertices,
+                                                          std::span<FLongVector> out,
+                                                          std::span<std::uint32_t> flags, std::size_t count,
+                                                          std::size_t flagCount) noexcept
+{
+    RotateTranslateSpanQuiet(a, vertices, out, flags, count, flagCount);
+}
+
+} // namespace
+
+void Detail::RotateTranslateSpan(Detail::ESpanLanes lanes, const FFixedTransform& a,
+                                 std::span<const FShortVector> vertices, std::span<FLongVector> out,
+                                 std::span<std::uint32_t> flags) noexcept
+{
+    const std::size_t count = std::min(vertices.size(), out.size());
+    const std::size_t flagCount = std::min(count, flags.size());
+    if (!Detail::IsQuietTranslation(a.Translation))
+    {
+        // A translation near the 32-bit limits may wrap the accumulators: the single form's full path.
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            std::uint32_t f = 0;
+            out[i] = Detail::RotateTranslateRaw(a, vertices[i], f);
+            if (i < flagCount)
+                flags[i] = WithErrorSummary(f);
+        }
+        return;
+    }
+    if (lanes == Detail::ESpanLanes::Avx2 && Detail::HasAvx2Lanes())
+        RotateTranslateSpanQuietAvx2(a, vertices, out, flags, count, flagCount);
+    else
+        RotateTranslateSpanQuietSse2(a, vertices, out, flags, count, flagCount);
+}
+
+void RotateTranslateSpan(const FFixedTransform& a, std::span<const FShortVector> vertices,
+                         std::span<FLongVector> out, std::span<std::uint32_t> flags) noexcept
+{
+    Detail::RotateTranslateSpan(Detail::BestSpanLanes(), a, vertices, out, flags);
 }
 
 FShortVector RotateTranslateShort(const FFixedTransform& a, const FShortVector& v) noexcept

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace Varnoth
 {
@@ -92,6 +93,11 @@ FLongVector ApplyMatrixToLongVector(const FFixedTransform& a, const FLongVector&
 // flags is given.
 FLongVector RotateTranslate(const FFixedTransform& a, const FShortVector& v,
                             std::uint32_t* flags = nullptr) noexcept;
+// RotateTranslate over many vertices with one transform: out[i] and flags[i] (with bit 31 as
+// RotateTranslate gives them) for the first min(vertices, out) vertices; flags may be shorter or empty, and
+// only its first entries are written.
+void RotateTranslateSpan(const FFixedTransform& a, std::span<const FShortVector> vertices,
+                         std::span<FLongVector> out, std::span<std::uint32_t> flags = {}) noexcept;
 // RotateTranslate without flags, each component saturated to 16 bits.
 FShortVector RotateTranslateShort(const FFixedTransform& a, const FShortVector& v) noexcept;
 

@@ -3,8 +3,11 @@
 
 #include "core/base/ConsoleMath64.h"
 #include "core/graphics/GeometryFlags.h"
+#include "core/graphics/GeometrySpanLanes.h"
 #include "core/graphics/GeometryState.h"
 #include "core/graphics/RotateTranslateKernel.h"
+
+#include <algorithm>
 
 namespace Varnoth
 {
@@ -61,6 +64,112 @@ FRgbCode ComputeLitColour(const FGeometryState& state, const FShortVector& norma
         return static_cast<std::uint8_t>(Clamp(ShiftRightArithmetic(scaled, 4), 0, 255));
     };
     return {channel(sums[0], colour.R), channel(sums[1], colour.G), channel(sums[2], colour.B), colour.Code};
+}
+
+namespace
+{
+
+// The quiet path of ComputeLitColourSpan, built once for SSE2 lanes and once for AVX2 lanes.
+[[gnu::always_inline]] inline void ComputeLitColourSpanQuiet(const FGeometryState& state,
+                                                             std::span<const FShortVector> normals,
+                                                             const FRgbCode& colour, std::span<FRgbCode> out,
+                                                             std::size_t count) noexcept
+{
+    // The single form's sums in 32-bit lanes: the intensities are 16-bit products' sums shifted down by 12
+    // and clamped to 0..32767, and so fit 16 bits again for the colour matrix's products; with a quiet back
+    // colour b, (b . 4096 + sum) >> 12 is b + (sum >> 12). Every product is of two 16-bit values, so the
+    // compiler can form it from 16-bit vector lanes.
+    const FFixedTransform& l = state.LightMatrix;
+    const FFixedTransform& m = state.ColourMatrix;
+    const std::int16_t l00 = l.At(0, 0), l01 = l.At(0, 1), l02 = l.At(0, 2);
+    const std::int16_t l10 = l.At(1, 0), l11 = l.At(1, 1), l12 = l.At(1, 2);
+    const std::int16_t l20 = l.At(2, 0), l21 = l.At(2, 1), l22 = l.At(2, 2);
+    const std::int16_t m00 = m.At(0, 0), m01 = m.At(0, 1), m02 = m.At(0, 2);
+    const std::int16_t m10 = m.At(1, 0), m11 = m.At(1, 1), m12 = m.At(1, 2);
+    const std::int16_t m20 = m.At(2, 0), m21 = m.At(2, 1), m22 = m.At(2, 2);
+    const std::int32_t backR = state.BackColour[0], backG = state.BackColour[1], backB = state.BackColour[2];
+    const std::int16_t baseR = colour.R, baseG = colour.G, baseB = colour.B;
+    // A light sum clamped to 0..32767, scaled by a colour channel and brought to 0..255.
+    const auto channel = [](std::int32_t light, std::int16_t base)
+    {
+        const auto clamped = static_cast<std::int16_t>(std::clamp(light, 0, 32767));
+        return static_cast<std::uint8_t>(std::min((std::int32_t{base} * clamped) >> 12, 255));
+    };
+
+    Detail::FVertexBlock block;
+    alignas(16) std::int16_t i0[Detail::SpanBlock];
+    alignas(16) std::int16_t i1[Detail::SpanBlock];
+    alignas(16) std::int16_t i2[Detail::SpanBlock];
+    alignas(16) std::uint8_t red[Detail::SpanBlock];
+    alignas(16) std::uint8_t green[Detail::SpanBlock];
+    alignas(16) std::uint8_t blue[Detail::SpanBlock];
+    for (std::size_t start = 0; start < count; start += Detail::SpanBlock)
+    {
+        const std::size_t n = std::min(Detail::SpanBlock, count - start);
+        block.Load(normals.data() + start, n);
+        for (std::size_t i = 0; i < Detail::SpanBlock; ++i)
+        {
+            const std::int32_t nx = block.X[i], ny = block.Y[i], nz = block.Z[i];
+            i0[i] = static_cast<std::int16_t>(
+                std::clamp(Detail::SumShift12(l00 * nx, l01 * ny, l02 * nz), 0, 32767));
+            i1[i] = static_cast<std::int16_t>(
+                std::clamp(Detail::SumShift12(l10 * nx, l11 * ny, l12 * nz), 0, 32767));
+            i2[i] = static_cast<std::int16_t>(
+                std::clamp(Detail::SumShift12(l20 * nx, l21 * ny, l22 * nz), 0, 32767));
+        }
+        for (std::size_t i = 0; i < Detail::SpanBlock; ++i)
+        {
+            const std::int32_t a = i0[i], b = i1[i], c = i2[i];
+            red[i] = channel(backR + Detail::SumShift12(m00 * a, m01 * b, m02 * c), baseR);
+            green[i] = channel(backG + Detail::SumShift12(m10 * a, m11 * b, m12 * c), baseG);
+            blue[i] = channel(backB + Detail::SumShift12(m20 * a, m21 * b, m22 * c), baseB);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            out[start + i] = {red[i], green[i], blue[i], colour.Code};
+    }
+}
+
+void ComputeLitColourSpanQuietSse2(const FGeometryState& state, std::span<const FShortVector> normals,
+                                   const FRgbCode& colour, std::span<FRgbCode> out,
+                                   std::size_t count) noexcept
+{
+    ComputeLitColourSpanQuiet(state, normals, colour, out, count);
+}
+
+[[gnu::target("avx2")]] void ComputeLitColourSpanQuietAvx2(const FGeometryState& state,
+                                                           std::span<const FShortVector> normals,
+                                                           const FRgbCode& colour, std::span<FRgbCode> out,
+                                                           std::size_t count) noexcept
+{
+    ComputeLitColourSpanQuiet(state, normals, colour, out, count);
+}
+
+} // namespace
+
+void Detail::ComputeLitColourSpan(Detail::ESpanLanes lanes, const FGeometryState& state,
+                                  std::span<const FShortVector> normals, const FRgbCode& colour,
+                                  std::span<FRgbCode> out) noexcept
+{
+    const std::size_t count = std::min(normals.size(), out.size());
+    const auto quiet = [](std::int32_t back)
+    { return back > -Detail::QuietTranslationLimit && back < Detail::QuietTranslationLimit; };
+    if (!quiet(state.BackColour[0]) || !quiet(state.BackColour[1]) || !quiet(state.BackColour[2]))
+    {
+        // A back colour near the 32-bit limits may wrap the colour sums: the single form's full path.
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = ComputeLitColour(state, normals[i], colour);
+        return;
+    }
+    if (lanes == Detail::ESpanLanes::Avx2 && Detail::HasAvx2Lanes())
+        ComputeLitColourSpanQuietAvx2(state, normals, colour, out, count);
+    else
+        ComputeLitColourSpanQuietSse2(state, normals, colour, out, count);
+}
+
+void ComputeLitColourSpan(const FGeometryState& state, std::span<const FShortVector> normals,
+                          const FRgbCode& colour, std::span<FRgbCode> out) noexcept
+{
+    Detail::ComputeLitColourSpan(Detail::BestSpanLanes(), state, normals, colour, out);
 }
 
 void FLightSetup::SetLight(int index, const FLongVector& direction,

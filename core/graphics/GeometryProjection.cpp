@@ -2,6 +2,7 @@
 
 #include "core/base/ConsoleMath64.h"
 #include "core/graphics/GeometryFlags.h"
+#include "core/graphics/GeometrySpanLanes.h"
 #include "core/graphics/GeometryState.h"
 #include "core/graphics/GeometryTables.h"
 #include "core/graphics/RotateTranslateKernel.h"
@@ -86,6 +87,127 @@ FProjectedVertex ProjectToScreen(const FGeometryState& state, const FShortVector
 
     out.Flags = WithErrorSummary(flags);
     return out;
+}
+
+namespace
+{
+
+// The quiet path of ProjectToScreenSpan, built once for SSE2 lanes and once for AVX2 lanes.
+[[gnu::always_inline]] inline void ProjectToScreenSpanQuiet(const FGeometryState& state,
+                                                            std::span<const FShortVector> vertices,
+                                                            std::span<FProjectedVertex> out,
+                                                            std::size_t count) noexcept
+{
+    using namespace GeometryFlag;
+    // The single form's 64-bit sums in 32-bit lanes. The quotient q (0..0x1FFFF) is split into its bit 16
+    // and its low 16 bits, so that q . x + offset is formed as parts whose sum, shifted down by 16, is the
+    // pixel coordinate; that coordinate is at least 2^15 exactly when the sum passed 2^31 - 1 and below
+    // -2^15 exactly when the sum fell below -2^31. The depth-cue sum A . q + B is taken the same way,
+    // shifted down by 12 (limits 2^19).
+    const std::int32_t offsetXHigh = state.ScreenOffsetX >> 16, offsetXLow = state.ScreenOffsetX & 0xFFFF;
+    const std::int32_t offsetYHigh = state.ScreenOffsetY >> 16, offsetYLow = state.ScreenOffsetY & 0xFFFF;
+    const std::int32_t cueA = state.DepthCueA;
+    const std::int32_t cueBHigh = state.DepthCueB >> 12, cueBLow = state.DepthCueB & 0xFFF;
+    const std::uint16_t h = state.ProjectionDistance;
+
+    Detail::FVertexBlock block;
+    alignas(16) std::int32_t x[Detail::SpanBlock];
+    alignas(16) std::int32_t y[Detail::SpanBlock];
+    alignas(16) std::int32_t z[Detail::SpanBlock];
+    alignas(16) std::uint32_t flags[Detail::SpanBlock];
+    alignas(16) std::uint16_t depth[Detail::SpanBlock];
+    alignas(16) std::int32_t quotient[Detail::SpanBlock];
+    alignas(16) std::int16_t screenX[Detail::SpanBlock];
+    alignas(16) std::int16_t screenY[Detail::SpanBlock];
+    alignas(16) std::int16_t cue[Detail::SpanBlock];
+    for (std::size_t start = 0; start < count; start += Detail::SpanBlock)
+    {
+        const std::size_t n = std::min(Detail::SpanBlock, count - start);
+        block.Load(vertices.data() + start, n);
+        Detail::RotateTranslateQuietBlock(state.Transform, block, x, y, z, flags);
+        for (std::size_t i = 0; i < Detail::SpanBlock; ++i)
+        {
+            const std::int32_t d = z[i];
+            flags[i] |= (d < 0 || d > 65535) ? DepthRange : 0u;
+            depth[i] = static_cast<std::uint16_t>(std::clamp(d, 0, 65535));
+        }
+        for (std::size_t i = 0; i < Detail::SpanBlock; ++i)
+            quotient[i] = static_cast<std::int32_t>(PerspectiveQuotient(h, depth[i], flags[i]));
+        for (std::size_t i = 0; i < Detail::SpanBlock; ++i)
+        {
+            const std::int32_t q = quotient[i];
+            const std::int32_t qHigh = q >> 16, qLow = q & 0xFFFF;
+            const std::int32_t ix = std::clamp(x[i], -32768, 32767);
+            const std::int32_t iy = std::clamp(y[i], -32768, 32767);
+            const std::int32_t px = qLow * ix, py = qLow * iy, pc = qLow * cueA;
+            const std::int32_t sx =
+                qHigh * ix + (px >> 16) + offsetXHigh + (((px & 0xFFFF) + offsetXLow) >> 16);
+            const std::int32_t sy =
+                qHigh * iy + (py >> 16) + offsetYHigh + (((py & 0xFFFF) + offsetYLow) >> 16);
+            const std::int32_t sc =
+                qHigh * cueA * 16 + (pc >> 12) + cueBHigh + (((pc & 0xFFF) + cueBLow) >> 12);
+            std::uint32_t f = flags[i];
+            f |= (sx > 32767 || sy > 32767 || sc > 524287) ? SumPositive : 0u;
+            f |= (sx < -32768 || sy < -32768 || sc < -524288) ? SumNegative : 0u;
+            f |= (sx < -1024 || sx > 1023) ? ScreenX : 0u;
+            f |= (sy < -1024 || sy > 1023) ? ScreenY : 0u;
+            f |= (sc < 0 || sc > 4096) ? DepthCue : 0u;
+            flags[i] = (f & ErrorMask) != 0 ? f | Error : f;
+            screenX[i] = static_cast<std::int16_t>(std::clamp(sx, -1024, 1023));
+            screenY[i] = static_cast<std::int16_t>(std::clamp(sy, -1024, 1023));
+            cue[i] = static_cast<std::int16_t>(std::clamp(sc, 0, 4096));
+        }
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            FProjectedVertex& v = out[start + i];
+            v.ScreenX = screenX[i];
+            v.ScreenY = screenY[i];
+            v.Depth = depth[i];
+            v.DepthCueFactor = cue[i];
+            v.Flags = flags[i];
+            v.View = {x[i], y[i], z[i]};
+        }
+    }
+}
+
+void ProjectToScreenSpanQuietSse2(const FGeometryState& state, std::span<const FShortVector> vertices,
+                                  std::span<FProjectedVertex> out, std::size_t count) noexcept
+{
+    ProjectToScreenSpanQuiet(state, vertices, out, count);
+}
+
+[[gnu::target("avx2")]] void ProjectToScreenSpanQuietAvx2(const FGeometryState& state,
+                                                          std::span<const FShortVector> vertices,
+                                                          std::span<FProjectedVertex> out,
+                                                          std::size_t count) noexcept
+{
+    ProjectToScreenSpanQuiet(state, vertices, out, count);
+}
+
+} // namespace
+
+void Detail::ProjectToScreenSpan(Detail::ESpanLanes lanes, const FGeometryState& state,
+                                 std::span<const FShortVector> vertices,
+                                 std::span<FProjectedVertex> out) noexcept
+{
+    const std::size_t count = std::min(vertices.size(), out.size());
+    if (!Detail::IsQuietTranslation(state.Transform.Translation))
+    {
+        // A translation near the 32-bit limits may wrap the accumulators: the single form's full path.
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = ProjectToScreen(state, vertices[i]);
+        return;
+    }
+    if (lanes == Detail::ESpanLanes::Avx2 && Detail::HasAvx2Lanes())
+        ProjectToScreenSpanQuietAvx2(state, vertices, out, count);
+    else
+        ProjectToScreenSpanQuietSse2(state, vertices, out, count);
+}
+
+void ProjectToScreenSpan(const FGeometryState& state, std::span<const FShortVector> vertices,
+                         std::span<FProjectedVertex> out) noexcept
+{
+    Detail::ProjectToScreenSpan(Detail::BestSpanLanes(), state, vertices, out);
 }
 
 FProjectedQuad BuildQuadPrimitive(const FGeometryState& state,

@@ -67,6 +67,10 @@ struct FProjectedQuad
 
 // Rotates, translates and projects one vertex as the coprocessor does.
 FProjectedVertex ProjectToScreen(const FGeometryState& state, const FShortVector& vertex) noexcept;
+// ProjectToScreen over many vertices with one state: out[i] for the first min(vertices, out) vertices,
+// every field and flag as the single form gives it. Whole models go through this form.
+void ProjectToScreenSpan(const FGeometryState& state, std::span<const FShortVector> vertices,
+                         std::span<FProjectedVertex> out) noexcept;
 // The four vertices projected in order.
 FProjectedQuad BuildQuadPrimitive(const FGeometryState& state,
                                   const std::array<FShortVector, 4>& vertices) noexcept;
@@ -105,6 +109,10 @@ FRgbCode ComputeNormalColour(const FGeometryState& state, const FShortVector& no
 // A colour lit by the light reaching a normal; the code byte is copied.
 FRgbCode ComputeLitColour(const FGeometryState& state, const FShortVector& normal,
                           const FRgbCode& colour) noexcept;
+// ComputeLitColour over many normals with one state and one colour: out[i] for the first
+// min(normals, out) normals.
+void ComputeLitColourSpan(const FGeometryState& state, std::span<const FShortVector> normals,
+                          const FRgbCode& colour, std::span<FRgbCode> out) noexcept;
 
 // The classification word of a model primitive over its projected vertices (taken through the primitive's
 // vertex indices; an index past them reads as a zero vertex): the sort depth in the low 16 bits, by the
