@@ -133,8 +133,12 @@ FLongVector RotateTranslate(const FFixedTransform& a, const FShortVector& v, std
 
 bool Detail::HasAvx2Lanes() noexcept
 {
+#if VARNOTH_SPAN_AVX2
     static const bool has = __builtin_cpu_supports("avx2") != 0;
     return has;
+#else
+    return false;
+#endif
 }
 
 Detail::ESpanLanes Detail::BestSpanLanes() noexcept
@@ -176,11 +180,11 @@ void RotateTranslateSpanQuietSse2(const FFixedTransform& a, std::span<const FSho
     RotateTranslateSpanQuiet(a, vertices, out, flags, count, flagCount);
 }
 
-[[gnu::target("avx2")]] void RotateTranslateSpanQuietAvx2(const FFixedTransform& a,
-                                                          std::span<const FShortVector> vertices,
-                                                          std::span<FLongVector> out,
-                                                          std::span<std::uint32_t> flags, std::size_t count,
-                                                          std::size_t flagCount) noexcept
+VARNOTH_SPAN_AVX2_TARGET void RotateTranslateSpanQuietAvx2(const FFixedTransform& a,
+                                                           std::span<const FShortVector> vertices,
+                                                           std::span<FLongVector> out,
+                                                           std::span<std::uint32_t> flags, std::size_t count,
+                                                           std::size_t flagCount) noexcept
 {
     RotateTranslateSpanQuiet(a, vertices, out, flags, count, flagCount);
 }

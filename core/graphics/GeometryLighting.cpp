@@ -136,10 +136,10 @@ void ComputeLitColourSpanQuietSse2(const FGeometryState& state, std::span<const 
     ComputeLitColourSpanQuiet(state, normals, colour, out, count);
 }
 
-[[gnu::target("avx2")]] void ComputeLitColourSpanQuietAvx2(const FGeometryState& state,
-                                                           std::span<const FShortVector> normals,
-                                                           const FRgbCode& colour, std::span<FRgbCode> out,
-                                                           std::size_t count) noexcept
+VARNOTH_SPAN_AVX2_TARGET void ComputeLitColourSpanQuietAvx2(const FGeometryState& state,
+                                                            std::span<const FShortVector> normals,
+                                                            const FRgbCode& colour, std::span<FRgbCode> out,
+                                                            std::size_t count) noexcept
 {
     ComputeLitColourSpanQuiet(state, normals, colour, out, count);
 }

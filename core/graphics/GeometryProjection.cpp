@@ -176,10 +176,10 @@ void ProjectToScreenSpanQuietSse2(const FGeometryState& state, std::span<const F
     ProjectToScreenSpanQuiet(state, vertices, out, count);
 }
 
-[[gnu::target("avx2")]] void ProjectToScreenSpanQuietAvx2(const FGeometryState& state,
-                                                          std::span<const FShortVector> vertices,
-                                                          std::span<FProjectedVertex> out,
-                                                          std::size_t count) noexcept
+VARNOTH_SPAN_AVX2_TARGET void ProjectToScreenSpanQuietAvx2(const FGeometryState& state,
+                                                           std::span<const FShortVector> vertices,
+                                                           std::span<FProjectedVertex> out,
+                                                           std::size_t count) noexcept
 {
     ProjectToScreenSpanQuiet(state, vertices, out, count);
 }

@@ -11,6 +11,16 @@
 #include <cstdint>
 #include <span>
 
+// AVX2 builds only where the compiler can target them (x86-64 with GCC or Clang); elsewhere the second build
+// is the plain one again and is never chosen.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VARNOTH_SPAN_AVX2 1
+#define VARNOTH_SPAN_AVX2_TARGET [[gnu::target("avx2")]]
+#else
+#define VARNOTH_SPAN_AVX2 0
+#define VARNOTH_SPAN_AVX2_TARGET
+#endif
+
 namespace Varnoth::Detail
 {
 

@@ -428,7 +428,7 @@ TEST(LzssDecoder, AgreesWithAPlainDecoderOnTheBenchmarkFile)
 TEST(LzssDecoder, AgreesWithAPlainDecoderOnTheFuzzSeeds)
 {
     // Every seed of fuzz_lzss, cut at every length and with single bytes changed.
-    const std::filesystem::path folder = Support::ProgramRelativeFolder(VARNOTH_LZSS_SEEDS_FROM_PROGRAM);
+    const std::filesystem::path folder = VARNOTH_FUZZ_SEEDS / "fuzz_lzss";
     std::vector<FBytes> seeds;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
     {

@@ -10,6 +10,7 @@
 #include "core/base/Checksums.h"
 #include "core/graphics/Vram.h"
 #include "tests/support/base/LogCapture.h"
+#include "tests/support/base/ProgramFolder.h"
 #include "tests/support/graphics/VramUploadReference.h"
 
 #include <gtest/gtest.h>
@@ -354,12 +355,11 @@ TEST(VramFastPathTests, FuzzSeedsMatchThePlainForm)
     FLog log;
     FVram fast;
     FPlainVram plain;
-    const std::filesystem::path seeds = VARNOTH_FUZZ_SEEDS_DIR;
+    const std::filesystem::path seeds = VARNOTH_FUZZ_SEEDS;
     int files = 0;
-    for (const char* target : {"fuzz_vram_rects", "fuzz_vram_requests", "fuzz_vram_stream"})
+    for (const char* target : {"fuzz_vram_rects", "fuzz_vram_requests"})
     {
-        if (!std::filesystem::is_directory(seeds / target))
-            continue;
+        ASSERT_TRUE(std::filesystem::is_directory(seeds / target)) << seeds / target;
         for (const auto& entry : std::filesystem::directory_iterator(seeds / target))
         {
             std::ifstream file(entry.path(), std::ios::binary);
