@@ -3,14 +3,17 @@
 // planes) on one thread; ffmpeg decodes the same file with its psxstr demuxer and mdec decoder to the null
 // muxer on one thread in the same run, timed by its own -benchmark figure (its real time, start-up left
 // out). Five runs each, taking turns, and their medians; the ratio ffmpeg / ours has a goal of at least
-// 1.5. The two steps through the code words (DecodeMovieFrame, then DecodeMdecPicture) and the post-filters
-// (deblocking and deringing) of one picture are timed apart.
+// 1.5, and the run says whether it is met or by how much it falls short. The decoder's one-pass form
+// before its loop was reworked (the reference in tests/support), the two steps through the code words
+// (DecodeMovieFrame, then DecodeMdecPicture) and the post-filters (deblocking and deringing) of one
+// picture are timed apart.
 
 #include "core/formats/FrameBitstream.h"
 #include "core/sound/MdecPicture.h"
 #include "tests/support/base/TempFolder.h"
 #include "tests/support/base/Tools.h"
 #include "tests/support/sound/MovieFixtures.h"
+#include "tests/support/sound/MoviePictureReference.h"
 
 #include "bench/BenchTiming.h"
 
@@ -40,6 +43,19 @@ const Test::FTestMovie& Movie()
 FMovieFrame DecodePicture(const FBytes& bitstream)
 {
     auto picture = DecodeMoviePicture(bitstream, Width, Height, GetMdecTables());
+    if (!picture)
+    {
+        std::fprintf(stderr, "picture: %s\n", picture.Error().What().c_str());
+        std::abort();
+    }
+    return std::move(*picture);
+}
+
+// The same through the decoder's one-pass form before its loop was reworked (the reference in
+// tests/support), for the gain of the rework in the same run.
+FMovieFrame DecodePictureByReference(const FBytes& bitstream)
+{
+    auto picture = Test::DecodeMoviePictureReference(bitstream, Width, Height, GetMdecTables());
     if (!picture)
     {
         std::fprintf(stderr, "picture: %s\n", picture.Error().What().c_str());
@@ -84,6 +100,14 @@ void BM_DecodeMovie(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Frames);
 }
 BENCHMARK(BM_DecodeMovie)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeMovieByReference(benchmark::State& state)
+{
+    for (auto _ : state)
+        DecodeAll(DecodePictureByReference);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Frames);
+}
+BENCHMARK(BM_DecodeMovieByReference)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeMovieInTwoSteps(benchmark::State& state)
 {
@@ -146,10 +170,17 @@ void PrintComparisons()
     }
     const double mine = compared.Ours;
     const double peer = *compared.Peer;
+    constexpr double Goal = 1.5;
+    const double ratio = peer / mine;
     std::printf(
         "movie of %u frames, %ux%u: varnoth %.1f ms, ffmpeg psxstr/mdec %.1f ms (one thread each), ratio "
-        "ffmpeg/varnoth %.2f (goal >= 1.5)\n",
-        Frames, Width, Height, mine * 1e3, peer * 1e3, peer / mine);
+        "ffmpeg/varnoth %.2f (goal >= %.1f): ",
+        Frames, Width, Height, mine * 1e3, peer * 1e3, ratio, Goal);
+    if (ratio >= Goal)
+        std::printf("goal met\n");
+    else
+        std::printf("short of the goal by %.2f (varnoth would need %.1f ms)\n", Goal - ratio,
+                    peer / Goal * 1e3);
 }
 
 } // namespace

@@ -40,6 +40,22 @@ inline unsigned LowestSetBit(unsigned value)
 #endif
 }
 
+// A little-endian 64-bit word, in one load where the processor is little-endian (the byte-by-byte
+// LoadU64Le is not always merged into one by the compiler).
+inline std::uint64_t LoadWordLe(const std::uint8_t* from)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        return word;
+    }
+    else
+    {
+        return LoadU64Le(from);
+    }
+}
+
 // The reference `distance` (1 to 4,095) bytes back at `to`, as the console's byte-by-byte copy makes it,
 // for every length up to 18: writes 24 bytes at `to`, and reads only bytes before `to` or bytes it has
 // already written.
@@ -139,7 +155,26 @@ TResult<FBytes> DecodeLzss(FByteSpan bytes, std::uint32_t target, bool stopAtTar
             }
             if (flags == 0xFF)
             {
-                // Eight references.
+                // Eight references. Eight of distance 1 (a run of one byte, as long stretches of zeros pack)
+                // fill their whole yield with the byte before them in one go, rather than each reading the
+                // byte that the one before it has just written.
+                const std::uint64_t pairsLow = LoadWordLe(in + 1);
+                const std::uint64_t pairsHigh = LoadWordLe(in + 9);
+                constexpr std::uint64_t DistanceBits = 0x0FFF0FFF0FFF0FFF;
+                constexpr std::uint64_t DistanceOnes = 0x0001000100010001;
+                if ((((pairsLow & DistanceBits) ^ DistanceOnes) |
+                     ((pairsHigh & DistanceBits) ^ DistanceOnes)) == 0 &&
+                    written != 0)
+                {
+                    // The lengths' high nibbles, summed four to a word by the multiplication's top lane.
+                    constexpr std::uint64_t Nibbles = 0x000F000F000F000F;
+                    const std::uint64_t lengths = ((((pairsLow >> 12) & Nibbles) * DistanceOnes) >> 48) +
+                                                  ((((pairsHigh >> 12) & Nibbles) * DistanceOnes) >> 48);
+                    std::memset(out + written, out[written - 1], LargestGroupYield);
+                    written += lengths + 24;
+                    in += 17;
+                    continue;
+                }
                 const std::uint8_t* item = in + 1;
                 for (int k = 0; k < 8; ++k, item += 2)
                 {

@@ -8,6 +8,8 @@
 #include "core/graphics/RotateTranslateKernel.h"
 
 #include <algorithm>
+#include <emmintrin.h>
+#include <limits>
 #include <span>
 
 namespace Varnoth
@@ -59,19 +61,75 @@ std::int32_t ExactQuotient(std::int32_t dividend, std::int32_t divisor) noexcept
                                               std::int32_t scale) noexcept
 {
     const std::int32_t g = TableSquareRoot(SquaredLength(dx, dy, dz));
-    const auto place = [&](std::int16_t from, std::int32_t d)
+    std::int32_t unit[3] = {0, 0, 0};
+    if (g != 0)
     {
-        const std::int32_t unit = g != 0 ? ExactQuotient(Mul32(d, 256), g) : 0;
-        return Add16(from, Mul32(Mul32(unit, length), scale) / 0x100000);
-    };
-    b.X = place(a.X, dx);
-    b.Y = place(a.Y, dy);
-    b.Z = place(a.Z, dz);
+        // ExactQuotient for x and y in one SSE2 division (the same correctly rounded quotients), z alone.
+        const __m128d dividends = _mm_set_pd(Mul32(dy, 256), Mul32(dx, 256));
+        const __m128i xy = _mm_cvttpd_epi32(_mm_div_pd(dividends, _mm_set1_pd(g)));
+        unit[0] = _mm_cvtsi128_si32(xy);
+        unit[1] = _mm_cvtsi128_si32(_mm_srli_si128(xy, 4));
+        unit[2] = ExactQuotient(Mul32(dz, 256), g);
+    }
+    const auto place = [&](std::int16_t from, std::int32_t u)
+    { return Add16(from, Mul32(Mul32(u, length), scale) / 0x100000); };
+    b.X = place(a.X, unit[0]);
+    b.Y = place(a.Y, unit[1]);
+    b.Z = place(a.Z, unit[2]);
+}
+
+// A sphere as one step sees it: its place, its radius at the step's scale, and the least squared length
+// whose table square root reaches that radius. TableSquareRoot never falls as its argument grows (its table
+// rises and each range's last root lies below the next range's first), so a point lies inside exactly
+// when its squared length is below that bound, and the root is only taken for a point inside.
+struct FStepSphere
+{
+    std::int32_t X = 0, Y = 0, Z = 0;
+    std::int32_t Radius = 0;
+    std::int64_t InsideBelow = 0;
+};
+
+FStepSphere PrepareSphere(const FClothSphere& sphere, std::int32_t scale) noexcept
+{
+    FStepSphere out;
+    out.X = sphere.WorldX;
+    out.Y = sphere.WorldY;
+    out.Z = sphere.WorldZ;
+    out.Radius = Wrap16(Scaled(scale, sphere.Radius));
+    if (out.Radius <= 0)
+        out.InsideBelow = std::numeric_limits<std::int32_t>::min(); // every root reaches it
+    else if (TableSquareRoot(std::numeric_limits<std::int32_t>::max()) < out.Radius)
+        out.InsideBelow = std::int64_t{1} << 31; // no root reaches it
+    else
+    {
+        // The least v in [1, 2^31 - 1] whose root reaches the radius.
+        std::int32_t low = 1, high = std::numeric_limits<std::int32_t>::max();
+        while (low < high)
+        {
+            const std::int32_t middle = low + (high - low) / 2;
+            if (TableSquareRoot(middle) >= out.Radius)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        out.InsideBelow = low;
+    }
+    return out;
+}
+
+// The step's spheres, kept per thread between calls.
+std::span<const FStepSphere> PrepareSpheres(const std::vector<FClothSphere>& spheres, std::int32_t scale)
+{
+    thread_local std::vector<FStepSphere> prepared;
+    prepared.clear();
+    for (const FClothSphere& sphere : spheres)
+        prepared.push_back(PrepareSphere(sphere, scale));
+    return prepared;
 }
 
 // Point b moved to the segment's length from point a along the pushed direction, kept above the floor
 // and out of the spheres (FCloth::StepSegment).
-inline void MoveSegmentEnd(const FClothPoint& a, FClothPoint& b, const std::vector<FClothSphere>& spheres,
+inline void MoveSegmentEnd(const FClothPoint& a, FClothPoint& b, std::span<const FStepSphere> spheres,
                            const FShortVector& push, std::int32_t scale, std::int16_t floor) noexcept
 {
     const std::int32_t length = a.SegmentLength;
@@ -82,20 +140,21 @@ inline void MoveSegmentEnd(const FClothPoint& a, FClothPoint& b, const std::vect
     // y grows downward: points stay above the floor.
     if (floor < b.Y)
         b.Y = floor;
-    for (const FClothSphere& sphere : spheres)
+    for (const FStepSphere& sphere : spheres)
     {
-        const std::int32_t r = Wrap16(Scaled(scale, sphere.Radius));
-        const std::int32_t ox = b.X - sphere.WorldX;
-        const std::int32_t oy = b.Y - sphere.WorldY;
-        const std::int32_t oz = b.Z - sphere.WorldZ;
-        const std::int32_t j = TableSquareRoot(SquaredLength(ox, oy, oz));
-        if (j >= r)
+        const std::int32_t ox = b.X - sphere.X;
+        const std::int32_t oy = b.Y - sphere.Y;
+        const std::int32_t oz = b.Z - sphere.Z;
+        const std::int32_t squared = SquaredLength(ox, oy, oz);
+        if (squared >= sphere.InsideBelow)
             continue;
+        const std::int32_t r = sphere.Radius;
+        const std::int32_t j = TableSquareRoot(squared);
         // Out along the direction from the near point to the sphere's surface past the point.
         const auto out = [&](std::int32_t centre, std::int16_t from, std::int32_t offset)
         { return Add32(centre - from, j != 0 ? ExactQuotient(Mul32(offset, r), j) : 0); };
-        PlaceAlong(a, b, out(sphere.WorldX, a.X, ox), out(sphere.WorldY, a.Y, oy),
-                   out(sphere.WorldZ, a.Z, oz), length, scale);
+        PlaceAlong(a, b, out(sphere.X, a.X, ox), out(sphere.Y, a.Y, oy), out(sphere.Z, a.Z, oz), length,
+                   scale);
     }
 }
 
@@ -436,7 +495,7 @@ void FCloth::StepSegment(std::size_t i, const FShortVector& push, std::int32_t s
 {
     if (i + 1 >= Points.size())
         return;
-    MoveSegmentEnd(Points[i], Points[i + 1], Spheres, push, scale, floor);
+    MoveSegmentEnd(Points[i], Points[i + 1], PrepareSpheres(Spheres, scale), push, scale, floor);
 }
 
 bool FCloth::Step(const FShortVector& push, std::int32_t scale, std::int16_t floor)
@@ -465,6 +524,7 @@ bool FCloth::Step(const FShortVector& push, std::int32_t scale, std::int16_t flo
         longest = std::max<std::size_t>(longest, end - start);
     }
     FClothPoint* const points = Points.data();
+    const std::span<const FStepSphere> spheres = PrepareSpheres(Spheres, scale);
     if (apart)
     {
         for (std::size_t k = 0; k < longest; ++k)
@@ -472,14 +532,14 @@ bool FCloth::Step(const FShortVector& push, std::int32_t scale, std::int16_t flo
                 if (strand.Start + k < strand.End)
                 {
                     const std::size_t i = strand.Start + k;
-                    MoveSegmentEnd(points[i], points[i + 1], Spheres, push, scale, floor);
+                    MoveSegmentEnd(points[i], points[i + 1], spheres, push, scale, floor);
                 }
     }
     else
     {
         for (const FStrandRange& strand : strands)
             for (std::size_t i = strand.Start; i < strand.End; ++i)
-                MoveSegmentEnd(points[i], points[i + 1], Spheres, push, scale, floor);
+                MoveSegmentEnd(points[i], points[i + 1], spheres, push, scale, floor);
     }
     for (FClothPoint& point : Points)
     {

@@ -1,6 +1,8 @@
 #include "core/gear/ModelTracks.h"
 
+#include "core/base/Bytes.h"
 #include "core/base/ConsoleMath.h"
+#include "core/gear/GearMotionPack.h"
 #include "core/gear/ModelArithmetic.h"
 #include "core/gear/SequenceReads.h"
 
@@ -76,7 +78,9 @@ bool IsStreamMode(std::uint8_t mode) noexcept
 }
 
 // One stream value: a 16-bit word, or for mode 1 a signed byte delta whose -128 escapes to a word. The
-// word comes back in `word` with `isWord` set; a delta in `delta`.
+// word comes back in `word` with `isWord` set; a delta in `delta`. `Checked` false reads without the
+// module's test, for a reader whose next StreamValueMostBytes bytes were found readable.
+template <bool Checked>
 void ReadStreamValue(FNamedModule& module, FSequenceReader& reader, std::uint8_t mode, bool& isWord,
                      std::uint16_t& word, std::int32_t& delta)
 {
@@ -85,7 +89,8 @@ void ReadStreamValue(FNamedModule& module, FSequenceReader& reader, std::uint8_t
     word = 0;
     if (mode == TrackMode::ByteDeltas)
     {
-        const std::int8_t byte = ReadSequenceU8(module, reader);
+        const std::int8_t byte = Checked ? ReadSequenceU8(module, reader)
+                                         : static_cast<std::int8_t>(reader.Pack->Bytes[reader.Position]);
         reader = AdvancedReader(reader, 1);
         if (byte != -128)
         {
@@ -94,8 +99,19 @@ void ReadStreamValue(FNamedModule& module, FSequenceReader& reader, std::uint8_t
             return;
         }
     }
-    word = ReadSequenceU16(module, reader);
+    word = Checked ? ReadSequenceU16(module, reader) : LoadU16Le(reader.Pack->Bytes.data() + reader.Position);
     reader = AdvancedReader(reader, 2);
+}
+
+// The most bytes one stream value reads: an escaping byte and its word.
+constexpr std::uint32_t StreamValueMostBytes = 3;
+
+// CanReadSequence's test without recording a fault: the pack is the module's and `bytes` bytes lie inside
+// it from the reader's position. Ownership comes first, so a pack no longer loaded is not looked at.
+bool IsReadableSequence(const FNamedModule& module, const FSequenceReader& reader, std::uint32_t bytes)
+{
+    return reader.Pack != nullptr && module.IsOwnModel(reader.Pack) &&
+           std::uint64_t{reader.Position} + bytes <= reader.Pack->Bytes.size();
 }
 
 void StepStream(FNamedModule& module, FSequencedModel& model, FBone& bone, FModelTrack& track,
@@ -105,6 +121,9 @@ void StepStream(FNamedModule& module, FSequencedModel& model, FBone& bone, FMode
         return;
     std::array<std::int32_t, 3> values = ValuesOf(bone, component);
     std::array<std::int32_t, 3> velocity{};
+    // When the three values' bytes lie inside the pack (nearly always) they are read without a test each;
+    // otherwise each read is tested and the first that fails records its fault.
+    const bool readable = IsReadableSequence(module, track.Current, 3 * StreamValueMostBytes);
     for (int axis = 0; axis < 3; ++axis)
     {
         if ((track.Kind & (0x10 << axis)) != 0)
@@ -112,7 +131,10 @@ void StepStream(FNamedModule& module, FSequencedModel& model, FBone& bone, FMode
         bool isWord = false;
         std::uint16_t word = 0;
         std::int32_t delta = 0;
-        ReadStreamValue(module, track.Current, mode, isWord, word, delta);
+        if (readable)
+            ReadStreamValue<false>(module, track.Current, mode, isWord, word, delta);
+        else
+            ReadStreamValue<true>(module, track.Current, mode, isWord, word, delta);
         const std::int32_t signedWord = static_cast<std::int16_t>(word);
         if (mode == TrackMode::Relative)
         {

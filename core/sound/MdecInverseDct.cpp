@@ -218,6 +218,59 @@ constexpr FTransformWide TransformsWide[4][2] = {
 constexpr FTransformWide TransformsWideOneRow[2] = {&TransformWide<1, false, true>,
                                                     &TransformWide<1, true, true>};
 
+// The same forms taking the matrix's pairs untyped, for FMdecInverseDct's table by compact shape.
+template <std::uint32_t PairCount, bool Upper>
+VARNOTH_MDEC_AVX2_TARGET void TransformWideUntyped(const std::int16_t* coefficients, const void* firstPairs,
+                                                   const void* secondPairs, std::int16_t* destination,
+                                                   std::size_t stride, std::int16_t* clear) noexcept
+{
+    TransformWide<PairCount, Upper, false>(coefficients, static_cast<const __m256i*>(firstPairs),
+                                           static_cast<const __m256i*>(secondPairs), destination, stride,
+                                           clear);
+}
+
+using FTransformUntyped = void (*)(const std::int16_t*, const void*, const void*, std::int16_t*, std::size_t,
+                                   std::int16_t*) noexcept;
+
+constexpr FTransformUntyped TransformsUntyped[4][2] = {
+    {&TransformWideUntyped<1, false>, &TransformWideUntyped<1, true>},
+    {&TransformWideUntyped<2, false>, &TransformWideUntyped<2, true>},
+    {&TransformWideUntyped<3, false>, &TransformWideUntyped<3, true>},
+    {&TransformWideUntyped<4, false>, &TransformWideUntyped<4, true>},
+};
+
+template <bool Upper>
+VARNOTH_MDEC_AVX2_TARGET void
+TransformWideOneRowUntyped(const std::int16_t* coefficients, const void* firstPairs, const void* secondPairs,
+                           std::int16_t* destination, std::size_t stride, std::int16_t* clear) noexcept
+{
+    TransformWide<1, Upper, true>(coefficients, static_cast<const __m256i*>(firstPairs),
+                                  static_cast<const __m256i*>(secondPairs), destination, stride, clear);
+}
+
+// By compact shape (see FMdecInverseDct::ApplyClampedAndClearCompact): the pairs of rows up to the last row,
+// and whether the upper columns may hold a value; the first row alone by its own form when the matrix's
+// first row is constant.
+constexpr std::array<FTransformUntyped, 256> MakeCompactTransforms(bool firstRowConstant) noexcept
+{
+    std::array<FTransformUntyped, 256> transforms{};
+    for (std::uint32_t shape = 0; shape < 256; ++shape)
+    {
+        const bool upper = (shape & 0x80) != 0;
+        const std::uint32_t rows = (shape & 0x7F) << 1 | 1;
+        const std::uint32_t pairCount = static_cast<std::uint32_t>(std::bit_width(rows) + 1) / 2;
+        if (rows == 1 && firstRowConstant)
+            transforms[shape] =
+                upper ? &TransformWideOneRowUntyped<true> : &TransformWideOneRowUntyped<false>;
+        else
+            transforms[shape] = TransformsUntyped[pairCount - 1][upper];
+    }
+    return transforms;
+}
+
+constexpr std::array<FTransformUntyped, 256> CompactTransformTables[2] = {MakeCompactTransforms(false),
+                                                                          MakeCompactTransforms(true)};
+
 bool ProcessorHasAvx2() noexcept
 {
     static const bool available = __builtin_cpu_supports("avx2");
@@ -278,6 +331,10 @@ FMdecInverseDct::FMdecInverseDct(const std::array<std::int16_t, 64>& matrix, EMd
                     columnSum * high + (low >> LowBits) + 1 < limit && low < limit;
     FirstRowConstant =
         std::all_of(matrix.begin(), matrix.begin() + 8, [&](std::int16_t m) { return m == matrix[0]; });
+#if VARNOTH_MDEC_AVX2
+    if (Wide && IntegersExact)
+        CompactTransforms = CompactTransformTables[FirstRowConstant].data();
+#endif
 }
 
 std::uint32_t FMdecInverseDct::RowMask(const std::int16_t* coefficients) noexcept
@@ -345,6 +402,20 @@ void FMdecInverseDct::ApplyClampedAndClear(std::int16_t* coefficients, std::uint
 void FMdecInverseDct::ApplyClampedAndClearShaped(std::int16_t* coefficients, std::uint32_t shape,
                                                  std::int16_t* destination, std::size_t stride) const noexcept
 {
+#if VARNOTH_MDEC_AVX2
+    // The common case straight to its transform: rows beyond the first under the AVX2 integer form. The
+    // same choice of transform as ApplyIntegersWide makes for them, without its tests for the cases of one
+    // row or none.
+    const std::uint32_t rows = shape & 0xFF;
+    if (Wide && IntegersExact && rows > 1) [[likely]]
+    {
+        const std::uint32_t pairCount = static_cast<std::uint32_t>(std::bit_width(rows) + 1) / 2;
+        TransformsWide[pairCount - 1][(shape & UpperColumnsBit) != 0](
+            coefficients, reinterpret_cast<const __m256i*>(FirstPairsWide.data()),
+            reinterpret_cast<const __m256i*>(SecondPairsWide.data()), destination, stride, coefficients);
+        return;
+    }
+#endif
     ApplyClampedClearing(coefficients, shape & (0xFF | UpperColumnsBit), destination, stride, coefficients,
                          true);
 }

@@ -56,6 +56,28 @@ class FMdecInverseDct
     void ApplyClampedAndClearShaped(std::int16_t* coefficients, std::uint32_t shape,
                                     std::int16_t* destination, std::size_t stride) const noexcept;
 
+    // The same, the shape given in one byte as a decoding loop gathers it: bit v - 1 set for rows v = 1..7
+    // up to the last that may hold a value (row 0 always may), and CompactUpperColumns when columns 4 to 7
+    // may. Every row up to the last is transformed (a row of zeros gives zeros). Under the AVX2 integer form
+    // every shape goes straight to its transform through a table.
+    static constexpr std::uint32_t CompactUpperColumns = 0x80;
+    void ApplyClampedAndClearCompact(std::int16_t* coefficients, std::uint32_t compactShape,
+                                     std::int16_t* destination, std::size_t stride) const noexcept
+    {
+        compactShape &= 0xFF;
+        if (CompactTransforms != nullptr) [[likely]]
+            CompactTransforms[compactShape](coefficients, FirstPairsWide.data(), SecondPairsWide.data(),
+                                            destination, stride, coefficients);
+        else
+            ApplyClampedAndClearShaped(coefficients, ExpandCompactShape(compactShape), destination, stride);
+    }
+    // A compact shape as the row mask and UpperColumnsBit of ApplyClampedAndClearShaped.
+    static constexpr std::uint32_t ExpandCompactShape(std::uint32_t compactShape) noexcept
+    {
+        return ((compactShape & 0x7F) << 1 | 1) |
+               ((compactShape & CompactUpperColumns) != 0 ? UpperColumnsBit : 0);
+    }
+
     // The bits of the rows that hold a value other than 0.
     static std::uint32_t RowMask(const std::int16_t* coefficients) noexcept;
 
@@ -91,6 +113,11 @@ class FMdecInverseDct
     // pass's in 8 copies.
     alignas(32) std::array<std::array<std::int16_t, 16>, 4> FirstPairsWide{};
     alignas(32) std::array<std::array<std::array<std::uint32_t, 8>, 4>, 8> SecondPairsWide{}; // [y][q]
+    // The AVX2 integer form's transform for each compact shape, when the processor and the matrix allow it
+    // (null otherwise).
+    using FCompactTransform = void (*)(const std::int16_t*, const void*, const void*, std::int16_t*,
+                                       std::size_t, std::int16_t*) noexcept;
+    const FCompactTransform* CompactTransforms = nullptr;
     bool Wide = false;
     bool IntegersExact = false;
     bool FirstRowConstant = false;

@@ -57,59 +57,80 @@ class FMdecBlockStore
 };
 
 // The same stores for a whole frame of one scale with one quantisation table. For each position k a code
-// reaches, the natural index and its row's bit, and the value of every level a group of codes can hold
-// (-8..7), dequantised and clamped. A code whose run goes past the last coefficient reaches at most 127
-// (two codes of a group, or an escape, from 63); such positions go to a spare coefficient after the 64
-// (index 64, no row, value 0), so that a loop may store first and look at the position once a group is
-// done. Values are or-ed in: a group's missing code, level 0, stores 0 where its neighbour stored, which
-// changes nothing.
+// reaches, the natural index and its shape bits, and the value of every level a group of codes can hold
+// (-8..7), dequantised and clamped, kept beside the index and the bits. A code whose run goes past the last
+// coefficient reaches at most 127 (two codes of a group, or an escape, from 63); such positions go to a spare
+// coefficient after the 64 (index 64, no bits, value 0), so that a loop may store first and look at the
+// position once a group is done. Values are or-ed in: a group's missing code, level 0, stores 0 where its
+// neighbour stored, which changes nothing.
+//
+// The shape bits of a coefficient in row v are bits 0 to v - 1, with FMdecInverseDct::CompactUpperColumns
+// for columns 4 to 7: or-ed together over a block's coefficients they give its last row written and whether
+// any of those rows has a value in columns 4 to 7, in one byte, the transform's compact shape
+// (FMdecInverseDct::ApplyClampedAndClearCompact).
 class FMdecFrameStore
 {
   public:
     FMdecFrameStore(const std::array<std::uint8_t, 64>& quantization, std::int32_t scale) noexcept
-        : Quantization(quantization), Scale(scale)
+        : Quantization(quantization), Scale(scale),
+          FirstFactor(scale == 0 ? 2 : std::int32_t{quantization[0]})
     {
         static_assert(MovieCodeGroupLargestLevel < 8);
         for (std::uint32_t k = 0; k < 64; ++k)
         {
             const std::uint32_t index = Scale == 0 ? k : MdecZigzag[k];
-            Places[k] = {static_cast<std::uint16_t>(index),
-                         static_cast<std::uint16_t>(
-                             1u << (index >> 3) | ((index & 4) != 0 ? FMdecInverseDct::UpperColumnsBit : 0))};
+            Places[k] = {
+                static_cast<std::uint8_t>(index),
+                static_cast<std::uint8_t>(((1u << (index >> 3)) - 1) |
+                                          ((index & 4) != 0 ? FMdecInverseDct::CompactUpperColumns : 0)),
+                Scale == 0 ? 0 : std::int32_t{Quantization[k]} * Scale};
             for (std::int32_t level = -8; level < 8; ++level)
-                GroupValues[k][static_cast<std::size_t>(level + 8)] = Dequantise(k, level);
+                GroupEntries[16 * k + static_cast<std::uint32_t>(level + 8)] = {
+                    Dequantise(k, level), Places[k].Index, Places[k].Bits};
         }
         for (std::uint32_t k = 64; k < 128; ++k)
-            Places[k] = {64, 0};
+        {
+            Places[k] = {64, 0, 0};
+            std::fill_n(GroupEntries.begin() + 16 * k, 16, FGroupEntry{0, 64, 0});
+        }
     }
 
     // The first code's level into coefficient 0.
     void StoreFirst(std::int16_t* coefficients, std::int32_t level) const noexcept
     {
-        coefficients[0] = static_cast<std::int16_t>(
-            Clamp(level * (Scale == 0 ? 2 : std::int32_t{Quantization[0]}), -1024, 1023));
+        coefficients[0] = static_cast<std::int16_t>(Clamp(level * FirstFactor, -1024, 1023));
     }
-    // A group's code at position k (below 128), its level within -8..7; returns its row's bit, with
-    // FMdecInverseDct::UpperColumnsBit for a coefficient in columns 4 to 7.
-    std::uint32_t StoreGrouped(std::int16_t* coefficients, std::uint32_t k, std::int32_t level) const noexcept
+    // A group's code at position k (below 128), its level within -8..7, given as one number, 16 k + level +
+    // 8, so that a loop can keep 16 k and add a code's 16 x step + level + 8 to it; one look-up gives the
+    // value, its index and its bits. Returns its shape bits.
+    std::uint32_t StoreGroupedAt(std::int16_t* coefficients, std::uint32_t positionAndLevel) const noexcept
     {
-        const FPlace place = Places[k];
-        coefficients[place.Index] |= GroupValues[k][static_cast<std::uint32_t>(level + 8)];
-        return place.Bits;
+        const FGroupEntry& entry = GroupEntries[positionAndLevel];
+        coefficients[entry.Index] |= entry.Value;
+        return entry.Bits;
     }
-    // Any code at position k (below 64); returns the same bits.
+    // Any code at position k (below 64); returns its shape bits.
     std::uint32_t StoreAt(std::int16_t* coefficients, std::uint32_t k, std::int32_t level) const noexcept
     {
-        const FPlace place = Places[k];
-        coefficients[place.Index] |= Dequantise(k, level);
+        const FPlace& place = Places[k];
+        // At most 512 x 255 x 63 in magnitude.
+        const std::int32_t value = Scale == 0 ? level * 2 : (level * place.Factor + 4) / 8;
+        coefficients[place.Index] |= static_cast<std::int16_t>(Clamp(value, -1024, 1023));
         return place.Bits;
     }
 
   private:
     struct FPlace
     {
-        std::uint16_t Index = 0;
-        std::uint16_t Bits = 0; // the row's bit, and UpperColumnsBit for columns 4 to 7
+        std::uint8_t Index = 0;
+        std::uint8_t Bits = 0;   // the shape bits
+        std::int32_t Factor = 0; // the table entry times the scale
+    };
+    struct FGroupEntry
+    {
+        std::int16_t Value = 0;
+        std::uint8_t Index = 0;
+        std::uint8_t Bits = 0;
     };
 
     std::int16_t Dequantise(std::uint32_t k, std::int32_t level) const noexcept
@@ -121,8 +142,9 @@ class FMdecFrameStore
 
     const std::array<std::uint8_t, 64>& Quantization;
     const std::int32_t Scale;
+    const std::int32_t FirstFactor; // the first code's level times this is its value before the clamp
     std::array<FPlace, 128> Places{};
-    std::array<std::array<std::int16_t, 16>, 128> GroupValues{}; // [k][level + 8]
+    std::array<FGroupEntry, 128 * 16> GroupEntries{}; // [16 k + level + 8]
 };
 
 // Blocks go into the picture one after another: NextBlock gives the place of the next, the caller reads
@@ -185,9 +207,9 @@ class FMdecPictureBuilder
         return std::span<std::int16_t, 64>(Values.data(), 64);
     }
 
-    // The block read, with its scale and the rows of coefficients it wrote (with
-    // FMdecInverseDct::UpperColumnsBit when Shaped, set for a coefficient written in columns 4 to 7):
-    // transformed into its place, the coefficients left all 0 again.
+    // The block read, with its scale and the rows of coefficients it may have written (every row written
+    // set, perhaps rows left 0 too; with FMdecInverseDct::UpperColumnsBit when Shaped, set for a coefficient
+    // written in columns 4 to 7): transformed into its place, the coefficients left all 0 again.
     template <bool Shaped = false> void FinishBlock(std::int32_t scale, std::uint32_t rowMask) noexcept
     {
         std::int16_t* place = Places[static_cast<std::size_t>(CurrentBlock)];
@@ -196,6 +218,16 @@ class FMdecPictureBuilder
             Transform.ApplyClampedAndClearShaped(Values.data(), rowMask, place, stride);
         else
             Transform.ApplyClampedAndClear(Values.data(), rowMask, place, stride);
+        Picture.LargestScale = std::max(Picture.LargestScale, scale);
+    }
+
+    // The same with the block's compact shape (FMdecInverseDct::ApplyClampedAndClearCompact), as
+    // FMdecFrameStore's shape bits gather it.
+    void FinishBlockCompact(std::int32_t scale, std::uint32_t compactShape) noexcept
+    {
+        std::int16_t* place = Places[static_cast<std::size_t>(CurrentBlock)];
+        const std::size_t stride = ChromaBlock() ? ChromaStride : LumaStride;
+        Transform.ApplyClampedAndClearCompact(Values.data(), compactShape, place, stride);
         Picture.LargestScale = std::max(Picture.LargestScale, scale);
     }
 

@@ -508,5 +508,53 @@ TEST(LzssDecoder, AgreesWithAPlainDecoderOnPackedAndBrokenStreams)
     }
 }
 
+TEST(LzssDecoder, AgreesWithAPlainDecoderOnGroupsOfDistanceOne)
+{
+    // Groups of eight references that are all or nearly all distance 1 (the runs that stretches of one
+    // byte pack to), at every length, with one of them at distance 0, 2 or beyond the output, first in the
+    // stream with nothing behind them, and among literals; cut short and with other size words.
+    std::mt19937 random(1001);
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::vector<FLzssItem> items;
+        std::size_t output = 0;
+        const std::size_t groups = 1 + random() % 40;
+        for (std::size_t group = 0; group < groups; ++group)
+        {
+            const bool references = random() % 4 != 0 && (output > 0 || random() % 8 == 0);
+            const int odd = random() % 3 == 0 ? static_cast<int>(random() % 8) : -1;
+            for (int item = 0; item < 8; ++item)
+            {
+                if (!references)
+                {
+                    items.push_back({false, static_cast<std::uint8_t>(random() % 3), 0, 0});
+                    output += 1;
+                    continue;
+                }
+                std::uint16_t distance = 1;
+                if (item == odd)
+                {
+                    const std::uint16_t others[] = {
+                        0, 2,    7,
+                        8, 4095, static_cast<std::uint16_t>(std::min<std::size_t>(output + 1, 4095))};
+                    distance = others[random() % std::size(others)];
+                }
+                const std::uint8_t length = static_cast<std::uint8_t>(3 + random() % 16);
+                items.push_back({true, 0, distance, length});
+                output += length;
+            }
+        }
+        std::uint32_t size = static_cast<std::uint32_t>(output);
+        if (random() % 3 == 0)
+            size = static_cast<std::uint32_t>(random() % (output + 200));
+        FBytes stream = WriteLzssItems(items, size);
+        if (random() % 4 == 0)
+            stream.resize(4 + random() % (stream.size() - 3));
+        ExpectSameAsPlain(stream, static_cast<std::uint32_t>(random() % (output + 1)));
+        if (HasFailure())
+            FAIL() << "round " << round;
+    }
+}
+
 } // namespace
 } // namespace Varnoth

@@ -4,6 +4,8 @@
 // lights, including translations and back colours whose sums leave the accumulator's quiet range.
 
 #include "core/gear/Cloth.h"
+#include "core/graphics/FixedTransform.h"
+#include "core/graphics/GeometryTables.h"
 #include "tests/support/gear/ClothPlain.h"
 #include "tests/support/gear/GearFileWriters.h"
 
@@ -125,6 +127,49 @@ TEST(ClothFormsTest, TheBattleFramesClothsMatchThePlainFormsFor600Frames)
         }
     }
     EXPECT_GT(emitted, 600u * 8u * 760u); // the turned camera sees both faces of most triangles
+}
+
+// The step finds the points inside a sphere by comparing squared lengths with the least one whose table
+// square root reaches the radius, which holds while the root never falls as its argument grows: the table
+// rises, and within each range of the argument the root is the table's entry shifted by a fixed amount, so
+// only the steps from one range to the next (at the powers of two) could fall.
+TEST(ClothFormsTest, TheTableSquareRootNeverFalls)
+{
+    const auto table = SquareRootTable();
+    for (std::size_t i = 1; i < table.size(); ++i)
+        ASSERT_LE(table[i - 1], table[i]) << "entry " << i;
+    for (int k = 1; k <= 30; ++k)
+    {
+        const std::int32_t power = std::int32_t{1} << k;
+        EXPECT_LE(SquareRootFixed(power - 1), SquareRootFixed(power)) << "2^" << k;
+    }
+    EXPECT_LE(SquareRootFixed(0), SquareRootFixed(1));
+}
+
+// A segment's end put just inside, on and just outside spheres of many radii, where the squared length
+// meets the bound the step compares it with.
+TEST(ClothFormsTest, PointsAtASpheresEdgeMoveAsInThePlainForm)
+{
+    for (const std::int16_t radius : {1, 2, 3, 7, 40, 181, 255, 300, 4000, 30000})
+        for (std::int32_t ox = radius - 3; ox <= radius + 3; ++ox)
+            for (std::int32_t oy = 0; oy <= 40; ++oy)
+            {
+                // Pushed far along x, the end lands the segment's length from its start: at (ox, oy, 0)
+                // from the sphere's centre.
+                FCloth plain;
+                FClothPoint start;
+                start.SegmentLength = 10;
+                start.X = static_cast<std::int16_t>(ox - 10);
+                start.Y = static_cast<std::int16_t>(oy);
+                plain.Points = {start, start};
+                plain.Points[1].SegmentLength = 0;
+                plain.Spheres.push_back({0, 0, 0, 0, 0, 0, 0, radius});
+                FCloth fast = plain;
+                const FShortVector push{1000, 0, 0};
+                Varnoth::Test::StepClothSegmentPlain(plain, 0, push, 4096, 32767);
+                fast.StepSegment(0, push, 4096, 32767);
+                ASSERT_EQ(fast, plain) << "radius " << radius << ", at " << ox << ", " << oy;
+            }
 }
 
 class FRandomCloths

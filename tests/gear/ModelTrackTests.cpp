@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Varnoth
@@ -174,6 +175,60 @@ TEST(ModelTrackTest, StreamsAbsoluteByteDeltasWithTheEscapeAndSkippedComponents)
     EXPECT_EQ(f.Bone(1).Angles.X, 0x1234);
     EXPECT_EQ(f.Bone(1).Translation, (FLongVector{0, 9, 10}));
     EXPECT_FALSE(f.Module.HasFault()) << *f.Module.Fault();
+}
+
+// A stream step reads its values without a test each when all their bytes lie inside the pack, and
+// tests each read otherwise: streams cut short at every length near their end read what fits and record
+// the first read past the end; a pack let go mid-stream is refused.
+TEST(ModelTrackTest, StreamsNearThePacksEndReadWhatFitsAndStopAtTheFirstReadPast)
+{
+    const FBytes streams = {0x05, 0x80, 0x34, 0x12, 0xFF, 0xFE, 0x07, 0x00, 0x09, 0x00, 0x0A, 0x00};
+    struct FCase
+    {
+        std::size_t Kept;        // of the stream's bytes (past 12: zeros after it)
+        std::int32_t FaultAt;    // in the stream, -1 for none
+        std::int16_t FirstAngle; // bone 1's angle x after the first step
+    };
+    // Step 1 reads the byte at 0 and the words at 4 and 6; step 2 the escape at 1, its word at 2 and the
+    // words at 8 and 10.
+    const FCase cases[] = {{40, -1, 5}, {12, -1, 5}, {11, 10, 5}, {10, 10, 5}, {9, 8, 5}, {8, 8, 5},
+                           {3, 4, 5},   {7, 6, 5},   {4, 4, 5},   {1, 4, 5},   {0, 0, 0}};
+    for (const FCase& c : cases)
+    {
+        FGearMotionPack pack =
+            PackOf({StreamRecord(3, 3, 0, {{0xFFFF, 0xFFFF, 0, 0}, {0, 4, 0x61, 0x10}}, {}, streams)});
+        const auto at = std::search(pack.Bytes.begin(), pack.Bytes.end(), streams.begin(), streams.end());
+        ASSERT_NE(at, pack.Bytes.end());
+        const std::size_t start = static_cast<std::size_t>(at - pack.Bytes.begin());
+        FTrackFixture f;
+        f.Module.Owned = {&pack};
+        f.Module.StartRecordTracks(f.Model, FindPackRecord(f.Module, pack, 0), 0, 0);
+        ASSERT_FALSE(f.Module.HasFault()) << *f.Module.Fault();
+        pack.Bytes.resize(start + c.Kept);
+        StepModelTracks(f.Module, f.Model);
+        EXPECT_EQ(f.Bone(1).Angles.X, c.FirstAngle) << c.Kept;
+        if (!f.Module.HasFault())
+            StepModelTracks(f.Module, f.Model);
+        if (c.FaultAt < 0)
+        {
+            EXPECT_FALSE(f.Module.HasFault()) << *f.Module.Fault();
+            EXPECT_EQ(f.Bone(1).Angles.X, 0x1234);
+            EXPECT_EQ(f.Bone(1).Translation, (FLongVector{0, 9, 10}));
+        }
+        else
+            EXPECT_EQ(f.Module.Fault(), JoinText("the gears' models: a model reads past its motion pack, at ",
+                                                 start + static_cast<std::size_t>(c.FaultAt)))
+                << c.Kept;
+    }
+
+    FGearMotionPack pack =
+        PackOf({StreamRecord(3, 3, 0, {{0xFFFF, 0xFFFF, 0, 0}, {0, 4, 0x61, 0x10}}, {}, streams)});
+    FTrackFixture f;
+    f.Module.Owned = {&pack};
+    f.Module.StartRecordTracks(f.Model, FindPackRecord(f.Module, pack, 0), 0, 0);
+    f.Module.Owned.clear();
+    StepModelTracks(f.Module, f.Model);
+    EXPECT_EQ(f.Module.Fault(), "the gears' models: a model reads a motion pack no longer loaded");
 }
 
 TEST(ModelTrackTest, RelativeStreamsAddAnglesAndMoveInTheBonesAxes)

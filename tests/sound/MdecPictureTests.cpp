@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -556,6 +557,17 @@ TEST(FMdecInverseDct, GivesTheFormulasResultsInEveryVectorWidth)
                                   << " shaped";
             ASSERT_EQ(cleared, (std::array<std::int16_t, 64>{}))
                 << "trial " << trial << (transform == &narrow ? " (SSE2)" : "") << " shaped";
+            // The same told the compact shape: the rows up to the last that holds anything.
+            const std::uint32_t rowMask = FMdecInverseDct::RowMask(c.data());
+            const std::uint32_t compact = ((1u << std::bit_width(rowMask)) - 1) >> 1 |
+                                          (upper ? FMdecInverseDct::CompactUpperColumns : 0);
+            cleared = c;
+            again.fill(0x5555);
+            transform->ApplyClampedAndClearCompact(cleared.data(), compact, again.data(), 11);
+            ASSERT_EQ(again, out) << "trial " << trial << (transform == &narrow ? " (SSE2)" : "")
+                                  << " compact";
+            ASSERT_EQ(cleared, (std::array<std::int16_t, 64>{}))
+                << "trial " << trial << (transform == &narrow ? " (SSE2)" : "") << " compact";
         }
     }
 }
