@@ -83,7 +83,7 @@ TEST(DecodeMoviePictureIdentity, TheBenchmarksMovie)
 // The seeds of the fuzz targets that decode movie pictures, read as those targets read them.
 TEST(DecodeMoviePictureIdentity, TheFuzzSeeds)
 {
-    const std::filesystem::path seeds = Support::ProgramRelativeFolder(VARNOTH_FUZZ_SEEDS_FROM_PROGRAM);
+    const std::filesystem::path seeds = VARNOTH_FUZZ_SEEDS;
     FCoverage coverage;
     std::size_t files = 0;
     for (const char* target : {"fuzz_frame_bitstream", "fuzz_mdec_picture"})
