@@ -56,12 +56,14 @@ std::uint32_t PerspectiveQuotient(std::uint16_t projectionDistance, std::uint16_
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(q, 0x1FFFF));
 }
 
-FProjectedVertex ProjectToScreen(const FGeometryState& state, const FShortVector& vertex) noexcept
+namespace
 {
-    FProjectedVertex out;
-    std::uint32_t flags = 0;
-    // The view-space point with the accumulator bits and the 16-bit range bits of x, y and z.
-    out.View = Detail::RotateTranslateRaw(state.Transform, vertex, flags);
+
+// ProjectToScreen after the rotation and translation: `out.View` holds the view-space point and `flags`
+// the bits that step set.
+[[gnu::always_inline]] inline void ProjectView(const FGeometryState& state, FProjectedVertex& out,
+                                               std::uint32_t flags) noexcept
+{
     const std::int64_t ix = Saturate16(out.View.X);
     const std::int64_t iy = Saturate16(out.View.Y);
 
@@ -86,11 +88,52 @@ FProjectedVertex ProjectToScreen(const FGeometryState& state, const FShortVector
     out.DepthCueFactor = static_cast<std::int16_t>(Clamp<std::int64_t>(factor, 0, 4096));
 
     out.Flags = WithErrorSummary(flags);
+}
+
+// ProjectToScreen under a quiet translation, one vertex: no row's sum can leave the 44-bit accumulator, so
+// no accumulator bit is set and each component is the plain sum shifted down by 12; only the 16-bit range
+// bits remain to test. For the few vertices that do not fill a block of lanes.
+[[gnu::always_inline]] inline void ProjectQuietVertex(const FGeometryState& state, const FShortVector& vertex,
+                                                      FProjectedVertex& out) noexcept
+{
+    const FFixedTransform& m = state.Transform;
+    const std::int64_t x = vertex.X, y = vertex.Y, z = vertex.Z;
+    const auto row = [&](int r, std::int32_t t)
+    {
+        return static_cast<std::int32_t>(
+            (std::int64_t{t} * 4096 + m.At(r, 0) * x + m.At(r, 1) * y + m.At(r, 2) * z) >> 12);
+    };
+    out.View.X = row(0, m.Translation.X);
+    out.View.Y = row(1, m.Translation.Y);
+    out.View.Z = row(2, m.Translation.Z);
+    const auto outside16 = [](std::int32_t value) { return value < -32768 || value > 32767; };
+    std::uint32_t flags = 0;
+    if (outside16(out.View.X))
+        flags |= GeometryFlag::ResultX;
+    if (outside16(out.View.Y))
+        flags |= GeometryFlag::ResultY;
+    if (outside16(out.View.Z))
+        flags |= GeometryFlag::ResultZ;
+    ProjectView(state, out, flags);
+}
+
+} // namespace
+
+FProjectedVertex ProjectToScreen(const FGeometryState& state, const FShortVector& vertex) noexcept
+{
+    FProjectedVertex out;
+    std::uint32_t flags = 0;
+    // The view-space point with the accumulator bits and the 16-bit range bits of x, y and z.
+    out.View = Detail::RotateTranslateRaw(state.Transform, vertex, flags);
+    ProjectView(state, out, flags);
     return out;
 }
 
 namespace
 {
+
+// Runs of fewer vertices than this are projected one by one.
+constexpr std::size_t ShortRun = 16;
 
 // The quiet path of ProjectToScreenSpan, built once for SSE2 lanes and once for AVX2 lanes.
 [[gnu::always_inline]] inline void ProjectToScreenSpanQuiet(const FGeometryState& state,
@@ -123,6 +166,13 @@ namespace
     for (std::size_t start = 0; start < count; start += Detail::SpanBlock)
     {
         const std::size_t n = std::min(Detail::SpanBlock, count - start);
+        if (n < ShortRun)
+        {
+            // Too few to pay for a block of lanes (a model part is often a handful of vertices).
+            for (std::size_t i = start; i < count; ++i)
+                ProjectQuietVertex(state, vertices[i], out[i]);
+            break;
+        }
         block.Load(vertices.data() + start, n);
         Detail::RotateTranslateQuietBlock(state.Transform, block, x, y, z, flags);
         for (std::size_t i = 0; i < Detail::SpanBlock; ++i)
@@ -131,8 +181,11 @@ namespace
             flags[i] |= (d < 0 || d > 65535) ? DepthRange : 0u;
             depth[i] = static_cast<std::uint16_t>(std::clamp(d, 0, 65535));
         }
-        for (std::size_t i = 0; i < Detail::SpanBlock; ++i)
+        // The quotient is a scalar rule: taken for the block's vertices only (a model part is often far
+        // shorter than a block), the padding lanes given 0.
+        for (std::size_t i = 0; i < n; ++i)
             quotient[i] = static_cast<std::int32_t>(PerspectiveQuotient(h, depth[i], flags[i]));
+        std::fill(quotient + n, quotient + Detail::SpanBlock, 0);
         for (std::size_t i = 0; i < Detail::SpanBlock; ++i)
         {
             const std::int32_t q = quotient[i];
