@@ -9,6 +9,7 @@
 #include "core/graphics/ContentKeys.h"
 #include "core/graphics/TextureRegion.h"
 #include "core/graphics/Vram.h"
+#include "tests/support/graphics/SpriteCellFrame.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -28,35 +29,15 @@ namespace
 
 using namespace Varnoth;
 
-constexpr int CellsPerFrame = 500;
-constexpr int CellWidth = 16;  // units
-constexpr int CellHeight = 32; // rows
+constexpr int CellsPerFrame = Test::SpriteCellsPerFrame;
+constexpr int CellWidth = Test::SpriteCellWidth;
+constexpr int CellHeight = Test::SpriteCellHeight;
 
 struct FFrame
 {
     std::vector<FVramImage> Cells;
 
-    FFrame()
-    {
-        std::mt19937 random(42);
-        for (int i = 0; i < CellsPerFrame; ++i)
-        {
-            // Cells in the sprite area (x 512-1023, y 256-511), on a grid of 32 x 8 slots that later cells of
-            // the frame write over again, as the game refreshes its cells.
-            const int slot = i % 256;
-            FVramImage cell;
-            cell.X = static_cast<std::uint16_t>(512 + (slot % 32) * CellWidth);
-            cell.Y = static_cast<std::uint16_t>(256 + (slot / 32) * CellHeight);
-            cell.Width = CellWidth;
-            cell.Height = CellHeight;
-            cell.MarkEdges = true;
-            cell.Tag = 4;
-            cell.Units.resize(CellWidth * CellHeight);
-            for (std::uint16_t& unit : cell.Units)
-                unit = static_cast<std::uint16_t>(random());
-            Cells.push_back(std::move(cell));
-        }
-    }
+    FFrame() : Cells(Test::MakeSpriteCellFrame(42, 4)) {}
 };
 
 const FFrame& Frame()

@@ -13,6 +13,7 @@
 #include "bench/BenchGpuQueue.h"
 #include "platform/Gpu/GlDevice.h"
 #include "platform/Gpu/RenderCommands.h"
+#include "tests/support/graphics/SpriteCellFrame.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -29,28 +30,12 @@ namespace
 using namespace Varnoth;
 using FClock = std::chrono::steady_clock;
 
-constexpr int CellsPerFrame = 500;
+constexpr int CellsPerFrame = Test::SpriteCellsPerFrame;
 constexpr double FrameAt240Hz = 1.0 / 240.0;
 
 std::vector<FVramImage> MakeCells(std::uint32_t seed)
 {
-    std::mt19937 random(seed);
-    std::vector<FVramImage> cells;
-    for (int i = 0; i < CellsPerFrame; ++i)
-    {
-        const int slot = i % 256;
-        FVramImage cell;
-        cell.X = static_cast<std::uint16_t>(512 + (slot % 32) * 16);
-        cell.Y = static_cast<std::uint16_t>(256 + (slot / 32) * 32);
-        cell.Width = 16;
-        cell.Height = 32;
-        cell.MarkEdges = true;
-        cell.Units.resize(16 * 32);
-        for (std::uint16_t& unit : cell.Units)
-            unit = static_cast<std::uint16_t>(random());
-        cells.push_back(std::move(cell));
-    }
-    return cells;
+    return Test::MakeSpriteCellFrame(seed);
 }
 
 // One render side for every benchmark: commands run at once on this thread, where the context is.

@@ -11,6 +11,7 @@
 #include "core/graphics/Vram.h"
 #include "tests/support/base/LogCapture.h"
 #include "tests/support/base/ProgramFolder.h"
+#include "tests/support/graphics/SpriteCellFrame.h"
 #include "tests/support/graphics/VramUploadReference.h"
 
 #include <gtest/gtest.h>
@@ -379,23 +380,7 @@ TEST(VramFastPathTests, FuzzSeedsMatchThePlainForm)
 // three frames in a row.
 TEST(VramFastPathTests, CellFrameMatchesThePlainForm)
 {
-    std::mt19937 random(42);
-    std::vector<FVramImage> cells;
-    for (int i = 0; i < 500; ++i)
-    {
-        const int slot = i % 256;
-        FVramImage cell;
-        cell.X = static_cast<std::uint16_t>(512 + (slot % 32) * 16);
-        cell.Y = static_cast<std::uint16_t>(256 + (slot / 32) * 32);
-        cell.Width = 16;
-        cell.Height = 32;
-        cell.MarkEdges = true;
-        cell.Tag = 4;
-        cell.Units.resize(16 * 32);
-        for (std::uint16_t& unit : cell.Units)
-            unit = static_cast<std::uint16_t>(random());
-        cells.push_back(std::move(cell));
-    }
+    const std::vector<FVramImage> cells = ::Varnoth::Test::MakeSpriteCellFrame(42, 4);
     FVram fast;
     FPlainVram plain;
     for (int frame = 0; frame < 3; ++frame)
