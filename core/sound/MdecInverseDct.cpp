@@ -149,7 +149,16 @@ VARNOTH_MDEC_AVX2_TARGET inline __m256i OutputRow(const __m256i* highPairs, cons
     return _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_srai_epi32(b, LowBits)), LowBits);
 }
 
-template <std::uint32_t PairCount, bool Upper, bool OneRow>
+// Two output rows, y in the first half and 7 - y in the second, packed as 16-bit samples and stored.
+VARNOTH_MDEC_AVX2_TARGET inline void StoreRowPair(__m256i top, __m256i bottom, std::int16_t* first,
+                                                  std::int16_t* second) noexcept
+{
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(top, bottom), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(second), _mm256_extracti128_si256(packed, 1));
+}
+
+template <std::uint32_t PairCount, bool Upper, bool OneRow, bool Mirrored = false>
 VARNOTH_MDEC_AVX2_TARGET void TransformWide(const std::int16_t* coefficients, const __m256i* firstPairs,
                                             const __m256i* secondPairs, std::int16_t* destination,
                                             std::size_t stride, std::int16_t* clear) noexcept
@@ -170,6 +179,66 @@ VARNOTH_MDEC_AVX2_TARGET void TransformWide(const std::int16_t* coefficients, co
         const __m256i high = _mm256_srai_epi32(_mm256_add_epi32(sum, half), LowBits);
         const __m256i low = _mm256_sub_epi32(sum, _mm256_slli_epi32(high, LowBits));
         parts[v] = _mm256_packs_epi32(high, low);
+    }
+    if constexpr (Mirrored)
+    {
+        // A mirrored matrix (FMdecInverseDct::SecondPairsWide): M(v, 7 - y) = M(v, y) for even v and
+        // -M(v, y) - c for odd v, so that with E and O the sums over the even and the odd rows for output
+        // row y, row 7 - y is E - O - c (the sum of the odd rows). Each half of the output rows then costs
+        // the multiply-adds of one. The sums wrap as 32-bit integers do, and the two rows' sums are those
+        // of the plain second pass, which fit 32 bits, so the wrapping leaves them exact before the shifts.
+        constexpr std::uint32_t RowCount = 2 * PairCount;
+        constexpr std::uint32_t EvenPairs = (PairCount + 1) / 2; // rows (4j, 4j + 2), and (4j + 1, 4j + 3)
+        const __m256i zero = _mm256_setzero_si256();
+        __m256i evenHigh[EvenPairs];
+        __m256i evenLow[EvenPairs];
+        __m256i oddHigh[EvenPairs];
+        __m256i oddLow[EvenPairs];
+        for (std::uint32_t j = 0; j < EvenPairs; ++j)
+        {
+            const __m256i even2 = 4 * j + 2 < RowCount ? parts[4 * j + 2] : zero;
+            const __m256i odd2 = 4 * j + 3 < RowCount ? parts[4 * j + 3] : zero;
+            evenHigh[j] = _mm256_unpacklo_epi16(parts[4 * j], even2);
+            evenLow[j] = _mm256_unpackhi_epi16(parts[4 * j], even2);
+            oddHigh[j] = _mm256_unpacklo_epi16(parts[4 * j + 1], odd2);
+            oddLow[j] = _mm256_unpackhi_epi16(parts[4 * j + 1], odd2);
+        }
+        const __m256i correction = _mm256_load_si256(secondPairs + 48);
+        __m256i oddHighSum = _mm256_madd_epi16(oddHigh[0], correction);
+        __m256i oddLowSum = _mm256_madd_epi16(oddLow[0], correction);
+        for (std::uint32_t j = 1; j < EvenPairs; ++j)
+        {
+            oddHighSum = _mm256_add_epi32(oddHighSum, _mm256_madd_epi16(oddHigh[j], correction));
+            oddLowSum = _mm256_add_epi32(oddLowSum, _mm256_madd_epi16(oddLow[j], correction));
+        }
+        const __m256i rounding = _mm256_set1_epi32(1 << 27);
+        for (std::uint32_t y = 0; y < 4; ++y)
+        {
+            const __m256i* m = secondPairs + 32 + 4 * y;
+            __m256i evenA = _mm256_madd_epi16(evenHigh[0], _mm256_load_si256(m));
+            __m256i evenB = _mm256_add_epi32(rounding, _mm256_madd_epi16(evenLow[0], _mm256_load_si256(m)));
+            __m256i oddA = _mm256_madd_epi16(oddHigh[0], _mm256_load_si256(m + 2));
+            __m256i oddB = _mm256_madd_epi16(oddLow[0], _mm256_load_si256(m + 2));
+            for (std::uint32_t j = 1; j < EvenPairs; ++j)
+            {
+                evenA = _mm256_add_epi32(evenA, _mm256_madd_epi16(evenHigh[j], _mm256_load_si256(m + j)));
+                evenB = _mm256_add_epi32(evenB, _mm256_madd_epi16(evenLow[j], _mm256_load_si256(m + j)));
+                oddA = _mm256_add_epi32(oddA, _mm256_madd_epi16(oddHigh[j], _mm256_load_si256(m + 2 + j)));
+                oddB = _mm256_add_epi32(oddB, _mm256_madd_epi16(oddLow[j], _mm256_load_si256(m + 2 + j)));
+            }
+            const __m256i topA = _mm256_add_epi32(evenA, oddA);
+            const __m256i topB = _mm256_add_epi32(evenB, oddB);
+            const __m256i bottomA = _mm256_sub_epi32(_mm256_sub_epi32(evenA, oddA), oddHighSum);
+            const __m256i bottomB = _mm256_sub_epi32(_mm256_sub_epi32(evenB, oddB), oddLowSum);
+            StoreRowPair(
+                _mm256_srai_epi32(_mm256_add_epi32(topA, _mm256_srai_epi32(topB, LowBits)), LowBits),
+                _mm256_srai_epi32(_mm256_add_epi32(bottomA, _mm256_srai_epi32(bottomB, LowBits)), LowBits),
+                destination + y * stride, destination + (7 - y) * stride);
+        }
+        if (clear != nullptr)
+            for (std::uint32_t q = 0; q < PairCount; ++q)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(clear + 16 * q), _mm256_setzero_si256());
+        return;
     }
     // The lanes of each pair of rows interleaved for the multiply-adds over v, x = 0..7 in order.
     __m256i highPairs[PairCount];
@@ -219,14 +288,14 @@ constexpr FTransformWide TransformsWideOneRow[2] = {&TransformWide<1, false, tru
                                                     &TransformWide<1, true, true>};
 
 // The same forms taking the matrix's pairs untyped, for FMdecInverseDct's table by compact shape.
-template <std::uint32_t PairCount, bool Upper>
+template <std::uint32_t PairCount, bool Upper, bool Mirrored = false>
 VARNOTH_MDEC_AVX2_TARGET void TransformWideUntyped(const std::int16_t* coefficients, const void* firstPairs,
                                                    const void* secondPairs, std::int16_t* destination,
                                                    std::size_t stride, std::int16_t* clear) noexcept
 {
-    TransformWide<PairCount, Upper, false>(coefficients, static_cast<const __m256i*>(firstPairs),
-                                           static_cast<const __m256i*>(secondPairs), destination, stride,
-                                           clear);
+    TransformWide<PairCount, Upper, false, Mirrored>(coefficients, static_cast<const __m256i*>(firstPairs),
+                                                     static_cast<const __m256i*>(secondPairs), destination,
+                                                     stride, clear);
 }
 
 using FTransformUntyped = void (*)(const std::int16_t*, const void*, const void*, std::int16_t*, std::size_t,
@@ -237,6 +306,15 @@ constexpr FTransformUntyped TransformsUntyped[4][2] = {
     {&TransformWideUntyped<2, false>, &TransformWideUntyped<2, true>},
     {&TransformWideUntyped<3, false>, &TransformWideUntyped<3, true>},
     {&TransformWideUntyped<4, false>, &TransformWideUntyped<4, true>},
+};
+
+// The same with the second pass of a mirrored matrix, for two pairs of rows or more (for one it would cost
+// more than the plain pass).
+constexpr FTransformUntyped TransformsMirroredUntyped[4][2] = {
+    {&TransformWideUntyped<1, false>, &TransformWideUntyped<1, true>},
+    {&TransformWideUntyped<2, false, true>, &TransformWideUntyped<2, true, true>},
+    {&TransformWideUntyped<3, false, true>, &TransformWideUntyped<3, true, true>},
+    {&TransformWideUntyped<4, false, true>, &TransformWideUntyped<4, true, true>},
 };
 
 template <bool Upper>
@@ -251,7 +329,8 @@ TransformWideOneRowUntyped(const std::int16_t* coefficients, const void* firstPa
 // By compact shape (see FMdecInverseDct::ApplyClampedAndClearCompact): the pairs of rows up to the last row,
 // and whether the upper columns may hold a value; the first row alone by its own form when the matrix's
 // first row is constant.
-constexpr std::array<FTransformUntyped, 256> MakeCompactTransforms(bool firstRowConstant) noexcept
+constexpr std::array<FTransformUntyped, 256> MakeCompactTransforms(bool firstRowConstant,
+                                                                   bool mirrored) noexcept
 {
     std::array<FTransformUntyped, 256> transforms{};
     for (std::uint32_t shape = 0; shape < 256; ++shape)
@@ -263,13 +342,17 @@ constexpr std::array<FTransformUntyped, 256> MakeCompactTransforms(bool firstRow
             transforms[shape] =
                 upper ? &TransformWideOneRowUntyped<true> : &TransformWideOneRowUntyped<false>;
         else
-            transforms[shape] = TransformsUntyped[pairCount - 1][upper];
+            transforms[shape] =
+                (mirrored ? TransformsMirroredUntyped : TransformsUntyped)[pairCount - 1][upper];
     }
     return transforms;
 }
 
-constexpr std::array<FTransformUntyped, 256> CompactTransformTables[2] = {MakeCompactTransforms(false),
-                                                                          MakeCompactTransforms(true)};
+// By whether the matrix is mirrored, then whether its first row is constant.
+constexpr std::array<FTransformUntyped, 256> CompactTransformTables[2][2] = {
+    {MakeCompactTransforms(false, false), MakeCompactTransforms(true, false)},
+    {MakeCompactTransforms(false, true), MakeCompactTransforms(true, true)},
+};
 
 bool ProcessorHasAvx2() noexcept
 {
@@ -296,9 +379,9 @@ FMdecInverseDct::FMdecInverseDct(const std::array<std::int16_t, 64>& matrix, EMd
         }
     for (std::size_t y = 0; y < 8; ++y)
         for (std::size_t q = 0; q < 4; ++q)
-            SecondPairsWide[y][q].fill(static_cast<std::uint16_t>(matrix[(2 * q) * 8 + y]) |
-                                       std::uint32_t{static_cast<std::uint16_t>(matrix[(2 * q + 1) * 8 + y])}
-                                           << 16);
+            SecondPairsWide[4 * y + q].fill(
+                static_cast<std::uint16_t>(matrix[(2 * q) * 8 + y]) |
+                std::uint32_t{static_cast<std::uint16_t>(matrix[(2 * q + 1) * 8 + y])} << 16);
     for (std::size_t i = 0; i < 64; ++i)
         MatrixDoubles[i] = matrix[i];
     for (std::size_t p = 0; p < 4; ++p)
@@ -332,8 +415,25 @@ FMdecInverseDct::FMdecInverseDct(const std::array<std::int16_t, 64>& matrix, EMd
     FirstRowConstant =
         std::all_of(matrix.begin(), matrix.begin() + 8, [&](std::int16_t m) { return m == matrix[0]; });
 #if VARNOTH_MDEC_AVX2
+    // Mirrored: M(v, 7 - y) = M(v, y) for even v and -M(v, y) - c for odd v, one c for all (1 for the
+    // console's floored cosines).
+    const std::int32_t c = -std::int32_t{matrix[8 + 7]} - matrix[8];
+    bool mirrored = c >= -0x8000 && c <= 0x7FFF;
+    for (std::size_t v = 0; v < 8; ++v)
+        for (std::size_t y = 0; y < 4; ++y)
+            mirrored =
+                mirrored && std::int32_t{matrix[v * 8 + 7 - y]} ==
+                                (v % 2 == 0 ? matrix[v * 8 + y] : -std::int32_t{matrix[v * 8 + y]} - c);
+    for (std::size_t y = 0; y < 4; ++y)
+        for (std::size_t j = 0; j < 2; ++j)
+            for (std::size_t odd = 0; odd < 2; ++odd)
+                SecondPairsWide[32 + 4 * y + 2 * odd + j].fill(
+                    static_cast<std::uint16_t>(matrix[(4 * j + odd) * 8 + y]) |
+                    std::uint32_t{static_cast<std::uint16_t>(matrix[(4 * j + odd + 2) * 8 + y])} << 16);
+    SecondPairsWide[48].fill(static_cast<std::uint16_t>(c) | std::uint32_t{static_cast<std::uint16_t>(c)}
+                                                                 << 16);
     if (Wide && IntegersExact)
-        CompactTransforms = CompactTransformTables[FirstRowConstant].data();
+        CompactTransforms = CompactTransformTables[mirrored][FirstRowConstant].data();
 #endif
 }
 

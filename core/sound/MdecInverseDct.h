@@ -110,9 +110,12 @@ class FMdecInverseDct
     alignas(16) std::array<std::array<std::array<std::int16_t, 8>, 2>, 4> FirstPairs{};
     alignas(16) std::array<std::array<std::array<std::uint32_t, 4>, 4>, 8> SecondPairs{}; // [y][q], 4 copies
     // The same for AVX2: the first pass's pairs (M(2p, x), M(2p + 1, x)) for x = 0..7, and the second
-    // pass's in 8 copies.
+    // pass's (M(2q, y), M(2q + 1, y)) at [4y + q], in 8 copies. After them, for a mirrored matrix (M(v, 7 -
+    // y) = M(v, y) for even v, -M(v, y) - c for odd v), the pairs of even rows (M(4j, y), M(4j + 2, y)) at
+    // [32 + 4y + j] and of odd rows (M(4j + 1, y), M(4j + 3, y)) at [32 + 4y + 2 + j] for y = 0..3, and (c,
+    // c) at [48].
     alignas(32) std::array<std::array<std::int16_t, 16>, 4> FirstPairsWide{};
-    alignas(32) std::array<std::array<std::array<std::uint32_t, 8>, 4>, 8> SecondPairsWide{}; // [y][q]
+    alignas(32) std::array<std::array<std::uint32_t, 8>, 32 + 17> SecondPairsWide{};
     // The AVX2 integer form's transform for each compact shape, when the processor and the matrix allow it
     // (null otherwise).
     using FCompactTransform = void (*)(const std::int16_t*, const void*, const void*, std::int16_t*,

@@ -572,6 +572,54 @@ TEST(FMdecInverseDct, GivesTheFormulasResultsInEveryVectorWidth)
     }
 }
 
+// Matrices whose rows mirror as the console's floored cosines do (M(v, 7 - y) = M(v, y) for even v and
+// -M(v, y) - c for odd v; c is 1 for the console's), whose output rows the decoder's form works out in
+// mirrored pairs: every number of rows, with and without the upper columns, coefficients up to +-1,024, and
+// matrices that break the mirror in one entry (which must take the plain form).
+TEST(FMdecInverseDct, GivesTheFormulasResultsForMirroredMatrices)
+{
+    std::mt19937 random(3300);
+    std::uniform_int_distribution<int> entry(-20000, 20000);
+    std::uniform_int_distribution<int> level(-1024, 1024);
+    for (const int c : {1, 0, -1, 7, 300, -300})
+        for (int variant = 0; variant < 6; ++variant)
+        {
+            std::array<std::int16_t, 64> matrix{};
+            for (int v = 0; v < 8; ++v)
+                for (int y = 0; y < 4; ++y)
+                {
+                    const int e = entry(random);
+                    matrix[v * 8 + y] = static_cast<std::int16_t>(e);
+                    matrix[v * 8 + 7 - y] = static_cast<std::int16_t>(v % 2 == 0 ? e : -e - c);
+                }
+            if (variant == 5)
+                matrix[random() % 64] += 1;
+            const FMdecInverseDct transform(matrix);
+            for (int trial = 0; trial < 800; ++trial)
+            {
+                std::array<std::int16_t, 64> coefficients{};
+                const std::uint32_t lastRow = trial % 8;
+                const bool upper = trial % 16 >= 8;
+                const int filled = 1 + static_cast<int>(random() % (trial % 5 == 0 ? 64 : 6));
+                for (int i = 0; i < filled; ++i)
+                    coefficients[(random() % (lastRow + 1)) * 8 + random() % (upper ? 8 : 4)] =
+                        static_cast<std::int16_t>(random() % 4 == 0 ? (random() % 2 ? 1024 : -1024)
+                                                                    : level(random));
+                const std::uint32_t compact =
+                    ((1u << (lastRow + 1)) - 1) >> 1 | (upper ? FMdecInverseDct::CompactUpperColumns : 0);
+                auto cleared = coefficients;
+                std::array<std::int16_t, 8 * 11> out;
+                out.fill(0x5555);
+                transform.ApplyClampedAndClearCompact(cleared.data(), compact, out.data(), 11);
+                const auto expected = Support::ReferenceInverseDct(coefficients, matrix);
+                for (int i = 0; i < 8 * 11; ++i)
+                    ASSERT_EQ(out[i], i % 11 < 8 ? expected[(i / 11) * 8 + i % 11] : 0x5555)
+                        << "c " << c << " variant " << variant << " trial " << trial << " at " << i;
+                ASSERT_EQ(cleared, (std::array<std::int16_t, 64>{})) << "c " << c << " trial " << trial;
+            }
+        }
+}
+
 TEST(InverseDctBlock, WritesEightSamplesARowAtTheStrideOnly)
 {
     std::array<std::int16_t, 64> c{};
